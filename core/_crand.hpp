@@ -1,0 +1,183 @@
+// The C library random generator, as the operators use it.
+//
+// Every random kernel seeds the process-wide C generator with srand() and
+// draws with rand().  glibc's rand() takes a lock on every call, so kernels
+// draw from CRand instead: an exact, inlinable replica of glibc's additive
+// feedback generator (the TYPE_3 state that srand()/rand() use by default).
+// When a kernel is done, CRand hands its final state back to the C library
+// through setstate(), so that rand() afterwards continues exactly as if the
+// kernel had called srand() and rand() itself.
+//
+// Off glibc the class simply forwards to srand()/rand().
+//
+// Plain C++, no Python.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#define MORVEX_CRAND_REPLICA 1
+#else
+#define MORVEX_CRAND_REPLICA 0
+#endif
+
+namespace mvx {
+
+class CRand {
+public:
+    static constexpr int kDeg = 31;   // glibc TYPE_3 degree
+    static constexpr int kSep = 3;    // glibc TYPE_3 separation
+    static constexpr double kScale = 4.656612873077392578125e-10;  // 2^-31
+
+    // The state srand(seed) would give.
+    explicit CRand(uint32_t seed) { seed_(seed); }
+
+    // Continue from the C library generator's current state, without seeding.
+    static CRand resume() { return CRand(ResumeTag{}); }
+
+    CRand(const CRand&) = delete;
+    CRand& operator=(const CRand&) = delete;
+    CRand(CRand&& o) noexcept { *this = static_cast<CRand&&>(o); }
+    CRand& operator=(CRand&& o) noexcept {
+        for (int i = 0; i < kDeg; ++i) s_[i] = o.s_[i];
+        f_ = o.f_; r_ = o.r_; replica_ = o.replica_; owned_ = o.owned_;
+        o.owned_ = false;
+        return *this;
+    }
+
+    // Hand the state back to the C library when the kernel ends.
+    ~CRand() { handback(); }
+
+    // srand(seed)
+    void seed(uint32_t seed) { seed_(seed); }
+
+    // rand(): 0 .. 2^31 - 1
+    inline int next() {
+#if MORVEX_CRAND_REPLICA
+        if (replica_) {
+            uint32_t v = static_cast<uint32_t>(s_[f_]) + static_cast<uint32_t>(s_[r_]);
+            s_[f_] = static_cast<int32_t>(v);
+            f_ = (f_ + 1 == kDeg) ? 0 : f_ + 1;
+            r_ = (r_ + 1 == kDeg) ? 0 : r_ + 1;
+            return static_cast<int>(v >> 1);
+        }
+#endif
+        return std::rand();
+    }
+
+    // A uniform number in [0, 1): rand() times 2^-31.
+    inline double uniform() { return static_cast<double>(next()) * kScale; }
+
+    // An index below n: rand() mod n (n > 0).
+    inline int below(int n) { return next() % n; }
+
+    // Two distinct positions among k (k >= 2): a = rand() mod k,
+    // b = (a + 1 + rand() mod (k - 1)) mod k.
+    inline void two_distinct(int k, int& a, int& b) {
+        a = next() % k;
+        b = (a + 1 + next() % (k - 1)) % k;
+    }
+
+    // Give the current state to the C library (done by the destructor too).
+    void handback() {
+#if MORVEX_CRAND_REPLICA
+        if (!owned_ || !replica_) return;
+        owned_ = false;
+        Buffers& b = buffers();
+        int32_t* buf = b.data[b.spare()];
+        buf[0] = 5 * r_ + 3;  // MAX_TYPES * rear + TYPE_3
+        for (int i = 0; i < kDeg; ++i) buf[1 + i] = s_[i];
+        setstate(reinterpret_cast<char*>(buf));
+        b.installed = b.spare();
+#endif
+    }
+
+private:
+    struct ResumeTag {};
+
+    // Two static state buffers per module: setstate() keeps using the one it
+    // is given, and writes the old state's position into the old buffer, so a
+    // hand-off always goes to the buffer that is not installed.
+    struct Buffers {
+        int32_t data[2][kDeg + 1];
+        int installed = -1;
+        int spare() const { return installed == 0 ? 1 : 0; }
+    };
+    static Buffers& buffers() {
+        static Buffers b;
+        return b;
+    }
+
+    explicit CRand(ResumeTag) {
+#if MORVEX_CRAND_REPLICA
+        // setstate() returns the old state, whose first word it has just
+        // updated with the position of the rear pointer.
+        Buffers& b = buffers();
+        int spare = b.spare();
+        int32_t* tmp = b.data[spare];
+        {
+            CRand fresh(1u);
+            fresh.owned_ = false;
+            tmp[0] = 5 * fresh.r_ + 3;
+            for (int i = 0; i < kDeg; ++i) tmp[1 + i] = fresh.s_[i];
+        }
+        char* prev = setstate(reinterpret_cast<char*>(tmp));
+        b.installed = spare;
+        if (prev != nullptr) {
+            const int32_t* old = reinterpret_cast<const int32_t*>(prev);
+            if (old[0] % 5 == 3) {
+                int rear = old[0] / 5;
+                for (int i = 0; i < kDeg; ++i) s_[i] = old[1 + i];
+                r_ = rear;
+                f_ = (rear + kSep) % kDeg;
+                replica_ = true;
+                owned_ = true;
+                return;
+            }
+            // Not the default generator type: put it back and use rand().
+            setstate(prev);
+            b.installed = -1;
+        }
+        replica_ = false;
+        owned_ = false;
+#else
+        replica_ = false;
+        owned_ = false;
+#endif
+    }
+
+    void seed_(uint32_t seed) {
+#if MORVEX_CRAND_REPLICA
+        replica_ = true;
+        owned_ = true;
+        if (seed == 0) seed = 1;
+        int32_t word = static_cast<int32_t>(seed);
+        s_[0] = word;
+        for (int i = 1; i < kDeg; ++i) {
+            // state[i] = 16807 * state[i - 1] % 2147483647, as glibc computes it
+            long hi = word / 127773;
+            long lo = word % 127773;
+            long w = 16807 * lo - 2836 * hi;
+            word = static_cast<int32_t>(w);
+            if (word < 0) word += 2147483647;
+            s_[i] = word;
+        }
+        f_ = kSep;
+        r_ = 0;
+        for (int k = 0; k < kDeg * 10; ++k) (void)next();
+#else
+        replica_ = false;
+        owned_ = false;
+        std::srand(seed);
+#endif
+    }
+
+    int32_t s_[kDeg] = {};
+    int f_ = kSep;
+    int r_ = 0;
+    bool replica_ = false;
+    bool owned_ = false;
+};
+
+}  // namespace mvx

@@ -1,0 +1,238 @@
+// Python-facing helpers shared by every module of morvex.core: the argument
+// binder, the error forms, the argument checks, the seed draw, and the array
+// conversions and allocations the operators make before calling a kernel.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace mvx {
+
+namespace py = pybind11;
+
+// ---------------------------------------------------------------- errors --
+
+// Raise `type` with a message; the message is the caller's, untouched.
+[[noreturn]] inline void raise(PyObject* type, const char* msg) {
+    PyErr_SetString(type, msg);
+    throw py::error_already_set();
+}
+[[noreturn]] inline void raise(PyObject* type, const std::string& msg) { raise(type, msg.c_str()); }
+
+// The bilingual RuntimeError of every operator ("error in <name>: ... (...)").
+[[noreturn]] inline void fail(const char* msg) { raise(PyExc_RuntimeError, msg); }
+
+template <typename... A>
+[[noreturn]] inline void raisef(PyObject* type, const char* fmt, A... a) {
+    PyErr_Format(type, fmt, a...);
+    throw py::error_already_set();
+}
+
+// ------------------------------------------------------- argument binder --
+
+// One parameter of a public function: its name and, for an optional one, its
+// default value.
+struct Param {
+    const char* name;
+    py::object dflt;  // null handle: required
+};
+inline Param req(const char* name) { return Param{name, py::object()}; }
+inline Param opt(const char* name) { return Param{name, py::none()}; }
+inline Param opt(const char* name, bool v) { return Param{name, py::bool_(v)}; }
+inline Param opt(const char* name, double v) { return Param{name, py::float_(v)}; }
+inline Param opt(const char* name, int v) { return Param{name, py::int_(v)}; }
+
+// Binds positional and keyword arguments to the parameters by name and fills
+// the defaults; required parameters come first.  Faults raise TypeError with
+// the interpreter's texts.  Nothing else is checked or converted.
+inline std::vector<py::object> bind(const char* fn, const py::args& args, const py::kwargs& kw,
+                                    std::initializer_list<Param> params) {
+    const std::vector<Param> ps(params);
+    const Py_ssize_t n = static_cast<Py_ssize_t>(ps.size());
+    Py_ssize_t nreq = 0;
+    while (nreq < n && !ps[nreq].dflt) ++nreq;
+    const Py_ssize_t npos = static_cast<Py_ssize_t>(args.size());
+
+    auto invalid = [&](Py_ssize_t found) {
+        Py_ssize_t expected = found < nreq ? nreq : n;
+        const char* how = nreq == n ? "exactly" : (found < nreq ? "at least" : "at most");
+        raisef(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)", fn, how,
+               expected, expected == 1 ? "" : "s", found);
+    };
+
+    if (npos > n) invalid(npos);
+    std::vector<py::object> v(ps.size());
+    for (Py_ssize_t i = 0; i < npos; ++i) v[i] = args[i];
+
+    if (kw.size() > 0) {
+        Py_ssize_t left = static_cast<Py_ssize_t>(kw.size());
+        for (Py_ssize_t i = npos; i < n; ++i) {
+            if (i >= nreq && left == 0) break;
+            PyObject* item = PyDict_GetItemString(kw.ptr(), ps[i].name);
+            if (item) {
+                v[i] = py::reinterpret_borrow<py::object>(item);
+                --left;
+            } else if (i < nreq) {
+                invalid(i);
+            }
+        }
+        if (left > 0) {
+            PyObject *key, *value;
+            Py_ssize_t pos = 0;
+            while (PyDict_Next(kw.ptr(), &pos, &key, &value)) {
+                if (!PyUnicode_Check(key)) raisef(PyExc_TypeError, "%.200s() keywords must be strings", fn);
+                const char* k = PyUnicode_AsUTF8(key);
+                if (!k) throw py::error_already_set();
+                Py_ssize_t j = 0;
+                while (j < n && std::string(ps[j].name) != k) ++j;
+                if (j >= npos && j < n) continue;
+                if (j < npos) raisef(PyExc_TypeError, "%s() got multiple values for keyword argument '%U'", fn, key);
+                raisef(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", fn, key);
+            }
+        }
+    } else if (npos < nreq) {
+        invalid(npos);
+    }
+    for (Py_ssize_t i = npos; i < n; ++i)
+        if (!v[i]) v[i] = ps[i].dflt;
+    return v;
+}
+
+// ------------------------------------------------------------- checks --
+
+// A Python int (bools included, numpy integer scalars not).
+inline bool is_int(py::handle o) { return PyLong_Check(o.ptr()); }
+// A Python int that is not a bool.
+inline bool is_int_not_bool(py::handle o) { return PyLong_Check(o.ptr()) && !PyBool_Check(o.ptr()); }
+// Exactly True or False.
+inline bool is_bool(py::handle o) { return PyBool_Check(o.ptr()); }
+
+// `o <= 0`, `o > 0` etc. by the object protocol.
+inline bool compare(py::handle o, long rhs, int op) {
+    py::int_ r(rhs);
+    int c = PyObject_RichCompareBool(o.ptr(), r.ptr(), op);
+    if (c < 0) throw py::error_already_set();
+    return c == 1;
+}
+// A Python int greater than 0 (bools count: True is 1).
+inline bool is_positive_int(py::handle o) { return is_int(o) && compare(o, 0, Py_GT); }
+
+// `Parallel`: None is False, a bool is itself, anything else raises `msg`.
+inline bool parallel_flag(py::handle o, const char* msg) {
+    if (o.is_none()) return false;
+    if (!is_bool(o)) fail(msg);
+    return o.ptr() == Py_True;
+}
+
+// A Python number handed to a kernel as a signed 32-bit int.
+inline int to_c_int(py::handle o) {
+    long v = PyLong_AsLong(o.ptr());
+    if (v == -1 && PyErr_Occurred()) {
+        if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
+            PyErr_Clear();
+            raise(PyExc_OverflowError, "value too large to convert to int");
+        }
+        throw py::error_already_set();
+    }
+    if (v > 2147483647L || v < -2147483647L - 1) raise(PyExc_OverflowError, "value too large to convert to int");
+    return static_cast<int>(v);
+}
+inline int to_c_int(Py_ssize_t v) {
+    if (v > 2147483647L || v < -2147483647L - 1) raise(PyExc_OverflowError, "value too large to convert to int");
+    return static_cast<int>(v);
+}
+
+// Unpacking a sequence into N names, as `a, b = seq` does.
+[[noreturn]] inline void raise_need_more(Py_ssize_t have) {
+    raisef(PyExc_ValueError, "need more than %zd value%.1s to unpack", have, have == 1 ? "" : "s");
+}
+[[noreturn]] inline void raise_too_many(Py_ssize_t expected) {
+    raisef(PyExc_ValueError, "too many values to unpack (expected %zd)", expected);
+}
+inline void check_unpack(Py_ssize_t have, Py_ssize_t expected) {
+    if (have < expected) raise_need_more(have);
+    if (have > expected) raise_too_many(expected);
+}
+
+// `rows, cols = obj.shape`: AttributeError without a shape, ValueError when
+// the shape does not have two entries.
+struct Shape2 {
+    py::object rows, cols;
+};
+inline Shape2 shape2(py::handle obj) {
+    py::object shape = obj.attr("shape");
+    py::tuple t = py::tuple(shape);
+    check_unpack(static_cast<Py_ssize_t>(t.size()), 2);
+    return Shape2{t[0], t[1]};
+}
+
+// ------------------------------------------------------------ numpy --
+
+inline py::module_& numpy() {
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::module_> store;
+    return store.call_once_and_store_result([] { return py::module_::import("numpy"); }).get_stored();
+}
+
+// Called from every module's initialisation: imports numpy, and numpy's C
+// interface for array buffers where the module uses it.
+inline void import_numpy(bool c_interface = true) {
+    (void)numpy();
+    if (c_interface) (void)py::detail::npy_api::get();
+}
+
+// The call's seed: numpy.random.randint(2, 2147483647), from numpy's global
+// generator, as a 32-bit int.
+inline int32_t rand_delta() {
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::object> store;
+    py::object& randint = store
+                              .call_once_and_store_result(
+                                  [] { return numpy().attr("random").attr("randint"); })
+                              .get_stored();
+    py::object d = randint(2, 2147483647);
+    return static_cast<int32_t>(PyLong_AsLong(d.ptr()));
+}
+
+// `arr.flags["C_CONTIGUOUS"]`, then numpy.ascontiguousarray(arr) if false.
+inline py::object c_contiguous(py::handle arr) {
+    if (py::isinstance<py::array>(arr)) {
+        auto a = py::reinterpret_borrow<py::array>(arr);
+        if (a.flags() & py::array::c_style) return std::move(a);
+    }
+    return numpy().attr("ascontiguousarray")(arr);
+}
+
+// numpy's astype: always a new array.
+template <typename T>
+inline py::array_t<T> astype(py::handle arr) {
+    return py::array_t<T>(arr.attr("astype")(py::dtype::of<T>()));
+}
+
+// numpy.empty((rows, cols), T): C-contiguous, uninitialised.
+template <typename T>
+inline py::array_t<T> empty(Py_ssize_t rows, Py_ssize_t cols) {
+    return py::array_t<T>({rows, cols});
+}
+
+template <typename T>
+inline T* data(py::array_t<T>& a) {
+    return static_cast<T*>(a.mutable_data());
+}
+
+// ------------------------------------------------------------ modules --
+
+// Every module: numpy imported, signatures off so that __doc__ is exactly
+// the help text.
+template <typename F>
+inline void def(py::module_& m, const char* name, F&& fn, const char* doc) {
+    py::options options;
+    options.disable_function_signatures();
+    m.def(name, std::forward<F>(fn), doc);
+}
+
+}  // namespace mvx

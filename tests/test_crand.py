@@ -1,0 +1,32 @@
+"""The generator replica against the C library's own srand()/rand()."""
+import ctypes
+import sys
+
+import pytest
+
+from morvex.core import _crand
+
+pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
+
+libc = ctypes.CDLL(None)
+
+
+def c_draws(seed, n):
+    libc.srand(ctypes.c_uint(seed))
+    return [libc.rand() for _ in range(n)]
+
+
+@pytest.mark.parametrize("seed", [0, 1, 2, 12345, 2**31 - 2, 2**31 - 1, 2**31, 2**31 + 7, 3_000_000_000, 2**32 - 1])
+def test_replica_matches_rand_and_hands_state_back(seed):
+    ref = c_draws(seed, 700)
+    assert _crand.seeded(seed, 600) == ref[:600]
+    # rand() continues where the replica stopped
+    assert [libc.rand() for _ in range(100)] == ref[600:]
+
+
+def test_resume_continues_the_c_generator_without_seeding():
+    ref = c_draws(987654, 40)
+    c_draws(987654, 0)
+    assert [libc.rand() for _ in range(7)] == ref[:7]
+    assert _crand.resumed(20) == ref[7:27]
+    assert [libc.rand() for _ in range(13)] == ref[27:]
