@@ -123,6 +123,13 @@ inline bool compare(py::handle o, long rhs, int op) {
 // A Python int greater than 0 (bools count: True is 1).
 inline bool is_positive_int(py::handle o) { return is_int(o) && compare(o, 0, Py_GT); }
 
+// int(o): an exact Python int (True becomes 1).
+inline py::object exact_int(py::handle o) {
+    PyObject* r = PyNumber_Long(o.ptr());
+    if (!r) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(r);
+}
+
 // `Parallel`: None is False, a bool is itself, anything else raises `msg`.
 inline bool parallel_flag(py::handle o, const char* msg) {
     if (o.is_none()) return false;

@@ -30,7 +30,7 @@ static py::object mkbits(py::args args, py::kwargs kw) {
         mvx::fail("error in mkbits: Nind must be a int number > 0. (种群个体数Nind必须是大于0的int类型数。)");
     if (!mvx::is_positive_int(Lind))
         mvx::fail("error in mkbits: Lind must be a int number > 0. (染色体长度Lind必须是大于0的int类型数。)");
-    return mvx::numpy().attr("random").attr("randint")(2, py::arg("size") = py::make_tuple(py::int_(Nind), py::int_(Lind)));
+    return mvx::numpy().attr("random").attr("randint")(2, py::arg("size") = py::make_tuple(mvx::exact_int(Nind), mvx::exact_int(Lind)));
 }
 
 PYBIND11_MODULE(mkbits, m) {
