@@ -242,4 +242,22 @@ inline void def(py::module_& m, const char* name, F&& fn, const char* doc) {
     m.def(name, std::forward<F>(fn), doc);
 }
 
+// ------------------------------------------- to_c_int_number (mkperm) --
+
+// A number handed to a kernel as a signed 32-bit int through its integer
+// conversion: a Python int as it is (bools included), any other object
+// through its __int__ (floats truncate toward zero, numpy integer scalars
+// pass); TypeError "an integer is required" for an object without one, and
+// OverflowError "value too large to convert to int" outside the range.
+inline int to_c_int_number(py::handle o) {
+    if (PyLong_Check(o.ptr())) return to_c_int(o);
+    PyNumberMethods* nb = Py_TYPE(o.ptr())->tp_as_number;
+    if (nb == nullptr || nb->nb_int == nullptr) raise(PyExc_TypeError, "an integer is required");
+    py::object v = py::reinterpret_steal<py::object>(nb->nb_int(o.ptr()));
+    if (!v) throw py::error_already_set();
+    if (!PyLong_Check(v.ptr()))
+        raisef(PyExc_TypeError, "__int__ returned non-int (type %.200s)", Py_TYPE(v.ptr())->tp_name);
+    return to_c_int(v);
+}
+
 }  // namespace mvx

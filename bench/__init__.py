@@ -1,0 +1,1 @@
+"""Benchmarks of morvex's operators against peer libraries (``python -m bench``)."""

@@ -1,0 +1,193 @@
+"""The benchmark cases: each operator with its peers and its baseline."""
+import importlib
+from dataclasses import dataclass, field
+from typing import Callable, Dict, Optional
+
+import numpy as np
+
+SIZES = {"small": (100, 30), "large": (10_000, 1_000)}
+
+_missing = set()
+
+
+@dataclass
+class Case:
+    name: str
+    size: str
+    morvex: Optional[Callable]
+    peers: Dict[str, Callable] = field(default_factory=dict)
+    baseline: Optional[Callable] = None
+
+
+def _op(name):
+    """morvex.core.<name>.<name>, or None when the module is not built yet."""
+    try:
+        return getattr(importlib.import_module(f"morvex.core.{name}"), name)
+    except ImportError:
+        _missing.add(f"morvex.core.{name}")
+        return None
+
+
+def _peer(modname):
+    try:
+        return importlib.import_module(modname)
+    except ImportError:
+        _missing.add(modname.split(".")[0])
+        return None
+
+
+def missing():
+    return sorted(_missing)
+
+
+def peer_versions():
+    out = {}
+    for name in ("pymoo", "deap"):
+        try:
+            out[name] = importlib.import_module(name).__version__
+        except Exception:
+            pass
+    return out
+
+
+def _pymoo_problem(n_var, xl, xu, vtype=float):
+    core = _peer("pymoo.core.problem")
+    if core is None:
+        return None
+    return core.Problem(n_var=n_var, xl=xl, xu=xu, vtype=vtype)
+
+
+def creation_cases(size):
+    N, L = SIZES[size]
+    lb, ub = np.zeros(L), np.full(L, 10.0)
+    field_cont = np.vstack([lb, ub, np.zeros(L)])
+    field_int = np.vstack([lb, ub, np.ones(L)])
+    field_mixed = np.vstack([lb, ub, np.arange(L) % 2])
+    field_perm = np.vstack([np.zeros(L), np.full(L, L - 1.0), np.ones(L)])
+    rnd = _peer("pymoo.operators.sampling.rnd")
+    rs = np.random.default_rng(0)
+    prob = _pymoo_problem(L, lb, ub)
+    base = lambda: np.random.random((N, L))  # noqa: E731
+    out = []
+
+    def add(name, fn, peers):
+        out.append(Case(name, size, fn, {k: v for k, v in peers.items() if v is not None}, base))
+
+    f = _op("mkcont")
+    add("mkcont", f and (lambda: f(N, field_cont)), {
+        "pymoo FloatRandomSampling": rnd and (lambda: rnd.FloatRandomSampling()._do(prob, N, random_state=rs))})
+    f2 = _op("mkwhole")
+    add("mkwhole", f2 and (lambda: f2(N, field_int)), {
+        "pymoo IntegerRandomSampling": rnd and (lambda: rnd.IntegerRandomSampling()._do(prob, N, random_state=rs))})
+    f3 = _op("mkmixed")
+    add("mkmixed", f3 and (lambda: f3(N, field_mixed)), {})
+    f4 = _op("mkbits")
+    add("mkbits", f4 and (lambda: f4(N, L)), {
+        "pymoo BinaryRandomSampling": rnd and (lambda: rnd.BinaryRandomSampling()._do(prob, N, random_state=rs))})
+    f5 = _op("mkperm")
+    add("mkperm", f5 and (lambda: f5(N, field_perm)), {
+        "pymoo PermutationRandomSampling": rnd and (
+            lambda: rnd.PermutationRandomSampling()._do(prob, N, random_state=rs))})
+    return out
+
+
+def _field_d(nvar, bits):
+    """A binary-coded descriptor: nvar variables of `bits` genes in [-5, 5]."""
+    return np.vstack([
+        np.full(nvar, float(bits)), np.full(nvar, -5.0), np.full(nvar, 5.0), np.zeros(nvar),
+        np.zeros(nvar), np.ones(nvar), np.ones(nvar), np.zeros(nvar)])
+
+
+def decode_cases(size):
+    N, L = SIZES[size]
+    bits = 10 if size == "small" else 20
+    nvar = L // bits
+    FieldD = _field_d(nvar, bits)
+    rng = np.random.default_rng(1)
+    Chrom = rng.integers(0, 2, size=(N, nvar * bits)).astype(np.int32)
+    weights = 2.0 ** np.arange(bits - 1, -1, -1)
+    scale = 10.0 / (2.0 ** bits - 1)
+
+    def numpy_decode():
+        codes = Chrom.reshape(N, nvar, bits) @ weights
+        return -5.0 + codes * scale
+
+    out = []
+    for name in ("decfloat", "decmix"):
+        f = _op(name)
+        out.append(Case(name, size, f and (lambda f=f: f(Chrom, FieldD)), {"numpy vectorised": numpy_decode},
+                        lambda: np.copy(Chrom)))
+    return out
+
+
+def repair_cases(size):
+    N, L = SIZES[size]
+    rng = np.random.default_rng(2)
+    lb, ub = np.zeros(L), np.ones(L)
+    FieldDR = np.vstack([lb, ub, np.zeros(L)])
+    X = rng.uniform(-0.5, 1.5, size=(N, L))
+    br = _peer("pymoo.operators.repair.bounds_repair")
+    f = _op("clampback")
+    peers = {"numpy.clip": lambda: np.clip(X, lb, ub)}
+    if br is not None:
+        peers["pymoo repair_clamp"] = lambda: br.repair_clamp(X.copy(), lb, ub)
+    return [Case("clampback", size, f and (lambda: f("RI", X, FieldDR, 1)), peers, lambda: np.copy(X))]
+
+
+def crossover_cases(size):
+    N, L = SIZES[size]
+    rng = np.random.default_rng(3)
+    pop = rng.random((N, L))
+    X = pop.reshape(2, N // 2, L)
+    rs = np.random.default_rng(4)
+    pntx = _peer("pymoo.operators.crossover.pntx")
+    ux = _peer("pymoo.operators.crossover.ux")
+    binx = _peer("pymoo.operators.crossover.binx")
+    expx = _peer("pymoo.operators.crossover.expx")
+    tools = _peer("deap.tools")
+    ind = pop.tolist()
+    half = N // 2
+
+    def deap_loop(op, *extra):
+        def run():
+            for k in range(half):
+                op(ind[k], ind[k + half], *extra)
+        return run
+
+    def pymoo(mod, cls, **kw):
+        if mod is None:
+            return None
+        op = getattr(mod, cls)(**kw)
+        return lambda: op._do(None, X, random_state=rs)
+
+    table = [
+        ("cxtwo", {"pymoo TwoPointCrossover": pymoo(pntx, "TwoPointCrossover"),
+                   "deap cxTwoPoint": tools and deap_loop(tools.cxTwoPoint)}),
+        ("cxone", {"pymoo SinglePointCrossover": pymoo(pntx, "SinglePointCrossover"),
+                   "deap cxOnePoint": tools and deap_loop(tools.cxOnePoint)}),
+        ("cxflat", {"pymoo UniformCrossover": pymoo(ux, "UniformCrossover"),
+                    "deap cxUniform": tools and deap_loop(tools.cxUniform, 0.5)}),
+        ("cxcoin", {"pymoo BinomialCrossover": pymoo(binx, "BinomialCrossover", bias=0.7)}),
+        ("cxrun", {"pymoo ExponentialCrossover": pymoo(expx, "ExponentialCrossover", prob_exp=0.7)}),
+    ]
+    out = []
+    for name, peers in table:
+        f = _op(name)
+        out.append(Case(name, size, f and (lambda f=f: f(pop)),
+                        {k: v for k, v in peers.items() if v is not None}, lambda: np.copy(pop)))
+    return out
+
+
+def overhead_cases(size):
+    """The per-call floor of a random operator: one seed draw and one allocation."""
+    if size != "small":
+        return []
+    N, L = SIZES[size]
+    one = np.ones((1, L))
+    f = _op("cxtwo")
+    return [Case("overhead (cxtwo, 1 row)", size, f and (lambda: f(one)), {},
+                 lambda: (np.random.randint(2, 2147483647), np.empty((N, L))))]
+
+
+def build(size):
+    return overhead_cases(size) + creation_cases(size) + decode_cases(size) + repair_cases(size) + crossover_cases(size)

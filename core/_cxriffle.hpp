@@ -1,0 +1,67 @@
+// Shuffle crossover kernels (cxriffle).
+//
+// A crossing puts its units (genes, or gene groups) into a fresh shuffled
+// order, draws a cut c in that order and exchanges the units behind it:
+// order[c+1 .. U-1] pass to the other child, order[0 .. c] stay, so every
+// crossing exchanges at least one unit and keeps at least one.  Pairwise mode
+// crosses a pair when rate > u (a pair that does not cross is copied);
+// global mode crosses every row and takes no rate.  Draws per crossing:
+// pairwise u, then U shuffle draws and the cut; global p1, p2, then U shuffle
+// draws and the cut.
+//
+// Fewer than two units leave no cut that both keeps and exchanges: such a
+// crossing makes its draws up to the cut and exchanges nothing (the children
+// are copies of their parents, a global row is its first parent).  The
+// gene-group kernels with a single group neither seed nor draw and copy the
+// source's first rows.
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "_cxexchange.hpp"
+#include "_cxshuffle.hpp"
+
+namespace mvx {
+
+class RifflePlan {
+public:
+    static constexpr bool kSingleGroupCopies = true;
+
+    RifflePlan(int U, double rate) : U_(U), rate_(rate), order_(static_cast<size_t>(U > 0 ? U : 0)) {}
+
+    UnitRun pair(CRand& g) { return rate_ > g.uniform() ? cut(g) : UnitRun{}; }
+    UnitRun row(CRand& g, int Nind, size_t& p1, size_t& p2) {
+        cx::draw_parents(g, Nind, p1, p2);
+        return cut(g);
+    }
+
+private:
+    // Shuffle, then the cut; the units behind it are exchanged.
+    UnitRun cut(CRand& g) {
+        shuffled_order(order_.data(), U_, g);
+        return tail_after_cut(g, order_.data(), U_);
+    }
+
+    int U_;
+    double rate_;
+    std::vector<int32_t> order_;
+};
+
+// The kernel family of cxriffle.
+constexpr auto _cxriffle_double = &exchange_kernels<RifflePlan, double>::pairs<false>;
+constexpr auto _cxriffle_half_double = &exchange_kernels<RifflePlan, double>::pairs<true>;
+constexpr auto _cxriffle_geneId_double = &exchange_kernels<RifflePlan, double>::group_pairs<false>;
+constexpr auto _cxriffle_geneId_half_double = &exchange_kernels<RifflePlan, double>::group_pairs<true>;
+constexpr auto _cxriffle_double_gb = &exchange_kernels<RifflePlan, double>::rows;
+constexpr auto _cxriffle_geneId_double_gb = &exchange_kernels<RifflePlan, double>::group_rows;
+constexpr auto _cxriffle_int = &exchange_kernels<RifflePlan, int32_t>::pairs<false>;
+constexpr auto _cxriffle_half_int = &exchange_kernels<RifflePlan, int32_t>::pairs<true>;
+constexpr auto _cxriffle_geneId_int = &exchange_kernels<RifflePlan, int32_t>::group_pairs<false>;
+constexpr auto _cxriffle_geneId_half_int = &exchange_kernels<RifflePlan, int32_t>::group_pairs<true>;
+constexpr auto _cxriffle_int_gb = &exchange_kernels<RifflePlan, int32_t>::rows;
+constexpr auto _cxriffle_geneId_int_gb = &exchange_kernels<RifflePlan, int32_t>::group_rows;
+
+}  // namespace mvx

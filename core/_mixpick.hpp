@@ -1,0 +1,151 @@
+// Discrete recombination kernels (mixpick), and the pairwise and global
+// routines that the uniform crossover (cxflat) shares with them.
+//
+// Pairwise mode: pair k joins rows k and k + Nind/2.  At every position, or
+// for every gene group at its first open position, a child takes the other
+// parent's gene (group) when rate > u:
+//   - mixpick: each child draws for itself, the first child's draw first;
+//   - cxflat: one draw decides for both, the second child mirroring the first;
+//   - the first-child kernels (mixpick's, and cxflat's, which are the same)
+//     build the first child only, with the draws of the first child.
+// The kernels with both children copy an odd last row unchanged.
+// Global mode: every gene (every gene group, drawn at its lowest position) of
+// a result row comes from source row rand() % Nind; the rate plays no part.
+// mixpick's plain global kernels restart the generator at seed + k before
+// every result row whatever Parallel is.
+//
+// Seeding otherwise: Parallel false seeds once on entry, Parallel true
+// reseeds with seed + k (unsigned 32-bit) before pair or row k.  The gene IDs
+// are only read.
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "_crand.hpp"
+#include "_genegroup_walk.hpp"
+#include "_genegroups.hpp"
+
+namespace mvx {
+namespace mixpick {
+
+// Which children a pairwise kernel builds.
+enum class Kids {
+    First,          // the first child only
+    Both,           // both, each with its own draws (mixpick)
+    Complementary,  // both, the second taking what the first leaves (cxflat)
+};
+
+// Pairwise mode; geneId null: no gene groups.
+template <Kids kids, typename T>
+inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc,
+                  const int32_t* geneId) {
+    constexpr bool mirror = kids == Kids::Complementary;
+    const size_t L = cx::extent(Lind);
+    const bool first_only = kids == Kids::First;
+
+    if (!geneId) {
+        cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only,
+                          [&](CRand& g, const T* A, const T* B, T* C1, T* C2) {
+                              for (size_t j = 0; j < L; ++j) {
+                                  const bool e = pc > g.uniform();
+                                  C1[j] = e ? B[j] : A[j];
+                                  if (mirror) C2[j] = e ? A[j] : B[j];
+                                  if (kids == Kids::Both) C2[j] = pc > g.uniform() ? A[j] : B[j];
+                              }
+                          });
+        return;
+    }
+    const GroupWalk groups(geneId, Lind);
+    GroupWalk::Flags F1 = groups.new_flags(), F2 = groups.new_flags();
+    cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only,
+                      [&](CRand& g, const T* A, const T* B, T* C1, T* C2) {
+                          auto event = [&] { return pc > g.uniform(); };
+                          auto take1 = [&](size_t p) {
+                              C1[p] = B[p];
+                              if (mirror) C2[p] = A[p];
+                          };
+                          auto keep1 = [&](size_t p) {
+                              C1[p] = A[p];
+                              if (mirror) C2[p] = B[p];
+                          };
+                          auto take2 = [&](size_t p) { C2[p] = A[p]; };
+                          auto keep2 = [&](size_t p) { C2[p] = B[p]; };
+                          GroupWalk::clear(F1);
+                          if (kids == Kids::Both) GroupWalk::clear(F2);
+                          for (size_t j = 0; j < L; ++j) {
+                              groups.step(j, F1, event, take1, keep1);
+                              if (kids == Kids::Both) groups.step(j, F2, event, take2, keep2);
+                          }
+                      });
+}
+
+// Global mode; geneId null: no gene groups.  restart: reseed before every
+// row under Parallel false as well (then seeding on entry only matters when there
+// is no row at all).
+template <typename T>
+inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
+                 const int32_t* geneId, bool restart) {
+    const size_t L = cx::extent(Lind);
+    const bool per_row = Parallel || (restart && Num > 0);
+    auto source_row = [&](CRand& g) { return cx::row(src, static_cast<size_t>(g.below(Nind)), L); };
+
+    if (!geneId) {
+        cx::for_each_global_row(Lind, dst, Num, seed, per_row, [&](CRand& g, T* D) {
+            for (size_t j = 0; j < L; ++j) D[j] = source_row(g)[j];
+        });
+        return;
+    }
+    const GroupWalk groups(geneId, Lind);
+    GroupWalk::Flags F = groups.new_flags();
+    cx::for_each_global_row(Lind, dst, Num, seed, per_row, [&](CRand& g, T* D) {
+        const T* R = src;
+        auto draw_row = [&] {
+            R = source_row(g);
+            return true;
+        };
+        GroupWalk::clear(F);
+        groups.walk(F, draw_row, [&](size_t p) { D[p] = R[p]; }, [](size_t) {});
+    });
+}
+
+// The kernel shapes, over the element type.
+template <Kids kids, typename T>
+inline void pair_kernel(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc) {
+    pairs<kids>(src, Nind, Lind, dst, seed, Parallel, pc, static_cast<const int32_t*>(nullptr));
+}
+template <Kids kids, typename T>
+inline void group_pair_kernel(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc,
+                              int32_t* geneId) {
+    pairs<kids>(src, Nind, Lind, dst, seed, Parallel, pc, geneId);
+}
+template <bool restart, typename T>
+inline void row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel) {
+    rows(src, Nind, Lind, dst, Num, seed, Parallel, static_cast<const int32_t*>(nullptr), restart);
+}
+template <typename T>
+inline void group_row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
+                             int32_t* geneId) {
+    rows(src, Nind, Lind, dst, Num, seed, Parallel, geneId, false);
+}
+
+}  // namespace mixpick
+
+// ------------------------------------------------------------ kernels --
+
+constexpr auto _mixpick_double = &mixpick::pair_kernel<mixpick::Kids::Both, double>;
+constexpr auto _mixpick_half_double = &mixpick::pair_kernel<mixpick::Kids::First, double>;
+constexpr auto _mixpick_geneId_double = &mixpick::group_pair_kernel<mixpick::Kids::Both, double>;
+constexpr auto _mixpick_geneId_half_double = &mixpick::group_pair_kernel<mixpick::Kids::First, double>;
+constexpr auto _mixpick_int = &mixpick::pair_kernel<mixpick::Kids::Both, int32_t>;
+constexpr auto _mixpick_half_int = &mixpick::pair_kernel<mixpick::Kids::First, int32_t>;
+constexpr auto _mixpick_geneId_int = &mixpick::group_pair_kernel<mixpick::Kids::Both, int32_t>;
+constexpr auto _mixpick_geneId_half_int = &mixpick::group_pair_kernel<mixpick::Kids::First, int32_t>;
+constexpr auto _mixpick_double_gb = &mixpick::row_kernel<true, double>;
+constexpr auto _mixpick_geneId_double_gb = &mixpick::group_row_kernel<double>;
+constexpr auto _mixpick_int_gb = &mixpick::row_kernel<true, int32_t>;
+constexpr auto _mixpick_geneId_int_gb = &mixpick::group_row_kernel<int32_t>;
+
+}  // namespace mvx

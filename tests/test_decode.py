@@ -1,0 +1,365 @@
+"""decmix, decfloat, decwhole: binary/Gray chromosomes decoded by FieldD."""
+import math
+
+import numpy as np
+import pytest
+
+from morvex.core.decfloat import decfloat
+from morvex.core.decmix import decmix
+from morvex.core.decwhole import decwhole
+
+DECODERS = {"decmix": decmix, "decfloat": decfloat, "decwhole": decwhole}
+
+
+def msgs(name):
+    return {
+        "parallel": f"error in {name}: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
+        "rows": f"error in {name}: FieldD must have 8 rows. (FieldD必须有8行。)",
+        "sum": f"error in {name}: Data in FieldD must agree with chromosome length. (区域描述器的第一行的数之和必须等于染色体长度。)",
+        "len31": f"error in {name}: The elements of the first row of FieldD should not be bigger than 31. (FieldD的第一行的元素不能超过31。)",
+        "neg": f"error in {name}: The elements of the first row of FieldD should not be smaller than 0. (FieldD的第一行的元素不能小于0。)",
+    }
+
+
+WHOLE_RANGE_ERR = "error in decwhole: The decoded value is out of the range of int32. (解码得到的整数值超出了int32的取值范围。)"
+
+
+def field(lens, lb, ub, codes=0, lbin=1, ubin=1, vt=0, scales=0):
+    n = len(lens)
+    rows = [lens, lb, ub, codes, scales, lbin, ubin, vt]
+    return np.array([np.broadcast_to(np.asarray(r, dtype=float), (n,)) for r in rows])
+
+
+# ------------------------------------------------------ reference model --
+
+def ref_code(genes, gray):
+    """The code the genes spell, in exact Python integers."""
+    n, c, t = len(genes), 0, 0
+    for m, g in enumerate(int(x) for x in genes):
+        w = 2 ** (n - 1 - m)
+        if gray:
+            t += g
+            c += w * (t % 2 if t >= 0 else -((-t) % 2))
+        else:
+            c += w * g
+    return c
+
+
+def ref_decode(chrom, fd, mode):
+    chrom = np.asarray(chrom).astype(np.int32)
+    lens, codes, lbin, ubin, vt = (fd[r].astype(np.int32) for r in (0, 3, 5, 6, 7))
+    lb, ub = (fd[1], fd[2]) if mode != "decwhole" else (fd[1].astype(np.int32), fd[2].astype(np.int32))
+    out = []
+    for row in chrom:
+        p, vals = 0, []
+        for k in range(fd.shape[1]):
+            n = int(lens[k])
+            c = ref_code(row[p:p + n], codes[k] != 0)
+            p += n
+            full = 2 ** n - 1
+            if mode == "decwhole":
+                rng = abs(int(ub[k]) - int(lb[k]))
+                if full == 0:
+                    vals.append(int(lb[k]))
+                    continue
+                q = c * rng
+                vals.append((abs(q) // full) * (1 if q >= 0 else -1) + int(lb[k]))
+            elif mode == "decmix" and vt[k] != 0:
+                rng = abs(float(ub[k]) - float(lb[k]))
+                vals.append(float(lb[k]) if full == 0 else float(lb[k]) + math.trunc(float(c) * rng / float(full) + 0.5))
+            else:
+                rng = abs(float(ub[k]) - float(lb[k]))
+                div = 2 ** n + 1 - int(lbin[k]) - int(ubin[k])
+                excl = 1 if lbin[k] == 0 else 0
+                vals.append(float(lb[k]) if div == 0 else float(lb[k]) + float(c + excl) * rng / float(div))
+        out.append(vals)
+    return out
+
+
+def random_case(seed, genes=(0, 1)):
+    r = np.random.RandomState(seed)
+    nvar = r.randint(1, 7)
+    lens = r.randint(1, 32, nvar)
+    lb = np.round(r.uniform(-1000, 1000, nvar), 3)
+    ub = lb + np.round(r.uniform(0, 5000, nvar), 3)
+    fd = field(lens, lb, ub, codes=r.randint(0, 2, nvar), lbin=r.randint(0, 2, nvar),
+               ubin=r.randint(0, 2, nvar), vt=r.randint(0, 2, nvar))
+    chrom = r.randint(genes[0], genes[1] + 1, (r.randint(1, 9), int(lens.sum())))
+    return chrom, fd
+
+
+# ------------------------------------------------------------- decoding --
+
+@pytest.mark.parametrize("seed", range(40))
+@pytest.mark.parametrize("name", ["decmix", "decfloat"])
+def test_real_decoders_match_reference(name, seed):
+    chrom, fd = random_case(seed)
+    got = DECODERS[name](chrom, fd)
+    want = ref_decode(chrom, fd, name)
+    if name == "decmix" and np.all(fd[7] != 0):
+        assert got.dtype == np.int32
+        want = np.array(want).astype(np.int32)
+    else:
+        assert got.dtype == np.float64
+    np.testing.assert_array_equal(got, np.array(want))
+
+
+@pytest.mark.parametrize("seed", range(40))
+def test_decwhole_matches_reference(seed):
+    chrom, fd = random_case(seed)
+    fd[0] = np.minimum(fd[0], 12)  # keep the int32 results in range
+    fd[1] = np.floor(fd[1])
+    fd[2] = fd[1] + np.arange(fd.shape[1]) * 3 + 1
+    chrom = np.random.RandomState(seed).randint(0, 2, (4, int(fd[0].sum())))
+    got = decwhole(chrom, fd)
+    assert got.dtype == np.int32
+    np.testing.assert_array_equal(got, np.array(ref_decode(chrom, fd, "decwhole")))
+
+
+@pytest.mark.parametrize("seed", range(10))
+@pytest.mark.parametrize("name", ["decmix", "decfloat", "decwhole"])
+def test_gene_values_other_than_bits_decode_by_the_formula(name, seed):
+    chrom, fd = random_case(seed, genes=(-3, 3))
+    if name == "decwhole":
+        fd[1], fd[2] = np.trunc(fd[1]) % 100, np.trunc(fd[1]) % 100 + 50
+    got = DECODERS[name](chrom, fd)
+    want = np.array(ref_decode(chrom, fd, name))
+    if got.dtype == np.int32:
+        want = want.astype(np.int32)
+    np.testing.assert_array_equal(got, want)
+
+
+def test_binary_and_gray_codes():
+    chrom = np.array([[1, 1, 0]])
+    # code 6 in binary, 4 in Gray (bits 1, 0, 0); decwhole with range = full shows the code itself
+    for codes, code in [(0, 6), (0.5, 6), (1, 4), (2, 4), (-1, 4)]:
+        assert decwhole(chrom, field([3], 0, 7, codes=codes))[0, 0] == code
+
+
+def test_discrete_variable_rounds_in_decmix_and_truncates_in_decwhole():
+    chrom = np.array([[int(b) for b in format(c, "03b")] for c in range(8)])
+    fd = field([3], 0, 5, vt=1)
+    got = decmix(chrom, fd)
+    assert got.dtype == np.int32
+    assert got.ravel().tolist() == [0, 1, 1, 2, 3, 4, 4, 5]
+    assert decwhole(chrom, fd).ravel().tolist() == [0, 0, 1, 2, 2, 3, 4, 5]
+
+
+@pytest.mark.parametrize("lbin,ubin,lo,hi", [
+    (1, 1, 0.0, 5.0), (0, 1, 0.625, 5.0), (1, 0, 0.0, 4.375), (0, 0, 5 / 9, 40 / 9),
+])
+@pytest.mark.parametrize("vt", [0, 0.5])
+def test_continuous_grid_by_bound_flags(lbin, ubin, lo, hi, vt):
+    chrom = np.array([[0, 0, 0], [1, 1, 1]])
+    fd = field([3], 0, 5, lbin=lbin, ubin=ubin, vt=vt)
+    np.testing.assert_array_equal(decmix(chrom, fd).ravel(), [lo, hi])
+    fd[7] = 1  # decfloat ignores varTypes
+    np.testing.assert_array_equal(decfloat(chrom, fd).ravel(), [lo, hi])
+
+
+@pytest.mark.parametrize("vt,dtype", [([1, 1], np.int32), ([-1, 1.7], np.int32), ([0.5, 1], np.float64), ([0, 1], np.float64)])
+def test_decmix_result_type_rule(vt, dtype):
+    chrom = np.array([[1, 0, 1, 1, 0, 1]])
+    got = decmix(chrom, field([3, 3], [0, 10], [5, 17], vt=vt))
+    assert got.dtype == dtype
+    if dtype == np.float64 and vt[1] == 1:
+        assert got[0, 1] == 15.0  # discrete column: whole offset from lb
+
+
+def test_upper_bound_below_lower_counts_up_from_lb():
+    chrom = np.array([[0, 0, 0], [1, 1, 1]])
+    np.testing.assert_array_equal(decfloat(chrom, field([3], 5, 0)).ravel(), [5.0, 10.0])
+
+
+def test_decwhole_truncates_bounds_first():
+    chrom = np.array([[0, 0, 0], [1, 1, 1]])
+    assert decwhole(chrom, field([3], -2.5, 4.7)).ravel().tolist() == [-2, 4]
+
+
+def test_length_31_and_truncated_lengths():
+    fd = field([31], 1.5, 3.5, lbin=0, ubin=1)
+    assert decfloat(np.ones((1, 31), dtype=int), fd)[0, 0] == 3.5
+    fd = field([7.9, 3.2], [0, 0], [127, 7], vt=1)
+    chrom = np.array([[1, 0, 0, 0, 0, 0, 1, 1, 1, 0]])
+    assert decwhole(chrom, fd).tolist() == [[65, 6]]
+
+
+@pytest.mark.parametrize("name,dtype", [("decmix", np.int32), ("decfloat", np.float64), ("decwhole", np.int32)])
+def test_empty_shapes(name, dtype):
+    f = DECODERS[name]
+    got = f(np.zeros((3, 0), dtype=int), np.zeros((8, 0)))
+    assert got.shape == (3, 0) and got.dtype == dtype
+    got = f(np.zeros((0, 4), dtype=int), field([4], 0, 1))
+    assert got.shape == (0, 1)
+
+
+@pytest.mark.parametrize("name", DECODERS)
+def test_parallel_and_conversions_change_nothing(name):
+    f = DECODERS[name]
+    chrom, fd = random_case(3)
+    fd[1], fd[2] = np.trunc(fd[1]) % 100, np.trunc(fd[1]) % 100 + 50
+    ref = f(chrom.astype(np.int32), fd)
+    np.testing.assert_array_equal(f(chrom, fd, True), ref)
+    np.testing.assert_array_equal(f(chrom, fd, None), ref)
+    np.testing.assert_array_equal(f(Chrom=np.asfortranarray(chrom), FieldD=np.asfortranarray(fd), Parallel=False), ref)
+    np.testing.assert_array_equal(f(chrom.astype(bool), fd), f(chrom.astype(bool).astype(np.int32), fd))
+
+
+@pytest.mark.parametrize("name", DECODERS)
+def test_caller_arrays_untouched(name):
+    chrom, fd = random_case(5)
+    chrom = chrom.astype(np.int32)
+    c0, f0 = chrom.copy(), fd.copy()
+    chrom.flags.writeable = False
+    fd.flags.writeable = False
+    DECODERS[name](chrom, fd)
+    DECODERS[name](chrom.astype(np.int64), fd[:, ::1])
+    np.testing.assert_array_equal(chrom, c0)
+    np.testing.assert_array_equal(fd, f0)
+
+
+# ----------------------------------------------------- faults mended here --
+
+@pytest.mark.parametrize("vt", [0, 1])
+@pytest.mark.parametrize("name", DECODERS)
+def test_zero_length_variable_decodes_to_lb(name, vt):
+    # the middle variable occupies no genes; its divisor (full, or div with
+    # both bounds included) is 0
+    fd = field([2, 0, 2], [0, 7, 0], [3, 9, 3], vt=vt)
+    got = DECODERS[name](np.array([[1, 1, 1, 0]]), fd)
+    assert got.tolist() == [[3, 7, 2]]
+
+
+def test_zero_length_variable_with_a_nonzero_divisor_follows_the_formula():
+    # lb excluded: div = 1, exclLb = 1, so the value is lb + range
+    fd = field([0], 7, 9, lbin=0)
+    assert decmix(np.zeros((2, 0), dtype=int), fd).tolist() == [[9.0], [9.0]]
+
+
+@pytest.mark.parametrize("name", DECODERS)
+def test_negative_length_is_rejected_after_the_31_check(name):
+    m = msgs(name)
+    chrom = np.zeros((2, 4), dtype=int)
+    with pytest.raises(RuntimeError) as e:
+        DECODERS[name](chrom, field([5, -1], 0, 1))
+    assert str(e.value) == m["neg"]
+    with pytest.raises(RuntimeError) as e:
+        DECODERS[name](np.zeros((2, 31), dtype=int), field([32, -1], 0, 1))
+    assert str(e.value) == m["len31"]
+    # -0.5 truncates to 0 and passes
+    assert DECODERS[name](chrom, field([4, -0.5], 0, 1)).shape == (2, 2)
+
+
+def test_decwhole_products_beyond_32_bits():
+    # 65535 x 100000 overflows 32 bits but the value fits
+    fd = field([16, 16], [0, -50000], [100000, 50000])
+    chrom = np.array([[1] * 16 + [0] + [1] * 15, [0] * 15 + [1] + [1] + [0] * 15])
+    want = [[100000, -50000 + (32767 * 100000) // 65535], [100000 // 65535, -50000 + (32768 * 100000) // 65535]]
+    assert decwhole(chrom, fd).tolist() == want
+    # full int32 range
+    fd = field([31], -2147483648, 2147483647)
+    assert decwhole(np.ones((1, 31), dtype=int), fd).tolist() == [[2147483647]]
+
+
+@pytest.mark.parametrize("chrom,lb,ub", [
+    ([[2]], 0, 2147483647),                              # 2 x (2^31 - 1) + 0
+    ([[1]], 2147483000, 2147483647 + 0.0),               # within range: checked below
+    ([[-2]], 0, 2147483647),                             # negative side
+    ([[2147483647] * 31], -2147483648, 2147483647),      # product beyond 64 bits
+    ([[-2147483648] * 31], -2147483648, 2147483647),
+])
+def test_decwhole_value_outside_int32_raises(chrom, lb, ub):
+    chrom = np.array(chrom)
+    fd = field([chrom.shape[1]], lb, ub)
+    want = ref_decode(chrom, fd, "decwhole")[0][0]
+    if -2**31 <= want < 2**31:
+        assert decwhole(chrom, fd)[0, 0] == want
+    else:
+        with pytest.raises(RuntimeError) as e:
+            decwhole(chrom, fd)
+        assert str(e.value) == WHOLE_RANGE_ERR
+
+
+def test_decmix_code_accumulates_beyond_32_bits():
+    # genes 2^30, 2^30 with weights 2, 1 spell 3 x 2^30 > 2^31 - 1
+    chrom = np.array([[2**30, 2**30, 2**30, 2**30]])
+    got = decmix(chrom, field([2, 2], 0, 3, vt=[0, 1]))
+    assert got.tolist() == [[3 * 2**30, 3 * 2**30]]
+
+
+# ------------------------------------------------- messages and their order --
+
+@pytest.mark.parametrize("name", DECODERS)
+@pytest.mark.parametrize("par", [1, 0, np.bool_(True), "True"])
+def test_parallel_checked_first(name, par):
+    with pytest.raises(RuntimeError) as e:
+        DECODERS[name](np.zeros((1, 3)), np.zeros((7, 1)), par)
+    assert str(e.value) == msgs(name)["parallel"]
+
+
+@pytest.mark.parametrize("name", DECODERS)
+@pytest.mark.parametrize("chrom,fd,key", [
+    (np.zeros((2, 5)), np.zeros((7, 2)), "rows"),           # row count before the sum
+    (np.zeros((2, 5)), np.full((9, 2), 40.0), "rows"),
+    (np.zeros((2, 5)), field([2, 2], 0, 1), "sum"),
+    (np.zeros((2, 64)), field([32, 32], 0, 1), "len31"),     # sum passes, then the limit
+    (np.zeros((2, 10)), field([7.9, 3.2], 0, 1), None),      # truncated: 7 + 3 = 10
+    (np.zeros((2, 11)), field([7.9, 3.2], 0, 1), "sum"),
+    (np.zeros((2, 3)), field([5, -2], 0, 1), "neg"),
+])
+def test_check_order(name, chrom, fd, key):
+    if key is None:
+        assert DECODERS[name](chrom, fd).shape == (2, 2)
+        return
+    with pytest.raises(RuntimeError) as e:
+        DECODERS[name](chrom, fd)
+    assert str(e.value) == msgs(name)[key]
+
+
+@pytest.mark.parametrize("name", DECODERS)
+@pytest.mark.parametrize("chrom,fd,msg", [
+    (np.zeros(3), np.zeros((7, 1)), "need more than 1 value to unpack"),
+    (np.zeros((1, 3, 1)), np.zeros((7, 1)), "too many values to unpack (expected 2)"),
+    (np.zeros((1, 3)), np.zeros(8), "need more than 1 value to unpack"),
+    (np.zeros((1, 3)), np.zeros((8, 1, 1)), "too many values to unpack (expected 2)"),
+    (np.zeros((1, 3)), np.float64(3.0), "need more than 0 values to unpack"),
+])
+def test_not_two_dimensional(name, chrom, fd, msg):
+    with pytest.raises(ValueError) as e:
+        DECODERS[name](chrom, fd)
+    assert str(e.value) == msg
+
+
+@pytest.mark.parametrize("name", DECODERS)
+def test_binding_and_missing_shape(name):
+    f = DECODERS[name]
+    with pytest.raises(TypeError) as e:
+        f(np.zeros((1, 1)))
+    assert str(e.value) == f"{name}() takes at least 2 positional arguments (1 given)"
+    with pytest.raises(TypeError) as e:
+        f(np.zeros((1, 1)), np.zeros((8, 1)), False, 1)
+    assert str(e.value) == f"{name}() takes at most 3 positional arguments (4 given)"
+    with pytest.raises(AttributeError):
+        f([[0, 1]], field([2], 0, 1))
+
+
+@pytest.mark.parametrize("name,title", [
+    ("decmix", "decmix : function - 二进制/格雷编码的矩阵到实整数值矩阵（包含实数和整数）的转换(Binary strings to reals & integers)"),
+    ("decfloat", "decfloat : function - 二进制/格雷编码矩阵到实数值矩阵的转换(Binary strings to reals)"),
+    ("decwhole", "decwhole : function - 二进制/格雷编码矩阵到整数值矩阵的转换(Binary strings to integers)"),
+])
+def test_help_text(name, title):
+    doc = DECODERS[name].__doc__
+    assert doc.splitlines()[0] == title
+    assert doc.rstrip().splitlines()[-1] == "Core version: 2.7"
+
+
+def test_descriptor_with_a_variable_of_neither_type():
+    mkdesc = pytest.importorskip("morvex.core.mkdesc").mkdesc
+    fd = mkdesc("BG", [0, 2, 1], np.array([[0, 3, -2], [1, 9, 5]]), None, [3, 3, 3])
+    assert fd[0].tolist() == [10, 0, 3]
+    chrom = np.random.RandomState(2).randint(0, 2, (6, 13))
+    for f in (decmix, decfloat, decwhole):
+        got = f(chrom, fd)
+        np.testing.assert_array_equal(got, np.array(ref_decode(chrom, fd, f.__name__)).astype(got.dtype))
+        assert np.all(got[:, 1] == 3)
