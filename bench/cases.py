@@ -189,5 +189,18 @@ def overhead_cases(size):
                  lambda: (np.random.randint(2, 2147483647), np.empty((N, L))))]
 
 
+def replica_cases(size):
+    """One operator with the generator replica and with the C library's locked rand()."""
+    from bench import plainrand
+
+    N, L = SIZES[size]
+    field_cont = np.vstack([np.zeros(L), np.full(L, 10.0), np.zeros(L)])
+    f = _op("mkcont")
+    plain = plainrand.build("mkcont") if f is not None else None
+    peers = {"mkcont with plain rand()": lambda: plain(N, field_cont)} if plain else {}
+    return [Case("mkcont (replica vs rand())", size, f and (lambda: f(N, field_cont)), peers,
+                 lambda: np.random.random((N, L)))]
+
+
 def build(size):
-    return overhead_cases(size) + creation_cases(size) + decode_cases(size) + repair_cases(size) + crossover_cases(size)
+    return overhead_cases(size) + replica_cases(size) + creation_cases(size) + decode_cases(size) + repair_cases(size) + crossover_cases(size)

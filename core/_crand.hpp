@@ -16,10 +16,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+// MORVEX_CRAND_REPLICA=0 forces the plain srand()/rand() path (the benchmark
+// builds one module that way to show what the replica saves).
+#ifndef MORVEX_CRAND_REPLICA
 #if defined(__GLIBC__)
 #define MORVEX_CRAND_REPLICA 1
 #else
 #define MORVEX_CRAND_REPLICA 0
+#endif
 #endif
 
 namespace mvx {

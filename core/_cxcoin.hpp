@@ -47,7 +47,7 @@ class Crossing {
 public:
     Crossing(int Lind, double rate, const int32_t* geneId) : L_(cx::extent(Lind)), rate_(rate) {
         if (geneId) {
-            walk_.emplace(geneId, L_);
+            walk_.emplace(geneId, Lind);
             done_ = walk_->new_flags();
         }
     }

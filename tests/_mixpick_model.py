@@ -4,25 +4,12 @@ whole row for every gene group: the reference the compiled kernels are checked
 against.  Draws come from the C library's own srand()/rand().  Also the
 populations, gene-ID cases and exact checks that test_mixpick and test_cxflat
 share."""
-import ctypes
 import itertools
 
 import numpy as np
 from hypothesis import strategies as st
 
-libc = ctypes.CDLL(None)
-libc.srand.argtypes = [ctypes.c_uint]
-libc.rand.restype = ctypes.c_int
-
-
-def seed_of(numpy_seed):
-    """The seed a call draws after np.random.seed(numpy_seed)."""
-    np.random.seed(numpy_seed)
-    return int(np.random.randint(2, 2147483647))
-
-
-def uniform():
-    return libc.rand() * 2.0**-31
+from crandref import libc, seed_of, uniform  # noqa: F401
 
 
 def _settle(j, flags, ids, pc, take, keep):

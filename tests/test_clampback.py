@@ -1,6 +1,5 @@
 """clampback: the four repair rules, discrete widening and rounding, the range
 guard, the result type, random repair continuing the C generator, the checks."""
-import ctypes
 import math
 import sys
 from decimal import ROUND_HALF_UP, Decimal
@@ -14,7 +13,7 @@ from morvex.core import _crand
 from morvex.core.clampback import clampback
 
 glibc = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
-libc = ctypes.CDLL(None)
+from crandref import libc  # noqa: E402
 
 PAR_ERR = "error in clampback: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)"
 ENC_ERR = "error in clampback: Encoding must be RI. (染色体编码必须是实整数值编码。)"

@@ -8,7 +8,7 @@ from morvex.core import _crand
 
 pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
 
-libc = ctypes.CDLL(None)
+from crandref import libc  # noqa: E402
 
 
 def c_draws(seed, n):

@@ -10,7 +10,8 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 from morvex.core.cxcoin import cxcoin
-from test_cxtwo import libc, population, seed_of
+from crandref import libc, seed_of
+from test_cxtwo import population
 
 pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
 
@@ -223,3 +224,16 @@ def test_parallel_pairs_independent_of_population_size_and_type_seeds_differ():
     np.testing.assert_array_equal(a[[0, 1, 5, 6]], crossed(small, 21, 0.5, False, None, True))
     ints = crossed(big.astype(np.int32), 21, 0.5, False, None, True)
     assert not np.array_equal(a, ints)
+
+
+@pytest.mark.parametrize("half_n,par", [(False, True), (True, False), (4, False), (5, True)])
+def test_list_crosses_the_index_matrix_with_the_int32_kernels(half_n, par):
+    """Float64 matrices in a list still take the int32 kernels' seeds, and the
+    global kernel gets the rate."""
+    chroms = [population(5, 2), population(5, 3, np.int32, 1), population(5, 1, np.float64, 2)]
+    out = crossed(chroms, 13, 0.4, half_n, None, par)
+    indices = np.tile(np.arange(5, dtype=np.int32)[:, None], (1, 3))
+    picked = model(indices, 0.4, half_n, None, par, seed_of(13))
+    for j, m in enumerate(chroms):
+        np.testing.assert_array_equal(out[j], m[picked[:, j]])
+        assert out[j].dtype == m.dtype

@@ -16,7 +16,7 @@ from morvex.core.cxrun import cxrun
 
 pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
 
-libc = ctypes.CDLL(None)
+from crandref import libc  # noqa: E402
 
 
 # ------------------------------------------------------------------ model --

@@ -4,7 +4,6 @@ counts, gene-ID handling and the list path, for every module built on it.
 Each crossover module is the same frame with its own row below; the tests
 here assert nothing about which genes a kernel exchanges, only what the frame
 guarantees (every child gene or chromosome comes from a source row)."""
-import ctypes
 import importlib
 from collections import namedtuple
 
@@ -48,9 +47,7 @@ FRAME_MODULES = [
         False, "cxcoin : function - 二项式分布交叉(Binomial distribution crossover)"),
 ]
 
-libc = ctypes.CDLL(None)
-libc.srand.argtypes = [ctypes.c_uint]
-libc.rand.restype = ctypes.c_int
+from crandref import libc  # noqa: E402
 
 
 @pytest.fixture(params=FRAME_MODULES, ids=lambda r: r.name)

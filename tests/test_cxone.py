@@ -9,7 +9,8 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 from morvex.core.cxone import cxone
-from test_cxtwo import libc, population, seed_of
+from crandref import libc, seed_of
+from test_cxtwo import population
 
 pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
 

@@ -1,6 +1,5 @@
 """Two-point crossover: exact results against a small Python model that draws
 from the C library's own srand()/rand(), plus the invariants of the operator."""
-import ctypes
 import sys
 
 import numpy as np
@@ -11,15 +10,7 @@ from morvex.core.cxtwo import cxtwo
 
 pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
 
-libc = ctypes.CDLL(None)
-libc.srand.argtypes = [ctypes.c_uint]
-libc.rand.restype = ctypes.c_int
-
-
-def seed_of(numpy_seed):
-    """The randDelta a call draws after np.random.seed(numpy_seed)."""
-    np.random.seed(numpy_seed)
-    return int(np.random.randint(2, 2147483647))
+from crandref import libc, seed_of
 
 
 class C:

@@ -18,7 +18,7 @@ from morvex.core.mkperm import mkperm
 
 pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
 
-libc = ctypes.CDLL(None)
+from crandref import libc  # noqa: E402
 
 NIND_ERR = "error in mkperm: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)"
 SYNTAX_ERR = "error in mkperm: Invalid syntax of FieldDR. (FieldDR的格式错误。)"

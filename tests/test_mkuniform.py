@@ -15,9 +15,7 @@ from morvex.core.mkwhole import mkwhole
 
 pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
 
-libc = ctypes.CDLL(None)
-libc.round.restype = ctypes.c_double
-libc.round.argtypes = [ctypes.c_double]
+from crandref import libc  # noqa: E402
 
 FUNCS = {"mkmixed": mkmixed, "mkwhole": mkwhole, "mkcont": mkcont}
 NAMES = list(FUNCS)
