@@ -76,7 +76,8 @@ inline bool uniform_fits_int32(size_t L, const double* lbs, const double* ubs, c
 inline int32_t round_to_int32(double x) {
     const int32_t t = static_cast<int32_t>(x);
     const double d = x - static_cast<double>(t);
-    return d >= 0.5 ? t + 1 : (d <= -0.5 ? t - 1 : t);
+    // branch-free: the dropped part is random, so a branch would mispredict
+    return t + static_cast<int32_t>(d >= 0.5) - static_cast<int32_t>(d <= -0.5);
 }
 
 // The value element (i, j) stores: round(x) in a discrete column, x in any

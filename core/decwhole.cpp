@@ -1,6 +1,5 @@
 // decwhole: binary/Gray chromosomes decoded into integer values.
-#include "_decode.hpp"
-#include "_host.hpp"
+#include "_bgfield_host.hpp"
 
 namespace py = pybind11;
 
@@ -36,38 +35,19 @@ static const char* const kDoc =
     "\n"
     "Core version: 2.7";
 
+static const mvx::BgFieldTexts kTexts = {
+    "decwhole",
+    "error in decwhole: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
+    "error in decwhole: FieldD must have 8 rows. (FieldD必须有8行。)",
+    nullptr,  // only encmix compares FieldD's columns with Phen's
+    "error in decwhole: Data in FieldD must agree with chromosome length. (区域描述器的第一行的数之和必须等于染色体长度。)",
+    "error in decwhole: The elements of the first row of FieldD should not be bigger than 31. (FieldD的第一行的元素不能超过31。)",
+    "error in decwhole: The elements of the first row of FieldD should not be smaller than 0. (FieldD的第一行的元素不能小于0。)",
+    "error in decwhole: The decoded value is out of the range of int32. (解码得到的整数值超出了int32的取值范围。)",
+};
+
 static py::object decwhole(py::args args, py::kwargs kw) {
-    auto a = mvx::bind("decwhole", args, kw, {mvx::req("Chrom"), mvx::req("FieldD"), mvx::opt("Parallel", false)});
-    const bool parallel = mvx::parallel_flag(a[2], "error in decwhole: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    const auto cs = mvx::shape2(a[0]);
-    const int Nind = mvx::to_c_int(cs.rows), Lind = mvx::to_c_int(cs.cols);
-    const auto fs = mvx::shape2(a[1]);
-    const int eight = mvx::to_c_int(fs.rows), Nvar = mvx::to_c_int(fs.cols);
-    if (eight != 8) mvx::fail("error in decwhole: FieldD must have 8 rows. (FieldD必须有8行。)");
-
-    py::array chrom = mvx::c_contiguous(a[0]);
-    if (!chrom.dtype().equal(py::dtype::of<int32_t>())) chrom = mvx::astype<int32_t>(chrom);
-    py::object fd = mvx::c_contiguous(a[1]);
-    auto lens = mvx::astype<int32_t>(fd[py::int_(0)]);
-    auto lbs = mvx::astype<int32_t>(fd[py::int_(1)]), ubs = mvx::astype<int32_t>(fd[py::int_(2)]);
-    auto codes = mvx::astype<int32_t>(fd[py::int_(3)]);
-
-    const size_t nvar = static_cast<size_t>(Nvar);
-    int64_t sum = 0;
-    for (size_t k = 0; k < nvar; ++k) sum += lens.data()[k];
-    if (sum != Lind)
-        mvx::fail("error in decwhole: Data in FieldD must agree with chromosome length. (区域描述器的第一行的数之和必须等于染色体长度。)");
-    if (mvx::checkLen(lens.data(), nvar))
-        mvx::fail("error in decwhole: The elements of the first row of FieldD should not be bigger than 31. (FieldD的第一行的元素不能超过31。)");
-    if (mvx::checkNegLen(lens.data(), nvar))
-        mvx::fail("error in decwhole: The elements of the first row of FieldD should not be smaller than 0. (FieldD的第一行的元素不能小于0。)");
-
-    auto Phen = mvx::empty<int32_t>(Nind, Nvar);
-    if (!mvx::_decwhole(static_cast<const int32_t*>(chrom.data()), static_cast<size_t>(Nind),
-                        static_cast<size_t>(Lind), lens.data(), lbs.data(), ubs.data(), codes.data(),
-                        mvx::data(Phen), nvar, parallel ? 1 : 0))
-        mvx::fail("error in decwhole: The decoded value is out of the range of int32. (解码得到的整数值超出了int32的取值范围。)");
-    return std::move(Phen);
+    return mvx::bgfield_call<mvx::BgOp::Decwhole>(kTexts, args, kw);
 }
 
 PYBIND11_MODULE(decwhole, m) {

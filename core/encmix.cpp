@@ -1,6 +1,5 @@
 // encmix: real and integer values encoded into binary/Gray chromosomes.
-#include "_encmix.hpp"
-#include "_host.hpp"
+#include "_bgfield_host.hpp"
 
 namespace py = pybind11;
 
@@ -34,39 +33,19 @@ static const char* const kDoc =
     "\n"
     "Core version: 2.7";
 
+static const mvx::BgFieldTexts kTexts = {
+    "encmix",
+    "error in encmix: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
+    "error in encmix: FieldD must have 8 rows. (FieldD必须有8行。)",
+    "error in encmix: FieldD and Phen disagree. (译码矩阵FieldD的列数必须等于种群表现型矩阵Phen的列数。)",
+    nullptr,  // Lind is the sum of lens: nothing to compare it with
+    "error in encmix: The elements of the first row of FieldD should not be bigger than 31. (FieldD的第一行的元素不能超过31。)",
+    "error in encmix: The elements of the first row of FieldD should not be smaller than 0. (FieldD的第一行的元素不能小于0。)",
+    nullptr,  // out-of-range values encode to genes, never fail
+};
+
 static py::object encmix(py::args args, py::kwargs kw) {
-    auto a = mvx::bind("encmix", args, kw, {mvx::req("Phen"), mvx::req("FieldD"), mvx::opt("Parallel", false)});
-    const bool parallel = mvx::parallel_flag(a[2], "error in encmix: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    const auto ps = mvx::shape2(a[0]);
-    const int Nind = mvx::to_c_int(ps.rows), phenCols = mvx::to_c_int(ps.cols);
-    const auto fs = mvx::shape2(a[1]);
-    const int eight = mvx::to_c_int(fs.rows), Nvar = mvx::to_c_int(fs.cols);
-    if (eight != 8) mvx::fail("error in encmix: FieldD must have 8 rows. (FieldD必须有8行。)");
-    if (Nvar != phenCols)
-        mvx::fail("error in encmix: FieldD and Phen disagree. (译码矩阵FieldD的列数必须等于种群表现型矩阵Phen的列数。)");
-
-    py::array phen = mvx::c_contiguous(a[0]);
-    if (!phen.dtype().equal(py::dtype::of<double>())) phen = mvx::astype<double>(phen);
-    py::object fd = mvx::c_contiguous(a[1]);
-    auto lens = mvx::astype<int32_t>(fd[py::int_(0)]);
-    auto lbs = mvx::astype<double>(fd[py::int_(1)]), ubs = mvx::astype<double>(fd[py::int_(2)]);
-    auto codes = mvx::astype<int32_t>(fd[py::int_(3)]), lbins = mvx::astype<int32_t>(fd[py::int_(5)]);
-    auto ubins = mvx::astype<int32_t>(fd[py::int_(6)]), varTypes = mvx::astype<int32_t>(fd[py::int_(7)]);
-
-    const size_t nvar = static_cast<size_t>(Nvar);
-    int64_t sum = 0;
-    for (size_t k = 0; k < nvar; ++k) sum += lens.data()[k];
-    if (mvx::checkLen(lens.data(), nvar))
-        mvx::fail("error in encmix: The elements of the first row of FieldD should not be bigger than 31. (FieldD的第一行的元素不能超过31。)");
-    if (mvx::checkNegLen(lens.data(), nvar))
-        mvx::fail("error in encmix: The elements of the first row of FieldD should not be smaller than 0. (FieldD的第一行的元素不能小于0。)");
-    const int Lind = mvx::to_c_int(static_cast<Py_ssize_t>(sum));
-
-    auto Chrom = mvx::empty<int32_t>(Nind, Lind);
-    mvx::_encmix(static_cast<const double*>(phen.data()), static_cast<size_t>(Nind), static_cast<size_t>(Lind),
-                 lens.data(), lbs.data(), ubs.data(), codes.data(), lbins.data(), ubins.data(), varTypes.data(),
-                 mvx::data(Chrom), nvar, parallel ? 1 : 0);
-    return std::move(Chrom);
+    return mvx::bgfield_call<mvx::BgOp::Encmix>(kTexts, args, kw);
 }
 
 PYBIND11_MODULE(encmix, m) {
