@@ -12,8 +12,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "_crand.hpp"
 
@@ -41,27 +46,44 @@ inline void widen(double* lbs, double* ubs, const int32_t* varTypes, double* ran
     }
 }
 
-// Truncation: below lb gives lb, otherwise above ub gives ub.
+// Truncation: below lb gives lb, otherwise above ub gives ub.  Written as
+// two selects (no branch on the data): NaN fails both tests and stays.
 inline double truncate(double x, double lb, double ub) {
-    if (x < lb) return lb;
-    if (x > ub) return ub;
-    return x;
+    const double t = ub < x ? ub : x;
+    return x < lb ? lb : t;
 }
 
+// x > y ? a : b, as a select without a branch (false when x or y is NaN).
+inline double select_gt(double x, double y, double a, double b) {
+#if defined(__SSE2__)
+    const __m128d m = _mm_cmpgt_sd(_mm_set_sd(x), _mm_set_sd(y));
+    return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(m, _mm_set_sd(a)), _mm_andnot_pd(m, _mm_set_sd(b))));
+#else
+    return x > y ? a : b;
+#endif
+}
+
+// fmod(e, range) of an excess e over a bound: e itself while it is below
+// the range (for a positive e that is what fmod returns, exactly), the C
+// library's fmod otherwise.
+inline double excess_mod(double e, double range) { return e < range ? e : std::fmod(e, range); }
+
 // Cyclic: the excess over one bound, reduced modulo the range, is counted
-// from the other bound.
+// from the other bound.  Both candidates are formed and the tests select
+// (no branch on the data); an excess that is not positive is never used and
+// never reaches fmod.
 inline double cyclic(double x, double lb, double ub, double range) {
-    if (x > ub) return lb + std::fmod(x - ub, range);
-    if (x < lb) return ub - std::fmod(lb - x, range);
-    return x;
+    const double above = lb + excess_mod(x - ub, range);
+    const double below = ub - excess_mod(lb - x, range);
+    return select_gt(x, ub, above, select_gt(lb, x, below, x));
 }
 
 // Reciprocating: the excess, reduced modulo the range, is reflected back
-// from the bound it crossed.
+// from the bound it crossed.  Selects as in cyclic.
 inline double reciprocate(double x, double lb, double ub, double range) {
-    if (x > ub) return ub - std::fmod(x - ub, range);
-    if (x < lb) return lb + std::fmod(lb - x, range);
-    return x;
+    const double above = ub - excess_mod(x - ub, range);
+    const double below = lb + excess_mod(lb - x, range);
+    return select_gt(x, ub, above, select_gt(lb, x, below, x));
 }
 
 // Random: an out-of-bounds value is redrawn as lb + range * u, with exactly
@@ -96,9 +118,27 @@ inline void with_rule(int rule, F&& f) {
     }
 }
 
+// The C library's round(): the nearest whole number, halves away from zero,
+// the sign kept (-0.3 gives -0.0).  Inline, exact and without a branch on
+// the value: below 2^52 the fraction f = |v| - trunc(|v|) is exact, and the
+// sign of f - 0.5 (exact from 0.25 on, negative below) says whether to round
+// up; from 2^52 on every value is whole already, and NaN and the infinities
+// stay as they are.
+inline double round_half_away(double v) {
+    const double a = std::fabs(v);
+    const bool small = a < 4503599627370496.0;  // 2^52
+    const double t = static_cast<double>(static_cast<int64_t>(small ? a : 0.0));
+    const double h = (a - t) - 0.5;
+    uint64_t hbits;
+    std::memcpy(&hbits, &h, sizeof h);
+    const double up = static_cast<double>(static_cast<int64_t>(~hbits >> 63));  // 1 when f >= 0.5
+    const double r = std::copysign(t + up, v);
+    return small ? r : v;
+}
+
 // Genes of a column whose type is exactly 1 become whole numbers, halves
 // away from zero, the sign kept.
-inline double round_discrete(double v, int32_t varType) { return varType == 1 ? std::round(v) : v; }
+inline double round_discrete(double v, int32_t varType) { return varType == 1 ? round_half_away(v) : v; }
 
 }  // namespace repair
 
@@ -115,6 +155,12 @@ inline double fixValue(const double* range, const double* lbs, const double* ubs
 // not alias it).  lbs and ubs are widened in place.  Random repair continues
 // the C library generator from its current state and hands it back after.
 // `parallel` selects nothing: both settings walk the genes in the same order.
+//
+// Random repair calls fixValue gene by gene, in row-major order, since its
+// draws follow that order.  The other rules draw nothing, so the columns are
+// taken in runs of one kind (plain, discrete, degenerate), each run repaired
+// by a tight loop that gives what fixValue gives: the rule alone, the rule
+// and the rounding, or the (rounded) lower bound.
 inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lbs, double* ubs,
                        const int32_t* varTypes, double* out, int fixType, int parallel) {
     (void)parallel;
@@ -123,18 +169,51 @@ inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lb
     if (nind == 0 || lind == 0) return;
     repair::with_rule(fixType, [&](auto rule) {
         constexpr int R = decltype(rule)::value;
-        auto rows = [&](CRand* g) {
+        if constexpr (R == repair::kRandom) {
+            CRand g = CRand::resume();
             for (size_t i = 0; i < nind; ++i) {
                 const double* src = chrom + i * lind;
                 double* dst = out + i * lind;
-                for (size_t j = 0; j < lind; ++j) dst[j] = fixValue<R>(range.data(), lbs, ubs, varTypes, j, src[j], g);
+                for (size_t j = 0; j < lind; ++j)
+                    dst[j] = fixValue<R>(range.data(), lbs, ubs, varTypes, j, src[j], &g);
             }
-        };
-        if constexpr (R == repair::kRandom) {
-            CRand g = CRand::resume();
-            rows(&g);
         } else {
-            rows(nullptr);
+            enum Kind { kPlain, kDiscrete, kDegenerate };
+            struct Run {
+                size_t begin, end;
+                Kind kind;
+            };
+            std::vector<Run> runs;
+            std::vector<double> fixed(lind);  // the value of a degenerate column
+            for (size_t j = 0; j < lind; ++j) {
+                Kind kind = kPlain;
+                if (range[j] <= repair::kTinyRange) {
+                    kind = kDegenerate;
+                    fixed[j] = repair::round_discrete(lbs[j], varTypes[j]);
+                } else if (varTypes[j] == 1) {
+                    kind = kDiscrete;
+                }
+                if (runs.empty() || runs.back().kind != kind) runs.push_back(Run{j, j, kind});
+                runs.back().end = j + 1;
+            }
+            const double* lb = lbs;
+            const double* ub = ubs;
+            const double* rg = range.data();
+            for (size_t i = 0; i < nind; ++i) {
+                const double* __restrict src = chrom + i * lind;
+                double* __restrict dst = out + i * lind;
+                for (const Run& run : runs) {
+                    if (run.kind == kPlain) {
+                        for (size_t j = run.begin; j < run.end; ++j)
+                            dst[j] = repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr);
+                    } else if (run.kind == kDiscrete) {
+                        for (size_t j = run.begin; j < run.end; ++j)
+                            dst[j] = repair::round_half_away(repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr));
+                    } else {
+                        for (size_t j = run.begin; j < run.end; ++j) dst[j] = fixed[j];
+                    }
+                }
+            }
         }
     });
 }

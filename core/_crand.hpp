@@ -30,8 +30,8 @@ namespace mvx {
 
 class CRand {
 public:
-    static constexpr int kDeg = 31;   // glibc TYPE_3 degree
-    static constexpr int kSep = 3;    // glibc TYPE_3 separation
+    static constexpr size_t kDeg = 31;   // glibc TYPE_3 degree
+    static constexpr size_t kSep = 3;    // glibc TYPE_3 separation
     static constexpr double kScale = 4.656612873077392578125e-10;  // 2^-31
 
     // The state srand(seed) would give.
@@ -44,7 +44,7 @@ public:
     CRand& operator=(const CRand&) = delete;
     CRand(CRand&& o) noexcept { *this = static_cast<CRand&&>(o); }
     CRand& operator=(CRand&& o) noexcept {
-        for (int i = 0; i < kDeg; ++i) s_[i] = o.s_[i];
+        for (size_t i = 0; i < kDeg; ++i) s_[i] = o.s_[i];
         f_ = o.f_; r_ = o.r_; replica_ = o.replica_; owned_ = o.owned_;
         o.owned_ = false;
         return *this;
@@ -90,8 +90,8 @@ public:
         owned_ = false;
         Buffers& b = buffers();
         int32_t* buf = b.data[b.spare()];
-        buf[0] = 5 * r_ + 3;  // MAX_TYPES * rear + TYPE_3
-        for (int i = 0; i < kDeg; ++i) buf[1 + i] = s_[i];
+        buf[0] = static_cast<int32_t>(5 * r_ + 3);  // MAX_TYPES * rear + TYPE_3
+        for (size_t i = 0; i < kDeg; ++i) buf[1 + i] = s_[i];
         setstate(reinterpret_cast<char*>(buf));
         b.installed = b.spare();
 #endif
@@ -123,16 +123,16 @@ private:
         {
             CRand fresh(1u);
             fresh.owned_ = false;
-            tmp[0] = 5 * fresh.r_ + 3;
-            for (int i = 0; i < kDeg; ++i) tmp[1 + i] = fresh.s_[i];
+            tmp[0] = static_cast<int32_t>(5 * fresh.r_ + 3);
+            for (size_t i = 0; i < kDeg; ++i) tmp[1 + i] = fresh.s_[i];
         }
         char* prev = setstate(reinterpret_cast<char*>(tmp));
         b.installed = spare;
         if (prev != nullptr) {
             const int32_t* old = reinterpret_cast<const int32_t*>(prev);
-            if (old[0] % 5 == 3) {
-                int rear = old[0] / 5;
-                for (int i = 0; i < kDeg; ++i) s_[i] = old[1 + i];
+            if (old[0] % 5 == 3 && old[0] / 5 >= 0 && old[0] / 5 < static_cast<int32_t>(kDeg)) {
+                const size_t rear = static_cast<size_t>(old[0] / 5);
+                for (size_t i = 0; i < kDeg; ++i) s_[i] = old[1 + i];
                 r_ = rear;
                 f_ = (rear + kSep) % kDeg;
                 replica_ = true;
@@ -156,20 +156,31 @@ private:
         replica_ = true;
         owned_ = true;
         if (seed == 0) seed = 1;
+        // glibc fills the 31 state words from the seed, then discards 310
+        // draws.  Written out as the sequence r[i] = r[i - 31] + r[i - 3]
+        // (i >= 34, with r[31..33] = r[0..2]), the discards are one
+        // straight-line pass: after them (310 = 10 * 31 draws) the positions
+        // are back at 3 and 0, and state word j holds the last r[i] with
+        // i = j (mod 31), i <= 343.
+        uint32_t r[344];
         int32_t word = static_cast<int32_t>(seed);
-        s_[0] = word;
-        for (int i = 1; i < kDeg; ++i) {
+        r[0] = static_cast<uint32_t>(word);
+        for (size_t i = 1; i < kDeg; ++i) {
             // state[i] = 16807 * state[i - 1] % 2147483647, as glibc computes it
             long hi = word / 127773;
             long lo = word % 127773;
             long w = 16807 * lo - 2836 * hi;
             word = static_cast<int32_t>(w);
             if (word < 0) word += 2147483647;
-            s_[i] = word;
+            r[i] = static_cast<uint32_t>(word);
         }
+        r[31] = r[0];
+        r[32] = r[1];
+        r[33] = r[2];
+        for (size_t i = 34; i < 344; ++i) r[i] = r[i - 31] + r[i - 3];
+        for (size_t j = 0; j < kDeg; ++j) s_[j] = static_cast<int32_t>(r[j < kSep ? 341 + j : 310 + j]);
         f_ = kSep;
         r_ = 0;
-        for (int k = 0; k < kDeg * 10; ++k) (void)next();
 #else
         replica_ = false;
         owned_ = false;
@@ -177,9 +188,12 @@ private:
 #endif
     }
 
+    // The positions are size_t, not int: a store into the int32_t state may
+    // alias an int member, which would make the compiler reload them after
+    // every draw.
     int32_t s_[kDeg] = {};
-    int f_ = kSep;
-    int r_ = 0;
+    size_t f_ = kSep;
+    size_t r_ = 0;
     bool replica_ = false;
     bool owned_ = false;
 };

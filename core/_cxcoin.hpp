@@ -45,50 +45,60 @@ struct TimesIndexPlusTwo {
 template <typename T>
 class Crossing {
 public:
-    Crossing(int Lind, double rate, const int32_t* geneId) : L_(cx::extent(Lind)), rate_(rate) {
+    Crossing(int Lind, double rate, const int32_t* geneId) : L_(cx::extent(Lind)), coin_(rate) {
         if (geneId) {
             walk_.emplace(geneId, Lind);
-            done_ = walk_->new_flags();
+            taken_ = walk_->new_flags();
         }
     }
 
     // ca = a with the chosen genes taken from b; cb (unless null) = b with the
-    // same genes taken from a.
-    void operator()(CRand& g, const T* a, const T* b, T* ca, T* cb) {
+    // same genes taken from a.  The generator is moved into a local for the
+    // crossing, so that its state stays in registers.
+    void operator()(CRand& shared, const T* a, const T* b, T* ca, T* cb) {
+        CRand g(std::move(shared));
         const size_t jr = static_cast<size_t>(g.below(static_cast<int>(L_)));
-        auto take = [&](size_t p) {
-            ca[p] = b[p];
-            if (cb) cb[p] = a[p];
-        };
-        auto keep = [&](size_t p) {
-            ca[p] = a[p];
-            if (cb) cb[p] = b[p];
-        };
         if (!walk_) {
-            take(jr);
-            auto draw = [&](size_t j) {
-                if (rate_ > g.uniform()) take(j);
-                else keep(j);
-            };
-            for (size_t j = jr + 1; j < L_; ++j) draw(j);
-            for (size_t j = 0; j < jr; ++j) draw(j);
-            return;
+            ca[jr] = b[jr];
+            if (cb) cb[jr] = a[jr];
+            if (cb) genes<true>(g, coin_, a, b, ca, cb, jr, L_);
+            else genes<false>(g, coin_, a, b, ca, cb, jr, L_);
+        } else {
+            // every open position draws, jr too; the group of jr is taken
+            walk_->walk(g, taken_, [coin = coin_, jr](CRand& r, size_t j) {
+                const bool e = coin.flip(r);
+                return e || j == jr;
+            });
+            walk_->write(ca, a, b, taken_);
+            if (cb) walk_->write(cb, b, a, taken_);
         }
-        GroupWalk::clear(done_);
-        for (size_t j = 0; j < L_; ++j) {
-            auto event = [&] {
-                const double u = g.uniform();
-                return j == jr || rate_ > u;
-            };
-            walk_->step(j, done_, event, take, keep);
-        }
+        shared = std::move(g);
     }
 
 private:
+    // The positions from..to-1, one draw each.
+    template <bool Both>
+    static inline void span(CRand& g, const Coin coin, const T* a, const T* b, T* ca, T* cb, size_t from,
+                            const size_t to) {
+        using Bits = GeneBits<T>;
+        for (size_t j = from; j < to; ++j) {
+            const typename Bits::Word m = Bits::mask(coin.flip(g));
+            ca[j] = Bits::pick(a[j], b[j], m);
+            if (Both) cb[j] = Bits::pick(b[j], a[j], m);
+        }
+    }
+    // The positions after jr, then those before it.
+    template <bool Both>
+    static inline void genes(CRand& g, const Coin coin, const T* a, const T* b, T* ca, T* cb, const size_t jr,
+                             const size_t L) {
+        span<Both>(g, coin, a, b, ca, cb, jr + 1, L);
+        span<Both>(g, coin, a, b, ca, cb, 0, jr);
+    }
+
     size_t L_;
-    double rate_;
+    Coin coin_;
     std::optional<GroupWalk> walk_;  // gene groups, when given
-    GroupWalk::Flags done_;
+    GroupWalk::Flags taken_;
 };
 
 // Pairwise mode, both children or the first child only; the kernels without

@@ -13,6 +13,10 @@
 //   Plan::kSingleGroupCopies    whether the gene-group kernels with a single
 //                               group copy the source rows without seeding
 //                               or drawing;
+//   Plan::kRunsInIndexOrder     (optional, default false) whether the runs of
+//                               the kernels without gene groups are slices of
+//                               the list 0 .. U-1, i.e. segments of the row,
+//                               which are then copied as segments;
 // each crossing returning its exchanged units as a UnitRun.
 // exchange_kernels<Plan, T> then gives the module's kernels: pairwise with
 // both children or the first child only, global mode, each with or without
@@ -27,8 +31,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #include "_crand.hpp"
+#include "_fastmod.hpp"
 #include "_genegroups.hpp"
 
 namespace mvx {
@@ -51,6 +58,12 @@ inline UnitRun tail_after_cut(CRand& g, const int32_t* list, int U) {
     const int c = g.below(U - 1);
     return UnitRun{list + c + 1, static_cast<size_t>(U - c - 1)};
 }
+// The same, with the divisor U - 1 taken once per call.
+inline UnitRun tail_after_cut(CRand& g, const int32_t* list, int U, const Divisor& below_cut) {
+    if (U < 2) return UnitRun{};
+    const size_t c = below_cut.mod(static_cast<uint32_t>(g.next()));
+    return UnitRun{list + c + 1, static_cast<size_t>(U) - c - 1};
+}
 
 // Unit j is gene position j.
 struct GeneUnits {
@@ -68,6 +81,10 @@ struct GroupUnits {
     }
 };
 
+// Unit j is gene position j, and the list a plan's runs are slices of is
+// 0 .. U-1 in this order, so every slice is a segment of the row.
+struct SegmentUnits {};
+
 // out = own, with the genes of the units of `run` taken from `other`.
 template <typename T, typename Units>
 inline void write_child(T* out, const T* own, const T* other, size_t L, const Units& units, const UnitRun& run) {
@@ -77,12 +94,73 @@ inline void write_child(T* out, const T* own, const T* other, size_t L, const Un
     for (size_t i = 0; i < run.nb; ++i) units.each(run.b[i], take);
 }
 
+// The same for runs of segments: every gene written once, segment by segment.
+template <typename T>
+inline void write_child(T* out, const T* own, const T* other, size_t L, const SegmentUnits&, const UnitRun& run) {
+    size_t s1 = L, e1 = L, s2 = L, e2 = L;  // the exchanged segments [s1, e1), [s2, e2), s1 <= s2
+    if (run.na != 0) {
+        s1 = static_cast<size_t>(run.a[0]);
+        e1 = s1 + run.na;
+    }
+    if (run.nb != 0) {
+        s2 = static_cast<size_t>(run.b[0]);
+        e2 = s2 + run.nb;
+        if (s2 < s1) {
+            std::swap(s1, s2);
+            std::swap(e1, e2);
+        }
+    }
+    auto copy = [&](const T* from, size_t b, size_t e) {
+        if (e > b) std::memcpy(out + b, from + b, (e - b) * sizeof(T));
+    };
+    copy(own, 0, s1);
+    copy(other, s1, e1);
+    copy(own, e1, s2);
+    copy(other, s2, e2);
+    copy(own, e2, L);
+}
+
+// Both children of a pair: ca = a and cb = b, with the genes of the units of
+// `run` exchanged between them.
+template <typename T, typename Units>
+inline void write_children(T* ca, T* cb, const T* a, const T* b, size_t L, const Units& units, const UnitRun& run) {
+    if (L != 0) {
+        std::memcpy(ca, a, L * sizeof(T));
+        std::memcpy(cb, b, L * sizeof(T));
+    }
+    auto swap_in = [&](size_t p) {
+        ca[p] = b[p];
+        cb[p] = a[p];
+    };
+    for (size_t i = 0; i < run.na; ++i) units.each(run.a[i], swap_in);
+    for (size_t i = 0; i < run.nb; ++i) units.each(run.b[i], swap_in);
+}
+template <typename T>
+inline void write_children(T* ca, T* cb, const T* a, const T* b, size_t L, const SegmentUnits& units,
+                           const UnitRun& run) {
+    write_child(ca, a, b, L, units, run);
+    write_child(cb, b, a, L, units, run);
+}
+
+// A plan declares `static constexpr bool kRunsInIndexOrder = true` when the
+// runs of its kernels without gene groups are slices of the list 0 .. U-1.
+template <typename Plan, typename = void>
+struct gene_units_of {
+    using type = GeneUnits;
+};
+template <typename Plan>
+struct gene_units_of<Plan, std::void_t<decltype(Plan::kRunsInIndexOrder)>> {
+    using type = std::conditional_t<Plan::kRunsInIndexOrder, SegmentUnits, GeneUnits>;
+};
+
 template <typename Plan, typename T>
 struct exchange_kernels {
+    using Genes = typename gene_units_of<Plan>::type;
+
     // Pairwise mode: both children, or the first child only.
     template <bool FirstOnly>
     static void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double rate) {
-        crossings(src, Nind, Lind, dst, seed, Parallel, FirstOnly, GeneUnits{}, Plan(Lind, rate));
+        crossings(src, Nind, Lind, dst, seed, Parallel, FirstOnly, Genes{}, Plan(Lind, rate));
     }
     template <bool FirstOnly>
     static void group_pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double rate,
@@ -96,7 +174,7 @@ struct exchange_kernels {
 
     // Global mode, with the rate or without one.
     static void rate_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, double rate) {
-        global_rows(src, Nind, Lind, dst, Num, seed, Parallel, GeneUnits{}, Plan(Lind, rate));
+        global_rows(src, Nind, Lind, dst, Num, seed, Parallel, Genes{}, Plan(Lind, rate));
     }
     static void rate_group_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
                                 double rate, int32_t* geneId) {
@@ -123,8 +201,8 @@ private:
         cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only,
                           [&](CRand& g, const T* a, const T* b, T* ca, T* cb) {
                               const UnitRun run = plan.pair(g);
-                              write_child(ca, a, b, L, units, run);
-                              if (cb) write_child(cb, b, a, L, units, run);
+                              if (cb) write_children(ca, cb, a, b, L, units, run);
+                              else write_child(ca, a, b, L, units, run);
                           });
     }
     template <typename Units>

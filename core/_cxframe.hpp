@@ -180,6 +180,10 @@ inline int clamp_rows(const Pairing& p, int Nind) {
 }
 
 // A dimension handed to the kernels as a 32-bit int.
+inline int dimension(const Frame& f, Py_ssize_t v) {
+    if (v < 0 || v > INT_MAX) value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
+    return static_cast<int>(v);
+}
 inline int dimension(const Frame& f, py::handle d) {
     const Py_ssize_t v = PyNumber_AsSsize_t(d.ptr(), PyExc_OverflowError);
     if (v == -1 && PyErr_Occurred()) {
@@ -189,6 +193,11 @@ inline int dimension(const Frame& f, py::handle d) {
     }
     if (v < 0 || v > INT_MAX) value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
     return static_cast<int>(v);
+}
+
+// Exactly numpy.ndarray, not a subclass (which may redefine its shape).
+inline bool is_plain_ndarray(py::handle o) {
+    return Py_TYPE(o.ptr()) == reinterpret_cast<PyTypeObject*>(py::detail::npy_api::get().PyArray_Type_);
 }
 
 inline bool aligned(const py::array& a) {
@@ -213,18 +222,37 @@ inline py::array_t<int32_t> int64_to_int32(const Frame& f, const py::array& pop,
 }
 
 // GeneID as the frame's own buffer of Lind int32 IDs (the caller's array is
-// never handed to a kernel, which may reorder it).
+// never handed to a kernel, which may reorder it).  An int64 array is
+// converted here, as numpy's cast to int32 converts it (modulo 2^32).
 inline std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
-    py::object flags = gid.attr("flags");  // AttributeError for a non-array
-    if (!py::isinstance<py::array>(gid) || !py::bool_(flags[py::str("C_CONTIGUOUS")]))
-        gid = numpy().attr("ascontiguousarray")(gid);
+    bool contiguous;
+    if (py::isinstance<py::array>(gid)) {
+        contiguous = (py::reinterpret_borrow<py::array>(gid).flags() & py::array::c_style) != 0;
+    } else {
+        py::object flags = gid.attr("flags");  // AttributeError for an object that is not an array
+        contiguous = py::bool_(flags[py::str("C_CONTIGUOUS")]);
+    }
+    if (!contiguous) gid = numpy().attr("ascontiguousarray")(gid);
+    // A numpy scalar has flags and a dtype but no dimension: a 0-d array.
+    if (!py::isinstance<py::array>(gid)) gid = numpy().attr("asarray")(gid);
     py::array a = py::reinterpret_borrow<py::array>(gid);
-    if (!a.dtype().equal(py::dtype::of<int32_t>())) a = py::reinterpret_steal<py::array>(
-        a.attr("astype")(py::dtype::of<int32_t>()).release());
+    const bool wide = a.dtype().equal(py::dtype::of<int64_t>());
+    if (!wide && !a.dtype().equal(py::dtype::of<int32_t>()))
+        a = py::reinterpret_steal<py::array>(a.attr("astype")(py::dtype::of<int32_t>()).release());
     if (a.ndim() != 1) value_error(f, "GeneID must be a 1-D Numpy ndarray.");
     if (a.shape(0) < Lind) value_error(f, "GeneID must hold at least one ID per gene (Lind entries).");
     std::vector<int32_t> ids(static_cast<size_t>(Lind));
-    if (Lind > 0) std::memcpy(ids.data(), a.data(), ids.size() * sizeof(int32_t));
+    if (Lind == 0) return ids;
+    if (!wide) {
+        std::memcpy(ids.data(), a.data(), ids.size() * sizeof(int32_t));
+        return ids;
+    }
+    const char* s = static_cast<const char*>(a.data());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        int64_t v;
+        std::memcpy(&v, s + i * sizeof(int64_t), sizeof(int64_t));
+        ids[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+    }
     return ids;
 }
 
@@ -249,9 +277,18 @@ py::object run_matrix(const Frame& f, const Kernels<T>& k, const py::array& pop,
 
 inline py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p, const py::object& gid,
                               bool Parallel, double pc, int randDelta) {
-    py::tuple shape(chrom.attr("shape"));
-    if (shape.size() != 2) value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
-    const int Nind = dimension(f, shape[0]), Lind = dimension(f, shape[1]);
+    int Nind, Lind;
+    if (is_plain_ndarray(chrom)) {  // a plain ndarray: its shape without a tuple
+        const py::array& a = py::reinterpret_borrow<py::array>(chrom);
+        if (a.ndim() != 2) value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
+        Nind = dimension(f, a.shape(0));
+        Lind = dimension(f, a.shape(1));
+    } else {
+        py::tuple shape(chrom.attr("shape"));
+        if (shape.size() != 2) value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
+        Nind = dimension(f, shape[0]);
+        Lind = dimension(f, shape[1]);
+    }
     if (Nind == 1) return chrom.attr("copy")();
 
     py::object c = c_contiguous(chrom);

@@ -28,27 +28,28 @@ namespace mvx {
 class OnePointPlan {
 public:
     static constexpr bool kSingleGroupCopies = true;
+    static constexpr bool kRunsInIndexOrder = true;
 
-    OnePointPlan(int U, double rate) : U_(U), rate_(rate), units_(static_cast<size_t>(U > 0 ? U : 0)) {
+    OnePointPlan(int U, double rate)
+        : U_(U), rate_(rate), cut_(U > 1 ? static_cast<uint32_t>(U - 1) : 0u),
+          units_(static_cast<size_t>(U > 0 ? U : 0)) {
         std::iota(units_.begin(), units_.end(), 0);
     }
 
     UnitRun pair(CRand& g) { return rate_ > g.uniform() ? tail(g) : UnitRun{}; }
     UnitRun row(CRand& g, int Nind, size_t& p1, size_t& p2) {
-        cx::draw_parents(g, Nind, p1, p2);
+        parents_(g, Nind, p1, p2);
         return tail(g);
     }
 
 private:
     // The cut, and the units behind it.
-    UnitRun tail(CRand& g) const {
-        if (U_ < 2) return UnitRun{};
-        const int c = g.below(U_ - 1);
-        return UnitRun{units_.data() + c + 1, static_cast<size_t>(U_ - c - 1)};
-    }
+    UnitRun tail(CRand& g) const { return tail_after_cut(g, units_.data(), U_, cut_); }
 
     int U_;
     double rate_;
+    Divisor cut_;                 // U - 1: the cut is drawn below it
+    cx::ParentDraw parents_;
     std::vector<int32_t> units_;  // 0 .. U-1: the units in cut order
 };
 

@@ -30,23 +30,28 @@ class RifflePlan {
 public:
     static constexpr bool kSingleGroupCopies = true;
 
-    RifflePlan(int U, double rate) : U_(U), rate_(rate), order_(static_cast<size_t>(U > 0 ? U : 0)) {}
+    RifflePlan(int U, double rate)
+        : U_(U), rate_(rate), shuffle_(U), cut_(U > 1 ? static_cast<uint32_t>(U - 1) : 0u),
+          order_(static_cast<size_t>(U > 0 ? U : 0)) {}
 
     UnitRun pair(CRand& g) { return rate_ > g.uniform() ? cut(g) : UnitRun{}; }
     UnitRun row(CRand& g, int Nind, size_t& p1, size_t& p2) {
-        cx::draw_parents(g, Nind, p1, p2);
+        parents_(g, Nind, p1, p2);
         return cut(g);
     }
 
 private:
     // Shuffle, then the cut; the units behind it are exchanged.
     UnitRun cut(CRand& g) {
-        shuffled_order(order_.data(), U_, g);
-        return tail_after_cut(g, order_.data(), U_);
+        shuffle_(order_.data(), g);
+        return tail_after_cut(g, order_.data(), U_, cut_);
     }
 
     int U_;
     double rate_;
+    Shuffle shuffle_;
+    Divisor cut_;  // U - 1: the cut is drawn below it
+    cx::ParentDraw parents_;
     std::vector<int32_t> order_;
 };
 

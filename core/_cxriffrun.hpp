@@ -22,22 +22,25 @@ class RiffRunPlan {
 public:
     static constexpr bool kSingleGroupCopies = false;
 
-    RiffRunPlan(int U, double rate) : U_(U), len_(rate), order_(static_cast<size_t>(U > 0 ? U : 0)) {}
+    RiffRunPlan(int U, double rate)
+        : U_(static_cast<uint32_t>(U > 0 ? U : 0)), len_(rate), shuffle_(U),
+          order_(static_cast<size_t>(U > 0 ? U : 0)) {}
 
     UnitRun pair(CRand& g) {
-        shuffled_order(order_.data(), U_, g);
+        shuffle_(order_.data(), g);
         return draw_run(g, len_, order_.data(), U_);
     }
     UnitRun row(CRand& g, int Nind, size_t& p1, size_t& p2) {
-        shuffled_order(order_.data(), U_, g);
-        cx::draw_parents(g, Nind, p1, p2);
+        shuffle_(order_.data(), g);
+        parents_(g, Nind, p1, p2);
         return draw_run(g, len_, order_.data(), U_);
     }
 
 private:
-
-    int U_;
+    Divisor U_;  // the run starts at a unit drawn below it
     RunLength len_;
+    Shuffle shuffle_;
+    cx::ParentDraw parents_;
     std::vector<int32_t> order_;
 };
 

@@ -23,6 +23,7 @@
 
 #include "_crand.hpp"
 #include "_cxexchange.hpp"
+#include "_fastmod.hpp"
 
 namespace mvx {
 
@@ -60,6 +61,13 @@ inline UnitRun draw_run(CRand& g, const RunLength& len, const int32_t* list, int
     if (U < 1) return UnitRun{};  // no units, nothing to draw a start among
     const int s = g.below(U);
     return circular_run(list, static_cast<size_t>(U), static_cast<size_t>(s), static_cast<size_t>(len.draw(g, U)));
+}
+// The same, with the divisor U taken once per call.
+inline UnitRun draw_run(CRand& g, const RunLength& len, const int32_t* list, const Divisor& U) {
+    const int n = static_cast<int>(U.value());
+    if (n < 1) return UnitRun{};
+    const size_t s = U.mod(static_cast<uint32_t>(g.next()));
+    return circular_run(list, static_cast<size_t>(n), s, static_cast<size_t>(len.draw(g, n)));
 }
 
 }  // namespace mvx

@@ -6,21 +6,40 @@
 // too (it can only swap a place with itself), so a shuffle of n units costs
 // exactly n draws.
 //
+// Every crossing shuffles, one remainder per unit, by the divisors n, n-1,
+// .., 1 in turn; they are the same for every crossing of a call, so their
+// reciprocals are taken once per call (_fastmod.hpp).
+//
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "_crand.hpp"
+#include "_fastmod.hpp"
 
 namespace mvx {
 
-// Fill order[0 .. n-1] with a fresh random permutation of 0 .. n-1.
-inline void shuffled_order(int32_t* order, int n, CRand& g) {
-    for (int i = 0; i < n; ++i) order[i] = i;
-    for (int i = 0; i < n; ++i) std::swap(order[i], order[i + g.below(n - i)]);
-}
+// The forward shuffle of n units (n >= 0).
+class Shuffle {
+public:
+    explicit Shuffle(int n) {
+        for (int d = n; d >= 1; --d) steps_.emplace_back(static_cast<uint32_t>(d));
+    }
+
+    // Fill order[0 .. n-1] with a fresh random permutation of 0 .. n-1: n draws.
+    void operator()(int32_t* order, CRand& g) const {
+        const size_t n = steps_.size();
+        for (size_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(i);
+        for (size_t i = 0; i < n; ++i)
+            std::swap(order[i], order[i + steps_[i].mod(static_cast<uint32_t>(g.next()))]);
+    }
+
+private:
+    std::vector<Divisor> steps_;  // steps_[i]: n - i
+};
 
 }  // namespace mvx

@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "_crand.hpp"
+#include "_fastmod.hpp"
 #include "_genegroups.hpp"
 
 namespace mvx {
@@ -31,9 +33,15 @@ struct GeneUnits {
     // out = own with the units lo..hi taken from other.
     template <typename T>
     void child(const T* own, const T* other, T* out, size_t lo, size_t hi) const {
-        std::copy(own, own + lo, out);
-        std::copy(other + lo, other + hi + 1, out + lo);
-        std::copy(own + hi + 1, own + L, out + hi + 1);
+        // A short row is copied whole and then overwritten (two copies instead
+        // of three); a long one segment by segment, every gene written once.
+        if (L * sizeof(T) <= 512) {
+            std::memcpy(out, own, L * sizeof(T));
+        } else {
+            if (lo != 0) std::memcpy(out, own, lo * sizeof(T));
+            if (hi + 1 != L) std::memcpy(out + hi + 1, own + hi + 1, (L - hi - 1) * sizeof(T));
+        }
+        std::memcpy(out + lo, other + lo, (hi + 1 - lo) * sizeof(T));
     }
 };
 
@@ -49,10 +57,10 @@ struct GroupUnits {
     }
 };
 
-// The two cut points, a first: lo = min(a, b), hi = max(a, b).
-inline void draw_cuts(CRand& g, size_t n, size_t& lo, size_t& hi) {
-    const size_t a = static_cast<size_t>(g.below(static_cast<int>(n)));
-    const size_t b = static_cast<size_t>(g.below(static_cast<int>(n)));
+// The two cut points, a first, each rand() mod n: lo = min(a, b), hi = max(a, b).
+inline void draw_cuts(CRand& g, const Divisor& n, size_t& lo, size_t& hi) {
+    const size_t a = n.mod(static_cast<uint32_t>(g.next()));
+    const size_t b = n.mod(static_cast<uint32_t>(g.next()));
     lo = std::min(a, b);
     hi = std::max(a, b);
 }
@@ -61,11 +69,12 @@ template <typename T, typename Units>
 void cxtwo_pairwise(const T* src, int Nind, int Lind, T* dst, int randDelta, bool Parallel, double pc,
                     bool first_only, const Units& units) {
     const size_t L = extent(Lind);
+    const Divisor n(static_cast<uint32_t>(units.count()));
     for_each_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only,
                   [&](CRand& g, const T* a, const T* b, T* ca, T* cb) {
                       if (pc > g.uniform()) {
                           size_t lo, hi;
-                          draw_cuts(g, units.count(), lo, hi);
+                          draw_cuts(g, n, lo, hi);
                           units.child(a, b, ca, lo, hi);
                           if (cb) units.child(b, a, cb, lo, hi);
                       } else {
@@ -79,10 +88,12 @@ template <typename T, typename Units>
 void cxtwo_global(const T* src, int Nind, int Lind, T* dst, int Num, int randDelta, bool Parallel,
                   const Units& units) {
     const size_t L = extent(Lind);
+    const Divisor n(static_cast<uint32_t>(units.count()));
+    ParentDraw parents;
     for_each_global_row(Lind, dst, Num, randDelta, Parallel, [&](CRand& g, T* out) {
         size_t p1, p2, lo, hi;
-        draw_parents(g, Nind, p1, p2);
-        draw_cuts(g, units.count(), lo, hi);
+        parents(g, Nind, p1, p2);
+        draw_cuts(g, n, lo, hi);
         units.child(row(src, p1, L), row(src, p2, L), out, lo, hi);
     });
 }

@@ -8,8 +8,8 @@
 //   - GeneGroups: the gene groups of a gene-ID buffer, as runs of the
 //     positions listed by ascending ID (position order, group starts, group
 //     sizes) and as a position -> group map with the members of each group;
-//   - Seeder, for_each_pair, for_each_global_row, draw_parents: the pairing of
-//     rows and the seeding rule of the Parallel flag.
+//   - Seeder, for_each_pair, for_each_global_row, draw_parents, ParentDraw:
+//     the pairing of rows and the seeding rule of the Parallel flag.
 //
 // Plain C++ over raw buffers, no Python.  Counts are int at the kernel
 // boundary (the frame guarantees 0 <= value <= 2^31 - 1); every offset is
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "_crand.hpp"
+#include "_fastmod.hpp"
 
 namespace mvx {
 namespace cx {
@@ -183,13 +184,35 @@ inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelt
 }
 
 // Two distinct parents among Nind >= 2 rows: p1 = rand() mod Nind,
-// p2 = (p1 + 1 + rand() mod (Nind - 1)) mod Nind.
+// p2 = (p1 + 1 + rand() mod (Nind - 1)) mod Nind.  The sum is below
+// 2 Nind, so it is taken in 32 unsigned bits and reduced by one subtraction.
 inline void draw_parents(CRand& g, int Nind, size_t& p1, size_t& p2) {
-    int a, b;
-    g.two_distinct(Nind, a, b);
-    p1 = static_cast<size_t>(a);
-    p2 = static_cast<size_t>(b);
+    const uint32_t n = static_cast<uint32_t>(Nind);
+    const uint32_t a = static_cast<uint32_t>(g.next()) % n;
+    const uint32_t b = a + 1 + static_cast<uint32_t>(g.next()) % (n - 1);
+    p1 = a;
+    p2 = b >= n ? b - n : b;
 }
+
+// draw_parents with the divisors Nind and Nind - 1 taken once (_fastmod.hpp)
+// for the many rows of a call: the same draws and the same parents.
+class ParentDraw {
+public:
+    void operator()(CRand& g, int Nind, size_t& p1, size_t& p2) {
+        if (static_cast<uint32_t>(Nind) != rows_.value()) {
+            rows_ = Divisor(static_cast<uint32_t>(Nind));
+            others_ = Divisor(static_cast<uint32_t>(Nind) - 1);
+        }
+        const uint32_t n = rows_.value();
+        const uint32_t a = rows_.mod(static_cast<uint32_t>(g.next()));
+        const uint32_t b = a + 1 + others_.mod(static_cast<uint32_t>(g.next()));
+        p1 = a;
+        p2 = b >= n ? b - n : b;
+    }
+
+private:
+    Divisor rows_{0}, others_{0};
+};
 
 // Global mode: make(g, out) draws from g and writes result row k (out), for
 // k < Num.  Needs Nind >= 2 whenever Num >= 1 if make draws parents.

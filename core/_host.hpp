@@ -196,13 +196,22 @@ inline void import_numpy(bool c_interface = true) {
 // The call's seed: numpy.random.randint(2, 2147483647), from numpy's global
 // generator, as a 32-bit int.
 inline int32_t rand_delta() {
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::object> store;
-    py::object& randint = store
-                              .call_once_and_store_result(
-                                  [] { return numpy().attr("random").attr("randint"); })
-                              .get_stored();
-    py::object d = randint(2, 2147483647);
-    return static_cast<int32_t>(PyLong_AsLong(d.ptr()));
+    struct Call {
+        py::object randint;
+        py::tuple args;
+    };
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<Call> store;
+    const Call& c = store
+                        .call_once_and_store_result([] {
+                            return Call{numpy().attr("random").attr("randint"), py::make_tuple(2, 2147483647)};
+                        })
+                        .get_stored();
+    PyObject* d = PyObject_Call(c.randint.ptr(), c.args.ptr(), nullptr);
+    if (d == nullptr) throw py::error_already_set();
+    const long v = PyLong_AsLong(d);
+    Py_DECREF(d);
+    if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
+    return static_cast<int32_t>(v);
 }
 
 // `arr.flags["C_CONTIGUOUS"]`, then numpy.ascontiguousarray(arr) if false.
@@ -259,5 +268,137 @@ inline int to_c_int_number(py::handle o) {
         raisef(PyExc_TypeError, "__int__ returned non-int (type %.200s)", Py_TYPE(v.ptr())->tp_name);
     return to_c_int(v);
 }
+
+// ------------------------- float64 matrix rows in C++ (decoders, clampback) --
+// An operator that copies rows of a float64 descriptor (astype to float64 or
+// int32) can read them directly when the descriptor is a plain ndarray, and
+// build an int32 result without numpy where no value needs numpy's cast rules.
+
+}  // namespace mvx
+
+#include <cstring>
+#include <type_traits>
+
+namespace mvx {
+
+// True when `obj` is a numpy.ndarray itself (no subclass) of two dimensions
+// holding native float64; its rows can then be read with f64_row.
+inline bool is_plain_f64_matrix(py::handle obj) {
+    if (Py_TYPE(obj.ptr()) != py::detail::npy_api::get().PyArray_Type_) return false;
+    auto a = py::reinterpret_borrow<py::array>(obj);
+    return a.ndim() == 2 && a.dtype().equal(py::dtype::of<double>());
+}
+
+// Row r of such a matrix into `out`, as numpy's row.astype(T) gives it:
+// float64 as it is, int32 truncated toward zero.  Returns false when an
+// entry is NaN or truncates to no int32: numpy's cast (its values and its
+// warning) must decide then.
+template <typename T>
+inline bool f64_row(py::handle obj, Py_ssize_t r, std::vector<T>& out) {
+    static_assert(std::is_same<T, double>::value || std::is_same<T, int32_t>::value, "float64 or int32 rows");
+    auto a = py::reinterpret_borrow<py::array>(obj);
+    const Py_ssize_t n = a.shape(1), step = a.strides(1);
+    const char* p = static_cast<const char*>(a.data()) + r * a.strides(0);
+    out.resize(static_cast<size_t>(n));
+    for (Py_ssize_t k = 0; k < n; ++k, p += step) {
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        if constexpr (std::is_same<T, double>::value) {
+            out[static_cast<size_t>(k)] = v;
+        } else {
+            if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
+            out[static_cast<size_t>(k)] = static_cast<int32_t>(v);
+        }
+    }
+    return true;
+}
+
+// a.astype(int32) of a C-contiguous float64 array: converted here when every
+// value truncates to an int32, by numpy otherwise (NaN, infinities and values
+// out of range follow numpy's cast rules and warning).
+inline py::array_t<int32_t> f64_to_int32(const py::array_t<double>& a) {
+    py::array_t<int32_t> out(std::vector<Py_ssize_t>(a.shape(), a.shape() + a.ndim()));
+    const double* s = a.data();
+    int32_t* d = out.mutable_data();
+    const Py_ssize_t n = a.size();
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        const double v = s[i];
+        if (!(v > -2147483649.0 && v < 2147483648.0)) return astype<int32_t>(a);
+        d[i] = static_cast<int32_t>(v);
+    }
+    return out;
+}
+
+}  // namespace mvx
+
+// --------------------------------- numpy_global_bitgen (mkbits) --
+
+namespace mvx {
+
+// numpy's C interface to a BitGenerator (numpy/random/bitgen.h), reached
+// through the generator's "BitGenerator" capsule.
+struct NumpyBitGenC {
+    void* state;
+    uint64_t (*next_uint64)(void* st);
+    uint32_t (*next_uint32)(void* st);
+    double (*next_double)(void* st);
+    uint64_t (*next_raw)(void* st);
+};
+
+// The bit generator of numpy's global generator: the numpy.random.RandomState
+// whose method numpy.random.randint is.  Draws through `c`, made while `lock`
+// is held (LockHeld), are the draws numpy's own legacy routines make from
+// that generator, and advance the same state.  `c` is null when
+// numpy.random.randint is not such a method (patched, for instance): the
+// caller then calls numpy itself.
+struct NumpyBitGen {
+    NumpyBitGenC* c = nullptr;
+    py::object lock;
+    py::object owner;  // the BitGenerator, alive while `c` is used
+};
+
+inline NumpyBitGen numpy_global_bitgen() {
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::object> store;
+    const py::object& RandomState =
+        store.call_once_and_store_result([] { return numpy().attr("random").attr("RandomState"); }).get_stored();
+    NumpyBitGen g;
+    py::object randint = numpy().attr("random").attr("randint");
+    PyObject* self = PyMethod_Check(randint.ptr())      ? PyMethod_GET_SELF(randint.ptr())
+                     : PyCFunction_Check(randint.ptr()) ? PyCFunction_GET_SELF(randint.ptr())
+                                                        : nullptr;
+    if (self == nullptr || reinterpret_cast<PyObject*>(Py_TYPE(self)) != RandomState.ptr()) return g;
+    // Any other layout of numpy's objects: numpy is called instead.
+    auto get = [](PyObject* o, const char* name) {
+        PyObject* v = o ? PyObject_GetAttrString(o, name) : nullptr;
+        if (v == nullptr) PyErr_Clear();
+        return py::reinterpret_steal<py::object>(v);
+    };
+    py::object owner = get(self, "_bit_generator");
+    py::object capsule = get(owner.ptr(), "capsule"), lock = get(owner.ptr(), "lock");
+    if (!capsule || !lock || !PyCapsule_IsValid(capsule.ptr(), "BitGenerator")) return g;
+    g.c = static_cast<NumpyBitGenC*>(PyCapsule_GetPointer(capsule.ptr(), "BitGenerator"));
+    g.lock = std::move(lock);
+    g.owner = std::move(owner);
+    return g;
+}
+
+// Holds a Python lock for its lifetime (acquire() waits without the
+// interpreter lock, so the thread numpy is drawing in can finish).
+class LockHeld {
+public:
+    explicit LockHeld(py::object lock) : lock_(std::move(lock)) { lock_.attr("acquire")(); }
+    ~LockHeld() {
+        try {
+            lock_.attr("release")();
+        } catch (py::error_already_set& e) {
+            e.discard_as_unraisable("LockHeld");
+        }
+    }
+    LockHeld(const LockHeld&) = delete;
+    LockHeld& operator=(const LockHeld&) = delete;
+
+private:
+    py::object lock_;
+};
 
 }  // namespace mvx

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "_crand.hpp"
+#include "_fastmod.hpp"
 #include "_genegroup_walk.hpp"
 #include "_genegroups.hpp"
 
@@ -38,6 +39,22 @@ enum class Kids {
     Complementary,  // both, the second taking what the first leaves (cxflat)
 };
 
+// One pair without gene groups, one draw per position and child (the second
+// child's draw second).  The generator is moved into a local for the loop, so
+// that its state stays in registers.
+template <Kids kids, typename T>
+inline void cross_genes(CRand& shared, const Coin coin, const T* A, const T* B, T* C1, T* C2, const size_t L) {
+    using Bits = GeneBits<T>;
+    CRand g(std::move(shared));
+    for (size_t j = 0; j < L; ++j) {
+        const typename Bits::Word m = Bits::mask(coin.flip(g));
+        C1[j] = Bits::pick(A[j], B[j], m);
+        if (kids == Kids::Complementary) C2[j] = Bits::pick(B[j], A[j], m);
+        if (kids == Kids::Both) C2[j] = Bits::pick(B[j], A[j], Bits::mask(coin.flip(g)));
+    }
+    shared = std::move(g);
+}
+
 // Pairwise mode; geneId null: no gene groups.
 template <Kids kids, typename T>
 inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc,
@@ -47,67 +64,57 @@ inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Paral
     const bool first_only = kids == Kids::First;
 
     if (!geneId) {
+        const Coin coin(pc);
         cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only,
                           [&](CRand& g, const T* A, const T* B, T* C1, T* C2) {
-                              for (size_t j = 0; j < L; ++j) {
-                                  const bool e = pc > g.uniform();
-                                  C1[j] = e ? B[j] : A[j];
-                                  if (mirror) C2[j] = e ? A[j] : B[j];
-                                  if (kids == Kids::Both) C2[j] = pc > g.uniform() ? A[j] : B[j];
-                              }
+                              cross_genes<kids>(g, coin, A, B, C1, C2, L);
                           });
         return;
     }
     const GroupWalk groups(geneId, Lind);
+    const Coin coin(pc);
     GroupWalk::Flags F1 = groups.new_flags(), F2 = groups.new_flags();
     cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only,
-                      [&](CRand& g, const T* A, const T* B, T* C1, T* C2) {
-                          auto event = [&] { return pc > g.uniform(); };
-                          auto take1 = [&](size_t p) {
-                              C1[p] = B[p];
-                              if (mirror) C2[p] = A[p];
-                          };
-                          auto keep1 = [&](size_t p) {
-                              C1[p] = A[p];
-                              if (mirror) C2[p] = B[p];
-                          };
-                          auto take2 = [&](size_t p) { C2[p] = A[p]; };
-                          auto keep2 = [&](size_t p) { C2[p] = B[p]; };
-                          GroupWalk::clear(F1);
-                          if (kids == Kids::Both) GroupWalk::clear(F2);
-                          for (size_t j = 0; j < L; ++j) {
-                              groups.step(j, F1, event, take1, keep1);
-                              if (kids == Kids::Both) groups.step(j, F2, event, take2, keep2);
-                          }
+                      [&](CRand& shared, const T* A, const T* B, T* C1, T* C2) {
+                          CRand g(std::move(shared));
+                          auto decide = [coin](CRand& r, size_t) { return coin.flip(r); };
+                          if (kids == Kids::Both) groups.walk(g, F1, F2, decide);
+                          else groups.walk(g, F1, decide);
+                          shared = std::move(g);
+                          groups.write(C1, A, B, F1);
+                          if (mirror) groups.write(C2, B, A, F1);
+                          if (kids == Kids::Both) groups.write(C2, B, A, F2);
                       });
 }
 
 // Global mode; geneId null: no gene groups.  restart: reseed before every
-// row under Parallel false as well (then seeding on entry only matters when there
-// is no row at all).
+// row under Parallel false as well (then seeding on entry only matters when
+// there is no row at all).  The source rows of a result row's genes are all
+// drawn first, then the genes gathered.
 template <typename T>
 inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
                  const int32_t* geneId, bool restart) {
     const size_t L = cx::extent(Lind);
     const bool per_row = Parallel || (restart && Num > 0);
-    auto source_row = [&](CRand& g) { return cx::row(src, static_cast<size_t>(g.below(Nind)), L); };
+    const Divisor rows_of(static_cast<uint32_t>(cx::extent(Nind)));  // rand() mod Nind
+    std::vector<size_t> at;  // offsets of the drawn source rows
 
     if (!geneId) {
-        cx::for_each_global_row(Lind, dst, Num, seed, per_row, [&](CRand& g, T* D) {
-            for (size_t j = 0; j < L; ++j) D[j] = source_row(g)[j];
+        at.resize(L);
+        cx::for_each_global_row(Lind, dst, Num, seed, per_row, [&](CRand& shared, T* D) {
+            CRand g(std::move(shared));
+            size_t* R = at.data();
+            for (size_t j = 0; j < L; ++j) R[j] = rows_of.mod(static_cast<uint32_t>(g.next())) * L + j;
+            shared = std::move(g);
+            for (size_t j = 0; j < L; ++j) D[j] = src[R[j]];
         });
         return;
     }
     const GroupWalk groups(geneId, Lind);
-    GroupWalk::Flags F = groups.new_flags();
-    cx::for_each_global_row(Lind, dst, Num, seed, per_row, [&](CRand& g, T* D) {
-        const T* R = src;
-        auto draw_row = [&] {
-            R = source_row(g);
-            return true;
-        };
-        GroupWalk::clear(F);
-        groups.walk(F, draw_row, [&](size_t p) { D[p] = R[p]; }, [](size_t) {});
+    cx::for_each_global_row(Lind, dst, Num, seed, per_row, [&](CRand& shared, T* D) {
+        CRand g(std::move(shared));
+        groups.gather(g, rows_of, src, D, at);
+        shared = std::move(g);
     });
 }
 

@@ -1,4 +1,6 @@
 // clampback: bring a real-and-integer population back into its FieldDR bounds.
+#include <vector>
+
 #include "_clampback.hpp"
 #include "_host.hpp"
 
@@ -65,28 +67,35 @@ static py::object clampback(py::args args, py::kwargs kw) {
     }
 
     py::array chrom = mvx::c_contiguous(OldChrom);
-    py::object fdr = mvx::c_contiguous(FieldDR);
+    // A plain float64 FieldDR is read directly; anything else goes through
+    // numpy (made contiguous here, its rows converted below).
+    const bool plain = mvx::is_plain_f64_matrix(FieldDR);
+    py::object fdr = plain ? FieldDR : mvx::c_contiguous(FieldDR);
     if (!chrom.dtype().equal(py::dtype::of<double>())) chrom = mvx::astype<double>(chrom);
-    py::array_t<double> pop(chrom);
     py::array_t<double> NewChrom = mvx::empty<double>(Nind, Lind);
-    py::array_t<double> lbs = mvx::astype<double>(fdr[py::int_(0)]), ubs = mvx::astype<double>(fdr[py::int_(1)]);
-    py::array_t<int32_t> varTypes = mvx::astype<int32_t>(fdr[py::int_(2)]);
+    const size_t n = static_cast<size_t>(Nind), l = static_cast<size_t>(Lind);
+    std::vector<double> lbs, ubs;
+    std::vector<int32_t> varTypes;
+    if (!plain || !mvx::f64_row(fdr, 0, lbs) || !mvx::f64_row(fdr, 1, ubs) || !mvx::f64_row(fdr, 2, varTypes)) {
+        auto lb = mvx::astype<double>(fdr[py::int_(0)]), ub = mvx::astype<double>(fdr[py::int_(1)]);
+        auto vt = mvx::astype<int32_t>(fdr[py::int_(2)]);
+        lbs.assign(lb.data(), lb.data() + lb.size());
+        ubs.assign(ub.data(), ub.data() + ub.size());
+        varTypes.assign(vt.data(), vt.data() + vt.size());
+    }
     // An object whose shape attribute does not describe its data is refused
     // before any buffer is read.
-    const size_t n = static_cast<size_t>(Nind), l = static_cast<size_t>(Lind);
-    if (pop.ndim() != 2 || static_cast<size_t>(pop.shape(0)) != n || static_cast<size_t>(pop.shape(1)) != l ||
-        static_cast<size_t>(lbs.size()) != l || static_cast<size_t>(ubs.size()) != l ||
-        static_cast<size_t>(varTypes.size()) != l)
+    if (chrom.ndim() != 2 || static_cast<size_t>(chrom.shape(0)) != n || static_cast<size_t>(chrom.shape(1)) != l ||
+        lbs.size() != l || ubs.size() != l || varTypes.size() != l)
         mvx::raise(PyExc_ValueError, "clampback: the data of OldChrom or FieldDR do not match their shape");
     if (Lind == 0) mvx::raisef(PyExc_IndexError, "Out of bounds on buffer access (axis %d)", 0);
 
-    mvx::_clampback(pop.data(), n, l, mvx::data(lbs), mvx::data(ubs), varTypes.data(), mvx::data(NewChrom), fixType,
-                    parallel ? 1 : 0);
+    mvx::_clampback(static_cast<const double*>(chrom.data()), n, l, lbs.data(), ubs.data(), varTypes.data(),
+                    mvx::data(NewChrom), fixType, parallel ? 1 : 0);
 
-    const int32_t* vt = varTypes.data();
     for (size_t j = 0; j < l; ++j)
-        if (vt[j] == 0) return std::move(NewChrom);
-    return mvx::astype<int32_t>(NewChrom);
+        if (varTypes[j] == 0) return std::move(NewChrom);
+    return mvx::f64_to_int32(NewChrom);
 }
 
 PYBIND11_MODULE(clampback, m) {

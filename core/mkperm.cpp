@@ -1,4 +1,7 @@
 // mkperm: a random permutation population, Lind distinct values of Lb..Ub per row.
+#include <cmath>
+#include <vector>
+
 #include "_host.hpp"
 #include "_mkperm.hpp"
 
@@ -40,21 +43,47 @@ static bool row_constant(const py::object& F, int k) {
     return py::bool_(mvx::numpy().attr("all")(eq));
 }
 
+// The same test on a row read from a plain float64 matrix (NaN is unequal).
+static bool row_constant(const std::vector<double>& row) {
+    for (double v : row)
+        if (!(v == row[0])) return false;
+    return true;
+}
+
+// int(v) handed on as a signed 32-bit int, for a finite float v.
+static int finite_to_c_int(double v) {
+    const double t = std::trunc(v);
+    if (!(t >= -2147483648.0 && t <= 2147483647.0)) mvx::raise(PyExc_OverflowError, "value too large to convert to int");
+    return static_cast<int>(t);
+}
+
 static py::object mkperm(py::args args, py::kwargs kw) {
     auto a = mvx::bind("mkperm", args, kw, {mvx::req("Nind"), mvx::req("FieldDR"), mvx::opt("Parallel", false)});
     const int Nind = mvx::to_c_int_number(a[0]);
     const py::object& FieldDR = a[1];
     if (Nind <= 0)
         mvx::fail("error in mkperm: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)");
-    if (!row_constant(FieldDR, 0) || !row_constant(FieldDR, 1))
+    // A plain float64 FieldDR with two rows and a column is read from its
+    // buffer; any other object goes through numpy, indexing errors included.
+    std::vector<double> row0, row1;
+    bool plain = mvx::is_plain_f64_matrix(FieldDR);
+    if (plain) {
+        const auto F = py::reinterpret_borrow<py::array>(FieldDR);
+        plain = F.shape(0) >= 2 && F.shape(1) >= 1 && mvx::f64_row(F, 0, row0) && mvx::f64_row(F, 1, row1);
+    }
+    if (plain ? !row_constant(row0) || !row_constant(row1) : !row_constant(FieldDR, 0) || !row_constant(FieldDR, 1))
         mvx::fail("error in mkperm: Invalid syntax of FieldDR. (FieldDR的格式错误。)");
     py::object shape = FieldDR.attr("shape");
     const int mF = mvx::to_c_int(py::object(shape[py::int_(0)]));
     const int Lind = mvx::to_c_int(py::object(shape[py::int_(1)]));
     if (mF != 3)
         mvx::fail("error in mkperm: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须是3行的Numpy ndarray类型矩阵。)");
-    const int Lb = mvx::to_c_int(mvx::exact_int(py::object(FieldDR[py::make_tuple(0, 0)])));
-    const int Ub = mvx::to_c_int(mvx::exact_int(py::object(FieldDR[py::make_tuple(1, 0)])));
+    auto bound = [&](int k, const std::vector<double>& row) {
+        if (plain && std::isfinite(row[0])) return finite_to_c_int(row[0]);
+        return mvx::to_c_int(mvx::exact_int(py::object(FieldDR[py::make_tuple(k, 0)])));
+    };
+    const int Lb = bound(0, row0);
+    const int Ub = bound(1, row1);
     const int64_t N = static_cast<int64_t>(Ub) - Lb + 1;
     if (N < Lind)
         mvx::fail("error in mkperm: Lind must be or smaller than Ub - Lb + 1 for permutation, see the help. "

@@ -167,3 +167,21 @@ def check_list(fn, second_dtype, numpy_seed):
     np.testing.assert_array_equal(out[1], b[index[:, 1]])
     assert out[1].dtype == second_dtype
 
+
+def check_rate_boundary(fn, dtype, gene_id):
+    """An event is rate > rand() * 2^-31, strictly: a rate equal to the pair's
+    first draw gives none, the next double above it one (first child only)."""
+    pop = np.array([[1], [2]], dtype)
+    libc.srand(seed_of(4))
+    at = libc.rand() * 2.0**-31
+    for rate, swapped in ((np.nextafter(at, 0), False), (at, False), (np.nextafter(at, 1), True)):
+        out = call(fn, pop, rate, True, gene_id, False, 4)
+        assert out[0, 0] == (2 if swapped else 1), rate
+
+
+def check_many_rows_global(fn, parallel):
+    """Global rows drawn among more than 2^16 source rows (rand() mod Nind)."""
+    for numpy_seed in range(3):
+        check_exact(fn, population(2**17 + 3, 2, np.float64), 0.5, 4, None, parallel, numpy_seed)
+        check_exact(fn, population(2**17 + 3, 2, np.int32), 0.5, 4, np.array([1, 1]), parallel, numpy_seed)
+

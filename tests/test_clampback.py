@@ -147,6 +147,22 @@ def test_discrete_rounding_halves_away_from_zero(fix):
 
 
 @pytest.mark.parametrize("fix", [1, 2, 3, 4])
+def test_rounding_of_values_that_defeat_shortcuts(fix):
+    # just below a half, halves next to 2^52, values already whole beyond 2^52,
+    # tiny values and signed zeros; a continuous column keeps the result float64
+    vals = [0.49999999999999994, -0.49999999999999994, 0.5, -0.5, 1.5, -2.5, 2.5000000000000004,
+            4503599627370495.5, -4503599627370495.5, 4503599627370497.0, 9007199254740993.0, -1e17,
+            1e-300, -1e-300, 0.0, -0.0]
+    want = [0.0, -0.0, 1.0, -1.0, 2.0, -3.0, 3.0, 4503599627370496.0, -4503599627370496.0,
+            4503599627370497.0, 9007199254740993.0, -1e17, 0.0, -0.0, 0.0, -0.0]
+    X = np.column_stack([vals, np.zeros(len(vals))])
+    F = np.array([[-2e17, 0.0], [2e17, 1.0], [1.0, 0.0]])
+    out = clampback("RI", X, F, fix)
+    same(out[:, 0], np.array(want))
+    same(out, model(X, F, fix))
+
+
+@pytest.mark.parametrize("fix", [1, 2, 3, 4])
 def test_values_on_or_inside_the_bounds_stay(fix):
     F = np.array([[-1.5, 0.0], [2.25, 3.0], [0.0, 1.0]])
     X = np.array([[-1.5, 0.0], [2.25, 3.0], [0.1, 1.0], [-1.49, 2.0]])
@@ -230,6 +246,53 @@ def test_empty_population(vt, dtype):
 def test_any_numeric_layout_is_accepted(X):
     F = np.array([[0.0, 0.0], [5.0, 5.0], [0.0, 1.0]])
     same(clampback("RI", X, F, 1), np.array([[5.0, -0.0], [2.0, 5.0]]))  # -3 -> widened lb -> -0.0
+
+
+@pytest.mark.filterwarnings("ignore::PendingDeprecationWarning")  # numpy.matrix
+@pytest.mark.parametrize("form", [
+    lambda F: np.asfortranarray(F), lambda F: np.repeat(F, 2, axis=1)[:, ::2], lambda F: F.astype(np.int64),
+    lambda F: F.astype(np.float32), lambda F: F.astype(">f8"), lambda F: np.asmatrix(F),
+])
+def test_descriptor_forms_read_alike(form):
+    F = np.array([[0.0, -5.0, 2.0], [5.0, 5.0, 2.0], [0.0, 1.0, 1.0]])
+    X = np.array([[7.0, -7.0, 9.0], [-1.0, 2.6, 2.0], [2.5, 5.5, -1.0]])
+    same(clampback("RI", X, form(F), 3), clampback("RI", X, F, 3))
+
+
+def test_var_types_numpy_cannot_cast_exactly_follow_numpy():
+    # NaN and 1e10 take numpy's cast (and its warning): nonzero, so neither
+    # widened nor rounded, and the result is int32
+    F = np.array([[0.0, 0.0], [5.0, 5.0], [np.nan, 1e10]])
+    X = np.array([[7.6, -2.6], [2.5, 3.5]])
+    with np.errstate(invalid="ignore"):
+        vt = F[2].astype(np.int32)
+    assert vt[0] != 1 and vt[1] != 1 and np.all(vt != 0)
+    with pytest.warns(RuntimeWarning):
+        out = clampback("RI", X, F, 1)
+    assert out.dtype == np.int32 and out.tolist() == [[5, 0], [2, 3]]
+
+
+class _ListWithShape(list):
+    shape = (100000, 2)
+
+
+class _ArrayWithShape(np.ndarray):
+    @property
+    def shape(self):
+        return (100000, 2)
+
+
+@pytest.mark.parametrize("which", ["list", "subclass", "field"])
+def test_shape_attribute_that_does_not_describe_the_data(which):
+    X, F = np.zeros((1, 2)), np.zeros((3, 2))
+    if which == "list":
+        X = _ListWithShape([[0.5, 0.5]])
+    elif which == "subclass":
+        X = X.view(_ArrayWithShape)
+    else:
+        F = type("F", (list,), {"shape": (3, 2)})([[0.0], [1.0], [0.0]])
+    with pytest.raises(ValueError, match="do not match their shape"):
+        clampback("RI", X, F, 1)
 
 
 # ------------------------------------------------------------ random repair --

@@ -171,6 +171,21 @@ def test_float64_pairwise_seed_is_scaled_in_32_bits():
     np.testing.assert_array_equal(ints[0], binomial(pop[0], pop[2], 0.5, None)[0].astype(np.int32))
 
 
+@pytest.mark.parametrize("dtype", [np.float64, np.int32])
+@pytest.mark.parametrize("gid", [None, [0, 1]])
+def test_rate_equal_to_the_draw_gives_no_event(dtype, gid):
+    """The position other than jr moves when rate > rand() * 2^-31, strictly."""
+    pop = population(2, 2, dtype)
+    libc.srand(seed_of(4))
+    r = [libc.rand() for _ in range(3)]
+    jr = r[0] % 2
+    at = (r[1] if gid is None or jr == 1 else r[2]) * 2.0**-31  # the draw of position 1 - jr
+    for rate, moved in ((np.nextafter(at, 0), False), (at, False), (np.nextafter(at, 1), True)):
+        child = crossed(pop, 4, rate, True, None if gid is None else np.array(gid))[0]
+        assert child[jr] == pop[1, jr]
+        assert child[1 - jr] == pop[1 if moved else 0, 1 - jr], rate
+
+
 def test_lind_one_swaps_pairs_and_global_rows_are_second_parents():
     pop = population(6, 1)
     for gid in (None, np.array([3])):

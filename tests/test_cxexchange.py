@@ -207,6 +207,22 @@ def test_kernels_match_model(name, grouping, mode):
                 assert gn == wn, "the C generator is left where the model leaves it"
 
 
+@pytest.mark.parametrize("name", ["cxriffle", "cxriffrun"])
+@pytest.mark.parametrize("lind,half_n", [(1000, False), (777, 3), (65, True), (2, False)])
+def test_long_shuffles_match_model(name, lind, half_n):
+    """A shuffle takes a remainder by every divisor from Lind down to 1: long
+    chromosomes reach divisors that short ones do not."""
+    src = np.arange(5 * lind, dtype=np.int32).reshape(5, lind)
+    for parallel in (False, True):
+        got, want, gn, wn = call_and_model(name, src, 0.9, half_n, None, parallel, numpy_seed=lind)
+        np.testing.assert_array_equal(got, want)
+        assert gn == wn
+    gid = np.arange(lind) % 250 * 7 - 3  # up to 250 groups, interleaved
+    got, want, gn, wn = call_and_model(name, src, 0.9, half_n, gid, False, numpy_seed=lind)
+    np.testing.assert_array_equal(got, want)
+    assert gn == wn
+
+
 @pytest.mark.parametrize("name", NAMES)
 @pytest.mark.parametrize("half_n", [False, True, 2])
 def test_list_path_crosses_whole_chromosomes_by_the_model(name, half_n):

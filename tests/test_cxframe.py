@@ -298,6 +298,27 @@ def test_unaligned_and_readonly_input_read_like_a_copy(mod):
         np.testing.assert_array_equal(a, fn(ref, 0.9))
 
 
+@pytest.mark.filterwarnings("ignore::PendingDeprecationWarning")  # numpy.matrix
+def test_array_subclasses_read_like_plain_arrays(mod):
+    # a plain ndarray's shape is read directly, a subclass's through its shape attribute
+    _, fn = mod
+
+    class Pop(np.ndarray):
+        pass
+
+    p = pop(7, 5)
+    for half_n in (False, True, 4):
+        np.random.seed(6)
+        ref = fn(p, 0.9, half_n)
+        for same in (p.view(Pop), np.asmatrix(p)):
+            np.random.seed(6)
+            out = fn(same, 0.9, half_n)
+            assert type(out) is np.ndarray
+            np.testing.assert_array_equal(out, ref)
+    one = np.asmatrix(pop(1, 3))
+    assert type(fn(one)) is np.matrix  # the one-row copy is the input's own copy
+
+
 # ------------------------------------------------------------- GeneID --
 
 def test_gene_id_is_never_written_and_groups_alike_every_call(mod):
@@ -327,6 +348,9 @@ def test_gene_id_conversions(mod):
         ref = run(np.array([0, 0, 1, 1], dtype=np.int32), half_n)
         np.testing.assert_array_equal(run(np.array([0.5, 0.7, 1.2, 1.9]), half_n), ref)  # truncated
         np.testing.assert_array_equal(run(np.array([0, 0, 1, 1], dtype=np.int64), half_n), ref)
+        wraps = np.array([2**32, 0, 1, 2**32 + 1], dtype=np.int64)  # numpy's cast: modulo 2^32
+        np.testing.assert_array_equal(run(wraps, half_n), run(wraps.astype(np.int32), half_n))
+        np.testing.assert_array_equal(run(np.array([0, 0, 1, 1], dtype=">i8"), half_n), ref)
         np.testing.assert_array_equal(run(np.array([0, 9, 0, 9, 1, 9, 1, 9])[::2], half_n), ref)  # strided
         np.testing.assert_array_equal(run(np.array([0, 0, 1, 1, 5, -3], dtype=np.int32), half_n), ref)  # longer
 
@@ -340,6 +364,16 @@ def test_gene_id_faults(mod):
         for bad in (np.zeros((2, 2), dtype=np.int32), np.array([0, 1, 2], dtype=np.int32), np.int32(1)):
             n, e = draws(lambda: fn(p, 0.5, half_n, bad))
             assert n == 1 and isinstance(e, ValueError) and str(e).startswith(f"error in {row.name}: ")
+
+
+@pytest.mark.parametrize("scalar", [np.int32(0), np.float64(0.0), np.int64(2)])
+def test_gene_id_numpy_scalar_is_not_one_dimensional(mod, scalar):
+    # a numpy scalar has flags and a dtype but no dimension: it is not a 1-D
+    # array of Lind IDs, even for a single gene
+    row, fn = mod
+    for half_n in (False, True, 3):
+        n, e = draws(lambda: fn(pop(4, 1), 0.5, half_n, scalar))
+        assert n == 1 and isinstance(e, ValueError) and str(e).startswith(f"error in {row.name}: ")
 
 
 def test_gene_id_not_examined_without_a_kernel(mod):

@@ -108,6 +108,16 @@ def test_matches_model(dtype, nind, lind, rate, half_n, gid, par):
     assert [libc.rand() for _ in range(3)] == after
 
 
+@pytest.mark.parametrize("dtype", [np.float64, np.int32])
+@pytest.mark.parametrize("nind,lind,half_n", [(9, 300, False), (7, 129, True), (6, 1000, 6), (1001, 2, 60)])
+def test_long_rows_and_many_rows_match_model(dtype, nind, lind, half_n):
+    """Head and tail are copied as segments of the row."""
+    pop = population(nind, lind, dtype)
+    for par in (False, True):
+        out = crossed(pop, lind + nind, 0.8, half_n, None, par)
+        np.testing.assert_array_equal(out, model(pop, 0.8, half_n, None, par, seed_of(lind + nind)))
+
+
 @settings(max_examples=150, deadline=None)
 @given(
     nind=st.integers(0, 9), lind=st.integers(1, 7),

@@ -133,6 +133,17 @@ def test_matches_model(dtype, nind, lind, rate, half_n, gid, par):
         assert [libc.rand() for _ in range(3)] == after
 
 
+@pytest.mark.parametrize("dtype", [np.float64, np.int32])
+@pytest.mark.parametrize("nind,lind,half_n", [(9, 65, False), (7, 129, True), (6, 300, 6), (400, 3, 400), (1001, 2, 50)])
+def test_long_rows_and_many_rows_match_model(dtype, nind, lind, half_n):
+    """Long rows are copied segment by segment and short ones whole; many rows
+    reach divisors that small populations do not."""
+    pop = population(nind, lind, dtype)
+    for par in (False, True):
+        out = crossed(pop, lind + nind, 1.0, half_n, None, par)
+        np.testing.assert_array_equal(out, model(pop, 1.0, half_n, None, par, seed_of(lind + nind)))
+
+
 @settings(max_examples=150, deadline=None)
 @given(
     nind=st.integers(0, 9), lind=st.integers(1, 7),

@@ -129,6 +129,36 @@ def test_gene_values_other_than_bits_decode_by_the_formula(name, seed):
     np.testing.assert_array_equal(got, want)
 
 
+@pytest.mark.parametrize("name", DECODERS)
+def test_rows_of_bits_and_rows_with_other_genes_side_by_side(name):
+    # rows holding only 0 and 1 next to rows with one other gene value, placed
+    # early, in the middle and in the last genes of a row
+    r = np.random.RandomState(9)
+    lens = np.array([13, 31, 5, 20, 1, 9])
+    fd = field(lens, [0, -50, 3, 0, 1, -9], [40, 50, 11, 99, 2, 9], codes=[0, 1, 1, 0, 1, 0])
+    lind = int(lens.sum())
+    chrom = r.randint(0, 2, (12, lind))
+    for i, (pos, val) in enumerate([(0, 2), (15, -1), (40, 3), (lind - 1, -2), (lind - 3, 7)]):
+        chrom[2 * i + 1, pos] = val
+    got = DECODERS[name](chrom, fd)
+    np.testing.assert_array_equal(got, np.array(ref_decode(chrom, fd, name)).astype(got.dtype))
+
+
+@pytest.mark.parametrize("name", DECODERS)
+def test_int64_genes_count_as_their_int32_conversion(name):
+    # read in place: each gene is its lowest 32 bits, as numpy's astype gives
+    r = np.random.RandomState(6)
+    fd = field([20, 31, 12], [0, -3, 1], [9, 3, 2], codes=[1, 0, 1])
+    bits = r.randint(0, 2, (8, 63))
+    chrom = bits + (r.randint(-2, 3, bits.shape).astype(np.int64) << 32)
+    chrom[3, 5], chrom[5, 40] = 2 + (1 << 32), -1 + (5 << 32)
+    conv = chrom.astype(np.int32)
+    assert conv[3, 5] == 2 and conv[5, 40] == -1 and np.array_equal(np.delete(conv, [3, 5], 0), np.delete(bits, [3, 5], 0))
+    got = DECODERS[name](chrom, fd)
+    np.testing.assert_array_equal(got, np.array(ref_decode(conv, fd, name)).astype(got.dtype))
+    np.testing.assert_array_equal(got, DECODERS[name](conv, fd))
+
+
 def test_binary_and_gray_codes():
     chrom = np.array([[1, 1, 0]])
     # code 6 in binary, 4 in Gray (bits 1, 0, 0); decwhole with range = full shows the code itself
@@ -205,6 +235,30 @@ def test_parallel_and_conversions_change_nothing(name):
     np.testing.assert_array_equal(f(chrom.astype(bool), fd), f(chrom.astype(bool).astype(np.int32), fd))
 
 
+@pytest.mark.filterwarnings("ignore::PendingDeprecationWarning")  # numpy.matrix
+@pytest.mark.parametrize("form", [
+    lambda F: F.astype(np.float32), lambda F: F.astype(np.int64), lambda F: F.astype(">f8"),
+    lambda F: np.asmatrix(F), lambda F: np.repeat(F, 2, axis=1)[:, ::2],
+])
+@pytest.mark.parametrize("name", DECODERS)
+def test_descriptor_forms_read_alike(name, form):
+    fd = field([3, 5, 2], [0, -8, 1], [7, 24, 4], codes=[0, 1, 1], lbin=[1, 0, 1], ubin=[0, 1, 1], vt=[1, 0, 1])
+    chrom = np.random.RandomState(4).randint(0, 2, (6, 10))
+    np.testing.assert_array_equal(DECODERS[name](chrom, form(fd)), DECODERS[name](chrom, fd))
+
+
+@pytest.mark.parametrize("name", DECODERS)
+def test_rows_numpy_cannot_cast_exactly_follow_numpy(name):
+    # codes NaN and 3e9: numpy's cast (and warning) gives nonzero entries, so Gray
+    chrom = np.array([[1, 1, 0, 1, 1, 0]])
+    fd = field([3, 3], 0, 7, codes=[np.nan, 3e9])
+    with np.errstate(invalid="ignore"):
+        assert np.all(fd[3].astype(np.int32) != 0)
+    with pytest.warns(RuntimeWarning):
+        got = DECODERS[name](chrom, fd)
+    assert got.tolist() == [[4, 4]]
+
+
 @pytest.mark.parametrize("name", DECODERS)
 def test_caller_arrays_untouched(name):
     chrom, fd = random_case(5)
@@ -259,6 +313,20 @@ def test_decwhole_products_beyond_32_bits():
     # full int32 range
     fd = field([31], -2147483648, 2147483647)
     assert decwhole(np.ones((1, 31), dtype=int), fd).tolist() == [[2147483647]]
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_decwhole_quotients_near_and_beyond_2_to_53(seed):
+    # products C x range on both sides of 2^53, with binary and Gray codes
+    r = np.random.RandomState(seed)
+    lens = np.array([21, 22, 23, 31, 16])
+    lb = np.array([-2**31, -2**31 + 7, -12345, -2**31, 3])
+    ub = np.array([2**31 - 1, 2**31 - 5, 2**31 - 99, 2**31 - 1, 2**31 - 1])
+    fd = field(lens, lb, ub, codes=r.randint(0, 2, 5))
+    chrom = r.randint(0, 2, (64, int(lens.sum())))
+    chrom[0] = 1
+    got = decwhole(chrom, fd)
+    np.testing.assert_array_equal(got, np.array(ref_decode(chrom, fd, "decwhole")))
 
 
 @pytest.mark.parametrize("chrom,lb,ub", [
@@ -363,3 +431,36 @@ def test_descriptor_with_a_variable_of_neither_type():
         got = f(chrom, fd)
         np.testing.assert_array_equal(got, np.array(ref_decode(chrom, fd, f.__name__)).astype(got.dtype))
         assert np.all(got[:, 1] == 3)
+
+
+def test_discrete_offset_of_zero_adds_a_positive_zero():
+    # genes 0, -1 spell -1: the offset -1 x 3 / 3 + 0.5 truncates to the whole
+    # number 0, so lb -0.0 comes back as 0.0 in the float64 result
+    got = decmix(np.array([[0, -1, 0, 0]]), field([2, 2], [-0.0, 0], [3, 1], vt=[1, 0]))
+    assert got.dtype == np.float64 and got[0, 0] == 0 and not np.signbit(got[0, 0])
+
+
+class _ListWithShape(list):
+    shape = (100000, 2)
+
+
+class _ArrayWithShape(np.ndarray):
+    @property
+    def shape(self):
+        return (100000, 10)
+
+
+@pytest.mark.parametrize("name", DECODERS)
+@pytest.mark.parametrize("which", ["list", "subclass", "field"])
+def test_shape_attribute_that_does_not_describe_the_data(name, which):
+    # refused before any buffer is read past its end
+    fd = field([10], 0, 1)
+    chrom = np.zeros((1, 10), dtype=np.int32)
+    if which == "list":
+        chrom, fd = _ListWithShape([[0, 1]]), field([2], 0, 1)
+    elif which == "subclass":
+        chrom = chrom.view(_ArrayWithShape)
+    else:
+        fd = type("F", (list,), {"shape": (8, 50000)})(fd.tolist())
+    with pytest.raises(ValueError, match="do not match their shape"):
+        DECODERS[name](chrom, fd)

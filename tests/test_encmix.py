@@ -260,7 +260,7 @@ def test_truncated_lengths_pass():
 
 
 @pytest.mark.parametrize("phen,fd,msg", [
-    (np.zeros(3), np.zeros((7, 1)), "need more than 1 value to unpack"),
+    (np.zeros(3), np.zeros((8, 1)), "need more than 1 value to unpack"),
     (np.zeros((1, 3, 1)), field([1] * 3, 0, 1), "too many values to unpack (expected 2)"),
     (np.zeros((1, 3)), np.zeros(8), "need more than 1 value to unpack"),
     (np.zeros((1, 3)), np.zeros((8, 3, 1)), "too many values to unpack (expected 2)"),
@@ -297,3 +297,31 @@ def test_round_trip_through_a_built_descriptor(gray):
     cont = [0, 3]
     assert np.all(back[:, cont] <= phen[:, cont] + 1e-12)
     assert np.all(phen[:, cont] - back[:, cont] < steps[cont] * (1 + 1e-9))
+
+
+@pytest.mark.parametrize("phen,fd,exc,msg", [
+    # Phen's first extent is read with FieldD's shape, its second only after the row count
+    (np.zeros(3), np.zeros((7, 3)), RuntimeError, ROWS_ERR),
+    (np.zeros((1, 3, 1)), np.zeros((9, 3)), RuntimeError, ROWS_ERR),
+    (np.float64(2.0), np.zeros((7, 3)), ValueError, "need more than 0 values to unpack"),
+    (np.float64(2.0), np.zeros(7), ValueError, "need more than 0 values to unpack"),
+])
+def test_phen_extents_read_where_they_are_used(phen, fd, exc, msg):
+    with pytest.raises(exc) as e:
+        encmix(phen, fd)
+    assert str(e.value) == msg
+
+
+class _ListWithShape(list):
+    shape = (100000, 2)
+
+
+@pytest.mark.parametrize("which", ["phen", "field"])
+def test_shape_attribute_that_does_not_describe_the_data(which):
+    phen, fd = np.zeros((1, 2)), field([3, 3], 0, 1)
+    if which == "phen":
+        phen = _ListWithShape([[0.5, 0.5]])
+    else:
+        fd = type("F", (list,), {"shape": (8, 2)})(field([3], 0, 1).tolist())
+    with pytest.raises(ValueError, match="do not match their shape"):
+        encmix(phen, fd)

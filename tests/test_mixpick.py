@@ -8,8 +8,9 @@ import numpy as np
 import pytest
 from hypothesis import given, settings
 
-from _mixpick_model import (ANY_CASE, EXACT_TABLE, GROUPS, call, check_exact, check_list, expected,
-                            population, seed_of, source_rows)
+from _mixpick_model import (ANY_CASE, EXACT_TABLE, GROUPS, call, check_exact, check_list,
+                            check_many_rows_global, check_rate_boundary, expected, population, seed_of,
+                            source_rows)
 from morvex.core.mixpick import mixpick
 
 pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
@@ -118,6 +119,17 @@ def test_pairwise_all_distinct_ids_match_plain():
 def test_list_takes_whole_chromosomes():
     check_list(mixpick, np.int64, 3)
 
+
+
+@pytest.mark.parametrize("dtype", [np.float64, np.int32])
+@pytest.mark.parametrize("gene_id", [None, np.array([3])])
+def test_rate_equal_to_the_draw_gives_no_event(dtype, gene_id):
+    check_rate_boundary(mixpick, dtype, gene_id)
+
+
+@pytest.mark.parametrize("parallel", [False, True])
+def test_global_rows_among_many_source_rows(parallel):
+    check_many_rows_global(mixpick, parallel)
 
 # ------------------------------------------------------------ frame row --
 # (messages, check order, defaults and help title: the mixpick row of test_cxframe)

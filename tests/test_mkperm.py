@@ -8,6 +8,7 @@ import os
 import subprocess
 import sys
 import textwrap
+import warnings
 
 import numpy as np
 import pytest
@@ -69,6 +70,9 @@ def model(nind, lind, lb, ub, delta, parallel):
     (0, 40, 40, 0, 40),
     (2147483640, 2147483647, 8, 2147483640, 2147483647),
     (-2147483648, -2147483641, 5, -2147483648, -2147483641),
+    (2147483640, 2147483647, 8, 2147483640.5, 2147483647.9),
+    (-2147483648, -2147483641, 5, -2147483648.9, -2147483641.2),
+    (-7, 999_993, 5, -7, 999_993),  # large divisors: rand() mod 10^6 - j
 ])
 @pytest.mark.parametrize("parallel", [False, True])
 def test_exact_values_and_generator_state(lb, ub, lind, flb, fub, parallel):
@@ -123,6 +127,46 @@ def test_small_ranges_and_row_two_ignored():
     F = field(0, 9, 6, vt=0)
     F[2] = [3, -1, 0.5, 7, 0, 2]
     np.testing.assert_array_equal(mkperm(5, F), a)
+
+
+def _layouts():
+    """FieldDR forms that are read from the buffer or go through numpy."""
+    F = field(-2, 9, 5)
+    strided = np.zeros((3, 10))
+    strided[:, ::2] = F
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", PendingDeprecationWarning)
+        matrix = np.asmatrix(F)
+    return [("fortran", np.asfortranarray(F)), ("strided", strided[:, ::2]), ("int64", F.astype(np.int64)),
+            ("int32", F.astype(np.int32)), ("float32", F.astype(np.float32)), ("bigendian", F.astype(">f8")),
+            ("matrix", matrix), ("truncated", field(-2.9, 9.99, 5))]
+
+
+@pytest.mark.parametrize("case,F", _layouts(), ids=[c for c, _ in _layouts()])
+def test_element_types_and_layouts(case, F):
+    np.random.seed(2)
+    ref = mkperm(4, field(-2, 9, 5), True)
+    np.random.seed(2)
+    np.testing.assert_array_equal(mkperm(4, F, True), ref)
+
+
+@pytest.mark.parametrize("F,exc,text", [
+    (np.array([[2**53, 2**53 + 1], [9, 9], [1, 1]], dtype=np.int64), RuntimeError, SYNTAX_ERR),  # unequal as ints
+    (np.array([[0.0, -0.0], [9, 9], [1, 1]]), None, None),  # -0.0 equals 0.0
+    (np.array([[0.0, 0], [9, np.nan], [1, 1]]), RuntimeError, SYNTAX_ERR),
+    (field(0, np.inf, 3), OverflowError, "cannot convert float infinity to integer"),
+    (field(-np.inf, 3, 3), OverflowError, "cannot convert float infinity to integer"),
+    (field(0, 2147483648.0, 3), OverflowError, "value too large to convert to int"),
+    (field(-2147483649.0, 0, 3), OverflowError, "value too large to convert to int"),
+    (field(-1e300, 0, 3), OverflowError, "value too large to convert to int"),
+])
+def test_bounds_read_from_the_buffer(F, exc, text):
+    if exc is None:
+        assert mkperm(2, F).shape == (2, 2)
+        return
+    with pytest.raises(exc) as e:
+        mkperm(2, F)
+    assert str(e.value) == text
 
 
 def test_caller_array_unchanged_and_int_input():

@@ -5,6 +5,7 @@ own srand()/rand() and round().
 """
 import ctypes
 import sys
+import warnings
 
 import numpy as np
 import pytest
@@ -69,10 +70,23 @@ F_EXTREME = np.array([[-2147483648.0, -1e6], [2147483647.0, 1e6], [1, 1]])
 F_HALVES = np.array([[-2.5, 0.5, -7.5, -0.5, 3], [3.5, 0.5, -6.5, 0.5, -3], [1, 1, 1, 1, 1]])
 
 
-@pytest.mark.parametrize("name", NAMES)
-@pytest.mark.parametrize("F", [F_MIXED, F_DISCRETE, F_EXTREME, F_HALVES], ids=["mixed", "discrete", "extreme", "halves"])
+# float64 results with discrete columns rounded at every magnitude: halves,
+# around 2^52 (where every double is whole), huge, infinite and NaN draws
+F_FLOAT_ROUND = np.array([[0, -2.5, -0.5, 4503599627370490.0, -1e300, 0, 2.0**53],
+                          [1, 3.5, 0.25, 4503599627370500.0, 1e300, np.inf, 2.0**53 + 64],
+                          [0, 1, 1, 1, 1, 1, 1]])
+
+
+CASES = [(n, f) for n in NAMES for f in ("mixed", "discrete", "extreme", "halves")]
+CASES += [(n, "float-round") for n in ("mkmixed", "mkcont")]  # int32 from mkwhole would refuse these bounds
+FIELDS = {"mixed": F_MIXED, "discrete": F_DISCRETE, "extreme": F_EXTREME, "halves": F_HALVES,
+          "float-round": F_FLOAT_ROUND}
+
+
+@pytest.mark.parametrize("name,field", CASES)
 @pytest.mark.parametrize("parallel", [False, True])
-def test_exact_values_and_generator_state(name, F, parallel):
+def test_exact_values_and_generator_state(name, field, parallel):
+    F = FIELDS[field]
     delta = delta_of(11)
     np.random.seed(11)
     got = FUNCS[name](40, F, parallel)
@@ -81,6 +95,42 @@ def test_exact_values_and_generator_state(name, F, parallel):
     assert got.dtype == ref.dtype and got.shape == (40, F.shape[1])
     np.testing.assert_array_equal(got, ref)
     assert libc.rand() == after_call
+
+
+def _variants():
+    """FieldDR in other element types and layouts: read from the buffer or
+    converted by numpy, every one must give what its float64 rows give."""
+    f = F_MIXED
+    strided = np.zeros((3, 12))
+    strided[:, ::2] = f
+    big = np.array([[0, 2**53 + 1, -3], [1, 2**53 + 7, -1], [1, 0, 1]], dtype=np.int64)
+    nan_vt = F_MIXED.copy()
+    nan_vt[2, 1] = np.nan  # numpy's cast decides this varTypes entry
+    huge_vt = F_MIXED.copy()
+    huge_vt[2, 0] = 1e10
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", PendingDeprecationWarning)
+        matrix = np.asmatrix(f)
+    return [
+        ("fortran", np.asfortranarray(f)), ("strided", strided[:, ::2]), ("transposed", np.ascontiguousarray(f.T).T),
+        ("float32", f.astype(np.float32)), ("bigendian", f.astype(">f8")), ("matrix", matrix),
+        ("int64", big), ("int32", np.array([[0, -3, 5], [1, -1, 5], [1, 1, 0]], dtype=np.int32)),
+        ("bool", np.array([[0, 1], [1, 1], [1, 0]], dtype=bool)),
+        ("nan-vartype", nan_vt), ("huge-vartype", huge_vt),
+    ]
+
+
+@pytest.mark.parametrize("name", ["mkmixed", "mkcont"])  # float64 results take every variant
+@pytest.mark.parametrize("case,F", _variants(), ids=[v[0] for v in _variants()])
+def test_element_types_and_layouts(name, case, F):
+    delta = delta_of(13)
+    np.random.seed(13)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)  # numpy's cast of NaN / 1e10 to int32
+        got = FUNCS[name](7, F, True)
+        ref = model(name, 7, np.asarray(F), delta, True)
+    assert got.dtype == ref.dtype
+    np.testing.assert_array_equal(got, ref)
 
 
 @pytest.mark.parametrize("name", NAMES)
