@@ -21,6 +21,7 @@
 #endif
 
 #include "_crand.hpp"
+#include "_round.hpp"
 
 namespace mvx {
 namespace repair {
@@ -118,27 +119,9 @@ inline void with_rule(int rule, F&& f) {
     }
 }
 
-// The C library's round(): the nearest whole number, halves away from zero,
-// the sign kept (-0.3 gives -0.0).  Inline, exact and without a branch on
-// the value: below 2^52 the fraction f = |v| - trunc(|v|) is exact, and the
-// sign of f - 0.5 (exact from 0.25 on, negative below) says whether to round
-// up; from 2^52 on every value is whole already, and NaN and the infinities
-// stay as they are.
-inline double round_half_away(double v) {
-    const double a = std::fabs(v);
-    const bool small = a < 4503599627370496.0;  // 2^52
-    const double t = static_cast<double>(static_cast<int64_t>(small ? a : 0.0));
-    const double h = (a - t) - 0.5;
-    uint64_t hbits;
-    std::memcpy(&hbits, &h, sizeof h);
-    const double up = static_cast<double>(static_cast<int64_t>(~hbits >> 63));  // 1 when f >= 0.5
-    const double r = std::copysign(t + up, v);
-    return small ? r : v;
-}
-
 // Genes of a column whose type is exactly 1 become whole numbers, halves
 // away from zero, the sign kept.
-inline double round_discrete(double v, int32_t varType) { return varType == 1 ? round_half_away(v) : v; }
+inline double round_discrete(double v, int32_t varType) { return varType == 1 ? mvx::round_half_away(v) : v; }
 
 }  // namespace repair
 
@@ -208,7 +191,7 @@ inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lb
                             dst[j] = repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr);
                     } else if (run.kind == kDiscrete) {
                         for (size_t j = run.begin; j < run.end; ++j)
-                            dst[j] = repair::round_half_away(repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr));
+                            dst[j] = round_half_away(repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr));
                     } else {
                         for (size_t j = run.begin; j < run.end; ++j) dst[j] = fixed[j];
                     }

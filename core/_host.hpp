@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace mvx {
@@ -251,7 +253,7 @@ inline void def(py::module_& m, const char* name, F&& fn, const char* doc) {
     m.def(name, std::forward<F>(fn), doc);
 }
 
-// ------------------------------------------- to_c_int_number (mkperm) --
+// ------------------------------------------------------ to_c_int_number --
 
 // A number handed to a kernel as a signed 32-bit int through its integer
 // conversion: a Python int as it is (bools included), any other object
@@ -273,13 +275,6 @@ inline int to_c_int_number(py::handle o) {
 // An operator that copies rows of a float64 descriptor (astype to float64 or
 // int32) can read them directly when the descriptor is a plain ndarray, and
 // build an int32 result without numpy where no value needs numpy's cast rules.
-
-}  // namespace mvx
-
-#include <cstring>
-#include <type_traits>
-
-namespace mvx {
 
 // True when `obj` is a numpy.ndarray itself (no subclass) of two dimensions
 // holding native float64; its rows can then be read with f64_row.
@@ -329,11 +324,7 @@ inline py::array_t<int32_t> f64_to_int32(const py::array_t<double>& a) {
     return out;
 }
 
-}  // namespace mvx
-
-// --------------------------------- numpy_global_bitgen (mkbits) --
-
-namespace mvx {
+// --------------------------------- numpy's global bit generator (mkbits) --
 
 // numpy's C interface to a BitGenerator (numpy/random/bitgen.h), reached
 // through the generator's "BitGenerator" capsule.

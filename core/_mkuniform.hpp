@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "_crand.hpp"
+#include "_round.hpp"
 
 namespace mvx {
 
@@ -78,17 +79,6 @@ inline int32_t round_to_int32(double x) {
     const double d = x - static_cast<double>(t);
     // branch-free: the dropped part is random, so a branch would mispredict
     return t + static_cast<int32_t>(d >= 0.5) - static_cast<int32_t>(d <= -0.5);
-}
-
-// std::round(x), halves away from zero, without a library call: below 2^52
-// the truncation of |x| is exact as an int64 and |x| minus it is exact; from
-// 2^52 on every double is whole, and infinities and NaN stay as they are.
-// The sign comes from x, so that a draw in (-0.5, 0) gives -0.0 as round does.
-inline double round_half_away(double x) {
-    const double a = std::fabs(x);
-    if (!(a < 4503599627370496.0)) return x;
-    const double t = static_cast<double>(static_cast<int64_t>(a));
-    return std::copysign(t + static_cast<double>(a - t >= 0.5), x);
 }
 
 // The value element (i, j) stores: round(x) in a discrete column, x in any
