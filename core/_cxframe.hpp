@@ -376,3 +376,90 @@ inline py::object crossover(const Frame& f, const py::args& args, const py::kwar
 
 }  // namespace cx
 }  // namespace mvx
+
+// ------------------------------------------------------- help texts --
+//
+// The passages the crossover help texts share, as string-literal macros so a
+// module's kDoc stays one literal built by concatenation:
+//
+//   static const char* const kDoc =
+//       "cxfoo : function - ...\n" "\n" "描述:\n" <own description lines>
+//       MVX_CX_DOC_LIST_CX MVX_CX_DOC_PAIRING "\n"
+//       MVX_CX_DOC_SYNTAX("cxfoo", "XOVR") "\n"
+//       MVX_CX_DOC_INPUT_OLDCHROM <own rate lines>
+//       MVX_CX_DOC_INPUT_HALF_N("。\n") MVX_CX_DOC_INPUT_GENEID_SWAP MVX_CX_DOC_INPUT_PARALLEL "\n"
+//       MVX_CX_DOC_OUTPUTS("交叉后") "\n" MVX_CX_DOC_VERSION;
+//
+// What differs between modules (title, description, the rate and its
+// default, the group rule, recombination wording, references) stays in the
+// module's own file.
+
+// Description: OldChrom as a list of chromosome matrices.
+#define MVX_CX_DOC_LIST \
+    "    OldChrom也可以是一个列表, 其中每个元素是一个种群染色体矩阵, 对应多染色体个体的\n" \
+    "    一条染色体, 例如 [Chrom1, Chrom2] 表示每个个体由Chrom1和Chrom2中的同一行共同组成。\n"
+// ... crossed as whole chromosomes (all but cxflat and mixpick).
+#define MVX_CX_DOC_LIST_CX \
+    MVX_CX_DOC_LIST \
+    "    此时交叉以整条染色体为单位进行: 交换的是整条染色体, 而不是染色体片段。\n"
+
+// Description: how Half_N pairs the rows.  HALVES serves every module, HEAD
+// every crossover (mixpick recombines), GLOBAL the two-parent global mode;
+// MVX_CX_DOC_PAIRING is the three together.
+#define MVX_CX_DOC_PAIRING_HEAD "    配对规则: 当Half_N为bool类型时, 种群的前一半个体依次与后一半个体配对交叉\n"
+#define MVX_CX_DOC_PAIRING_HALVES \
+    "    (第i个与第i + Nind//2个), 个体数为奇数时最后一个个体不参与配对;\n" \
+    "    Half_N为False时返回的种群个体数与输入相同, 为True时只保留每对的第一个子代,\n"
+#define MVX_CX_DOC_PAIRING_GLOBAL \
+    "    返回Nind//2个个体(整除)。当Half_N为大于0的int时进行全局交叉: 每个子代个体\n" \
+    "    都可以从整个种群中随机选取两个不同的父代。\n"
+#define MVX_CX_DOC_PAIRING MVX_CX_DOC_PAIRING_HEAD MVX_CX_DOC_PAIRING_HALVES MVX_CX_DOC_PAIRING_GLOBAL
+
+// Syntax: NAME and RATE are string literals, e.g. ("cxfoo", "XOVR").
+#define MVX_CX_DOC_SYNTAX(NAME, RATE) \
+    "语法:\n" \
+    "    NewChrom = " NAME "(OldChrom)\n" \
+    "    NewChrom = " NAME "(OldChrom, " RATE ")\n" \
+    "    NewChrom = " NAME "(OldChrom, " RATE ", Half_N)\n" \
+    "    NewChrom = " NAME "(OldChrom, " RATE ", Half_N, GeneID)\n" \
+    "    NewChrom = " NAME "(OldChrom, " RATE ", Half_N, GeneID, Parallel)\n"
+
+// Inputs: the heading and OldChrom.
+#define MVX_CX_DOC_INPUT_OLDCHROM \
+    "输入参数:\n" \
+    "    OldChrom : array | list - 种群染色体矩阵(每行一个个体, 每列一个基因),\n" \
+    "                             或由多个种群染色体矩阵组成的列表OldChroms。\n" \
+    "                             注意: 列表中的矩阵不作合法性检查, 且列表形式不使用GeneID。\n"
+
+// Inputs: Half_N.  MVX_CX_DOC_INPUT_HALF_N_BOOL is its first two lines;
+// MVX_CX_DOC_INPUT_HALF_N(TAIL) all four, TAIL ending the last one: "。\n",
+// or MVX_CX_DOC_XOVR_IDLE where the global mode ignores the rate.
+#define MVX_CX_DOC_INPUT_HALF_N_BOOL \
+    "    Half_N   : bool | int - 缺省或为None时为False。\n" \
+    "               为bool时: False表示每对父代保留两个子代, True表示只保留第一个子代;\n"
+#define MVX_CX_DOC_INPUT_HALF_N(TAIL) \
+    MVX_CX_DOC_INPUT_HALF_N_BOOL \
+    "               为大于0的int时: 表示进行全局交叉, 其值为返回的子代个数,\n" \
+    "               超过种群个体数时取种群个体数" TAIL
+#define MVX_CX_DOC_XOVR_IDLE "; 全局交叉时XOVR不起作用。\n"
+
+// Inputs: GeneID.  RULE completes the second line ("构成一组, " RULE) and
+// ends with a newline; SWAP and SHUFFLED are the rules more modules share.
+#define MVX_CX_DOC_INPUT_GENEID(RULE) \
+    "    GeneID   : array - 基因分组标记(gene ID), 缺省或为None时不分组。\n" \
+    "               一维数组, 每个基因对应一个标记, 标记相同的基因构成一组, " RULE \
+    "               例如8个基因分为3组: GeneID = np.array([1, 1, 1, 2, 2, 3, 3, 3])。\n"
+#define MVX_CX_DOC_INPUT_GENEID_SWAP MVX_CX_DOC_INPUT_GENEID("交叉时整组交换。\n")
+#define MVX_CX_DOC_INPUT_GENEID_SHUFFLED \
+    MVX_CX_DOC_INPUT_GENEID("交叉时整组交换\n" "               (打乱的是基因组的顺序)。\n")
+
+// Inputs: Parallel.
+#define MVX_CX_DOC_INPUT_PARALLEL "    Parallel : bool - 是否采用并行计算的随机数方案, 缺省或为None时为False。\n"
+
+// Outputs: HOW says how the children came about, e.g. "交叉后".
+#define MVX_CX_DOC_OUTPUTS(HOW) \
+    "输出参数:\n" \
+    "    NewChrom  : array - " HOW "得到的新种群染色体矩阵。\n" \
+    "    NewChroms : list  - OldChrom为列表时, " HOW "得到的新种群染色体矩阵列表。\n"
+
+#define MVX_CX_DOC_VERSION "Core version: 2.7"

@@ -16,47 +16,25 @@ static const char* const kDoc =
     "    L服从截断于染色体长度的几何分布: 每交换一个基因后, 以概率XOVR继续交换下一个。\n"
     "    由于顺序已被打乱, 交换的基因分散在染色体的随机位置上, 而不是彼此相邻。\n"
     "    该方法是差分进化中指数交叉[1]的洗牌版本。\n"
-    "    OldChrom也可以是一个列表, 其中每个元素是一个种群染色体矩阵, 对应多染色体个体的\n"
-    "    一条染色体, 例如 [Chrom1, Chrom2] 表示每个个体由Chrom1和Chrom2中的同一行共同组成。\n"
-    "    此时交叉以整条染色体为单位进行: 交换的是整条染色体, 而不是染色体片段。\n"
-    "    配对规则: 当Half_N为bool类型时, 种群的前一半个体依次与后一半个体配对交叉\n"
-    "    (第i个与第i + Nind//2个), 个体数为奇数时最后一个个体不参与配对;\n"
-    "    Half_N为False时返回的种群个体数与输入相同, 为True时只保留每对的第一个子代,\n"
-    "    返回Nind//2个个体(整除)。当Half_N为大于0的int时进行全局交叉: 每个子代个体\n"
-    "    都可以从整个种群中随机选取两个不同的父代。\n"
+    MVX_CX_DOC_LIST_CX
+    MVX_CX_DOC_PAIRING
     "\n"
-    "语法:\n"
-    "    NewChrom = cxriffrun(OldChrom)\n"
-    "    NewChrom = cxriffrun(OldChrom, XOVR)\n"
-    "    NewChrom = cxriffrun(OldChrom, XOVR, Half_N)\n"
-    "    NewChrom = cxriffrun(OldChrom, XOVR, Half_N, GeneID)\n"
-    "    NewChrom = cxriffrun(OldChrom, XOVR, Half_N, GeneID, Parallel)\n"
+    MVX_CX_DOC_SYNTAX("cxriffrun", "XOVR")
     "\n"
-    "输入参数:\n"
-    "    OldChrom : array | list - 种群染色体矩阵(每行一个个体, 每列一个基因),\n"
-    "                             或由多个种群染色体矩阵组成的列表OldChroms。\n"
-    "                             注意: 列表中的矩阵不作合法性检查, 且列表形式不使用GeneID。\n"
+    MVX_CX_DOC_INPUT_OLDCHROM
     "    XOVR     : float - 交叉概率(crossover rate), 取值在[0, 1]之间, 缺省或为None时为0.7。\n"
     "               它是连续交换下一个基因的概率, 决定交换基因个数的分布, 而不是每对父代是否交叉的概率。\n"
-    "    Half_N   : bool | int - 缺省或为None时为False。\n"
-    "               为bool时: False表示每对父代保留两个子代, True表示只保留第一个子代;\n"
-    "               为大于0的int时: 表示进行全局交叉, 其值为返回的子代个数,\n"
-    "               超过种群个体数时取种群个体数。\n"
-    "    GeneID   : array - 基因分组标记(gene ID), 缺省或为None时不分组。\n"
-    "               一维数组, 每个基因对应一个标记, 标记相同的基因构成一组, 交叉时整组交换\n"
-    "               (打乱的是基因组的顺序)。\n"
-    "               例如8个基因分为3组: GeneID = np.array([1, 1, 1, 2, 2, 3, 3, 3])。\n"
-    "    Parallel : bool - 是否采用并行计算的随机数方案, 缺省或为None时为False。\n"
+    MVX_CX_DOC_INPUT_HALF_N("。\n")
+    MVX_CX_DOC_INPUT_GENEID_SHUFFLED
+    MVX_CX_DOC_INPUT_PARALLEL
     "\n"
-    "输出参数:\n"
-    "    NewChrom  : array - 经指数交叉得到的新种群染色体矩阵。\n"
-    "    NewChroms : list  - OldChrom为列表时, 经指数交叉得到的新种群染色体矩阵列表。\n"
+    MVX_CX_DOC_OUTPUTS("经指数交叉")
     "\n"
     "参考文献:\n"
     "    [1] Zaharie D. Influence of crossover on the behavior of differential evolution\n"
     "        algorithms[J]. Applied Soft Computing, 2009, 9(3): 1126-1138.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_CX_DOC_VERSION;
 
 static const mvx::cx::Frame kFrame{
     "cxriffrun",
