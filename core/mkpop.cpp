@@ -4,6 +4,8 @@
 
 #include "_host.hpp"
 
+#include <string>
+
 namespace py = pybind11;
 
 static const char* const kDoc =
@@ -62,12 +64,10 @@ static py::object mkpop(const py::dict& ns, const py::args& args, const py::kwar
 
 PYBIND11_MODULE(mkpop, m) {
     mvx::import_numpy(false);
+    // from morvex.core.<name> import <name>, for the three creation functions
+    for (const char* name : {"mkbits", "mkmixed", "mkperm"})
+        m.attr(name) = py::module_::import((std::string("morvex.core.") + name).c_str()).attr(name);
     py::dict ns = m.attr("__dict__");
-    py::exec(
-        "from morvex.core.mkbits import mkbits\n"
-        "from morvex.core.mkmixed import mkmixed\n"
-        "from morvex.core.mkperm import mkperm\n",
-        ns);
     mvx::def(
         m, "mkpop", [ns](py::args args, py::kwargs kw) { return mkpop(ns, args, kw); }, kDoc);
 }
