@@ -223,6 +223,40 @@ def test_long_shuffles_match_model(name, lind, half_n):
     assert gn == wn
 
 
+@pytest.mark.parametrize("nind,lind,half_n,varied", [
+    (21, 1000, False, True), (21, 777, True, True), (40, 40, 40, True),  # every kind of run
+    (2, 300, 2, False), (2, 17, False, False), (1001, 20, 700, False),   # edge divisors, many rows
+])
+def test_long_and_wrapping_runs_match_model(monkeypatch, nind, lind, half_n, varied):
+    """cxrun writes a long run as segments of the row, split where the run
+    wraps around the row's end, and a short one gene by gene: long rows at
+    high rates give both, wrapped and not; many rows give other divisors."""
+    runs = []
+
+    def recorded_pair(U, rate):
+        runs.append(run_pair(U, rate))
+        return runs[-1]
+
+    def recorded_row(U, rate, nind):
+        p1, p2, run = run_row(U, rate, nind)
+        runs.append(run)
+        return p1, p2, run
+
+    monkeypatch.setitem(MODULES, "cxrun", (cxrun, recorded_pair, recorded_row) + MODULES["cxrun"][3:])
+    src = np.arange(nind * lind).reshape(nind, lind)
+    for dtype in (np.int32, np.float64):
+        for rate in (0.9, 0.99, 1.0):
+            for parallel in (False, True):
+                got, want, gn, wn = call_and_model("cxrun", src.astype(dtype), rate, half_n, None, parallel,
+                                                   numpy_seed=lind + nind)
+                np.testing.assert_array_equal(got, want, err_msg=f"{dtype} P={parallel} rate={rate}")
+                assert gn == wn
+    if varied:  # long runs wrapped and not, whole rows, short runs
+        long_runs = [r for r in runs if 16 < len(r) < lind]
+        assert any(r[-1] < r[0] for r in long_runs) and any(r[-1] > r[0] for r in long_runs)
+        assert any(len(r) == lind for r in runs) and any(len(r) <= 16 for r in runs)
+
+
 @pytest.mark.parametrize("name", NAMES)
 @pytest.mark.parametrize("half_n", [False, True, 2])
 def test_list_path_crosses_whole_chromosomes_by_the_model(name, half_n):
