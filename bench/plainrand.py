@@ -36,7 +36,7 @@ def build(name="mkcont"):
     except (OSError, subprocess.CalledProcessError) as e:
         print(f"plain rand() build of {name} failed: {e}", file=sys.stderr)
         return None
-    spec = importlib.util.spec_from_file_location(name, target)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    modspec = importlib.util.spec_from_file_location(name, target)
+    mod = importlib.util.module_from_spec(modspec)
+    modspec.loader.exec_module(mod)
     return getattr(mod, name)
