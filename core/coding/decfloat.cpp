@@ -1,0 +1,55 @@
+// decfloat: binary/Gray chromosomes decoded into real values.
+#include "host/bgfield.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "decfloat : function - 二进制/格雷编码矩阵到实数值矩阵的转换(Binary strings to reals)\n"
+    "\n"
+    "描述: 按译码矩阵FieldD把二进制/格雷编码的种群染色体矩阵解码为实数值的种群表现型矩阵,\n"
+    "      每个变量都按连续型变量解码。\n"
+    "\n"
+    "语法:\n"
+    "    Phen = decfloat(Chrom, FieldD)\n"
+    "    Phen = decfloat(Chrom, FieldD, Parallel)\n"
+    "\n"
+    "输入参数:\n"
+    "    Chrom    - 二进制/格雷编码的种群染色体矩阵, 每一行对应一个个体的染色体。\n"
+    "\n"
+    "    FieldD   - 译码矩阵, 共8行, 每一列对应一个决策变量:\n"
+    "               [lens;       每个决策变量的编码在染色体中所占的长度(基因个数)。\n"
+    "                lb;         每个决策变量的下界。\n"
+    "                ub;         每个决策变量的上界。\n"
+    "                codes;      编码方式: 0表示标准二进制编码, 1表示格雷编码。\n"
+    "                scales;     无作用的参数, 以后的版本将去掉。\n"
+    "                lbin;       下界是否包含在范围内: 0表示不包含, 1表示包含。\n"
+    "                ubin;       上界是否包含在范围内: 0表示不包含, 1表示包含。\n"
+    "                varTypes]   变量类型: 0表示连续型变量, 1表示离散型变量。\n"
+    "               本函数不读取varTypes, 保留这一行只是为了让各个函数使用同一个FieldD。\n"
+    "\n"
+    "    Parallel - bool, (可选参数)表示是否采用并行计算, 缺省或为None时为False。\n"
+    "\n"
+    "输出参数:\n"
+    "    Phen     - 种群表现型矩阵(float64), 每一行对应一个个体, 每一列对应一个决策变量。\n"
+    "\n"
+    "Core version: 2.7";
+
+static const mvx::BgFieldTexts kTexts = {
+    "decfloat",
+    "error in decfloat: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
+    "error in decfloat: FieldD must have 8 rows. (FieldD必须有8行。)",
+    nullptr,  // only encmix compares FieldD's columns with Phen's
+    "error in decfloat: Data in FieldD must agree with chromosome length. (区域描述器的第一行的数之和必须等于染色体长度。)",
+    "error in decfloat: The elements of the first row of FieldD should not be bigger than 31. (FieldD的第一行的元素不能超过31。)",
+    "error in decfloat: The elements of the first row of FieldD should not be smaller than 0. (FieldD的第一行的元素不能小于0。)",
+    nullptr,  // a float64 result takes any decoded value
+};
+
+static py::object decfloat(py::args args, py::kwargs kw) {
+    return mvx::bgfield_call<mvx::BgOp::Decfloat>(kTexts, args, kw);
+}
+
+PYBIND11_MODULE(decfloat, m) {
+    mvx::import_numpy();
+    mvx::def(m, "decfloat", &decfloat, kDoc);
+}

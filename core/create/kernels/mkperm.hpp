@@ -1,0 +1,57 @@
+// mkperm's kernel: rows of Lind distinct values of Lb .. Ub.
+//
+// Every gene is one draw without replacement (the pool move of randomChoice
+// at r = rand() mod restNum, then update_restNum) from the pool 0 .. N - 1,
+// N = Ub - Lb + 1, plus Lb; each row starts from a full pool.  Seeding:
+// with Parallel 0 the generator is seeded once with randDelta; with
+// Parallel 1 it is reseeded with randDelta + i (unsigned 32-bit) before
+// row i.
+//
+// The pool table is allocated once per call; after each row only the slots
+// that row wrote are set back to -1, which leaves the table as a fresh fill
+// would, so the rows are drawn exactly as with a new table per row.
+//
+// The caller guarantees 1 <= Lind <= N < 2^31.  Plain C++, no Python.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/crand.hpp"
+#include "common/randomchoice.hpp"
+
+namespace mvx {
+
+inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t randDelta, int Parallel) {
+    const size_t rows = Nind > 0 ? static_cast<size_t>(Nind) : 0;
+    const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
+    const int32_t N = static_cast<int32_t>(static_cast<int64_t>(Ub) - Lb + 1);
+    const size_t n = N > 0 ? static_cast<size_t>(N) : 0;
+
+    std::vector<int32_t> pool(n, -1);
+    std::vector<int32_t> touched(L);
+    const size_t bytes = n * sizeof(int32_t);
+    // Gene j of every row draws among N - j values: rand() mod N - j by a
+    // divisor prepared once.
+    std::vector<ModBy> mod;
+    mod.reserve(L);
+    for (size_t j = 0; j < L; ++j) mod.emplace_back(static_cast<uint32_t>(N - static_cast<int32_t>(j)));
+
+    const uint32_t seed = static_cast<uint32_t>(randDelta);
+    CRand g(seed);
+    for (size_t i = 0; i < rows; ++i) {
+        if (Parallel && i != 0) g.seed(seed + static_cast<uint32_t>(i));
+        int32_t* row = Chrom + i * L;
+        int32_t restNum = N;
+        for (size_t j = 0; j < L; ++j) {
+            const int32_t r = mod[j].of(g.next());
+            row[j] = Lb + pool_take(pool.data(), restNum, r);
+            touched[j] = r;
+            restNum = update_restNum(pool.data(), bytes, N, restNum);
+        }
+        for (size_t j = 0; j < L; ++j) pool[static_cast<size_t>(touched[j])] = -1;
+    }
+}
+
+}  // namespace mvx

@@ -1,0 +1,72 @@
+// mkbits: a random binary population, drawn from numpy's global generator.
+#include "host/host.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "mkbits : function - (Create Binary Points)创建一个二进制种群染色体矩阵\n"
+    "\n"
+    "描述: 创建一个元素全为0或1的二进制种群染色体矩阵。\n"
+    "\n"
+    "语法:\n"
+    "    Chrom = mkbits(Nind, Lind)\n"
+    "    Chrom = mkbits(Nind, Lind, params2)\n"
+    "\n"
+    "输入参数:\n"
+    "    Nind    - int, 种群个体数 (number of individuals)。\n"
+    "    Lind    - int, 染色体长度 (chromosome length)。\n"
+    "    params2 - 无用参数, 仅为了与同类函数(如mkmixed, mkperm)的调用方式保持兼容。\n"
+    "\n"
+    "输出参数:\n"
+    "    Chrom   - 种群染色体矩阵, 每一行对应一个个体, 每一列对应一个基因,\n"
+    "              元素全为0或1。\n"
+    "\n"
+    "Core version: 2.7";
+
+// numpy.random.randint(2, size=(rows, cols)) of the legacy global generator
+// in numpy's default 64-bit integer type, drawn here: that routine takes one
+// 32-bit draw per element, in C order, and keeps its lowest bit (its masked
+// bounded draw with the range 1 and the mask 1 never rejects).  The legacy
+// stream is frozen by numpy, so the matrix and the generator's state after
+// the call are exactly numpy's.
+static py::object draw_bits(const mvx::NumpyBitGen& g, Py_ssize_t rows, Py_ssize_t cols) {
+    auto Chrom = mvx::empty<int64_t>(rows, cols);
+    int64_t* out = mvx::data(Chrom);
+    const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+    mvx::NumpyBitGenC* c = g.c;
+    mvx::LockHeld held(g.lock);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<int64_t>(c->next_uint32(c->state) & 1u);
+    return std::move(Chrom);
+}
+
+// Whether numpy's default integer type, numpy.dtype(int), is int64.
+static bool default_int_is_int64() {
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<bool> store;
+    return store
+        .call_once_and_store_result([] {
+            return py::dtype(mvx::numpy().attr("dtype")(py::type::of(py::int_()))).equal(py::dtype::of<int64_t>());
+        })
+        .get_stored();
+}
+
+static py::object mkbits(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("mkbits", args, kw, {mvx::req("Nind"), mvx::req("Lind"), mvx::opt("params2")});
+    const py::object &Nind = a[0], &Lind = a[1];
+    if (!mvx::is_positive_int(Nind))
+        mvx::fail("error in mkbits: Nind must be a int number > 0. (种群个体数Nind必须是大于0的int类型数。)");
+    if (!mvx::is_positive_int(Lind))
+        mvx::fail("error in mkbits: Lind must be a int number > 0. (染色体长度Lind必须是大于0的int类型数。)");
+    const py::object n = mvx::exact_int(Nind), l = mvx::exact_int(Lind);
+    const long long rows = PyLong_AsLongLong(n.ptr()), cols = PyLong_AsLongLong(l.ptr());
+    if (PyErr_Occurred()) PyErr_Clear();
+    if (default_int_is_int64() && rows > 0 && rows <= 2147483647LL && cols > 0 && cols <= 2147483647LL) {
+        const mvx::NumpyBitGen g = mvx::numpy_global_bitgen();
+        if (g.c) return draw_bits(g, static_cast<Py_ssize_t>(rows), static_cast<Py_ssize_t>(cols));
+    }
+    return mvx::numpy().attr("random").attr("randint")(2, py::arg("size") = py::make_tuple(n, l));
+}
+
+PYBIND11_MODULE(mkbits, m) {
+    mvx::import_numpy(false);
+    mvx::def(m, "mkbits", &mkbits, kDoc);
+}

@@ -1,0 +1,244 @@
+// mkdesc: the field descriptor, FieldD for binary/Gray chromosomes and FieldDR
+// for real-and-integer and permutation chromosomes.  No native routine: the
+// whole build is numpy arithmetic on the host's objects, so that element
+// types, printed bound lines and stacking follow numpy exactly.
+#include "host/host.hpp"
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+static const char* const kDoc =
+    "mkdesc : function - 译码矩阵生成函数。\n"
+    "\n"
+    "描述: 根据决策变量的类型、范围、边界、精度和编码方式生成区域描述器(译码矩阵):\n"
+    "      二进制/格雷编码(\"BG\")时生成FieldD, 实整数编码(\"RI\")或排列编码(\"P\")时生成FieldDR。\n"
+    "\n"
+    "语法:\n"
+    "    实整数编码或排列编码(\"RI\"或\"P\"):\n"
+    "        FieldDR = mkdesc(Encoding, varTypes, ranges, borders)\n"
+    "        FieldDR = mkdesc(Encoding, varTypes, ranges, borders, precisions)\n"
+    "    二进制/格雷编码(\"BG\"):\n"
+    "        FieldD = mkdesc(Encoding, varTypes, ranges, borders, precisions)\n"
+    "        FieldD = mkdesc(Encoding, varTypes, ranges, borders, precisions, codes)\n"
+    "        FieldD = mkdesc(Encoding, varTypes, ranges, borders, precisions, codes, scales)\n"
+    "\n"
+    "输入参数:\n"
+    "    Encoding   - str, 编码方式: \"BG\"表示二进制/格雷编码, \"RI\"表示实整数编码,\n"
+    "                 \"P\"表示排列编码。\n"
+    "    varTypes   - Numpy ndarray类型的一维数组或list列表, 每个元素对应一个决策变量的类型:\n"
+    "                 0表示连续型变量, 1表示离散型变量。\n"
+    "                 例如: varTypes = [0, 1, 1] 表示第1个变量是连续的, 第2、3个变量是离散的。\n"
+    "                 当Encoding为\"P\"时, varTypes的所有元素都会被设为1, 只有元素个数起作用。\n"
+    "    ranges     - Numpy ndarray, 决策变量范围矩阵, 第一行为下界, 第二行为上界,\n"
+    "                 每一列对应一个决策变量。\n"
+    "                 离散变量的边界会被向内取整, 例如: 离散变量的下界1.1变为2, 上界4.5变为4。\n"
+    "    borders    - Numpy ndarray, 决策变量边界矩阵, 第一行对应下界, 第二行对应上界:\n"
+    "                 0表示不包含该边界, 1表示包含该边界; 缺省或为None时全部边界都包含。\n"
+    "                 例如: 离散变量的范围为[2, 5]且两个边界都不包含时, 其范围变为[3, 4]。\n"
+    "    precisions - list (\"BG\"时也可以是Numpy ndarray类型的一维数组), 每个元素对应一个\n"
+    "                 连续变量的精度, 离散变量对应的元素不起作用; 缺省或为None时全为4。\n"
+    "                 \"RI\"时: 连续变量被排除的边界向内移动1/10^p (p为该变量的精度, 应不小于1)。\n"
+    "                   例如: varTypes = [0, 0, 0], ranges = [[1, 2, 3], [3, 4, 5]],\n"
+    "                   borders = [[1, 0, 1], [0, 1, 1]], precisions = [1, 1, 1]时,\n"
+    "                   得到的下界为[1, 2.1, 3], 上界为[2.9, 4, 5]。\n"
+    "                 \"BG\"时: 连续变量要精确到小数点后的位数, 据此计算其编码长度,\n"
+    "                   例如: 范围为[0, 1]、精度为4的连续变量的编码长度为14。\n"
+    "    codes      - 每个决策变量的编码方式, 只在\"BG\"时起作用: 0表示标准二进制编码,\n"
+    "                 1表示格雷编码; 缺省或为None时全为0。\n"
+    "    scales     - 无用参数, 将在以后的版本中删除; 缺省或为None时全为0。\n"
+    "\n"
+    "输出参数:\n"
+    "    FieldD  - 二进制/格雷编码的区域描述器, 8行, 每一列对应一个决策变量:\n"
+    "              [lens;     每个决策变量的编码长度\n"
+    "               lb;       下界\n"
+    "               ub;       上界\n"
+    "               codes;    0: 标准二进制编码; 1: 格雷编码\n"
+    "               scales;   0: 算术刻度; 1: 对数刻度 (无用)\n"
+    "               lbin;     0: 不包含下界; 1: 包含下界\n"
+    "               ubin;     0: 不包含上界; 1: 包含上界\n"
+    "               varTypes] 0: 连续型变量; 1: 离散型变量\n"
+    "    FieldDR - 实整数编码或排列编码的区域描述器, 3行, 每一列对应一个决策变量:\n"
+    "              [lb;       下界 (包含)\n"
+    "               ub;       上界 (包含)\n"
+    "               varTypes] 0: 连续型变量; 1: 离散型变量\n"
+    "\n"
+    "注意:\n"
+    "    1. codes和scales只在Encoding为\"BG\"时起作用。\n"
+    "    2. 返回的区域描述器中的范围可能与输入的ranges不同, 可以把它打印出来查看。\n"
+    "\n"
+    "Core version: 2.7";
+
+namespace {
+
+// `a <op> b` by the object protocol, keeping the result object (element-wise
+// for arrays), where py::object's own comparisons give a bool.
+py::object cmp(py::handle a, py::handle b, int op) {
+    PyObject* r = PyObject_RichCompare(a.ptr(), b.ptr(), op);
+    if (!r) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(r);
+}
+
+// a[idx] as a plain object (fancy indexing gives a new array).
+py::object at(py::handle a, py::handle idx) { return a[idx]; }
+
+bool truth(py::handle o) {
+    int t = PyObject_IsTrue(o.ptr());
+    if (t < 0) throw py::error_already_set();
+    return t == 1;
+}
+
+bool any(py::handle cond) { return truth(mvx::numpy().attr("any")(cond)); }
+bool all(py::handle cond) { return truth(mvx::numpy().attr("all")(cond)); }
+
+// A numpy array (or subclass) with exactly one dimension.
+bool is_vector(py::handle o) {
+    return py::isinstance(o, mvx::numpy().attr("ndarray")) && mvx::compare(o.attr("ndim"), 1, Py_EQ);
+}
+
+// The two lines printed before a bound-order fault, through the built-in print.
+void print_bounds(const py::object& lb, const py::object& ub) {
+    py::object print = py::module_::import("builtins").attr("print");
+    print(py::make_tuple("The lower bound is:", lb));
+    print(py::make_tuple("The upper bound is:", ub));
+}
+
+// Overflowing powers and infinite bounds are judged by the checks themselves,
+// so numpy's floating-point warnings are off for the span of a call.
+class QuietFloat {
+public:
+    QuietFloat() : ctx_(mvx::numpy().attr("errstate")("all"_a = "ignore")) { ctx_.attr("__enter__")(); }
+    ~QuietFloat() {
+        try {
+            ctx_.attr("__exit__")(py::none(), py::none(), py::none());
+        } catch (py::error_already_set& e) {
+            e.discard_as_unraisable("mkdesc");
+        }
+    }
+    QuietFloat(const QuietFloat&) = delete;
+    QuietFloat& operator=(const QuietFloat&) = delete;
+
+private:
+    py::object ctx_;
+};
+
+}  // namespace
+
+static py::object mkdesc(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("mkdesc", args, kw,
+                       {mvx::req("Encoding"), mvx::req("varTypes"), mvx::req("ranges"), mvx::opt("borders"),
+                        mvx::opt("precisions"), mvx::opt("codes"), mvx::opt("scales")});
+    py::object Encoding = a[0], varTypes = a[1], ranges = a[2], borders = a[3], precisions = a[4],
+               codes = a[5], scales = a[6];
+    py::module_& np = mvx::numpy();
+    const py::int_ zero(0), one(1);
+    const py::object float64 = np.attr("float64");
+    QuietFloat quiet;
+
+    if (!PyList_Check(varTypes.ptr()) && !is_vector(varTypes))
+        mvx::fail("error in mkdesc: VarTypes must be a Numpy vector or a list. (varTypes必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
+    const Py_ssize_t NVAR = static_cast<Py_ssize_t>(py::len(varTypes));
+    const py::int_ nvar(NVAR);
+    if (truth(cmp(Encoding, py::str("P"), Py_EQ))) varTypes = np.attr("ones")(nvar, "dtype"_a = "int32");
+    if (mvx::compare(ranges.attr("shape")[one], NVAR, Py_NE))
+        mvx::fail("error in mkdesc: VarTypes and ranges disagree. (决策变量的个数和范围矩阵ranges的列数不相等。)");
+    if (borders.is_none()) borders = np.attr("ones")(py::make_tuple(2, nvar));
+    if (mvx::compare(borders.attr("shape")[one], NVAR, Py_NE))
+        mvx::fail("error in mkdesc: VarTypes and borders disagree. (决策变量的个数和边界矩阵borders的列数不相等。)");
+
+    py::object lb = np.attr("array")(ranges[zero], "dtype"_a = float64);
+    py::object ub = np.attr("array")(ranges[one], "dtype"_a = float64);
+    py::object lbin = np.attr("array")(borders[zero]);
+    py::object ubin = np.attr("array")(borders[one]);
+    py::object types = np.attr("asarray")(varTypes);
+    py::object di = np.attr("nonzero")(cmp(types, one, Py_EQ))[zero];
+    py::object ci = np.attr("nonzero")(cmp(types, zero, Py_EQ))[zero];
+
+    // Discrete bounds, for every encoding: an excluded whole bound moves 0.6
+    // inward, then the bound is rounded inward to a whole number (kept in
+    // float64, so that infinite bounds stay infinite; + 0.0 turns -0.0 into 0).
+    {
+        py::object dlb = lb[di], dlbin = lbin[di];
+        py::object off = cmp(dlbin, zero, Py_EQ);
+        py::object whole = off & cmp(np.attr("fix")(dlb), dlb, Py_EQ);
+        dlb[whole] = at(dlb, whole) + py::float_(0.6);
+        lb[di] = np.attr("ceil")(dlb) + py::float_(0.0);
+        dlbin[off] = one;
+        lbin[di] = dlbin;
+
+        py::object dub = ub[di], dubin = ubin[di];
+        off = cmp(dubin, zero, Py_EQ);
+        whole = off & cmp(np.attr("fix")(dub), dub, Py_EQ);
+        dub[whole] = at(dub, whole) - py::float_(0.6);
+        ub[di] = np.attr("floor")(dub) + py::float_(0.0);
+        dubin[off] = one;
+        ubin[di] = dubin;
+    }
+
+    const bool isRI = truth(cmp(Encoding, py::str("RI"), Py_EQ));
+    if (isRI) {
+        py::object P;
+        if (precisions.is_none()) {
+            P = np.attr("full")(nvar, 4.0);
+        } else {
+            if (!PyList_Check(precisions.ptr()))
+                mvx::fail("error in mkdesc: precisions must be a list. (输入参数precisions必须是list类型。)");
+            P = np.attr("array")(precisions);
+            if (any(cmp(P, zero, Py_LT)))
+                mvx::fail("error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)");
+        }
+        // Excluded continuous bounds move inward by 1 / 10^p, upper bounds first.
+        auto step = [&](const py::object& j) {
+            return py::float_(1.0) / np.attr("power")(10.0, np.attr("array")(at(P, j), "dtype"_a = float64));
+        };
+        py::object j = at(ci, cmp(at(ubin, ci), zero, Py_EQ));
+        ub[j] = at(ub, j) - step(j);
+        ubin[j] = one;
+        j = at(ci, cmp(at(lbin, ci), zero, Py_EQ));
+        lb[j] = at(lb, j) + step(j);
+        lbin[j] = one;
+    }
+
+    if (truth(cmp(Encoding, py::str("BG"), Py_EQ))) {
+        if (codes.is_none()) codes = np.attr("zeros")(nvar);
+        if (scales.is_none()) scales = np.attr("zeros")(nvar);
+        if (!all(cmp(ub - lb, zero, Py_GT))) {
+            print_bounds(lb, ub);
+            mvx::fail("error in mkdesc: The upper bound must be bigger than the lower bound when using binary/gray code. (当使用二进制/格雷编码时，决策变量范围的上界必须大于下界。)");
+        }
+        py::object P = precisions;
+        if (P.is_none())
+            P = np.attr("full")(nvar, 4.0);
+        else if (PyList_Check(P.ptr()))
+            P = np.attr("array")(P);
+        else if (!is_vector(P))
+            mvx::fail("error in mkdesc: precisions must be a Numpy vector or a list. (precisions必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
+        if (any(cmp(P, zero, Py_LT)))
+            mvx::fail("error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)");
+        // Code lengths, continuous variables first; a NaN length counts as too long.
+        py::object p0 = np.attr("array")(at(P, ci), "dtype"_a = float64);
+        py::object lc = np.attr("ceil")(
+            np.attr("log2")((at(ub, ci) - at(lb, ci)) * np.attr("power")(10.0, p0) + py::float_(1.0)));
+        if (!all(cmp(lc, py::int_(31), Py_LE)))
+            mvx::fail("error in mkdesc: The length of the code should not be bigger than 31. (当使用二进制/格雷码编码时，变量对应的二进制/格雷码长度不能超过31。)");
+        py::object ld = np.attr("ceil")(np.attr("log2")(at(ub, di) - at(lb, di) + py::float_(1.0)));
+        if (!all(cmp(ld, py::int_(31), Py_LE)))
+            mvx::fail("error in mkdesc: The length of the code should not be bigger than 31. (当使用二进制/格雷码编码时，变量对应的二进制/格雷码长度不能超过31。)");
+        py::object PRECI = np.attr("zeros")(nvar);
+        PRECI[ci] = lc;
+        PRECI[di] = ld;
+        return np.attr("vstack")(py::make_tuple(PRECI, lb, ub, codes, scales, lbin, ubin, varTypes));
+    }
+    if (isRI || truth(cmp(Encoding, py::str("P"), Py_EQ))) {
+        if (!all(cmp(ub - lb, zero, Py_GE))) {
+            print_bounds(lb, ub);
+            mvx::fail("error in mkdesc: The upper bound must be or bigger than the lower bound when using real code or permutation code. (当使用实值编码或排列编码时，决策变量范围的上界必须不小于下界。)");
+        }
+        return np.attr("vstack")(py::make_tuple(lb, ub, varTypes));
+    }
+    mvx::fail("error in mkdesc: Encoding error. (Encoding必须为BG,RI或P。)");
+}
+
+PYBIND11_MODULE(mkdesc, m) {
+    mvx::import_numpy(false);
+    mvx::def(m, "mkdesc", &mkdesc, kDoc);
+}

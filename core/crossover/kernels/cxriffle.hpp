@@ -1,0 +1,72 @@
+// Shuffle crossover kernels (cxriffle).
+//
+// A crossing puts its units (genes, or gene groups) into a fresh shuffled
+// order, draws a cut c in that order and exchanges the units behind it:
+// order[c+1 .. U-1] pass to the other child, order[0 .. c] stay, so every
+// crossing exchanges at least one unit and keeps at least one.  Pairwise mode
+// crosses a pair when rate > u (a pair that does not cross is copied);
+// global mode crosses every row and takes no rate.  Draws per crossing:
+// pairwise u, then U shuffle draws and the cut; global p1, p2, then U shuffle
+// draws and the cut.
+//
+// Fewer than two units leave no cut that both keeps and exchanges: such a
+// crossing makes its draws up to the cut and exchanges nothing (the children
+// are copies of their parents, a global row is its first parent).  The
+// gene-group kernels with a single group neither seed nor draw and copy the
+// source's first rows.
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "crossover/kernels/cxexchange.hpp"
+#include "crossover/kernels/cxshuffle.hpp"
+
+namespace mvx {
+
+class RifflePlan {
+public:
+    static constexpr bool kSingleGroupCopies = true;
+
+    RifflePlan(int U, double rate)
+        : U_(U), rate_(rate), shuffle_(U), cut_(U > 1 ? static_cast<uint32_t>(U - 1) : 0u),
+          order_(static_cast<size_t>(U > 0 ? U : 0)) {}
+
+    UnitRun pair(CRand& g) { return rate_ > g.uniform() ? cut(g) : UnitRun{}; }
+    UnitRun row(CRand& g, int Nind, size_t& p1, size_t& p2) {
+        parents_(g, Nind, p1, p2);
+        return cut(g);
+    }
+
+private:
+    // Shuffle, then the cut; the units behind it are exchanged.
+    UnitRun cut(CRand& g) {
+        shuffle_(order_.data(), g);
+        return tail_after_cut(g, order_.data(), U_, cut_);
+    }
+
+    int U_;
+    double rate_;
+    Shuffle shuffle_;
+    Divisor cut_;  // U - 1: the cut is drawn below it
+    cx::ParentDraw parents_;
+    std::vector<int32_t> order_;
+};
+
+// The kernel family of cxriffle.
+constexpr auto _cxriffle_double = &exchange_kernels<RifflePlan, double>::pairs<false>;
+constexpr auto _cxriffle_half_double = &exchange_kernels<RifflePlan, double>::pairs<true>;
+constexpr auto _cxriffle_geneId_double = &exchange_kernels<RifflePlan, double>::group_pairs<false>;
+constexpr auto _cxriffle_geneId_half_double = &exchange_kernels<RifflePlan, double>::group_pairs<true>;
+constexpr auto _cxriffle_double_gb = &exchange_kernels<RifflePlan, double>::rows;
+constexpr auto _cxriffle_geneId_double_gb = &exchange_kernels<RifflePlan, double>::group_rows;
+constexpr auto _cxriffle_int = &exchange_kernels<RifflePlan, int32_t>::pairs<false>;
+constexpr auto _cxriffle_half_int = &exchange_kernels<RifflePlan, int32_t>::pairs<true>;
+constexpr auto _cxriffle_geneId_int = &exchange_kernels<RifflePlan, int32_t>::group_pairs<false>;
+constexpr auto _cxriffle_geneId_half_int = &exchange_kernels<RifflePlan, int32_t>::group_pairs<true>;
+constexpr auto _cxriffle_int_gb = &exchange_kernels<RifflePlan, int32_t>::rows;
+constexpr auto _cxriffle_geneId_int_gb = &exchange_kernels<RifflePlan, int32_t>::group_rows;
+
+}  // namespace mvx

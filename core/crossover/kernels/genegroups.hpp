@@ -1,0 +1,228 @@
+// Building blocks of the crossover kernels: gene groups, seeding, pairing.
+//
+// Every crossover kernel family (cxtwo, cxriffle, cxone, cxrun, cxcoin,
+// mixpick, cxflat, cxriffrun) includes this header instead of carrying its own
+// copies:
+//   - swap_int_of_cxtwo_double / sort_of_cxtwo_double: the int32 swap and the
+//     stable ascending sort of gene IDs with a companion array;
+//   - GeneGroups: the gene groups of a gene-ID buffer, as runs of the
+//     positions listed by ascending ID (position order, group starts, group
+//     sizes) and as a position -> group map with the members of each group;
+//   - Seeder, for_each_pair, for_each_global_row, draw_parents, ParentDraw:
+//     the pairing of rows and the seeding rule of the Parallel flag.
+//
+// Plain C++ over raw buffers, no Python.  Counts are int at the kernel
+// boundary (the frame guarantees 0 <= value <= 2^31 - 1); every offset is
+// computed in size_t.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+#include "common/crand.hpp"
+#include "common/fastmod.hpp"
+
+namespace mvx {
+namespace cx {
+
+// ------------------------------------------------------------ rows --
+
+inline size_t extent(int n) { return n > 0 ? static_cast<size_t>(n) : 0; }
+
+template <typename T>
+inline const T* row(const T* base, size_t r, size_t L) { return base + r * L; }
+template <typename T>
+inline T* row(T* base, size_t r, size_t L) { return base + r * L; }
+
+// Copies `rows` consecutive rows of L genes.
+template <typename T>
+inline void copy_rows(const T* src, T* dst, size_t rows, size_t L) {
+    if (rows != 0 && L != 0) std::memcpy(dst, src, rows * L * sizeof(T));
+}
+
+// ------------------------------------------------------ swap and sort --
+
+// Exchanges two int32 values.
+inline void swap_int_of_cxtwo_double(int32_t* p, int32_t* q) {
+    const int32_t t = *p;
+    *p = *q;
+    *q = t;
+}
+
+// Sorts values[0..n) ascending and applies every move to companion[0..n) too.
+// Equal values keep their order (stable), so with companion = 0..n-1 the
+// companion ends up listing the positions by ascending value, equal values by
+// ascending position.  The outcome is exactly that of the neighbour-exchange
+// sort that swaps values[j] and values[j + 1] only when values[j] > values[j + 1];
+// it is reached by a merge sort, so it costs n log n instead of n^2.
+inline void sort_of_cxtwo_double(int32_t* values, int n, int32_t* companion) {
+    if (n < 2) return;
+    const size_t m = static_cast<size_t>(n);
+    std::vector<size_t> perm(m);
+    std::iota(perm.begin(), perm.end(), size_t{0});
+    std::stable_sort(perm.begin(), perm.end(), [values](size_t a, size_t b) { return values[a] < values[b]; });
+    std::vector<int32_t> v(m), c(m);
+    for (size_t i = 0; i < m; ++i) {
+        v[i] = values[perm[i]];
+        c[i] = companion[perm[i]];
+    }
+    std::copy(v.begin(), v.end(), values);
+    std::copy(c.begin(), c.end(), companion);
+}
+
+// ------------------------------------------------------- gene groups --
+
+// The gene groups of the first L entries of a gene-ID buffer.  Positions with
+// equal IDs form one group; groups are numbered 0 .. count() - 1 by ascending
+// ID.  order() lists the positions by ascending ID (equal IDs by ascending
+// position), so group g is the run order()[start(g) .. start(g + 1)), its
+// positions ascending.  group_of(p) is the group of position p.
+class GeneGroups {
+public:
+    // The sorting kernels: geneId[0..L) is sorted ascending in place.
+    static GeneGroups sorted(int32_t* geneId, int L) { return GeneGroups(geneId, L, true); }
+    // The done-flag kernels: geneId is only read.
+    static GeneGroups of(const int32_t* geneId, int L) { return GeneGroups(const_cast<int32_t*>(geneId), L, false); }
+
+    size_t count() const { return starts_.size() - 1; }   // G
+    size_t genes() const { return order_.size(); }        // L
+    const int32_t* order() const { return order_.data(); }
+    size_t start(size_t g) const { return starts_[g]; }   // start(count()) == L
+    size_t size(size_t g) const { return starts_[g + 1] - starts_[g]; }
+    const int32_t* begin(size_t g) const { return order_.data() + starts_[g]; }
+    const int32_t* end(size_t g) const { return order_.data() + starts_[g + 1]; }
+    size_t group_of(size_t p) const { return group_of_[p]; }
+
+private:
+    GeneGroups(int32_t* geneId, int L, bool sort_in_place) {
+        const size_t m = extent(L);
+        order_.resize(m);
+        std::iota(order_.begin(), order_.end(), int32_t{0});
+        std::vector<int32_t> ids;
+        int32_t* keys = geneId;
+        if (!sort_in_place) {
+            ids.assign(geneId, geneId + m);
+            keys = ids.data();
+        }
+        sort_of_cxtwo_double(keys, L, order_.data());
+        // A new group opens wherever the sorted ID differs from the ID that
+        // opened the current group.
+        starts_.reserve(m + 1);
+        group_of_.resize(m);
+        for (size_t l = 0; l < m; ++l) {
+            if (l == 0 || keys[l] != keys[starts_.back()]) starts_.push_back(l);
+            group_of_[static_cast<size_t>(order_[l])] = starts_.size() - 1;
+        }
+        starts_.push_back(m);
+    }
+
+    std::vector<int32_t> order_;
+    std::vector<size_t> starts_;
+    std::vector<size_t> group_of_;
+};
+
+// ----------------------------------------------------------- seeding --
+
+// The seed of pair or row k under Parallel: randDelta + k in 32 bits.
+struct PlusIndex {
+    uint32_t operator()(int randDelta, size_t k) const {
+        return static_cast<uint32_t>(randDelta) + static_cast<uint32_t>(k);
+    }
+};
+
+// The seeding rule of a kernel: with Parallel false the generator is seeded
+// once with randDelta on construction; with Parallel true at(k) reseeds it
+// with seed_of(randDelta, k) right before the draws of pair or row k.  The
+// generator is handed back to the C library when the Seeder goes away; a
+// Parallel loop without units never touches it.
+template <typename SeedOf = PlusIndex>
+class Seeder {
+public:
+    Seeder(int randDelta, bool parallel, SeedOf seed_of = SeedOf())
+        : delta_(randDelta), parallel_(parallel), seed_of_(seed_of) {
+        if (!parallel_) g_.emplace(static_cast<uint32_t>(randDelta));
+    }
+    CRand& at(size_t k) {
+        if (parallel_) {
+            const uint32_t s = seed_of_(delta_, k);
+            if (g_) g_->seed(s);
+            else g_.emplace(s);
+        }
+        return *g_;
+    }
+
+private:
+    std::optional<CRand> g_;
+    int delta_;
+    bool parallel_;
+    SeedOf seed_of_;
+};
+
+// --------------------------------------------------------- pairing --
+
+// Pairwise mode: pair k (k < half = Nind / 2) joins source rows k and k + half.
+// cross(g, a, b, ca, cb) draws from g and writes child A into ca (result row k)
+// and, unless cb is null (first child only), child B into cb (result row
+// k + half).  With both children an odd last row is copied unchanged.  The
+// generator is seeded by the Seeder rule, also when there is no pair.
+template <typename T, typename Cross, typename SeedOf = PlusIndex>
+inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelta, bool parallel,
+                          bool first_only, Cross&& cross, SeedOf seed_of = SeedOf()) {
+    const size_t n = extent(Nind), L = extent(Lind), half = n / 2;
+    Seeder<SeedOf> seeder(randDelta, parallel, seed_of);
+    for (size_t k = 0; k < half; ++k) {
+        CRand& g = seeder.at(k);
+        cross(g, row(src, k, L), row(src, k + half, L), row(dst, k, L),
+              first_only ? static_cast<T*>(nullptr) : row(dst, k + half, L));
+    }
+    if (!first_only && n % 2 == 1) copy_rows(row(src, n - 1, L), row(dst, n - 1, L), 1, L);
+}
+
+// Two distinct parents among Nind >= 2 rows: p1 = rand() mod Nind,
+// p2 = (p1 + 1 + rand() mod (Nind - 1)) mod Nind.  The sum is below
+// 2 Nind, so it is taken in 32 unsigned bits and reduced by one subtraction.
+inline void draw_parents(CRand& g, int Nind, size_t& p1, size_t& p2) {
+    const uint32_t n = static_cast<uint32_t>(Nind);
+    const uint32_t a = static_cast<uint32_t>(g.next()) % n;
+    const uint32_t b = a + 1 + static_cast<uint32_t>(g.next()) % (n - 1);
+    p1 = a;
+    p2 = b >= n ? b - n : b;
+}
+
+// draw_parents with the divisors Nind and Nind - 1 taken once (common/fastmod.hpp)
+// for the many rows of a call: the same draws and the same parents.
+class ParentDraw {
+public:
+    void operator()(CRand& g, int Nind, size_t& p1, size_t& p2) {
+        if (static_cast<uint32_t>(Nind) != rows_.value()) {
+            rows_ = Divisor(static_cast<uint32_t>(Nind));
+            others_ = Divisor(static_cast<uint32_t>(Nind) - 1);
+        }
+        const uint32_t n = rows_.value();
+        const uint32_t a = rows_.mod(static_cast<uint32_t>(g.next()));
+        const uint32_t b = a + 1 + others_.mod(static_cast<uint32_t>(g.next()));
+        p1 = a;
+        p2 = b >= n ? b - n : b;
+    }
+
+private:
+    Divisor rows_{0}, others_{0};
+};
+
+// Global mode: make(g, out) draws from g and writes result row k (out), for
+// k < Num.  Needs Nind >= 2 whenever Num >= 1 if make draws parents.
+template <typename T, typename Make, typename SeedOf = PlusIndex>
+inline void for_each_global_row(int Lind, T* dst, int Num, int randDelta, bool parallel, Make&& make,
+                                SeedOf seed_of = SeedOf()) {
+    const size_t L = extent(Lind), rows = extent(Num);
+    Seeder<SeedOf> seeder(randDelta, parallel, seed_of);
+    for (size_t k = 0; k < rows; ++k) make(seeder.at(k), row(dst, k, L));
+}
+
+}  // namespace cx
+}  // namespace mvx

@@ -1,0 +1,158 @@
+// Discrete recombination kernels (mixpick), and the pairwise and global
+// routines that the uniform crossover (cxflat) shares with them.
+//
+// Pairwise mode: pair k joins rows k and k + Nind/2.  At every position, or
+// for every gene group at its first open position, a child takes the other
+// parent's gene (group) when rate > u:
+//   - mixpick: each child draws for itself, the first child's draw first;
+//   - cxflat: one draw decides for both, the second child mirroring the first;
+//   - the first-child kernels (mixpick's, and cxflat's, which are the same)
+//     build the first child only, with the draws of the first child.
+// The kernels with both children copy an odd last row unchanged.
+// Global mode: every gene (every gene group, drawn at its lowest position) of
+// a result row comes from source row rand() % Nind; the rate plays no part.
+// mixpick's plain global kernels restart the generator at seed + k before
+// every result row whatever Parallel is.
+//
+// Seeding otherwise: Parallel false seeds once on entry, Parallel true
+// reseeds with seed + k (unsigned 32-bit) before pair or row k.  The gene IDs
+// are only read.
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/crand.hpp"
+#include "common/fastmod.hpp"
+#include "crossover/kernels/genegroup_walk.hpp"
+#include "crossover/kernels/genegroups.hpp"
+
+namespace mvx {
+namespace mixpick {
+
+// Which children a pairwise kernel builds.
+enum class Kids {
+    First,          // the first child only
+    Both,           // both, each with its own draws (mixpick)
+    Complementary,  // both, the second taking what the first leaves (cxflat)
+};
+
+// One pair without gene groups, one draw per position and child (the second
+// child's draw second).  The generator is moved into a local for the loop, so
+// that its state stays in registers.
+template <Kids kids, typename T>
+inline void cross_genes(CRand& shared, const Coin coin, const T* A, const T* B, T* C1, T* C2, const size_t L) {
+    using Bits = GeneBits<T>;
+    CRand g(std::move(shared));
+    for (size_t j = 0; j < L; ++j) {
+        const typename Bits::Word m = Bits::mask(coin.flip(g));
+        C1[j] = Bits::pick(A[j], B[j], m);
+        if (kids == Kids::Complementary) C2[j] = Bits::pick(B[j], A[j], m);
+        if (kids == Kids::Both) C2[j] = Bits::pick(B[j], A[j], Bits::mask(coin.flip(g)));
+    }
+    shared = std::move(g);
+}
+
+// Pairwise mode; geneId null: no gene groups.
+template <Kids kids, typename T>
+inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc,
+                  const int32_t* geneId) {
+    constexpr bool mirror = kids == Kids::Complementary;
+    const size_t L = cx::extent(Lind);
+    const bool first_only = kids == Kids::First;
+
+    if (!geneId) {
+        const Coin coin(pc);
+        cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only,
+                          [&](CRand& g, const T* A, const T* B, T* C1, T* C2) {
+                              cross_genes<kids>(g, coin, A, B, C1, C2, L);
+                          });
+        return;
+    }
+    const GroupWalk groups(geneId, Lind);
+    const Coin coin(pc);
+    GroupWalk::Flags F1 = groups.new_flags(), F2 = groups.new_flags();
+    cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only,
+                      [&](CRand& shared, const T* A, const T* B, T* C1, T* C2) {
+                          CRand g(std::move(shared));
+                          auto decide = [coin](CRand& r, size_t) { return coin.flip(r); };
+                          if (kids == Kids::Both) groups.walk(g, F1, F2, decide);
+                          else groups.walk(g, F1, decide);
+                          shared = std::move(g);
+                          groups.write(C1, A, B, F1);
+                          if (mirror) groups.write(C2, B, A, F1);
+                          if (kids == Kids::Both) groups.write(C2, B, A, F2);
+                      });
+}
+
+// Global mode; geneId null: no gene groups.  restart: reseed before every
+// row under Parallel false as well (then seeding on entry only matters when
+// there is no row at all).  The source rows of a result row's genes are all
+// drawn first, then the genes gathered.
+template <typename T>
+inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
+                 const int32_t* geneId, bool restart) {
+    const size_t L = cx::extent(Lind);
+    const bool per_row = Parallel || (restart && Num > 0);
+    const Divisor rows_of(static_cast<uint32_t>(cx::extent(Nind)));  // rand() mod Nind
+    std::vector<size_t> at;  // offsets of the drawn source rows
+
+    if (!geneId) {
+        at.resize(L);
+        cx::for_each_global_row(Lind, dst, Num, seed, per_row, [&](CRand& shared, T* D) {
+            CRand g(std::move(shared));
+            size_t* R = at.data();
+            for (size_t j = 0; j < L; ++j) R[j] = rows_of.mod(static_cast<uint32_t>(g.next())) * L + j;
+            shared = std::move(g);
+            for (size_t j = 0; j < L; ++j) D[j] = src[R[j]];
+        });
+        return;
+    }
+    const GroupWalk groups(geneId, Lind);
+    cx::for_each_global_row(Lind, dst, Num, seed, per_row, [&](CRand& shared, T* D) {
+        CRand g(std::move(shared));
+        groups.gather(g, rows_of, src, D, at);
+        shared = std::move(g);
+    });
+}
+
+// The kernel shapes, over the element type.
+template <Kids kids, typename T>
+inline void pair_kernel(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc) {
+    pairs<kids>(src, Nind, Lind, dst, seed, Parallel, pc, static_cast<const int32_t*>(nullptr));
+}
+template <Kids kids, typename T>
+inline void group_pair_kernel(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc,
+                              int32_t* geneId) {
+    pairs<kids>(src, Nind, Lind, dst, seed, Parallel, pc, geneId);
+}
+template <bool restart, typename T>
+inline void row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel) {
+    rows(src, Nind, Lind, dst, Num, seed, Parallel, static_cast<const int32_t*>(nullptr), restart);
+}
+template <typename T>
+inline void group_row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
+                             int32_t* geneId) {
+    rows(src, Nind, Lind, dst, Num, seed, Parallel, geneId, false);
+}
+
+}  // namespace mixpick
+
+// ------------------------------------------------------------ kernels --
+
+constexpr auto _mixpick_double = &mixpick::pair_kernel<mixpick::Kids::Both, double>;
+constexpr auto _mixpick_half_double = &mixpick::pair_kernel<mixpick::Kids::First, double>;
+constexpr auto _mixpick_geneId_double = &mixpick::group_pair_kernel<mixpick::Kids::Both, double>;
+constexpr auto _mixpick_geneId_half_double = &mixpick::group_pair_kernel<mixpick::Kids::First, double>;
+constexpr auto _mixpick_int = &mixpick::pair_kernel<mixpick::Kids::Both, int32_t>;
+constexpr auto _mixpick_half_int = &mixpick::pair_kernel<mixpick::Kids::First, int32_t>;
+constexpr auto _mixpick_geneId_int = &mixpick::group_pair_kernel<mixpick::Kids::Both, int32_t>;
+constexpr auto _mixpick_geneId_half_int = &mixpick::group_pair_kernel<mixpick::Kids::First, int32_t>;
+constexpr auto _mixpick_double_gb = &mixpick::row_kernel<true, double>;
+constexpr auto _mixpick_geneId_double_gb = &mixpick::group_row_kernel<double>;
+constexpr auto _mixpick_int_gb = &mixpick::row_kernel<true, int32_t>;
+constexpr auto _mixpick_geneId_int_gb = &mixpick::group_row_kernel<int32_t>;
+
+}  // namespace mvx

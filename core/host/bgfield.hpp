@@ -1,0 +1,153 @@
+// The Python-facing body that decmix, decfloat, decwhole and encmix share:
+// binding, checks, the FieldD row copies, the code-length checks, allocation
+// and kernel call.  Each module hands in its kind and its own texts.
+#pragma once
+
+#include <type_traits>
+#include <vector>
+
+#include "coding/kernels/decode.hpp"
+#include "coding/kernels/encmix.hpp"
+#include "host/host.hpp"
+
+namespace mvx {
+
+// The operator a call serves: one of the three decoders, or the encoder.
+enum class BgOp { Decmix, Decfloat, Decwhole, Encmix };
+
+// What one module says: its name and its messages, each whole.
+struct BgFieldTexts {
+    const char* name;
+    const char* parallel;   // Parallel neither None nor a bool
+    const char* rows;       // FieldD without 8 rows
+    const char* cols;       // FieldD columns other than Phen's (encmix only)
+    const char* sum;        // lens not summing to Chrom's columns (decoders only)
+    const char* too_long;   // a lens entry above 31
+    const char* negative;   // a lens entry below 0
+    const char* int_range;  // a decoded value outside int32 (decwhole only)
+};
+
+// The module's private copies of the FieldD rows it reads.
+template <typename Bound>
+struct BgRows {
+    std::vector<int32_t> lens, codes, lbin, ubin, varTypes;
+    std::vector<Bound> lb, ub;
+};
+
+// An argument whose shape attribute does not describe its data (an object
+// other than an ndarray, or a subclass that says otherwise) is refused before
+// any buffer is read.
+[[noreturn]] inline void bg_shape_lie(const char* name, bool encode) {
+    raisef(PyExc_ValueError, "%s: the data of %s or FieldD do not match their shape", name,
+           encode ? "Phen" : "Chrom");
+}
+
+// The rows through numpy: FieldD made C-contiguous, each row taken by index
+// and converted with astype, in the order lens, lb, ub, codes, lbin, ubin,
+// varTypes (only those the operator reads).
+template <BgOp K, typename Bound>
+inline void bg_rows_numpy(py::handle fieldD, size_t nvar, BgRows<Bound>& r, const BgFieldTexts& t) {
+    py::object fd = c_contiguous(fieldD);
+    auto take = [&](int row, auto& out) {
+        using T = typename std::remove_reference_t<decltype(out)>::value_type;
+        auto a = astype<T>(fd[py::int_(row)]);
+        if (static_cast<size_t>(a.size()) != nvar) bg_shape_lie(t.name, K == BgOp::Encmix);
+        out.assign(a.data(), a.data() + nvar);
+    };
+    take(0, r.lens);
+    take(1, r.lb);
+    take(2, r.ub);
+    take(3, r.codes);
+    if constexpr (K != BgOp::Decwhole) {
+        take(5, r.lbin);
+        take(6, r.ubin);
+    }
+    if constexpr (K == BgOp::Decmix || K == BgOp::Encmix) take(7, r.varTypes);
+}
+
+// The same rows read directly from a plain float64 FieldD of 8 x nvar;
+// false when a value needs numpy's cast rules (then numpy makes them all).
+template <BgOp K, typename Bound>
+inline bool bg_rows_direct(py::handle fd, BgRows<Bound>& r) {
+    bool ok = f64_row(fd, 0, r.lens) && f64_row(fd, 1, r.lb) && f64_row(fd, 2, r.ub) && f64_row(fd, 3, r.codes);
+    if constexpr (K != BgOp::Decwhole) ok = ok && f64_row(fd, 5, r.lbin) && f64_row(fd, 6, r.ubin);
+    if constexpr (K == BgOp::Decmix || K == BgOp::Encmix) ok = ok && f64_row(fd, 7, r.varTypes);
+    return ok;
+}
+
+template <BgOp K>
+inline py::object bgfield_call(const BgFieldTexts& t, const py::args& args, const py::kwargs& kw) {
+    constexpr bool encode = K == BgOp::Encmix;
+    using In = std::conditional_t<encode, double, int32_t>;        // element type of Phen / Chrom
+    using Bound = std::conditional_t<K == BgOp::Decwhole, int32_t, double>;
+    using Out = std::conditional_t<encode || K == BgOp::Decwhole, int32_t, double>;
+
+    auto a = bind(t.name, args, kw, {req(encode ? "Phen" : "Chrom"), req("FieldD"), opt("Parallel", false)});
+    const int parallel = parallel_flag(a[2], t.parallel) ? 1 : 0;
+    // Decoders read both extents of Chrom first.  encmix reads Phen's rows
+    // with FieldD's shape and its columns only after FieldD's row count.
+    const py::tuple xshape(a[0].attr("shape"));
+    const Py_ssize_t xdims = static_cast<Py_ssize_t>(xshape.size());
+    if (!encode) check_unpack(xdims, 2);
+    if (xdims < 1) raise_need_more(xdims);
+    const int Nind = to_c_int(xshape[0]);
+    int xcols = encode ? 0 : to_c_int(xshape[1]);  // decoders: Lind; encmix: Phen's columns
+    const Shape2 fs = shape2(a[1]);
+    const int eight = to_c_int(fs.rows), Nvar = to_c_int(fs.cols);
+    if (eight != 8) fail(t.rows);
+    if (encode) {
+        check_unpack(xdims, 2);
+        xcols = to_c_int(xshape[1]);
+        if (Nvar != xcols) fail(t.cols);
+    }
+
+    py::array x = c_contiguous(a[0]);
+    // int64 genes (as mkbits makes them) are read in place by the decoders,
+    // each as its int32 conversion, instead of through a converted copy.
+    const bool wide = !encode && x.dtype().equal(py::dtype::of<int64_t>());
+    if (!wide && !x.dtype().equal(py::dtype::of<In>())) x = astype<In>(x);
+    if (x.ndim() != 2 || x.shape(0) != Nind || x.shape(1) != xcols) bg_shape_lie(t.name, encode);
+    const size_t nvar = static_cast<size_t>(Nvar);
+    BgRows<Bound> r;
+    if (!is_plain_f64_matrix(a[1]) || !bg_rows_direct<K>(a[1], r)) bg_rows_numpy<K>(a[1], nvar, r, t);
+
+    int64_t sum = 0;
+    for (size_t k = 0; k < nvar; ++k) sum += r.lens[k];
+    if (!encode && sum != xcols) fail(t.sum);
+    if (checkLen(r.lens.data(), nvar)) fail(t.too_long);
+    if (checkNegLen(r.lens.data(), nvar)) fail(t.negative);
+    const int Lind = encode ? to_c_int(static_cast<Py_ssize_t>(sum)) : xcols;
+
+    auto res = empty<Out>(Nind, encode ? Lind : Nvar);
+    const size_t nind = static_cast<size_t>(Nind), lind = static_cast<size_t>(Lind);
+    auto run = [&](const auto* in) {
+        if constexpr (K == BgOp::Decmix) {
+            _decmix(in, nind, lind, r.lens.data(), r.lb.data(), r.ub.data(), r.codes.data(), r.lbin.data(),
+                    r.ubin.data(), r.varTypes.data(), data(res), nvar, parallel);
+        } else if constexpr (K == BgOp::Decfloat) {
+            _decfloat(in, nind, lind, r.lens.data(), r.lb.data(), r.ub.data(), r.codes.data(), r.lbin.data(),
+                      r.ubin.data(), data(res), nvar, parallel);
+        } else if constexpr (K == BgOp::Decwhole) {
+            if (!_decwhole(in, nind, lind, r.lens.data(), r.lb.data(), r.ub.data(), r.codes.data(), data(res), nvar,
+                           parallel))
+                fail(t.int_range);
+        } else {
+            _encmix(in, nind, lind, r.lens.data(), r.lb.data(), r.ub.data(), r.codes.data(), r.lbin.data(),
+                    r.ubin.data(), r.varTypes.data(), data(res), nvar, parallel);
+        }
+    };
+    if constexpr (!encode) {
+        if (wide) run(static_cast<const int64_t*>(x.data()));
+        else run(static_cast<const In*>(x.data()));
+    } else {
+        run(static_cast<const In*>(x.data()));
+    }
+    if constexpr (K == BgOp::Decmix) {
+        for (size_t k = 0; k < nvar; ++k)  // int32 when no varTypes entry is 0
+            if (r.varTypes[k] == 0) return std::move(res);
+        return f64_to_int32(res);
+    }
+    return std::move(res);
+}
+
+}  // namespace mvx

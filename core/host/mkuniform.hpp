@@ -1,0 +1,97 @@
+// The Python-facing body that mkmixed, mkwhole and mkcont share: checks,
+// conversions, seed draw, allocation and kernel call.  Each module hands in
+// its kind and its own texts.
+#pragma once
+
+#include "host/host.hpp"
+#include "create/kernels/mkuniform.hpp"
+
+namespace mvx {
+
+// What one module says: its name and its messages, each whole.
+struct UniformTexts {
+    const char* name;
+    const char* parallel;   // Parallel neither None nor a bool
+    const char* nind;       // Nind not a Python int > 0
+    const char* field;      // FieldDR without 3 rows
+    const char* int_range;  // ValueError: bounds whose values cannot be int32 (not used by mkcont)
+};
+
+template <Uniform K>
+inline py::object mkuniform_call(const UniformTexts& t, const py::args& args, const py::kwargs& kw) {
+    auto a = bind(t.name, args, kw, {req("Nind"), req("FieldDR"), opt("Parallel", false)});
+    const py::object &Nind = a[0], &FieldDR = a[1];
+    const int parallel = parallel_flag(a[2], t.parallel) ? 1 : 0;
+    const Shape2 shape = shape2(FieldDR);
+    if (!is_positive_int(Nind)) fail(t.nind);
+    if (compare(shape.rows, 3, Py_NE)) fail(t.field);
+
+    // The rows are taken before the seed draw, so that the int32 check below
+    // can precede it; a row numpy cannot convert still costs the draw.  A
+    // plain float64 descriptor is read straight from its buffer.
+    std::vector<double> lbv, ubv;
+    std::vector<int32_t> vtv;
+    const bool plain = is_plain_f64_matrix(FieldDR) && f64_row(FieldDR, 0, lbv) && f64_row(FieldDR, 1, ubv) &&
+                       (K != Uniform::Mixed || f64_row(FieldDR, 2, vtv));
+    if (!plain) {
+        try {
+            py::object F = c_contiguous(FieldDR);
+            auto take = [&F](int k, auto& out) {
+                using T = typename std::decay_t<decltype(out)>::value_type;
+                py::array_t<T> row = astype<T>(py::object(F[py::int_(k)]));
+                out.assign(row.data(), row.data() + row.size());
+            };
+            take(0, lbv);
+            take(1, ubv);
+            if constexpr (K == Uniform::Mixed) take(2, vtv);
+        } catch (py::error_already_set&) {
+            (void)rand_delta();
+            throw;
+        }
+    }
+    const int32_t* vt = K == Uniform::Mixed ? vtv.data() : nullptr;
+    const Py_ssize_t ncols = static_cast<Py_ssize_t>(lbv.size());
+    // Rows that disagree with the column count (an array subclass with an
+    // indexing of its own) would be read out of bounds.
+    if (static_cast<Py_ssize_t>(ubv.size()) != ncols ||
+        (K == Uniform::Mixed && static_cast<Py_ssize_t>(vtv.size()) != ncols) ||
+        compare(shape.cols, static_cast<long>(ncols), Py_NE))
+        raise(PyExc_ValueError, "FieldDR rows do not match its column count.");
+
+    bool int_result = K == Uniform::Whole;  // mkmixed: int32 when no varTypes entry is 0
+    if constexpr (K == Uniform::Mixed) {
+        int_result = true;
+        for (Py_ssize_t j = 0; j < ncols && int_result; ++j) int_result = vt[j] != 0;
+    }
+    if (int_result && !uniform_fits_int32<K>(static_cast<size_t>(ncols), lbv.data(), ubv.data(), vt))
+        raise(PyExc_ValueError, t.int_range);
+
+    const int32_t randDelta = rand_delta();
+    const py::object n = exact_int(Nind);
+    py::dtype dt = int_result ? py::dtype::of<int32_t>() : py::dtype::of<double>();
+    // numpy.empty((Nind, Lind), dt); a size the kernel cannot take is still
+    // allocated by numpy first, and then refused below.
+    const long long rows = PyLong_AsLongLong(n.ptr());
+    if (rows == -1 && PyErr_Occurred()) PyErr_Clear();
+    py::array Chrom = rows > 0 && rows <= 2147483647LL && ncols <= 2147483647LL
+                          ? py::array(dt, std::vector<Py_ssize_t>{static_cast<Py_ssize_t>(rows), ncols})
+                          : py::array(numpy().attr("empty")(py::make_tuple(n, shape.cols), dt));
+    const int nind = to_c_int(n), lind = to_c_int(shape.cols);
+
+    double* lb = lbv.data();
+    double* ub = ubv.data();
+    void* out = Chrom.mutable_data();
+    if constexpr (K == Uniform::Mixed) {
+        if (int_result)
+            _mkmixed_int(static_cast<int32_t*>(out), nind, lind, lb, ub, vt, randDelta, parallel);
+        else
+            _mkmixed(static_cast<double*>(out), nind, lind, lb, ub, vt, randDelta, parallel);
+    } else if constexpr (K == Uniform::Whole) {
+        _mkwhole(static_cast<int32_t*>(out), nind, lind, lb, ub, randDelta, parallel);
+    } else {
+        _mkcont(static_cast<double*>(out), nind, lind, lb, ub, randDelta, parallel);
+    }
+    return std::move(Chrom);
+}
+
+}  // namespace mvx

@@ -1,0 +1,27 @@
+// _crand: the C generator replica, reachable from Python for the test suite.
+#include "common/crand.hpp"
+#include "host/host.hpp"
+
+namespace py = pybind11;
+
+// `n` draws after srand(seed); the state is handed back to the C library.
+static py::list seeded(uint32_t seed, int n) {
+    py::list out;
+    mvx::CRand g(seed);
+    for (int i = 0; i < n; ++i) out.append(g.next());
+    return out;
+}
+
+// `n` draws continuing the C library generator without seeding it.
+static py::list resumed(int n) {
+    py::list out;
+    mvx::CRand g = mvx::CRand::resume();
+    for (int i = 0; i < n; ++i) out.append(g.next());
+    return out;
+}
+
+PYBIND11_MODULE(_crand, m) {
+    m.doc() = "Internal: the C library generator replica, for tests.";
+    m.def("seeded", &seeded, py::arg("seed"), py::arg("n"));
+    m.def("resumed", &resumed, py::arg("n"));
+}
