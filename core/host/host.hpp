@@ -196,19 +196,14 @@ inline void import_numpy(bool c_interface = true) {
 }
 
 // The call's seed: numpy.random.randint(2, 2147483647), from numpy's global
-// generator, as a 32-bit int.
+// generator, as a 32-bit int.  randint is looked up at every call, so a host
+// that replaces numpy.random.randint (a test's monkeypatch) is obeyed, and
+// restoring it is obeyed too.
 inline int32_t rand_delta() {
-    struct Call {
-        py::object randint;
-        py::tuple args;
-    };
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<Call> store;
-    const Call& c = store
-                        .call_once_and_store_result([] {
-                            return Call{numpy().attr("random").attr("randint"), py::make_tuple(2, 2147483647)};
-                        })
-                        .get_stored();
-    PyObject* d = PyObject_Call(c.randint.ptr(), c.args.ptr(), nullptr);
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::tuple> store;
+    const py::tuple& args = store.call_once_and_store_result([] { return py::make_tuple(2, 2147483647); }).get_stored();
+    py::object randint = numpy().attr("random").attr("randint");
+    PyObject* d = PyObject_Call(randint.ptr(), args.ptr(), nullptr);
     if (d == nullptr) throw py::error_already_set();
     const long v = PyLong_AsLong(d);
     Py_DECREF(d);
@@ -319,6 +314,30 @@ inline py::array_t<int32_t> f64_to_int32(const py::array_t<double>& a) {
     for (Py_ssize_t i = 0; i < n; ++i) {
         const double v = s[i];
         if (!(v > -2147483649.0 && v < 2147483648.0)) return astype<int32_t>(a);
+        d[i] = static_cast<int32_t>(v);
+    }
+    return out;
+}
+
+// The int32 form of a float64 result (the result type rule: every variable
+// discrete).  Each value is truncated toward zero exactly as numpy's cast
+// does; a NaN, infinite or out-of-int32 value raises ValueError
+// "error in <name>: ..." naming the value, instead of an undefined cast.
+inline py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name) {
+    py::array_t<int32_t> out(std::vector<Py_ssize_t>(a.shape(), a.shape() + a.ndim()));
+    const double* s = a.data();
+    int32_t* d = out.mutable_data();
+    const Py_ssize_t n = a.size();
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        const double v = s[i];
+        if (!(v > -2147483649.0 && v < 2147483648.0)) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.17g", v);
+            raisef(PyExc_ValueError,
+                   "error in %s: the result value %s cannot be returned as int32 (every variable is discrete, "
+                   "so the result is int32, which holds no NaN, infinity or value beyond its range).",
+                   name, buf);
+        }
         d[i] = static_cast<int32_t>(v);
     }
     return out;

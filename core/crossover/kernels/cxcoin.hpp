@@ -122,7 +122,7 @@ void group_row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int ran
     Crossing<T> cross(Lind, pc, geneId);
     cx::for_each_global_row(Lind, dst, Num, randDelta, Parallel, [&](CRand& g, T* out) {
         size_t p1, p2;
-        cx::draw_parents(g, Nind, p1, p2);
+        draw_parents(g, Nind, p1, p2);
         cross(g, cx::row(src, p1, L), cx::row(src, p2, L), out, nullptr);
     });
 }
@@ -140,10 +140,10 @@ constexpr auto _cxcoin_geneId_double = &coin::group_pair_kernel<double, false, c
 constexpr auto _cxcoin_geneId_half_double = &coin::group_pair_kernel<double, true, coin::TimesIndexPlusTwo>;
 constexpr auto _cxcoin_double_gb = &coin::row_kernel<double>;
 constexpr auto _cxcoin_geneId_double_gb = &coin::group_row_kernel<double>;
-constexpr auto _cxcoin_int = &coin::pair_kernel<int32_t, false, cx::PlusIndex>;
-constexpr auto _cxcoin_half_int = &coin::pair_kernel<int32_t, true, cx::PlusIndex>;
-constexpr auto _cxcoin_geneId_int = &coin::group_pair_kernel<int32_t, false, cx::PlusIndex>;
-constexpr auto _cxcoin_geneId_half_int = &coin::group_pair_kernel<int32_t, true, cx::PlusIndex>;
+constexpr auto _cxcoin_int = &coin::pair_kernel<int32_t, false, PlusIndex>;
+constexpr auto _cxcoin_half_int = &coin::pair_kernel<int32_t, true, PlusIndex>;
+constexpr auto _cxcoin_geneId_int = &coin::group_pair_kernel<int32_t, false, PlusIndex>;
+constexpr auto _cxcoin_geneId_half_int = &coin::group_pair_kernel<int32_t, true, PlusIndex>;
 constexpr auto _cxcoin_int_gb = &coin::row_kernel<int32_t>;
 constexpr auto _cxcoin_geneId_int_gb = &coin::group_row_kernel<int32_t>;
 

@@ -49,7 +49,7 @@ private:
     int U_;
     double rate_;
     Divisor cut_;                 // U - 1: the cut is drawn below it
-    cx::ParentDraw parents_;
+    ParentDraw parents_;
     std::vector<int32_t> units_;  // 0 .. U-1: the units in cut order
 };
 

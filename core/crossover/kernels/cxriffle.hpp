@@ -51,7 +51,7 @@ private:
     double rate_;
     Shuffle shuffle_;
     Divisor cut_;  // U - 1: the cut is drawn below it
-    cx::ParentDraw parents_;
+    ParentDraw parents_;
     std::vector<int32_t> order_;
 };
 

@@ -40,7 +40,7 @@ private:
     Divisor U_;  // the run starts at a unit drawn below it
     RunLength len_;
     Shuffle shuffle_;
-    cx::ParentDraw parents_;
+    ParentDraw parents_;
     std::vector<int32_t> order_;
 };
 

@@ -35,7 +35,7 @@ public:
 private:
     Divisor U_;  // the run starts at a unit drawn below it
     RunLength len_;
-    cx::ParentDraw parents_;
+    ParentDraw parents_;
     std::vector<int32_t> units_;  // 0 .. U-1: the run walks the units in their own order
 };
 
