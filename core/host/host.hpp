@@ -211,13 +211,29 @@ inline int32_t rand_delta() {
     return static_cast<int32_t>(v);
 }
 
-// `arr.flags["C_CONTIGUOUS"]`, then numpy.ascontiguousarray(arr) if false.
+// Whether a kernel may read `a`'s buffer in place: C-contiguous, aligned and
+// in the machine's byte order.
+inline bool readable_in_place(const py::array& a) {
+    constexpr int need = py::array::c_style | py::detail::npy_api::NPY_ARRAY_ALIGNED_;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    constexpr char swapped = '<';
+#else
+    constexpr char swapped = '>';
+#endif
+    return (a.flags() & need) == need && a.dtype().byteorder() != swapped;
+}
+
+// `arr` as a C-contiguous array whose buffer a kernel may read in place: the
+// array itself when it is one, else numpy.ascontiguousarray(arr), copied once
+// more into aligned memory in the machine's byte order where that view still
+// is unaligned or byte-swapped.  Values and element kind stay as they are.
 inline py::object c_contiguous(py::handle arr) {
-    if (py::isinstance<py::array>(arr)) {
-        auto a = py::reinterpret_borrow<py::array>(arr);
-        if (a.flags() & py::array::c_style) return std::move(a);
-    }
-    return numpy().attr("ascontiguousarray")(arr);
+    if (py::isinstance<py::array>(arr) && readable_in_place(py::reinterpret_borrow<py::array>(arr)))
+        return py::reinterpret_borrow<py::object>(arr);
+    py::object c = numpy().attr("ascontiguousarray")(arr);
+    if (!py::isinstance<py::array>(c) || readable_in_place(py::reinterpret_borrow<py::array>(c))) return c;
+    py::object native = c.attr("dtype").attr("newbyteorder")("=");
+    return numpy().attr("array")(c, native);
 }
 
 // numpy's astype: always a new array.
@@ -268,8 +284,16 @@ inline int to_c_int_number(py::handle o) {
 
 // ------------------------- float64 matrix rows in C++ (decoders, clampback) --
 // An operator that copies rows of a float64 descriptor (astype to float64 or
-// int32) can read them directly when the descriptor is a plain ndarray, and
-// build an int32 result without numpy where no value needs numpy's cast rules.
+// int32) can read them directly when the descriptor is a plain ndarray; an
+// int32 result is made from its float64 form by one guarded conversion.
+
+// v truncated toward zero into `out`, as numpy's cast to int32 gives it;
+// false, leaving `out` alone, when v is NaN or truncates to no int32.
+inline bool trunc_int32(double v, int32_t& out) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
 
 // True when `obj` is a numpy.ndarray itself (no subclass) of two dimensions
 // holding native float64; its rows can then be read with f64_row.
@@ -296,49 +320,32 @@ inline bool f64_row(py::handle obj, Py_ssize_t r, std::vector<T>& out) {
         if constexpr (std::is_same<T, double>::value) {
             out[static_cast<size_t>(k)] = v;
         } else {
-            if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
-            out[static_cast<size_t>(k)] = static_cast<int32_t>(v);
+            if (!trunc_int32(v, out[static_cast<size_t>(k)])) return false;
         }
     }
     return true;
 }
 
-// a.astype(int32) of a C-contiguous float64 array: converted here when every
-// value truncates to an int32, by numpy otherwise (NaN, infinities and values
-// out of range follow numpy's cast rules and warning).
-inline py::array_t<int32_t> f64_to_int32(const py::array_t<double>& a) {
-    py::array_t<int32_t> out(std::vector<Py_ssize_t>(a.shape(), a.shape() + a.ndim()));
-    const double* s = a.data();
-    int32_t* d = out.mutable_data();
-    const Py_ssize_t n = a.size();
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        const double v = s[i];
-        if (!(v > -2147483649.0 && v < 2147483648.0)) return astype<int32_t>(a);
-        d[i] = static_cast<int32_t>(v);
-    }
-    return out;
-}
-
 // The int32 form of a float64 result (the result type rule: every variable
 // discrete).  Each value is truncated toward zero exactly as numpy's cast
-// does; a NaN, infinite or out-of-int32 value raises ValueError
-// "error in <name>: ..." naming the value, instead of an undefined cast.
-inline py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name) {
+// does; a NaN, infinite or out-of-int32 value raises `type` (ValueError, or
+// the decoders' RuntimeError) "error in <name>: the <what> ... cannot be
+// returned as int32 ..." naming the value, instead of an undefined cast.
+inline py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name,
+                                         PyObject* type = PyExc_ValueError, const char* what = "result value") {
     py::array_t<int32_t> out(std::vector<Py_ssize_t>(a.shape(), a.shape() + a.ndim()));
     const double* s = a.data();
     int32_t* d = out.mutable_data();
     const Py_ssize_t n = a.size();
     for (Py_ssize_t i = 0; i < n; ++i) {
-        const double v = s[i];
-        if (!(v > -2147483649.0 && v < 2147483648.0)) {
+        if (!trunc_int32(s[i], d[i])) {
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%.17g", v);
-            raisef(PyExc_ValueError,
-                   "error in %s: the result value %s cannot be returned as int32 (every variable is discrete, "
+            std::snprintf(buf, sizeof buf, "%.17g", s[i]);
+            raisef(type,
+                   "error in %s: the %s %s cannot be returned as int32 (every variable is discrete, "
                    "so the result is int32, which holds no NaN, infinity or value beyond its range).",
-                   name, buf);
+                   name, what, buf);
         }
-        d[i] = static_cast<int32_t>(v);
     }
     return out;
 }

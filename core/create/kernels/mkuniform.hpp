@@ -118,6 +118,11 @@ inline void mkuniform(T* Chrom, int Nind, int Lind,
 
     const uint32_t seed = static_cast<uint32_t>(randDelta);
     CRand g(seed);
+    // Rows without genes draw nothing: only the last row's seeding shows.
+    if (L == 0) {
+        if (Parallel && N > 1) g.seed(seed + static_cast<uint32_t>(N - 1));
+        return;
+    }
     for (size_t i = 0; i < N; ++i) {
         if (Parallel && i != 0) g.seed(seed + static_cast<uint32_t>(i));
         T* row = Chrom + i * L;
