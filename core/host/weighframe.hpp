@@ -16,6 +16,31 @@
 
 #include "host/minspace.hpp"
 
+// Help-text passages of the modules on this frame: the syntax lines up to
+// maxormins, the inputs up to maxormins, and the tail from Parallel on.
+#define MVX_WEIGH_DOC_SYNTAX(NAME)                                          \
+    "语法:\n"                                                              \
+    "    CombinObjV = " NAME "(ObjV, weights)\n"                            \
+    "    CombinObjV = " NAME "(ObjV, weights, idealPoint)\n"                \
+    "    CombinObjV = " NAME "(ObjV, weights, idealPoint, CV)\n"            \
+    "    CombinObjV = " NAME "(ObjV, weights, idealPoint, CV, maxormins)\n"
+#define MVX_WEIGH_DOC_INPUTS                                                                       \
+    "输入参数:\n" MVX_MS_DOC_OBJV                                                                  \
+    "    weights : array - 权重矩阵, 每一行是一个权重向量, 列数等于目标个数。ObjV只有一行时,\n"      \
+    "        weights可以有任意多行, 此时结果的每一行对应一个权重向量; 否则weights的行数必须等于\n"    \
+    "        ObjV的行数。\n"                                                                       \
+    "    idealPoint : array - (可选参数) 理想点(一维ndarray, 长度等于目标个数), 视为已处于统一最小化\n" \
+    "        的目标空间。缺省或为None时取ObjV(经maxormins和CV处理后)各列的最小值。\n" MVX_MS_DOC_CV     \
+        MVX_MS_DOC_MAXORMINS
+#define MVX_WEIGH_DOC_TAIL                                                                       \
+    "    Parallel : bool - (可选参数) 是否采用并行计算, 缺省或为None时为False; 不影响结果。\n"     \
+    "\n"                                                                                        \
+    "输出参数:\n"                                                                                \
+    "    CombinObjV : array - 聚合后的单目标值列向量(越小越好), 每一行对应一个个体或一个权重向量。\n" \
+    "\n" MVX_MS_DOC_MOEAD_REFERENCE                                                             \
+    "\n"                                                                                        \
+    "Core version: 2.7"
+
 namespace mvx {
 namespace weigh {
 
