@@ -47,7 +47,7 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
     const py::object &ObjV = a[0], &CV = a[1], &maxormins = a[2], &old = a[3];
     const bool reverse = mvx::parallel_flag(
         a[4], "error in mkutopia: reverse must be None, True or False. (传入参数reverse必须是None,True或者False。)");
-    if (!mvx::is_ndarray(ObjV) || py::reinterpret_borrow<py::array>(ObjV).ndim() != 2)
+    if (!mvx::is_ndarray(ObjV, 2))
         mvx::fail("error in mkutopia: ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型矩阵。)");
     const py::array obj = mvx::c_f64(ObjV);
     const py::array work = mvx::minimisation_space(
@@ -56,7 +56,7 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
         "error in mkutopia: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)", 0);
     if (old.is_none()) return column_best(work, reverse);
 
-    if (!mvx::is_ndarray(old) || py::reinterpret_borrow<py::array>(old).ndim() != 1)
+    if (!mvx::is_ndarray(old, 1))
         mvx::fail("error in mkutopia: old_idealPoint must be a 1-D Numpy ndarray. "
                   "(输入参数old_idealPoint必须是一个Numpy ndarray类型的一维数组。)");
     const Py_ssize_t N = work.shape(0), M = work.shape(1);

@@ -25,6 +25,10 @@
 namespace mvx {
 
 inline bool is_ndarray(py::handle o) { return py::isinstance<py::array>(o); }
+// A numpy ndarray (a subclass counts) of `ndim` dimensions.
+inline bool is_ndarray(py::handle o, int ndim) {
+    return is_ndarray(o) && py::reinterpret_borrow<py::array>(o).ndim() == ndim;
+}
 
 // `a != b` by the object protocol.
 inline bool differs(py::handle a, py::handle b) {
@@ -49,9 +53,9 @@ inline py::array c_f64(py::handle obj) {
 // a float entry that is NaN, infinite or truncates to no int32 has no int32
 // value and raises `msg` too.
 inline py::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const char* msg) {
-    if (!is_ndarray(maxormins)) fail(msg);
+    if (!is_ndarray(maxormins, 1)) fail(msg);
     auto given = py::reinterpret_borrow<py::array>(maxormins);
-    if (given.ndim() != 1 || given.shape(0) != M) fail(msg);
+    if (given.shape(0) != M) fail(msg);
     py::array a = py::reinterpret_borrow<py::array>(c_contiguous(given));
     if (a.dtype().equal(py::dtype::of<int32_t>())) return py::array_t<int32_t>(a);
     if (a.dtype().kind() == 'f') {

@@ -88,13 +88,13 @@ inline py::object aggregate(const Frame& f, const py::args& args, const py::kwar
         a.back(), message(f, "Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)").c_str());
     const float Theta = f.theta ? theta_value(f, a[5]) : 0.0f;
 
-    if (!is_ndarray(ObjV) || py::reinterpret_borrow<py::array>(ObjV).ndim() != 2)
+    if (!is_ndarray(ObjV, 2))
         fail_in(f, "ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型矩阵。)");
     const py::array obj = c_f64(ObjV);
     const Py_ssize_t nind = obj.shape(0), lind = obj.shape(1);
     const int Lind = to_c_int(lind);
     (void)to_c_int(nind);  // Nind, like Lind, must fit the kernels' 32-bit int
-    if (!is_ndarray(weights) || py::reinterpret_borrow<py::array>(weights).ndim() != 2)
+    if (!is_ndarray(weights, 2))
         fail_in(f, "weights must be a Numpy ndarray. (weights必须是numpy的array类型矩阵。)");
     const auto given = py::reinterpret_borrow<py::array>(weights);
     if (given.shape(1) != lind || (given.shape(0) != nind && nind != 1))
@@ -109,7 +109,7 @@ inline py::object aggregate(const Frame& f, const py::args& args, const py::kwar
     if (idealPoint.is_none()) {
         z = c_f64(numpy().attr("min")(work, py::arg("axis") = 0));
     } else {
-        if (!is_ndarray(idealPoint) || py::reinterpret_borrow<py::array>(idealPoint).ndim() != 1)
+        if (!is_ndarray(idealPoint, 1))
             fail_in(f, "idealPoint must be a 1-D Numpy ndarray. (输入参数idealPoint必须是一个numpy ndarray类型的一维数组。)");
         if (py::reinterpret_borrow<py::array>(idealPoint).shape(0) != lind)
             fail_in(f, "The length of idealPoint must be equal to the column number of ObjV. "
