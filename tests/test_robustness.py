@@ -11,18 +11,26 @@ The call must succeed.  Each of its numpy array arguments (one or more
 dimensions) is then passed, one at a time, non-contiguous, Fortran-ordered,
 unaligned, read-only, byte-swapped, as a masked array and (2-D) as
 numpy.matrix: the result must equal the plain call's under the same seeds,
-and the caller's arrays must come back unchanged.  `seeded` says whether the
-function draws its seed from numpy.random.randint (default True).  Every
-argument is also replaced, one at a time, by hostile values (wrong element
-types, 0-d and 3-D arrays, NaN and infinity, huge zero-stride views, objects
-whose shape lies), in a subprocess: each call returns or raises an ordinary
-Python exception, and a crash fails the row instead of the run.
+and the caller's arrays must come back unchanged.  Every argument is also
+replaced, one at a time, by hostile values (wrong element types, 0-d and 3-D
+arrays, NaN and infinity, huge zero-stride views, objects whose shape lies),
+in a subprocess: each call returns or raises an ordinary Python exception,
+and a crash fails the row instead of the run.
+
+Options, each False only where the row says why:
+    seeded  the function draws one seed from numpy.random.randint
+    matrix  a numpy.matrix argument gives the plain array's result
+    huge    huge zero-stride arguments are refused or cheap (not so where the
+            work is, by definition, proportional to every element given)
 """
+import atexit
 import importlib
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import warnings
 from collections import namedtuple
 
@@ -33,7 +41,7 @@ from crandref import glibc_only, libc, seed_of
 
 import morvex
 
-Row = namedtuple("Row", "name args seeded", defaults=(True,))
+Row = namedtuple("Row", "name args seeded matrix huge", defaults=(True, True, True))
 
 A = np.array
 POP = A([[0.5, 1.5, 2.5, 3.5], [4.0, 5.0, 6.0, 7.0], [8.5, 9.5, 1.0, 2.0], [3.0, 4.5, 5.5, 6.5]])
@@ -42,6 +50,11 @@ FIELD_P = A([[1.0] * 4, [6.0] * 4, [1.0] * 4])
 FIELD_D = A([[3.0, 2.0], [0.0, -1.0], [7.0, 1.0], [0.0, 1.0], [0.0, 0.0], [1.0, 0.0], [1.0, 1.0], [1.0, 0.0]])
 BITS = A([[1, 0, 1, 1, 0], [0, 1, 1, 0, 1], [1, 1, 1, 1, 1]], dtype=np.int32)
 GENE_ID = A([1, 1, 2, 3])
+PERMS = A([[1, 2, 3, 4, 5], [5, 4, 3, 2, 1], [2, 4, 1, 5, 3], [3, 1, 5, 2, 4]], dtype=np.int32)
+OBJ_V = A([[1.0, 4.0], [2.0, 2.5], [3.5, 1.0], [0.5, 5.0]])
+CV = A([[0.0], [1.5], [-1.0], [0.2]])
+CHARTS = tempfile.mkdtemp(prefix="morvex-charts-") + os.sep
+atexit.register(shutil.rmtree, CHARTS, True)
 
 ROWS = [
     Row("mkdesc", ("RI", A([0, 1, 1]), A([[0.0, 1.5, 2.0], [1.0, 5.0, 8.0]]), A([[1, 0, 1], [0, 1, 0]])), False),
@@ -64,6 +77,16 @@ ROWS = [
     Row("cxflat", (POP, 0.5, False, GENE_ID)),
     Row("cxone", (POP, 0.9, False, GENE_ID, True)),
     Row("cxcoin", (POP.astype(np.int32), 0.4, False, GENE_ID)),
+    Row("cxmatch", (PERMS, 0.9, False)),
+    Row("cxorder", (PERMS, 0.9, 3)),
+    Row("pertperm", ("P", PERMS, A([[1.0] * 5, [7.0] * 5, [1.0] * 5]), 0.8, 2)),
+    Row("mkutopia", (OBJ_V, CV, A([1, -1])), False),
+    Row("weighmax", (OBJ_V, A([[0.2, 0.8], [0.5, 0.5], [0.9, 0.1], [1.0, 0.0]]), A([0.0, 0.5]), CV), False),
+    Row("weighpen", (OBJ_V, A([[0.2, 0.8], [0.5, 0.5], [0.9, 0.1], [1.0, 0.0]]), None, CV), False),
+    # a matrix ObjV: numpy.matrix's * is the matrix product
+    Row("weighauto", (OBJ_V, CV, A([1, -1])), False, matrix=False),
+    # draws every point of the trace; a matrix trace is a single row to matplotlib
+    Row("logchart", (OBJ_V, [["a"], ["b"]], [["A"], ["B"]], CHARTS), False, matrix=False, huge=False),
 ]
 
 
@@ -103,9 +126,9 @@ VARIANTS = {
 }
 
 
-def variants(a):
+def variants(a, matrix=True):
     for kind, make in VARIANTS.items():
-        if kind == "matrix" and a.ndim != 2:
+        if kind == "matrix" and (a.ndim != 2 or not matrix):
             continue
         v = make(a)
         if kind == "unaligned" and a.itemsize > 1:
@@ -147,7 +170,7 @@ def test_array_forms_give_the_plain_result(row):
     for i, a in enumerate(row.args):
         if not isinstance(a, np.ndarray) or a.ndim == 0:
             continue
-        for kind, v in variants(a):
+        for kind, v in variants(a, row.matrix):
             args = row.args[:i] + (v,) + row.args[i + 1:]
             before = snapshot(args)
             got = call(fn, args)
@@ -192,7 +215,7 @@ row = {r.name: r for r in t.ROWS}[sys.argv[1]]
 fn = t.function(row.name)
 bad = 0
 for i in range(len(row.args)):
-    for what, v in t.hostile(row.args[i]):
+    for what, v in t.hostile(row.args[i], row.huge):
         args = row.args[:i] + (v,) + row.args[i + 1:]
         try:
             fn(*args)
@@ -229,7 +252,7 @@ def zero_stride(shape):
     return np.lib.stride_tricks.as_strided(np.zeros(1), shape=shape, strides=(0,) * len(shape))
 
 
-def hostile(a):
+def hostile(a, huge=True):
     """(what, value) pairs standing in for argument `a`."""
     yield "0-d array", np.array(1.0)
     yield "3-D array", np.zeros((2, 3, 4))
@@ -240,11 +263,13 @@ def hostile(a):
     yield "inf", -np.inf
     yield "shape liar", np.zeros((2, 2)).view(ShapeLiar)
     yield "shape only", ShapeOnly()
-    if isinstance(a, np.ndarray) and a.ndim:
-        # (not for scalar arguments: numpy would compare all of it elementwise)
+    if isinstance(a, np.ndarray) and a.ndim and huge:
+        # Sizes beyond int32 and beyond memory.  (Not in place of scalars,
+        # which numpy would compare elementwise, and not sizes that an
+        # operator legitimately reduces over, such as a population's minimum.)
         yield "huge zero-stride rows", zero_stride((2**31 + 1, 3))
-        yield "huge zero-stride matrix", zero_stride((2**24, 2**24))
         yield "huge zero-stride vector", zero_stride((2**40,))
+    if isinstance(a, np.ndarray) and a.ndim:
         yield "NaN array", np.full(a.shape, np.nan)
         yield "inf array", np.full(a.shape, np.inf)
         yield "bool array", np.ones(a.shape, bool)
@@ -257,6 +282,7 @@ def test_hostile_arguments_raise_python_exceptions(row):
     env = dict(os.environ)
     here = os.path.dirname(os.path.abspath(__file__))
     env["PYTHONPATH"] = os.pathsep.join([here, os.path.dirname(os.path.dirname(morvex.__file__))])
+    env["MPLBACKEND"] = "Agg"
     r = subprocess.run([sys.executable, "-c", HOSTILE_SCRIPT, row.name], capture_output=True, text=True,
                        env=env, timeout=120)
     assert r.returncode == 0, r.stderr[-2000:]

@@ -61,8 +61,9 @@ inline py::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, 
     if (a.dtype().kind() == 'f') {
         const py::array_t<double> v = c_f64(a);
         const double* p = v.data();
+        int32_t t;
         for (Py_ssize_t j = 0; j < v.size(); ++j)
-            if (!(p[j] > -2147483649.0 && p[j] < 2147483648.0)) fail(msg);
+            if (!trunc_int32(p[j], t)) fail(msg);
     }
     return astype<int32_t>(a);
 }
