@@ -196,14 +196,29 @@ inline void import_numpy(bool c_interface = true) {
 }
 
 // The call's seed: numpy.random.randint(2, 2147483647), from numpy's global
-// generator, as a 32-bit int.  randint is looked up at every call, so a host
-// that replaces numpy.random.randint (a test's monkeypatch) is obeyed, and
-// restoring it is obeyed too.
+// generator, as a 32-bit int.  randint is looked up on numpy.random at every
+// call, so a host that replaces numpy.random.randint (a test's monkeypatch) is
+// obeyed, and restoring it is obeyed too.  The module, the interned name and
+// the arguments are made once: the lookup is one dictionary probe.
 inline int32_t rand_delta() {
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::tuple> store;
-    const py::tuple& args = store.call_once_and_store_result([] { return py::make_tuple(2, 2147483647); }).get_stored();
-    py::object randint = numpy().attr("random").attr("randint");
-    PyObject* d = PyObject_Call(randint.ptr(), args.ptr(), nullptr);
+    struct Call {
+        py::object random;
+        py::object name;
+        py::tuple args;
+    };
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<Call> store;
+    const Call& c = store
+                        .call_once_and_store_result([] {
+                            PyObject* name = PyUnicode_InternFromString("randint");
+                            if (name == nullptr) throw py::error_already_set();
+                            return Call{numpy().attr("random"), py::reinterpret_steal<py::object>(name),
+                                        py::make_tuple(2, 2147483647)};
+                        })
+                        .get_stored();
+    PyObject* randint = PyObject_GetAttr(c.random.ptr(), c.name.ptr());
+    if (randint == nullptr) throw py::error_already_set();
+    PyObject* d = PyObject_Call(randint, c.args.ptr(), nullptr);
+    Py_DECREF(randint);
     if (d == nullptr) throw py::error_already_set();
     const long v = PyLong_AsLong(d);
     Py_DECREF(d);
