@@ -1,0 +1,221 @@
+// The frame of the three non-dominated sorting modules (layertree, layerseq,
+// layerelim): one signature, the argument checks and their messages, the
+// objectives brought into the minimisation space by maxormins, the
+// feasibility penalty, and the needNum / needLevel conversions.  layerelim
+// takes the needNum and needLevel steps after the CV step and caps needNum
+// before converting it; that is the frame's one variation.
+//
+// Also the core that layertree and layerseq share around their level
+// kernels: the distinct rows in lexicographic order, the kernel over them,
+// and the levels spread back to every row.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/mulrow.hpp"
+#include "common/punish.hpp"
+#include "host/host.hpp"
+#include "sorting/kernels/rowunique.hpp"
+
+namespace mvx {
+namespace sorting {
+
+// The level kernels' common form (tree::layersort, seq::layersort).
+using LevelKernel = void (*)(const double* const*, size_t, int, int, int, int32_t*, int64_t*, const int32_t*);
+
+// The core of a module: (_ObjV, needNum, needLevel) -> (levels, criLevel).
+using Core = py::tuple (*)(const py::array& ObjV, int needNum, int needLevel);
+
+enum class Order { frame, elim };
+
+[[noreturn]] inline void wrong_dims(Py_ssize_t expected, Py_ssize_t got) {
+    raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected %zd, got %zd)", expected, got);
+}
+
+// The message of a check, with the module's name.
+inline std::string message(const char* name, const char* text) { return std::string("error in ") + name + ": " + text; }
+
+// obj == other and friends through the object protocol.
+inline bool rich(py::handle a, py::handle b, int op) {
+    const int c = PyObject_RichCompareBool(a.ptr(), b.ptr(), op);
+    if (c < 0) throw py::error_already_set();
+    return c == 1;
+}
+
+// ObjV made C-contiguous, then float64: flags["C_CONTIGUOUS"], then dtype
+// compared with float (an object without flags raises AttributeError).
+inline py::object contiguous_float64(py::object obj) {
+    if (!py::isinstance<py::array>(obj)) {
+        if (!py::bool_(obj.attr("flags")["C_CONTIGUOUS"])) obj = numpy().attr("ascontiguousarray")(obj);
+    } else {
+        obj = c_contiguous(obj);
+    }
+    py::object dt = obj.attr("dtype");
+    if (rich(dt, py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyFloat_Type)), Py_NE))
+        obj = obj.attr("astype")(py::dtype::of<double>());
+    return obj;
+}
+
+// maxormins as int32: a float entry that is NaN, infinite or beyond int32
+// has no int32 value and raises the maxormins message; other types convert
+// as numpy converts them.
+inline std::vector<int32_t> maxormins_int32(const py::array& v, const std::string& msg) {
+    py::array a = py::reinterpret_borrow<py::array>(c_contiguous(v));
+    std::vector<int32_t> out(static_cast<size_t>(a.size()));
+    if (a.dtype().kind() == 'f') {
+        py::array_t<double> d = astype<double>(a);
+        const double* p = d.data();
+        for (size_t j = 0; j < out.size(); ++j) {
+            if (!(p[j] > -2147483649.0 && p[j] < 2147483648.0)) fail(msg.c_str());
+            out[j] = static_cast<int32_t>(p[j]);
+        }
+        return out;
+    }
+    py::array_t<int32_t> d = a.dtype().equal(py::dtype::of<int32_t>()) ? py::array_t<int32_t>(a) : astype<int32_t>(a);
+    std::copy(d.data(), d.data() + out.size(), out.begin());
+    return out;
+}
+
+// The public function: binds (ObjV, needNum, needLevel, CV, maxormins),
+// checks and converts them in the module's order and calls its core.
+inline py::object frame(const char* name, const py::args& args, const py::kwargs& kw, Core core, Order order) {
+    auto a = bind(name, args, kw, {req("ObjV"), opt("needNum"), opt("needLevel"), opt("CV"), opt("maxormins")});
+    py::object ObjV = a[0], needNum = a[1], needLevel = a[2], CV = a[3], maxormins = a[4];
+    ObjV = contiguous_float64(ObjV);
+    if (!py::isinstance<py::array>(ObjV)) raise(PyExc_TypeError, message(name, "ObjV must be a numpy array."));
+    const py::array X = py::reinterpret_borrow<py::array>(ObjV);
+    py::object _ObjV;
+
+    if (!maxormins.is_none()) {
+        const std::string msg = message(name, "maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)");
+        if (!py::isinstance<py::array>(maxormins)) fail(msg.c_str());
+        const py::array v = py::reinterpret_borrow<py::array>(maxormins);
+        if (v.ndim() != 1) fail(msg.c_str());
+        if (rich(py::int_(v.shape(0)), py::tuple(X.attr("shape"))[1], Py_NE)) fail(msg.c_str());
+        const std::vector<int32_t> vec = maxormins_int32(v, msg);
+        if (X.ndim() != 2) wrong_dims(2, X.ndim());
+        const int rows = to_c_int(X.shape(0)), cols = to_c_int(X.shape(1));
+        py::array_t<double> scaled = empty<double>(X.shape(0), X.shape(1));
+        m_mul_row_int(static_cast<const double*>(X.data()), vec.data(), data(scaled), rows, cols, 0);
+        _ObjV = std::move(scaled);
+    }
+
+    py::object sizes = py::tuple(X.attr("shape"))[0];
+    if (needNum.is_none()) needNum = sizes;
+    if (needLevel.is_none()) needLevel = sizes;
+    int num = 0;
+    if (order == Order::frame) {
+        num = to_c_int_number(needNum);
+        num = std::min(num, to_c_int(sizes));
+    }
+
+    if (!CV.is_none()) {
+        if (rich(CV.attr("ndim"), py::int_(2), Py_NE))
+            fail(message(name, "CV must be a 2-D Numpy ndarray. (违反约束程度矩阵必须是一个2维的Numpy ndarray类型矩阵。)").c_str());
+        if (rich(py::tuple(CV.attr("shape"))[0], sizes, Py_NE))
+            fail(message(name, "CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)").c_str());
+        if (!_ObjV) {
+            if (X.ndim() > 2) wrong_dims(2, X.ndim());
+            _ObjV = numpy().attr("copy")(X);
+        }
+        py::object cv = contiguous_float64(CV);
+        const py::array C = py::reinterpret_borrow<py::array>(cv);
+        const py::object M = py::tuple(X.attr("shape"))[1];  // IndexError for a 1-D ObjV
+        if (!py::isinstance<py::array>(cv) || C.ndim() != 2 || C.shape(0) != X.shape(0))
+            raise(PyExc_ValueError, message(name, "the data of CV do not match its shape."));
+        py::array P = py::reinterpret_borrow<py::array>(_ObjV);
+        modifyObjV(static_cast<double*>(P.mutable_data()), static_cast<const double*>(C.data()), to_c_int(X.shape(0)),
+                   to_c_int(M), to_c_int(C.shape(1)));
+    }
+    if (!_ObjV) _ObjV = ObjV;
+
+    if (order == Order::elim) {
+        if (rich(sizes, needNum, Py_LT)) needNum = sizes;
+        num = to_c_int_number(needNum);
+    }
+    const int level = to_c_int_number(needLevel);
+    return core(py::reinterpret_borrow<py::array>(_ObjV), num, level);
+}
+
+// The float64 form of kernel levels spread back to the rows: 0 becomes inf.
+inline py::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_t n) {
+    py::array_t<double> out(static_cast<Py_ssize_t>(n));
+    double* d = data(out);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (size_t r = 0; r < n; ++r) {
+        const int32_t l = levels[back ? back[r] : r];
+        d[r] = l == 0 ? inf : static_cast<double>(l);
+    }
+    return out;
+}
+
+// The core of layertree and layerseq: the distinct rows of _ObjV (a native
+// lexicographic sort without NaN, numpy's unique over rows otherwise), the
+// level kernel over them, the levels spread back to every row.
+inline py::tuple unique_core(const py::array& X, int needNum, int needLevel, LevelKernel kernel) {
+    const size_t n = static_cast<size_t>(X.shape(0)), m = static_cast<size_t>(X.shape(1));
+    const double* x = static_cast<const double*>(X.data());
+    std::vector<const double*> rowPtr;
+    std::vector<int32_t> rowCount;
+    std::vector<size_t> back;
+    py::array_t<double> uni;  // numpy's distinct rows, kept alive for rowPtr
+    if (!has_nan(x, n * m)) {
+        RowUnique u = unique_rows(x, n, m);
+        rowPtr.reserve(u.first.size());
+        for (const size_t r : u.first) rowPtr.push_back(x + r * m);
+        rowCount = std::move(u.counts);
+        back = std::move(u.back);
+    } else {
+        py::tuple t = numpy().attr("unique")(X, py::arg("return_index") = false, py::arg("return_inverse") = true,
+                                             py::arg("return_counts") = true, py::arg("axis") = 0);
+        uni = py::array_t<double, py::array::c_style | py::array::forcecast>(t[0]);
+        py::array_t<int64_t, py::array::c_style | py::array::forcecast> inv(t[1].attr("reshape")(-1));
+        py::array_t<int32_t, py::array::c_style | py::array::forcecast> cnt(t[2].attr("astype")(py::dtype::of<int32_t>()));
+        const size_t nu = static_cast<size_t>(uni.shape(0));
+        for (size_t i = 0; i < nu; ++i) rowPtr.push_back(uni.data() + i * m);
+        rowCount.assign(cnt.data(), cnt.data() + nu);
+        back.assign(inv.data(), inv.data() + n);
+    }
+    std::vector<int32_t> levels(rowPtr.size(), 0);
+    const int needCount = std::min<int64_t>(needNum, static_cast<int64_t>(n));
+    int64_t levelNo = 0;
+    kernel(rowPtr.data(), rowPtr.size(), static_cast<int>(m), needCount, needLevel, levels.data(), &levelNo,
+           rowCount.data());
+    return py::make_tuple(row_levels(levels.data(), back.data(), n), levelNo);
+}
+
+}  // namespace sorting
+}  // namespace mvx
+
+// Help-text passages the three sorting modules share.  NAME is the module's
+// name as a string literal.
+#define MVX_SORT_DOC_BODY(NAME)                                                                          \
+    "描述:\n"                                                                                            \
+    "    对种群个体进行非支配分层, 层级从1开始, 第1层为整个种群中不被任何个体支配的个体。\n"            \
+    "    needNum和needLevel均为None时对全部个体进行分层; 否则分层在排好的个体数达到needNum\n"          \
+    "    或层级达到needLevel时停止(每一层总是完整地排完)。最后排好的那一层称为临界层(criLevel)。\n"   \
+    "\n"                                                                                                 \
+    "语法:\n"                                                                                            \
+    "    [levels, criLevel] = " NAME "(ObjV)\n"                                                          \
+    "    [levels, criLevel] = " NAME "(ObjV, needNum)\n"                                                 \
+    "    [levels, criLevel] = " NAME "(ObjV, needNum, needLevel)\n"                                      \
+    "    [levels, criLevel] = " NAME "(ObjV, needNum, needLevel, CV)\n"                                  \
+    "    [levels, criLevel] = " NAME "(ObjV, needNum, needLevel, CV, maxormins)\n"                       \
+    "\n"                                                                                                 \
+    "输入参数:\n"                                                                                        \
+    "    ObjV      : array - 目标函数值矩阵, 每一行对应一个个体, 每一列对应一个目标。\n"                 \
+    "    needNum   : int   - 最少需要分层的个体数, 缺省或为None时为全部个体数。\n"                       \
+    "    needLevel : int   - 最多分到第几层, 缺省或为None时为全部个体数。\n"                             \
+    "    CV        : array - 违反约束程度矩阵, 每一行对应一个个体, 每一列对应一个约束,\n"                \
+    "                        大于0的元素表示违反约束, 缺省或为None时不考虑约束。\n"                      \
+    "    maxormins : array - 一维数组, 每个目标对应一个元素, 1表示最小化该目标, -1表示最大化该目标,\n" \
+    "                        缺省或为None时所有目标都是最小化。\n"                                       \
+    "\n"                                                                                                 \
+    "输出参数:\n"                                                                                        \
+    "    levels   : array - 一维数组, 各个体所在的层级(1, 2, ...), 未分层的个体为inf。\n"               \
+    "    criLevel : int   - 临界层的层级。\n"                                                            \
+    "\n"
