@@ -163,10 +163,13 @@ inline py::tuple unique_core(const py::array& X, int needNum, int needLevel, Lev
     std::vector<int32_t> rowCount;
     std::vector<size_t> back;
     py::array_t<double> uni;  // numpy's distinct rows, kept alive for rowPtr
+    std::vector<double> rows;  // the distinct rows in order, contiguous for the kernels' walks
     if (!has_nan(x, n * m)) {
         RowUnique u = unique_rows(x, n, m);
+        rows.resize(u.first.size() * m);
+        for (size_t i = 0; i < u.first.size(); ++i) std::copy(x + u.first[i] * m, x + (u.first[i] + 1) * m, rows.data() + i * m);
         rowPtr.reserve(u.first.size());
-        for (const size_t r : u.first) rowPtr.push_back(x + r * m);
+        for (size_t i = 0; i < u.first.size(); ++i) rowPtr.push_back(rows.data() + i * m);
         rowCount = std::move(u.counts);
         back = std::move(u.back);
     } else {

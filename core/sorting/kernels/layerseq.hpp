@@ -2,7 +2,7 @@
 // search over the distinct rows of an objective matrix in ascending
 // lexicographic order.
 //
-// A candidate is compared only with the members of the level being built,
+// A candidate is compared only with the members a level holds so far,
 // newest first; objective 1 is never compared.  Every comparison is the
 // ordered x_i[k] >= x_j[k] (false when either is NaN).  With two objectives
 // the newest member alone decides.
@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sorting/kernels/levelloop.hpp"
+#include "sorting/kernels/assignlevels.hpp"
 
 namespace mvx {
 namespace seq {
@@ -23,43 +23,29 @@ namespace seq {
 inline void layersort(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
                       int64_t* levelNo, const int32_t* rowCount) {
     const size_t m = M > 0 ? static_cast<size_t>(M) : 0;
-    std::vector<int32_t> members;
+    std::vector<std::vector<int32_t>> members(1);  // per level, members[0] unused
     // Whether member j keeps row i out: x_i[k] >= x_j[k] for k = 2..M.
     auto covers = [&](const double* xj, const double* xi) {
         for (size_t k = 1; k < m; ++k)
             if (!(xi[k] >= xj[k])) return false;
         return true;
     };
-    sorting::level_loop(N, needCount, needLevel, levels, levelNo, rowCount,
-                        [&](const int32_t* rest, size_t n, int32_t L) {
-        members.clear();
-        for (size_t s = 0; s < n; ++s) {
-            const int32_t i = rest[s];
-            bool joins;
-            if (m == 0) {
-                joins = true;
-            } else if (members.empty()) {
-                joins = true;
-            } else if (m == 1) {
-                joins = false;
-            } else if (m == 2) {
-                joins = !(rowPtr[i][1] >= rowPtr[members.back()][1]);
-            } else {
-                joins = true;
-                const double* xi = rowPtr[i];
-                for (size_t t = members.size(); t-- > 0;)
-                    if (covers(rowPtr[members[t]], xi)) {
-                        joins = false;
-                        break;
-                    }
-            }
-            if (joins) {
-                levels[i] = L;
-                members.push_back(i);
-            }
-        }
-        return members.size();
-    });
+    auto keptOut = [&](int32_t level, int32_t i) {
+        const std::vector<int32_t>& in = members[static_cast<size_t>(level)];
+        if (m == 0) return false;
+        if (m == 1) return true;  // a level holds one row
+        if (m == 2) return rowPtr[i][1] >= rowPtr[in.back()][1];
+        const double* xi = rowPtr[i];
+        for (size_t t = in.size(); t-- > 0;)
+            if (covers(rowPtr[in[t]], xi)) return true;
+        return false;
+    };
+    auto join = [&](int32_t level, int32_t i) {
+        if (static_cast<size_t>(level) == members.size()) members.emplace_back();
+        members[static_cast<size_t>(level)].push_back(i);
+    };
+    const sorting::Walk walk = m <= 2 ? sorting::Walk::by_row : sorting::Walk::by_level;
+    sorting::assign_levels(walk, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount, keptOut, join);
 }
 
 }  // namespace seq

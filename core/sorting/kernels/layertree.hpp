@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sorting/kernels/levelloop.hpp"
+#include "sorting/kernels/assignlevels.hpp"
 
 namespace mvx {
 namespace tree {
@@ -47,86 +47,122 @@ inline std::vector<int32_t> obj_order(const double* const* rowPtr, size_t n, siz
 // Distinct rows rowPtr[0..N) in lexicographic order, M objectives, rowCount
 // multiplicities.  Writes the level of each distinct row into `levels`
 // (all 0 on entry; 0 stays for unranked) and the last level number into
-// *levelNo (0 on entry).
+// *levelNo.  Each level keeps its own tree; the rows of a level are the
+// candidates that no earlier row of that level's tree dominates.
 inline void layersort(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
                       int64_t* levelNo, const int32_t* rowCount) {
-    using sorting::level_loop;
+    using sorting::assign_levels;
     if (M <= 1) {
-        // One objective (or none, which leaves a single distinct row): each
-        // level is its first row.
-        level_loop(N, needCount, needLevel, levels, levelNo, rowCount, [&](const int32_t* rest, size_t, int32_t L) {
-            levels[rest[0]] = L;
-            return size_t{1};
-        });
+        // One objective (or none, which leaves a single distinct row): the
+        // first row of a level keeps every later one out.
+        assign_levels(sorting::Walk::by_row, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount,
+                      [](int32_t, int32_t) { return true; }, [](int32_t, int32_t) {});
+        return;
+    }
+    if (M == 2) {
+        // One slot per node: a level's tree is the chain of its rows, and
+        // the search walks it until a row whose objective 2 is no greater
+        // than the candidate's.  That row exists exactly when the smallest
+        // objective 2 of the level (NaN left aside) is no greater.
+        std::vector<double> lowest{0.0};  // per level, lowest[0] unused
+        assign_levels(
+            sorting::Walk::by_row, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount,
+            [&](int32_t level, int32_t p) { return rowPtr[p][1] >= lowest[static_cast<size_t>(level)]; },
+            [&](int32_t level, int32_t p) {
+                const double v = rowPtr[p][1];
+                if (static_cast<size_t>(level) == lowest.size())
+                    lowest.push_back(v);
+                else if (!std::isnan(v) && !(v >= lowest[static_cast<size_t>(level)]))
+                    lowest[static_cast<size_t>(level)] = v;
+            });
         return;
     }
     const size_t w = static_cast<size_t>(M) - 1;  // slots per node; w also marks "no slot"
     const int32_t none = static_cast<int32_t>(w);
     const std::vector<int32_t> order = obj_order(rowPtr, N, static_cast<size_t>(M));
-    std::vector<int32_t> cutPos(N), firstChild(N, none), nextSibling(N, none), parent(N, -1);
-    std::vector<int32_t> child(N * w, -1);
-    auto slot = [&](int32_t q, int32_t s) -> int32_t& { return child[static_cast<size_t>(q) * w + s]; };
 
-    // Whether candidate p is dominated by a row of the tree rooted at `root`.
-    // Every node the search meets gets its cutPos entry first, and only
-    // those entries are read (here and by the join), so cutPos needs no
-    // clearing between candidates.
-    auto dominated = [&](int32_t root, int32_t p) {
+    // One record per node, so that a search touches one place per node: the
+    // node's objectives 2..M in its objOrder order with that order, then its
+    // child slots, then firstChild, nextSibling, parent and cutPos.
+    const size_t stride = w * (sizeof(double) + 2 * sizeof(int32_t)) + 4 * sizeof(int32_t);
+    const size_t words = (stride + sizeof(double) - 1) / sizeof(double);
+    std::vector<double> store(N * words);
+    struct Node {
+        double* x;
+        int32_t *ord, *child, *link;  // link: firstChild, nextSibling, parent, cutPos
+    };
+    auto node = [&](int32_t q) {
+        double* base = store.data() + static_cast<size_t>(q) * words;
+        int32_t* ints = reinterpret_cast<int32_t*>(base + w);
+        return Node{base, ints, ints + w, ints + 2 * w};
+    };
+    for (size_t q = 0; q < N; ++q) {
+        const Node n = node(static_cast<int32_t>(q));
+        for (size_t k = 0; k < w; ++k) {
+            n.ord[k] = order[q * w + k];
+            n.x[k] = rowPtr[q][n.ord[k]];
+            n.child[k] = -1;
+        }
+        n.link[0] = none;
+        n.link[1] = none;
+        n.link[2] = -1;
+        n.link[3] = 0;
+    }
+    enum { kFirst = 0, kNext = 1, kParent = 2, kCut = 3 };
+    std::vector<int32_t> root{-1};  // per level, root[0] unused
+
+    // Whether candidate p is dominated by a row of the level's tree.  Every
+    // node the search meets gets its cutPos entry first, and only those
+    // entries are read (here and by the join that follows a search that
+    // found p not dominated), so cutPos needs no clearing between searches.
+    auto dominated = [&](int32_t level, int32_t p) {
         const double* xp = rowPtr[p];
-        int32_t q = root;
+        Node q = node(root[static_cast<size_t>(level)]);
         for (;;) {
-            const double* xq = rowPtr[q];
-            const int32_t* oq = order.data() + static_cast<size_t>(q) * w;
             size_t m = 0;
-            while (m < w && xp[oq[m]] >= xq[oq[m]]) ++m;
+            while (m < w && xp[q.ord[m]] >= q.x[m]) ++m;
             if (m == w) return true;
-            cutPos[q] = static_cast<int32_t>(m);
-            if (firstChild[q] <= static_cast<int32_t>(m)) {
-                q = slot(q, firstChild[q]);
+            q.link[kCut] = static_cast<int32_t>(m);
+            if (q.link[kFirst] <= static_cast<int32_t>(m)) {
+                q = node(q.child[q.link[kFirst]]);
                 continue;
             }
             for (;;) {  // climb to the next sibling slot not beyond its parent's cut
-                if (parent[q] < 0) return false;
-                const int32_t s = nextSibling[q];
-                q = parent[q];
-                if (s <= cutPos[q]) {
-                    q = slot(q, s);
+                if (q.link[kParent] < 0) return false;
+                const int32_t s = q.link[kNext];
+                q = node(q.link[kParent]);
+                if (s <= q.link[kCut]) {
+                    q = node(q.child[s]);
                     break;
                 }
             }
         }
     };
 
-    auto join = [&](int32_t root, int32_t p) {
-        int32_t node = root;
-        while (slot(node, cutPos[node]) >= 0) node = slot(node, cutPos[node]);
-        const int32_t s = cutPos[node];
-        slot(node, s) = p;
-        parent[p] = node;
-        if (firstChild[node] > s) {
-            nextSibling[p] = firstChild[node];
-            firstChild[node] = s;
+    auto join = [&](int32_t level, int32_t p) {
+        if (static_cast<size_t>(level) == root.size()) {
+            root.push_back(p);
+            return;
+        }
+        int32_t at = root[static_cast<size_t>(level)];
+        while (node(at).child[node(at).link[kCut]] >= 0) at = node(at).child[node(at).link[kCut]];
+        const Node n = node(at), np = node(p);
+        const int32_t s = n.link[kCut];
+        n.child[s] = p;
+        np.link[kParent] = at;
+        if (n.link[kFirst] > s) {
+            np.link[kNext] = n.link[kFirst];
+            n.link[kFirst] = s;
         } else {
-            int32_t c = slot(node, firstChild[node]);
-            while (nextSibling[c] < s) c = slot(node, nextSibling[c]);
-            nextSibling[p] = nextSibling[c];
-            nextSibling[c] = s;
+            Node c = node(n.child[n.link[kFirst]]);
+            while (c.link[kNext] < s) c = node(n.child[c.link[kNext]]);
+            np.link[kNext] = c.link[kNext];
+            c.link[kNext] = s;
         }
     };
 
-    level_loop(N, needCount, needLevel, levels, levelNo, rowCount, [&](const int32_t* rest, size_t n, int32_t L) {
-        const int32_t root = rest[0];
-        levels[root] = L;
-        size_t joined = 1;
-        for (size_t k = 1; k < n; ++k) {
-            const int32_t p = rest[k];
-            if (dominated(root, p)) continue;
-            levels[p] = L;
-            join(root, p);
-            ++joined;
-        }
-        return joined;
-    });
+    assign_levels(sorting::Walk::by_level, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount, dominated,
+                  join);
 }
 
 }  // namespace tree
