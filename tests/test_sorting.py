@@ -143,6 +143,38 @@ def test_nan_gives_a_level_or_inf(name, X):
         assert np.all(levels[nan_tail] == 1)
 
 
+def seq_model(X):
+    """layerseq's Part, level by level, over numpy's distinct rows."""
+    uni, back = np.unique(X, axis=0, return_inverse=True)
+    n, m = uni.shape
+    level = [0] * n
+    L = 0
+    while 0 in level:
+        L += 1
+        members = []
+        for i in range(n):
+            if level[i]:
+                continue
+            if m == 0 or not members:
+                joins = True
+            elif m == 1:
+                joins = False
+            elif m == 2:
+                joins = not uni[i][1] >= uni[members[-1]][1]
+            else:
+                joins = not any(all(uni[i][k] >= uni[j][k] for k in range(1, m)) for j in reversed(members))
+            if joins:
+                level[i] = L
+                members.append(i)
+    return np.array(level, dtype=float)[back.reshape(-1)]
+
+
+@settings(max_examples=200, deadline=None)
+@given(X=objectives(elements=st.one_of(st.integers(-2, 2).map(float), st.just(np.nan)), max_m=4))
+def test_nan_layerseq_follows_its_rule(X):
+    np.testing.assert_array_equal(layerseq(X)[0], seq_model(X))
+
+
 # ----------------------------------------------------------- examples --
 
 SIX = np.array([(1, 3), (2, 2), (2, 5), (3, 1), (3, 6), (4, 7)], dtype=float)
