@@ -202,5 +202,40 @@ def replica_cases(size):
                  lambda: np.random.random((N, L)))]
 
 
+def _fitness_model():
+    """The numpy version of ranking and scaling that the tests check against."""
+    import importlib.util
+    from pathlib import Path
+
+    path = Path(__file__).resolve().parents[1] / "tests" / "_fitness_model.py"
+    spec = importlib.util.spec_from_file_location("_fitness_model", path)
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    return mod
+
+
+def fitness_cases(size):
+    """Fitness assignment against the same computation in vectorised numpy
+    (argsort of argsort and unique; the non-linear root by numpy.roots, whose
+    companion-matrix eigenvalues are out of reach at the large size, where the
+    numpy version is given the root instead)."""
+    N, _ = SIZES[size]
+    rng = np.random.default_rng(5)
+    ObjV = rng.integers(0, N // 2, size=(N, 1)).astype(float)  # ties
+    CV = rng.choice([-1.0, 0.0, 0.0, 0.0, 0.5, 2.0], size=(N, 3))
+    model = _fitness_model()
+    rk, sc = _op("ranking"), _op("scaling")
+    root = None if size == "small" else float(np.exp(np.log(2.0) / N))  # a stand-in of the right size
+    nonlinear = "numpy (numpy.roots)" if root is None else "numpy (root given)"
+    return [
+        Case("ranking (linear, CV)", size, rk and (lambda: rk(ObjV, CV)), {"numpy": lambda: model.ranking(ObjV, CV)}),
+        Case("ranking (non-linear, CV)", size, rk and (lambda: rk(ObjV, CV, None, 1, 2)),
+             {nonlinear: lambda: model.ranking(ObjV, CV, None, 1, 2, None, root)}),
+        Case("scaling (CV)", size, sc and (lambda: sc(ObjV, CV)), {"numpy": lambda: model.scaling(ObjV, CV)}),
+        Case("scaling", size, sc and (lambda: sc(ObjV)), {"numpy": lambda: model.scaling(ObjV)}),
+    ]
+
+
 def build(size):
-    return overhead_cases(size) + replica_cases(size) + creation_cases(size) + decode_cases(size) + repair_cases(size) + crossover_cases(size)
+    return (overhead_cases(size) + replica_cases(size) + creation_cases(size) + decode_cases(size)
+            + repair_cases(size) + crossover_cases(size) + fitness_cases(size))

@@ -25,22 +25,23 @@ def penalise(w, CV):
     return w
 
 
-def rank_fun(N, RM=0, SP=2):
-    """Fitness by sorted position, worst first."""
+def rank_fun(N, RM=0, SP=2, root=None):
+    """Fitness by sorted position, worst first (non-linear: with the given
+    root, else with numpy.roots)."""
     if RM == 0:
         return (2 - SP) + (2 * (SP - 1) * np.arange(N)) / (N - 1)
     # The positive real root, which has the largest modulus (numpy lists the
     # roots in no particular order).
-    r = np.abs(np.roots(np.hstack([[SP - N], SP * np.ones(N - 1)]))).max()
+    r = root if root is not None else np.abs(np.roots(np.hstack([[SP - N], SP * np.ones(N - 1)]))).max()
     RFun = r ** np.arange(N)
     return RFun / np.sum(RFun) * N
 
 
-def ranking(ObjV, CV=None, maxormins=None, RM=0, SP=2, Mask=None):
+def ranking(ObjV, CV=None, maxormins=None, RM=0, SP=2, Mask=None, root=None):
     w = ObjV.copy().astype(float)
     if maxormins is not None:
         w = maxormins * w
-    RFun = Mask if Mask is not None else rank_fun(w.shape[0], RM, SP)
+    RFun = Mask if Mask is not None else rank_fun(w.shape[0], RM, SP, root)
     if CV is not None:
         w = penalise(w, CV)
     w = -w

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "common/matcore.hpp"
+
 namespace mvx {
 
 // destination[i] = source[i] * x for i below N (the buffers may be the same).
@@ -24,9 +26,8 @@ inline bool all_equal(const double* values, size_t N) {
 inline void _scaling(const double* values, int N, double* fitness, double Smul) {
     const size_t n = N > 0 ? static_cast<size_t>(N) : 0;
     if (n == 0) return;
-    double vmax = values[0];
-    for (size_t i = 1; i < n; ++i)
-        if (values[i] > vmax) vmax = values[i];
+    double vmax;  // the largest value: the first one, a later one only when strictly greater
+    m_max_axis(values, 1, N, 1, &vmax, 0);
 
     double f = vmax - values[0];
     fitness[0] = f;
