@@ -1,8 +1,8 @@
 // ranking: rank-based fitness of a single-objective population.
 #include <vector>
 
-#include "common/punish.hpp"
 #include "host/host.hpp"
+#include "host/objspace.hpp"
 #include "selection/kernels/ranking.hpp"
 #include "selection/kernels/scaling.hpp"
 
@@ -84,9 +84,7 @@ static std::vector<double> column_values(const py::array& ObjV) {
 // float64 is cast to float64 when it is real (extended precision) and
 // refused otherwise (complex, object, dates).
 static void apply_maxormins(const py::object& maxormins, std::vector<double>& work) {
-    if (!py::isinstance<py::array>(maxormins)) mvx::fail(kMaxorminsErr);
-    auto m = py::reinterpret_borrow<py::array>(maxormins);
-    if (m.ndim() != 1 || m.shape(0) != 1) mvx::fail(kMaxorminsErr);
+    py::array m = mvx::one_entry_maxormins(maxormins, kMaxorminsErr);
     const char kind = m.dtype().kind();
     const int n = mvx::to_c_int(static_cast<Py_ssize_t>(work.size()));
     if (kind == 'b' || kind == 'i' || kind == 'u' || (kind == 'f' && m.dtype().itemsize() <= 8)) {
@@ -158,16 +156,8 @@ static py::object ranking(py::args args, py::kwargs kw) {
         RFun = rank_fitness(RM, SP, Nind);
     }
 
-    if (!CV.is_none()) {
-        if (mvx::compare(CV.attr("ndim"), 2, Py_NE)) mvx::fail(kCVDimErr);
-        if (mvx::compare(CV.attr("shape")[py::int_(0)], static_cast<long>(Nind), Py_NE)) mvx::fail(kCVRowsErr);
-        py::array cv = mvx::c_contiguous(CV);
-        if (!cv.dtype().equal(py::dtype::of<double>())) cv = mvx::astype<double>(cv);
-        if (cv.ndim() != 2 || static_cast<size_t>(cv.shape(0)) != Nind)
-            mvx::raise(PyExc_ValueError, "ranking: the data of CV do not match its shape");
-        mvx::modifyObjV(work.data(), static_cast<const double*>(cv.data()), mvx::to_c_int(cv.shape(0)), 1,
-                        mvx::to_c_int(cv.shape(1)));
-    }
+    if (!CV.is_none())
+        mvx::apply_penalty(CV, work.data(), static_cast<Py_ssize_t>(Nind), 1, kCVDimErr, kCVRowsErr);
 
     std::vector<size_t> first(Nind);
     mvx::rank_tie_positions(work.data(), Nind, first.data());

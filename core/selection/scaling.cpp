@@ -1,8 +1,8 @@
 // scaling: linear fitness scaling of a single-objective population.
 #include <algorithm>
 
-#include "common/punish.hpp"
 #include "host/host.hpp"
+#include "host/objspace.hpp"
 #include "selection/kernels/scaling.hpp"
 
 namespace py = pybind11;
@@ -57,13 +57,6 @@ static const char* const kCVDimErr =
 static const char* const kCVRowsErr =
     "error in scaling: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)";
 
-// arr made C-contiguous, then float64 when it is of another type.
-static py::array contiguous_f64(py::handle arr) {
-    py::array a = mvx::c_contiguous(arr);
-    if (!a.dtype().equal(py::dtype::of<double>())) a = mvx::astype<double>(a);
-    return a;
-}
-
 static py::object scaling(py::args args, py::kwargs kw) {
     auto a = mvx::bind("scaling", args, kw,
                        {mvx::req("ObjV"), mvx::opt("CV"), mvx::opt("maxormins"), mvx::opt("Smul", 2.0)});
@@ -73,7 +66,7 @@ static py::object scaling(py::args args, py::kwargs kw) {
     if (!py::isinstance<py::array>(a[0])) mvx::fail(kObjVErr);
     auto given = py::reinterpret_borrow<py::array>(a[0]);
     if (given.ndim() != 2 || given.shape(1) != 1) mvx::fail(kObjVErr);
-    py::array ObjV = contiguous_f64(given);
+    py::array ObjV = mvx::contiguous_f64(given);
     const int Nind = mvx::to_c_int(ObjV.shape(0));
     const double* values = static_cast<const double*>(ObjV.data());
 
@@ -81,9 +74,7 @@ static py::object scaling(py::args args, py::kwargs kw) {
     py::array_t<double> own;
     bool fresh = false;
     if (!maxormins.is_none()) {
-        if (!py::isinstance<py::array>(maxormins)) mvx::fail(kMaxorminsErr);
-        auto m = py::reinterpret_borrow<py::array>(maxormins);
-        if (m.ndim() != 1 || m.shape(0) != 1) mvx::fail(kMaxorminsErr);
+        py::array m = mvx::one_entry_maxormins(maxormins, kMaxorminsErr);
         const double x = py::float_(m[py::int_(0)]).cast<double>();
         own = mvx::empty<double>(Nind, 1);
         fresh = true;
@@ -96,17 +87,12 @@ static py::object scaling(py::args args, py::kwargs kw) {
     if (smul < 2.0) mvx::fail(kSmulRangeErr);
 
     if (!CV.is_none()) {
-        if (mvx::compare(CV.attr("ndim"), 2, Py_NE)) mvx::fail(kCVDimErr);
-        if (mvx::compare(CV.attr("shape")[py::int_(0)], Nind, Py_NE)) mvx::fail(kCVRowsErr);
-        if (!fresh) {
+        if (!fresh) {  // the penalty writes into its own copy
             own = mvx::empty<double>(Nind, 1);
             fresh = true;
             std::copy(values, values + Nind, mvx::data(own));
         }
-        py::array cv = contiguous_f64(CV);
-        if (cv.ndim() != 2 || cv.shape(0) != Nind)
-            mvx::raise(PyExc_ValueError, "scaling: the data of CV do not match its shape");
-        mvx::modifyObjV(mvx::data(own), static_cast<const double*>(cv.data()), Nind, 1, mvx::to_c_int(cv.shape(1)));
+        mvx::apply_penalty(CV, mvx::data(own), Nind, 1, kCVDimErr, kCVRowsErr);
     }
     const double* work = fresh ? own.data() : values;
 
