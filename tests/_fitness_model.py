@@ -7,6 +7,11 @@ import warnings
 import numpy as np
 
 
+def col(*v, dtype=float):
+    """An objective column."""
+    return np.array(v, dtype=dtype).reshape(-1, 1)
+
+
 def penalise(w, CV):
     """Infeasible rows (sum v of positive CV entries > 0) become the column
     maxima of the unchanged w plus v; a NaN counts only in row 0."""

@@ -7,6 +7,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import _fitness_model as model
+from _fitness_model import col
 from morvex.core.ranking import ranking
 
 OBJV_ERR = "error in ranking: ObjV must be a n*1 Numpy ndarray. (目标函数矩阵ObjV必须是n行1列的Numpy ndarray类型矩阵。)"
@@ -19,10 +20,6 @@ NONLINEAR_ERR = ("error in ranking: SP must be in [1,Nind] when PM = 1, Nind is 
 PM_ERR = "error in ranking: PM must be in 0 or 1. (PM必须是0或1。)"
 CVDIM_ERR = "error in ranking: CV must be a 2-D Numpy ndarray. (违反约束程度矩阵必须是一个2维的Numpy ndarray类型矩阵。)"
 CVROWS_ERR = "error in ranking: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)"
-
-
-def col(*v, dtype=float):
-    return np.array(v, dtype=dtype).reshape(-1, 1)
 
 
 @pytest.mark.parametrize("args, kwargs, expected", [

@@ -6,6 +6,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import _fitness_model as model
+from _fitness_model import col
 from morvex.core.scaling import scaling
 
 OBJV_ERR = "error in scaling: ObjV must be a n*1 Numpy ndarray. (种群的目标函数值矩阵必须是n行1列的Numpy ndarray类型矩阵。)"
@@ -14,10 +15,6 @@ SMUL_TYPE_ERR = "error in scaling: Smul must be a sclar. (传入本函数的参�
 SMUL_RANGE_ERR = "error in scaling: Smul must be or more than 2. (传入本函数的参数Smul必须不小于2。)"
 CVDIM_ERR = "error in scaling: CV must be a 2-D Numpy ndarray. (违反约束程度矩阵必须是一个2维的Numpy ndarray类型矩阵。)"
 CVROWS_ERR = "error in scaling: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)"
-
-
-def col(*v, dtype=float):
-    return np.array(v, dtype=dtype).reshape(-1, 1)
 
 
 @pytest.mark.parametrize("args, expected", [

@@ -6,6 +6,14 @@
 #include "common/punish.hpp"
 #include "host/host.hpp"
 
+// The messages of these checks, for operator `name` (a string literal).
+#define MVX_MAXORMINS_ERR(name) \
+    "error in " name ": maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)"
+#define MVX_CV_DIM_ERR(name) \
+    "error in " name ": CV must be a 2-D Numpy ndarray. (违反约束程度矩阵必须是一个2维的Numpy ndarray类型矩阵。)"
+#define MVX_CV_ROWS_ERR(name) \
+    "error in " name ": CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)"
+
 namespace mvx {
 
 // arr made C-contiguous (when its flags say it is not), then float64 (when

@@ -54,8 +54,7 @@ static const char* const kDoc =
 
 static const char* const kObjVErr =
     "error in ranking: ObjV must be a n*1 Numpy ndarray. (目标函数矩阵ObjV必须是n行1列的Numpy ndarray类型矩阵。)";
-static const char* const kMaxorminsErr =
-    "error in ranking: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)";
+static const char* const kMaxorminsErr = MVX_MAXORMINS_ERR("ranking");
 static const char* const kMaskErr =
     "error in ranking: Mask must be a vector and its length must be the same as the number of individuals. "
     "(Mask必须是一个Numpy ndarray一维数组，且其长度必须等于种群规模，详见ranking帮助文档。)";
@@ -65,10 +64,8 @@ static const char* const kNonlinearSPErr =
     "error in ranking: SP must be in [1,Nind] when PM = 1, Nind is the number of individuals. "
     "(当PM为1时，SP必须在[1,Nind]范围内，Nind为种群规模，详见ranking帮助文档。)";
 static const char* const kPMErr = "error in ranking: PM must be in 0 or 1. (PM必须是0或1。)";
-static const char* const kCVDimErr =
-    "error in ranking: CV must be a 2-D Numpy ndarray. (违反约束程度矩阵必须是一个2维的Numpy ndarray类型矩阵。)";
-static const char* const kCVRowsErr =
-    "error in ranking: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)";
+static const char* const kCVDimErr = MVX_CV_DIM_ERR("ranking");
+static const char* const kCVRowsErr = MVX_CV_ROWS_ERR("ranking");
 
 // The float64 values of an (N, 1) array, as astype(float) gives them.
 static std::vector<double> column_values(const py::array& ObjV) {

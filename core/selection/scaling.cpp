@@ -46,16 +46,13 @@ static const char* const kDoc =
 
 static const char* const kObjVErr =
     "error in scaling: ObjV must be a n*1 Numpy ndarray. (种群的目标函数值矩阵必须是n行1列的Numpy ndarray类型矩阵。)";
-static const char* const kMaxorminsErr =
-    "error in scaling: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)";
+static const char* const kMaxorminsErr = MVX_MAXORMINS_ERR("scaling");
 static const char* const kSmulTypeErr =
     "error in scaling: Smul must be a sclar. (传入本函数的参数Smul必须为一个标量。)";
 static const char* const kSmulRangeErr =
     "error in scaling: Smul must be or more than 2. (传入本函数的参数Smul必须不小于2。)";
-static const char* const kCVDimErr =
-    "error in scaling: CV must be a 2-D Numpy ndarray. (违反约束程度矩阵必须是一个2维的Numpy ndarray类型矩阵。)";
-static const char* const kCVRowsErr =
-    "error in scaling: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)";
+static const char* const kCVDimErr = MVX_CV_DIM_ERR("scaling");
+static const char* const kCVRowsErr = MVX_CV_ROWS_ERR("scaling");
 
 static py::object scaling(py::args args, py::kwargs kw) {
     auto a = mvx::bind("scaling", args, kw,
