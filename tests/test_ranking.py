@@ -67,6 +67,16 @@ def test_linear_matches_reference(v, sp, cv_seed, use_cv, maximise):
         np.testing.assert_array_equal(CV, before[1])
 
 
+@pytest.mark.parametrize("pool", [
+    [0.0, -0.0, 1.0, -2.5, 3.0, np.nan, np.inf, -np.inf, 1e300, -1e-300, 5e-324],
+    None,                                                                         # distinct random values
+])
+def test_long_population_matches_reference(pool):
+    rng = np.random.default_rng(11)
+    ObjV = col(*(rng.choice(pool, 3000) if pool else rng.normal(size=3000)))
+    np.testing.assert_array_equal(ranking(ObjV, SP=1.7), model.ranking(ObjV, SP=1.7))
+
+
 @pytest.mark.parametrize("N, SP", [(3, 1.0), (4, 1.7), (5, 3.0), (10, 3.0), (10, 8.0), (57, 1.01),
                                    (57, 20.0), (200, 1.5), (200, 3.9)])
 def test_nonlinear_matches_numpy_roots(N, SP):

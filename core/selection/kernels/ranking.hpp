@@ -26,6 +26,41 @@ inline uint64_t negated_key(double v) {
     return (u >> 63) ? ~u : (u | (UINT64_C(1) << 63));
 }
 
+struct RankItem {
+    uint64_t key;
+    size_t row;
+};
+
+// Items into ascending key order, equal keys in their present order.  Long
+// lists by a least-significant-digit radix sort (8 bits a pass; a pass whose
+// digit is the same for every item is skipped); short ones by comparison,
+// rows being unique and ascending.
+inline void stable_key_sort(std::vector<RankItem>& items) {
+    const size_t n = items.size();
+    if (n < 512) {
+        std::sort(items.begin(), items.end(), [](const RankItem& a, const RankItem& b) {
+            return a.key < b.key || (a.key == b.key && a.row < b.row);
+        });
+        return;
+    }
+    std::vector<size_t> count(8 * 256, 0);
+    for (const RankItem& it : items)
+        for (size_t d = 0; d < 8; ++d) ++count[d * 256 + ((it.key >> (8 * d)) & 255)];
+    std::vector<RankItem> spare(n);
+    for (size_t d = 0; d < 8; ++d) {
+        size_t* c = count.data() + d * 256;
+        if (c[(items[0].key >> (8 * d)) & 255] == n) continue;
+        size_t at = 0;
+        for (size_t b = 0; b < 256; ++b) {
+            const size_t k = c[b];
+            c[b] = at;
+            at += k;
+        }
+        for (const RankItem& it : items) spare[c[(it.key >> (8 * d)) & 255]++] = it;
+        items.swap(spare);
+    }
+}
+
 }  // namespace ranking_detail
 
 // first[i] = the lowest sorted position of the tie group that holds row i.
@@ -33,16 +68,10 @@ inline uint64_t negated_key(double v) {
 // values in row order; values equal as float64 share one group, and so do
 // all NaNs.
 inline void rank_tie_positions(const double* values, size_t N, size_t* first) {
-    struct Item {
-        uint64_t key;
-        size_t row;
-    };
-    std::vector<Item> items(N);
-    for (size_t i = 0; i < N; ++i) items[i] = Item{ranking_detail::negated_key(values[i]), i};
-    // Rows are unique, so ordering by (key, row) is the stable order.
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        return a.key < b.key || (a.key == b.key && a.row < b.row);
-    });
+    using ranking_detail::RankItem;
+    std::vector<RankItem> items(N);
+    for (size_t i = 0; i < N; ++i) items[i] = RankItem{ranking_detail::negated_key(values[i]), i};
+    ranking_detail::stable_key_sort(items);
     size_t lead = 0;
     for (size_t p = 0; p < N; ++p) {
         if (p == 0 || items[p].key != items[p - 1].key) lead = p;
