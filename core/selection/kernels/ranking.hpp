@@ -132,12 +132,20 @@ inline double nonlinear_root(size_t N, double SP) {
     return 1.0 / y;
 }
 
-// Non-linear ranking: RFun[k] = r^k, then scaled to sum to N.
+// Non-linear ranking: RFun[k] = r^k, then scaled to sum to N.  r^k is
+// r^(64 q) r^m (k = 64 q + m), two powers taken once each, so every value is
+// within two roundings of the exact power.
 inline void nonlinear_rfun(size_t N, double r, double* RFun) {
+    double low[64];
+    for (size_t m = 0; m < 64 && m < N; ++m) low[m] = std::pow(r, static_cast<double>(m));
     double sum = 0.0;
-    for (size_t k = 0; k < N; ++k) {
-        RFun[k] = std::pow(r, static_cast<double>(k));
-        sum += RFun[k];
+    for (size_t q = 0; q * 64 < N; ++q) {
+        const double high = std::pow(r, static_cast<double>(q * 64));
+        for (size_t m = 0; m < 64 && q * 64 + m < N; ++m) {
+            const double v = high * low[m];
+            RFun[q * 64 + m] = v;
+            sum += v;
+        }
     }
     const double n = static_cast<double>(N);
     for (size_t k = 0; k < N; ++k) RFun[k] = RFun[k] / sum * n;
