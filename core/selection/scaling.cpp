@@ -94,9 +94,11 @@ static py::object scaling(py::args args, py::kwargs kw) {
     const double* work = fresh ? own.data() : values;
 
     if (Nind == 0) return ObjV[py::int_(0)];  // numpy's IndexError: the first row is read
-    if (mvx::all_equal(work, static_cast<size_t>(Nind))) return mvx::numpy().attr("ones")(py::make_tuple(Nind, 1));
     py::array_t<double> FitnV = mvx::empty<double>(Nind, 1);
-    mvx::_scaling(work, Nind, mvx::data(FitnV), smul);
+    if (mvx::all_equal(work, static_cast<size_t>(Nind)))
+        std::fill_n(mvx::data(FitnV), Nind, 1.0);  // numpy.ones((Nind, 1))
+    else
+        mvx::_scaling(work, Nind, mvx::data(FitnV), smul);
     return std::move(FitnV);
 }
 
