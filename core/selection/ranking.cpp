@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "host/host.hpp"
-#include "host/objspace.hpp"
+#include "host/minspace.hpp"
 #include "selection/kernels/ranking.hpp"
 #include "selection/kernels/scaling.hpp"
 
@@ -54,7 +54,7 @@ static const char* const kDoc =
 
 static const char* const kObjVErr =
     "error in ranking: ObjV must be a n*1 Numpy ndarray. (目标函数矩阵ObjV必须是n行1列的Numpy ndarray类型矩阵。)";
-static const char* const kMaxorminsErr = MVX_MAXORMINS_ERR("ranking");
+static const char* const kMaxorminsErr = MVX_MS_MAXORMINS_ERR("ranking");
 static const char* const kMaskErr =
     "error in ranking: Mask must be a vector and its length must be the same as the number of individuals. "
     "(Mask必须是一个Numpy ndarray一维数组，且其长度必须等于种群规模，详见ranking帮助文档。)";
@@ -64,36 +64,24 @@ static const char* const kNonlinearSPErr =
     "error in ranking: SP must be in [1,Nind] when PM = 1, Nind is the number of individuals. "
     "(当PM为1时，SP必须在[1,Nind]范围内，Nind为种群规模，详见ranking帮助文档。)";
 static const char* const kPMErr = "error in ranking: PM must be in 0 or 1. (PM必须是0或1。)";
-static const char* const kCVDimErr = MVX_CV_DIM_ERR("ranking");
-static const char* const kCVRowsErr = MVX_CV_ROWS_ERR("ranking");
-
-// The float64 values of an (N, 1) array, as astype(float) gives them.
-static std::vector<double> column_values(const py::array& ObjV) {
-    py::array col = ObjV.dtype().equal(py::dtype::of<double>()) ? ObjV : py::array(mvx::astype<double>(ObjV));
-    const size_t n = static_cast<size_t>(col.shape(0));
-    std::vector<double> out(n);
-    const char* p = static_cast<const char*>(col.data());
-    for (size_t i = 0; i < n; ++i) std::memcpy(&out[i], p + static_cast<Py_ssize_t>(i) * col.strides(0), sizeof(double));
-    return out;
-}
+static const char* const kCVDimErr = MVX_MS_CV_DIM_ERR("ranking");
+static const char* const kCVRowsErr = MVX_MS_CV_ROWS_ERR("ranking");
 
 // work *= maxormins (its one entry).  A product that numpy would not make
 // float64 is cast to float64 when it is real (extended precision) and
 // refused otherwise (complex, object, dates).
-static void apply_maxormins(const py::object& maxormins, std::vector<double>& work) {
+static void apply_maxormins(const py::object& maxormins, py::array_t<double, py::array::c_style>& work) {
     py::array m = mvx::one_entry_maxormins(maxormins, kMaxorminsErr);
     const char kind = m.dtype().kind();
-    const int n = mvx::to_c_int(static_cast<Py_ssize_t>(work.size()));
     if (kind == 'b' || kind == 'i' || kind == 'u' || (kind == 'f' && m.dtype().itemsize() <= 8)) {
-        mvx::m_mul_int(work.data(), work.data(), n, py::float_(m[py::int_(0)]).cast<double>());
+        mvx::m_mul_int(work.data(), work.mutable_data(), mvx::to_c_int(work.size()),
+                       py::float_(m[py::int_(0)]).cast<double>());
         return;
     }
     if (kind == 'c' || kind == 'O') mvx::fail(kMaxorminsErr);
-    py::array_t<double> col(static_cast<Py_ssize_t>(work.size()), work.data());
-    py::array prod = mvx::numpy().attr("multiply")(m, col);
+    py::array prod = mvx::numpy().attr("multiply")(m, work);
     if (prod.dtype().kind() != 'f') mvx::fail(kMaxorminsErr);
-    auto cast = mvx::astype<double>(prod);
-    std::memcpy(work.data(), cast.data(), work.size() * sizeof(double));
+    work = py::array_t<double, py::array::c_style>(mvx::astype<double>(prod));
 }
 
 // The fitness of each sorted position under linear (RM 0) or non-linear
@@ -142,8 +130,8 @@ static py::object ranking(py::args args, py::kwargs kw) {
     if (!py::isinstance<py::array>(ObjV)) mvx::fail(kObjVErr);
     auto obj = py::reinterpret_borrow<py::array>(ObjV);
     if (obj.ndim() != 2 || obj.shape(1) != 1) mvx::fail(kObjVErr);
-    std::vector<double> work = column_values(obj);
-    const size_t Nind = work.size();
+    py::array_t<double, py::array::c_style> work = mvx::astype<double>(obj);  // ObjV.copy().astype(float)
+    const size_t Nind = static_cast<size_t>(work.shape(0));
     if (!maxormins.is_none()) apply_maxormins(maxormins, work);
 
     std::vector<double> RFun;
@@ -153,8 +141,10 @@ static py::object ranking(py::args args, py::kwargs kw) {
         RFun = rank_fitness(RM, SP, Nind);
     }
 
-    if (!CV.is_none())
-        mvx::apply_penalty(CV, work.data(), static_cast<Py_ssize_t>(Nind), 1, kCVDimErr, kCVRowsErr);
+    if (!CV.is_none()) {
+        mvx::check_cv(CV, work.attr("shape")[py::int_(0)], kCVDimErr, kCVRowsErr);
+        mvx::penalise(work, CV, work.shape(0), 1);
+    }
 
     std::vector<size_t> first(Nind);
     mvx::rank_tie_positions(work.data(), Nind, first.data());

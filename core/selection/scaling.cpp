@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "host/host.hpp"
-#include "host/objspace.hpp"
+#include "host/minspace.hpp"
 #include "selection/kernels/scaling.hpp"
 
 namespace py = pybind11;
@@ -46,13 +46,13 @@ static const char* const kDoc =
 
 static const char* const kObjVErr =
     "error in scaling: ObjV must be a n*1 Numpy ndarray. (种群的目标函数值矩阵必须是n行1列的Numpy ndarray类型矩阵。)";
-static const char* const kMaxorminsErr = MVX_MAXORMINS_ERR("scaling");
+static const char* const kMaxorminsErr = MVX_MS_MAXORMINS_ERR("scaling");
 static const char* const kSmulTypeErr =
     "error in scaling: Smul must be a sclar. (传入本函数的参数Smul必须为一个标量。)";
 static const char* const kSmulRangeErr =
     "error in scaling: Smul must be or more than 2. (传入本函数的参数Smul必须不小于2。)";
-static const char* const kCVDimErr = MVX_CV_DIM_ERR("scaling");
-static const char* const kCVRowsErr = MVX_CV_ROWS_ERR("scaling");
+static const char* const kCVDimErr = MVX_MS_CV_DIM_ERR("scaling");
+static const char* const kCVRowsErr = MVX_MS_CV_ROWS_ERR("scaling");
 
 static py::object scaling(py::args args, py::kwargs kw) {
     auto a = mvx::bind("scaling", args, kw,
@@ -63,7 +63,7 @@ static py::object scaling(py::args args, py::kwargs kw) {
     if (!py::isinstance<py::array>(a[0])) mvx::fail(kObjVErr);
     auto given = py::reinterpret_borrow<py::array>(a[0]);
     if (given.ndim() != 2 || given.shape(1) != 1) mvx::fail(kObjVErr);
-    py::array ObjV = mvx::contiguous_f64(given);
+    py::array ObjV = mvx::c_f64(given);
     const int Nind = mvx::to_c_int(ObjV.shape(0));
     const double* values = static_cast<const double*>(ObjV.data());
 
@@ -84,12 +84,13 @@ static py::object scaling(py::args args, py::kwargs kw) {
     if (smul < 2.0) mvx::fail(kSmulRangeErr);
 
     if (!CV.is_none()) {
+        mvx::check_cv(CV, py::int_(Nind), kCVDimErr, kCVRowsErr);
         if (!fresh) {  // the penalty writes into its own copy
             own = mvx::empty<double>(Nind, 1);
             fresh = true;
             std::copy(values, values + Nind, mvx::data(own));
         }
-        mvx::apply_penalty(CV, mvx::data(own), Nind, 1, kCVDimErr, kCVRowsErr);
+        mvx::penalise(own, CV, Nind, 1);
     }
     const double* work = fresh ? own.data() : values;
 
