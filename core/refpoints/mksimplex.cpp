@@ -124,6 +124,10 @@ static long long division_search(const py::dict& ns, long long Dim, long long s,
     double f = 1.0;
     for (long long i = 2; i < Dim; ++i) f *= static_cast<double>(i);
     const double limit = physical_bytes() / (8.0 * static_cast<double>(Dim)) * f;
+    // The lattice found has more than T / Dim points (C(H + Dim, Dim - 1) > T
+    // and the ratio of neighbouring sizes is below Dim); Dim^2 leaves room
+    // for the rounding of the double recurrence.
+    if (limit > 0.0 && rhs > limit * static_cast<double>(Dim) * static_cast<double>(Dim)) too_large();
     long long H = s;
     while (LHS <= rhs) {
         if (limit > 0.0 && LHS > limit) too_large();
