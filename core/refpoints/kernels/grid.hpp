@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <vector>
 
 namespace mvx {
@@ -20,23 +19,32 @@ namespace grid {
 // Writes `rows` = n^dim rows of dim values into `out`.  n, dim >= 1.
 inline void points(const double* lins, size_t n, size_t dim, double* out, size_t rows) {
     if (rows == 0 || dim == 0) return;
-    // Columns from the slowest-varying to the fastest.
+    if (dim == 1) {
+        for (size_t r = 0; r < rows; ++r) out[r] = lins[r];
+        return;
+    }
+    // Columns from the slowest-varying to the fastest; the fastest one runs
+    // through lins within each block of n rows that share the other columns.
     std::vector<size_t> order(dim), idx(dim, 0);
     for (size_t k = 0; k < dim; ++k) order[k] = k;
-    if (dim >= 2) order[0] = 1, order[1] = 0;
-    for (size_t k = 0; k < dim; ++k) out[k] = lins[0];
-    for (size_t r = 1; r < rows; ++r) {
-        double* row = out + r * dim;
-        std::memcpy(row, row - dim, dim * sizeof(double));
-        // Odometer step: the fastest column advances, wrapping columns carry.
-        for (size_t p = dim; p-- > 0;) {
+    order[0] = 1, order[1] = 0;
+    const size_t fast = order[dim - 1];
+    std::vector<double> prefix(dim, lins[0]);
+    for (size_t r0 = 0; r0 < rows; r0 += n) {
+        double* row = out + r0 * dim;
+        for (size_t t = 0; t < n; ++t, row += dim) {
+            for (size_t k = 0; k < dim; ++k) row[k] = prefix[k];
+            row[fast] = lins[t];
+        }
+        // Odometer step over the slower columns.
+        for (size_t p = dim - 1; p-- > 0;) {
             const size_t col = order[p];
             if (++idx[col] < n) {
-                row[col] = lins[idx[col]];
+                prefix[col] = lins[idx[col]];
                 break;
             }
             idx[col] = 0;
-            row[col] = lins[0];
+            prefix[col] = lins[0];
         }
     }
 }
