@@ -25,28 +25,23 @@ static const char* const kDoc =
     "\n"
     "Core version: 2.7";
 
-static py::object checked(PyObject* r) {
-    if (r == nullptr) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(r);
-}
-
 static py::object mklattice(const py::args& args, const py::kwargs& kw) {
     auto a = mvx::bind("mklattice", args, kw, {mvx::req("Dim"), mvx::req("NUM")});
     const py::object &Dim = a[0], &NUM = a[1];
     // n = int(NUM ** (1 / Dim))
-    py::object inv = checked(PyNumber_TrueDivide(py::int_(1).ptr(), Dim.ptr()));
-    py::object root = checked(PyNumber_Power(NUM.ptr(), inv.ptr(), Py_None));
-    py::object n = checked(PyNumber_Long(root.ptr()));
+    py::object inv = mvx::owned(PyNumber_TrueDivide(py::int_(1).ptr(), Dim.ptr()));
+    py::object root = mvx::owned(PyNumber_Power(NUM.ptr(), inv.ptr(), Py_None));
+    py::object n = mvx::owned(PyNumber_Long(root.ptr()));
     if (mvx::compare(n, 2, Py_LT))
         mvx::fail("error in mklattice: The NUM is too small to build a grid. "
                   "(期望得到的点集大小NUM太小以至于无法生成一个完整的网格点集。)");
     auto lins = py::array_t<double>(mvx::numpy().attr("linspace")(0, 1, n));
     // Dim as range() takes it (a float raises TypeError here); the grid size
     // is the exact integer n ** Dim.
-    py::object dim = checked(PyNumber_Index(Dim.ptr()));
+    py::object dim = mvx::owned(PyNumber_Index(Dim.ptr()));
     const py::object zero = py::int_(0);
     py::object cols = mvx::compare(dim, 0, Py_LT) ? zero : dim;
-    py::object rows = checked(PyNumber_Long(checked(PyNumber_Power(n.ptr(), dim.ptr(), Py_None)).ptr()));
+    py::object rows = mvx::owned(PyNumber_Long(mvx::owned(PyNumber_Power(n.ptr(), dim.ptr(), Py_None)).ptr()));
     auto Point = py::array_t<double>(mvx::numpy().attr("empty")(py::make_tuple(rows, cols), "float64"));
     mvx::grid::points(lins.data(), static_cast<size_t>(lins.size()), static_cast<size_t>(Point.shape(1)),
                       mvx::data(Point), static_cast<size_t>(Point.shape(0)));

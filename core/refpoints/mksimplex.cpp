@@ -48,11 +48,6 @@ static const char* const kDoc =
 // The floor every coordinate of the point set is lifted to.
 static constexpr double kFloor = 1e-6;
 
-static py::object checked(PyObject* r) {
-    if (r == nullptr) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(r);
-}
-
 // math.factorial(n), `math` being looked up in the module's namespace and
 // `factorial` on it at every use.
 static py::object factorial(const py::dict& ns, py::handle n) {
@@ -66,9 +61,9 @@ static py::object factorial(const py::dict& ns, py::handle n) {
 static py::object comb(const py::dict& ns, py::handle n, py::handle m) {
     py::object fn = factorial(ns, n);
     py::object fm = factorial(ns, m);
-    py::object fnm = factorial(ns, checked(PyNumber_Subtract(n.ptr(), m.ptr())));
-    py::object den = checked(PyNumber_Multiply(fm.ptr(), fnm.ptr()));
-    return checked(PyNumber_TrueDivide(fn.ptr(), den.ptr()));
+    py::object fnm = factorial(ns, mvx::owned(PyNumber_Subtract(n.ptr(), m.ptr())));
+    py::object den = mvx::owned(PyNumber_Multiply(fm.ptr(), fnm.ptr()));
+    return mvx::owned(PyNumber_TrueDivide(fn.ptr(), den.ptr()));
 }
 
 // The nearest integer to comb(H + Dim - 1, Dim - 1).
@@ -76,7 +71,7 @@ static py::object comb_count(const py::dict& ns, long long H, long long Dim) {
     py::object c = comb(ns, py::int_(H + Dim - 1), py::int_(Dim - 1));
     const double v = PyFloat_AsDouble(c.ptr());
     if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    return checked(PyLong_FromDouble(std::nearbyint(v)));
+    return mvx::owned(PyLong_FromDouble(std::nearbyint(v)));
 }
 
 // The largest double not above the integer R (DBL_MAX or -inf beyond the
@@ -113,11 +108,11 @@ static long long division_search(const py::dict& ns, long long Dim, long long s,
     if (Dim - 1 + s >= 171) mvx::raise(PyExc_OverflowError, "integer division result too large for a float");
     py::object top = factorial(ns, py::int_(s + Dim - 1));
     py::object bottom = factorial(ns, py::int_(s));
-    py::object q = checked(PyNumber_TrueDivide(top.ptr(), bottom.ptr()));
+    py::object q = mvx::owned(PyNumber_TrueDivide(top.ptr(), bottom.ptr()));
     double LHS = PyFloat_AsDouble(q.ptr());
     if (LHS == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     py::object fact = factorial(ns, py::int_(Dim - 1));
-    const double rhs = floor_double(checked(PyNumber_Multiply(fact.ptr(), T.ptr())));
+    const double rhs = floor_double(mvx::owned(PyNumber_Multiply(fact.ptr(), T.ptr())));
     // LHS / (Dim - 1)! is the size of a lattice the search has committed to;
     // one beyond memory can never be built, so the search ends there instead
     // of running on for all the divisions it would take.
@@ -181,7 +176,7 @@ static py::object line(py::handle n_obj) {
 
 // `Dim == 1`, as the interpreter decides it (1.0 and True are 1).
 static bool equals_one(py::handle o) {
-    py::object r = checked(PyObject_RichCompare(o.ptr(), py::int_(1).ptr(), Py_EQ));
+    py::object r = mvx::owned(PyObject_RichCompare(o.ptr(), py::int_(1).ptr(), Py_EQ));
     const int t = PyObject_IsTrue(r.ptr());
     if (t < 0) throw py::error_already_set();
     return t == 1;
@@ -211,7 +206,7 @@ static py::object mksimplex(const py::dict& ns, const py::args& args, const py::
                       "(当参数Div非None时，它必须是一个大于0的int型整数。)");
         if (!NUM.is_none())
             mvx::fail("error in mksimplex: NUM must be None when Div is not None. (当参数Div非None时，参数NUM必须为空。)");
-        if (equals_one(Dim)) return line(checked(PyNumber_Add(Div.ptr(), py::int_(1).ptr())));
+        if (equals_one(Dim)) return line(mvx::owned(PyNumber_Add(Div.ptr(), py::int_(1).ptr())));
         D = dimension(Dim);
         int overflow = 0;
         H1 = PyLong_AsLongLongAndOverflow(Div.ptr(), &overflow);
@@ -247,7 +242,7 @@ static py::object mksimplex(const py::dict& ns, const py::args& args, const py::
     if (H1 < D) {
         // With Div the target is the outer size less itself: 0.
         py::object T = py::int_(0);
-        if (Div.is_none()) T = checked(PyNumber_Subtract(NUM.ptr(), comb_count(ns, H1, D).ptr()));
+        if (Div.is_none()) T = mvx::owned(PyNumber_Subtract(NUM.ptr(), comb_count(ns, H1, D).ptr()));
         H2 = division_search(ns, D, 0, T);
         if (H2 > 0) {
             rows2 = lattice_rows(H2, d);

@@ -29,22 +29,21 @@ static const char* const kDoc =
     "\n"
     "Core version: 2.7";
 
-static py::object checked(PyObject* r) {
-    if (r == nullptr) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(r);
-}
-
 // rows, cols = X.shape[0], X.shape[1]: AttributeError without a shape,
 // IndexError for fewer than two entries, ValueError for more (only part of
 // the buffer would be used).
 static mvx::Shape2 rows_cols(py::handle X) {
     py::object shape = X.attr("shape");
-    mvx::Shape2 s{checked(PySequence_GetItem(shape.ptr(), 0)), checked(PySequence_GetItem(shape.ptr(), 1))};
+    mvx::Shape2 s{mvx::owned(PySequence_GetItem(shape.ptr(), 0)), mvx::owned(PySequence_GetItem(shape.ptr(), 1))};
     const Py_ssize_t n = PyObject_Size(shape.ptr());
     if (n < 0) throw py::error_already_set();
     if (n > 2) mvx::raisef(PyExc_ValueError, "pairmetric: A and B must be two-dimensional (got %zd dimensions)", n);
     return s;
 }
+
+// The metrics, in the order their names are compared.
+enum Metric { kEuclidean, kCityBlock, kCosine, kCosineSimilarity };
+static const char* const kMetrics[] = {"euclidean", "cityblock", "cosine", "cosine_similarity"};
 
 static bool equals(py::handle a, const char* s) {
     const int c = PyObject_RichCompareBool(a.ptr(), py::str(s).ptr(), Py_EQ);
@@ -69,31 +68,28 @@ static py::object pairmetric(const py::args& args, const py::kwargs& kw) {
                        {mvx::req("A"), mvx::req("B"), mvx::Param{"metric", py::str("euclidean")},
                         mvx::opt("Parallel", false)});
     const py::object &A = a[0], &B = a[1], &metric = a[2];
-    const int mode = mvx::parallel_flag(
-                         a[3], "error in pairmetric: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)")
-                         ? 1
-                         : 0;
+    const bool parallel = mvx::parallel_flag(
+        a[3], "error in pairmetric: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const int mode = parallel ? 1 : 0;
     const bool same = A.is(B);
     const mvx::Shape2 sa = rows_cols(A), sb = rows_cols(B);
     const int differ = PyObject_RichCompareBool(sa.cols.ptr(), sb.cols.ptr(), Py_NE);
     if (differ < 0) throw py::error_already_set();
     if (differ) mvx::fail("error in pairmetric: The column of A must be equal to that of B. (传入参数A和B的列数必须相等。)");
-    int kind = 0;
-    for (const char* name : {"euclidean", "cityblock", "cosine", "cosine_similarity"}) {
-        ++kind;
-        if (equals(metric, name)) break;
-        if (kind == 4)
-            mvx::fail("error in pairmetric: The metric can only be euclidean, cityblock, cosine, or cosine_similarity. "
-                      "(metric允许的取值为：euclidean, cityblock, cosine, or cosine_similarity。)");
-    }
+    int metric_no = 0;
+    while (metric_no < 4 && !equals(metric, kMetrics[metric_no])) ++metric_no;
+    if (metric_no == 4)
+        mvx::fail("error in pairmetric: The metric can only be euclidean, cityblock, cosine, or cosine_similarity. "
+                  "(metric允许的取值为：euclidean, cityblock, cosine, or cosine_similarity。)");
+    const Metric kind = static_cast<Metric>(metric_no);
     const int row_a = mvx::to_c_int(sa.rows), col_a = mvx::to_c_int(sa.cols);
     const int row_b = mvx::to_c_int(sb.rows), col_b = mvx::to_c_int(sb.cols);
     py::array_t<double> Ad = float64_matrix(A, "A", row_a, col_a);
     py::array_t<double> Bd = same ? Ad : float64_matrix(B, "B", row_b, col_b);
 
-    if (kind <= 2) {
+    if (kind == kEuclidean || kind == kCityBlock) {
         py::array_t<double> C = mvx::empty<double>(row_a, row_b);
-        if (kind == 1) {
+        if (kind == kEuclidean) {
             if (same) mvx::_pairmetric_eu_self(Ad.data(), mvx::data(C), row_a, col_a, mode);
             else mvx::_pairmetric_eu(Ad.data(), Bd.data(), mvx::data(C), row_a, row_b, col_a, mode);
         } else {
@@ -109,8 +105,8 @@ static py::object pairmetric(const py::args& args, const py::kwargs& kw) {
         B_unit = mvx::empty<double>(row_b, col_b);
         mvx::_pairmetric_cos_normalize(Bd.data(), mvx::data(B_unit), row_b, col_b, mode);
     }
-    py::object product = checked(PyNumber_MatrixMultiply(A_unit.ptr(), B_unit.attr("T").ptr()));
-    if (kind == 4) return product;
+    py::object product = mvx::owned(PyNumber_MatrixMultiply(A_unit.ptr(), B_unit.attr("T").ptr()));
+    if (kind == kCosineSimilarity) return product;
     auto C = py::reinterpret_borrow<py::array_t<double>>(product);
     if (!(C.flags() & py::array::c_style) || C.ndim() != 2 || !C.dtype().equal(py::dtype::of<double>()))
         mvx::raise(PyExc_ValueError, "pairmetric: the matrix product is not a C-contiguous matrix");
