@@ -1,0 +1,96 @@
+// The objective matrix in the minimisation space, as the ideal-point and
+// decomposition modules take it: their checks of maxormins and CV, the int32
+// form of maxormins, the scaling and the feasibility penalty, always on a
+// private working matrix so the caller's arrays are only read.
+#pragma once
+
+#include "common/mulrow.hpp"
+#include "common/punish.hpp"
+#include "host/host.hpp"
+
+namespace mvx {
+
+inline bool is_ndarray(py::handle o) { return py::isinstance<py::array>(o); }
+
+// `a != b` by the object protocol.
+inline bool differs(py::handle a, py::handle b) {
+    int c = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_NE);
+    if (c < 0) throw py::error_already_set();
+    return c == 1;
+}
+
+// obj made C-contiguous (numpy.ascontiguousarray when its flags say it is
+// not), then float64 by its astype when its dtype differs.  An array subclass
+// stays one wherever numpy keeps it.
+inline py::array c_f64(py::handle obj) {
+    py::object c = c_contiguous(obj);
+    py::array a = py::reinterpret_borrow<py::array>(c);
+    if (!a.dtype().equal(py::dtype::of<double>()))
+        a = py::reinterpret_steal<py::array>(a.attr("astype")(py::dtype::of<double>()).release());
+    return a;
+}
+
+// A given maxormins: a 1-D ndarray of M entries (else `msg`), made
+// C-contiguous and int32.  Floats truncate toward zero as numpy's cast does;
+// a float entry that is NaN, infinite or truncates to no int32 has no int32
+// value and raises `msg` too.
+inline py::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const char* msg) {
+    if (!is_ndarray(maxormins)) fail(msg);
+    auto given = py::reinterpret_borrow<py::array>(maxormins);
+    if (given.ndim() != 1 || given.shape(0) != M) fail(msg);
+    py::array a = py::reinterpret_borrow<py::array>(c_contiguous(given));
+    if (a.dtype().equal(py::dtype::of<int32_t>())) return py::array_t<int32_t>(a);
+    if (a.dtype().kind() == 'f') {
+        const py::array_t<double> v = c_f64(a);
+        const double* p = v.data();
+        for (Py_ssize_t j = 0; j < v.size(); ++j)
+            if (!(p[j] > -2147483649.0 && p[j] < 2147483648.0)) fail(msg);
+    }
+    return astype<int32_t>(a);
+}
+
+// A given CV: `CV.ndim != 2 or CV.shape[0] != rows` raises `msg`; there is no
+// ndarray test (an object without these attributes raises AttributeError).
+inline void check_cv(py::handle CV, py::handle rows, const char* msg) {
+    if (differs(CV.attr("ndim"), py::int_(2))) fail(msg);
+    if (differs(CV.attr("shape")[py::int_(0)], rows)) fail(msg);
+}
+
+// The feasibility penalty on `work` (private, C-contiguous float64, rows x
+// cols) by the checked CV, converted to C-contiguous float64 first.  An
+// object whose claimed shape does not describe its data is refused before
+// any buffer is read.
+inline void penalise(py::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols) {
+    const int n = to_c_int(rows), m = to_c_int(cols);
+    py::array cv = c_f64(CV);
+    if (work.ndim() != 2 || work.shape(0) != rows || work.shape(1) != cols || cv.ndim() != 2 || cv.shape(0) != rows)
+        raise(PyExc_ValueError, "the data of ObjV or CV do not match their shape");
+    modifyObjV(static_cast<double*>(work.mutable_data()), static_cast<const double*>(cv.data()), n, m,
+               to_c_int(cv.shape(1)));
+}
+
+// _ObjV of a C-contiguous float64 matrix ObjV: scaled by maxormins into a new
+// matrix when it is given, penalised by CV when it is given (on a copy of
+// ObjV when there is no scaled matrix), else ObjV itself, only read.  The
+// checks of maxormins and CV raise `mm_msg` and `cv_msg`, in that order.
+inline py::array minimisation_space(const py::array& ObjV, py::handle maxormins, py::handle CV, const char* mm_msg,
+                                    const char* cv_msg, int mode) {
+    const Py_ssize_t N = ObjV.shape(0), M = ObjV.shape(1);
+    py::object work;  // null until a private matrix exists
+    if (!maxormins.is_none()) {
+        const py::array_t<int32_t> mm = maxormins_int32(maxormins, M, mm_msg);
+        py::array_t<double> scaled = empty<double>(N, M);
+        m_mul_row_int(static_cast<const double*>(ObjV.data()), mm.data(), data(scaled), to_c_int(N), to_c_int(M),
+                      mode);
+        work = std::move(scaled);
+    }
+    if (!CV.is_none()) {
+        check_cv(CV, py::int_(N), cv_msg);
+        if (!work) work = ObjV.attr("copy")();
+        py::array w = py::reinterpret_borrow<py::array>(work);
+        penalise(w, CV, N, M);
+    }
+    return work ? py::reinterpret_borrow<py::array>(work) : ObjV;
+}
+
+}  // namespace mvx
