@@ -215,6 +215,23 @@ def permutation_cases(size):
     return out
 
 
+def niche_cases(size):
+    """Reference-point niche selection of the critical level, N = 2 x NR."""
+    NR = 100 if size == "small" else 2000
+    rng = np.random.default_rng(7)
+    out = []
+    f = _op("anchorniche")
+    for M in (3, 10):
+        R = rng.random((NR, M))
+        R /= R.sum(axis=1, keepdims=True)
+        F = rng.random((2 * NR, M))
+        levels = np.ones(2 * NR)
+        levels[NR // 2:] = 2
+        out.append(Case(f"anchorniche M={M}", size, f and (lambda f=f, F=F, levels=levels, R=R: f(F, levels, 2, NR, R)),
+                        {}, lambda F=F: np.copy(F)))
+    return out
+
+
 def overhead_cases(size):
     """The per-call floor of a random operator: one seed draw and one allocation."""
     if size != "small":
@@ -240,4 +257,4 @@ def replica_cases(size):
 
 
 def build(size):
-    return overhead_cases(size) + replica_cases(size) + creation_cases(size) + decode_cases(size) + repair_cases(size) + crossover_cases(size) + permutation_cases(size)
+    return overhead_cases(size) + replica_cases(size) + creation_cases(size) + decode_cases(size) + repair_cases(size) + crossover_cases(size) + permutation_cases(size) + niche_cases(size)
