@@ -265,7 +265,7 @@ def test_candidate_count_message_after_the_draw():
     ((OBJV, LEVELS, 2, 4, REF[None]), ValueError),
     ((OBJV, LEVELS[None], 2, 4, REF), ValueError),                 # levels not 1-D
     ((OBJV, LEVELS[:5], 2, 4, REF), IndexError),
-    ((OBJV[None], LEVELS, 2, 4, REF, np.array([1, 1])), ValueError),
+    ((OBJV[:, None, :], LEVELS, 2, 4, REF, np.array([1])), ValueError),
     ((OBJV[0], LEVELS, 2, 0, REF, np.array([1, 1])), IndexError),
     ((OBJV[None], LEVELS, 2, 4, REF), ValueError),
     ((OBJV, LEVELS, 0, 0, REF), IndexError),                       # no candidates at all

@@ -1,9 +1,9 @@
 // anchorniche: reference-point niche selection of the critical level, and
 // cos_simularity, the cosine matrix between the rows of two matrices.
 #include "host/host.hpp"
+#include "host/cosine.hpp"
 #include "host/minspace.hpp"
 #include "common/matcore.hpp"
-#include "common/matnorm.hpp"
 #include "refpoints/kernels/anchorniche.hpp"
 
 namespace py = pybind11;
@@ -52,38 +52,11 @@ static const char* const kDoc =
 
 static const char* const kCosDoc = "cos_simularity: 计算两个矩阵各行向量之间的余弦相似度。";
 
-// Parallel * 1 as a 32-bit int: the mode of the native routines.
-static int mode_of(const py::object& Parallel) {
-    py::object p = py::reinterpret_steal<py::object>(PyNumber_Multiply(Parallel.ptr(), py::int_(1).ptr()));
-    if (!p) throw py::error_already_set();
-    const int mode = mvx::to_c_int_number(p);
-    return mode == 0 || mode == 1 ? mode : 0;  // any other mode: the serial loop, as False
-}
-
-// A matrix read raw: two dimensions at most (one-dimensional input keeps the
-// IndexError of reading shape[1]).
-static void at_most_2d(const py::array& a, const char* name) {
-    if (a.ndim() > 2) mvx::raisef(PyExc_ValueError, "%s must not have more than two dimensions", name);
-}
-
 static py::object cos_simularity(py::object A, py::object B, py::object Parallel) {
-    using namespace mvx;
-    for (py::object* X : {&A, &B}) {
-        const int differs = PyObject_RichCompareBool(X->attr("dtype").ptr(), reinterpret_cast<PyObject*>(&PyFloat_Type), Py_NE);
-        if (differs < 0) throw py::error_already_set();
-        if (differs) *X = X->attr("astype")(py::dtype::of<double>());
-        *X = c_contiguous(*X);
-    }
-    auto a = py::reinterpret_borrow<py::array>(A), b = py::reinterpret_borrow<py::array>(B);
-    at_most_2d(a, "A");
-    at_most_2d(b, "B");
-    py::tuple sa = A.attr("shape"), sb = B.attr("shape");
-    const int row_a = to_c_int(py::object(sa[0])), col_a = to_c_int(py::object(sa[1]));
-    const int row_b = to_c_int(py::object(sb[0])), col_b = to_c_int(py::object(sb[1]));
-    auto A_unit = empty<double>(row_a, col_a), B_unit = empty<double>(row_b, col_b);
-    _matrix_normalize(static_cast<const double*>(a.data()), data(A_unit), row_a, col_a, mode_of(Parallel));
-    _matrix_normalize(static_cast<const double*>(b.data()), data(B_unit), row_b, col_b, mode_of(Parallel));
-    return numpy().attr("matmul")(A_unit, B_unit.attr("T"));
+    using namespace mvx::cosine;
+    const py::array a = working(A, "A"), b = working(B, "B");
+    const Dims da = dims(a), db = dims(b);
+    return dot_t(unit_rows(a, da, Parallel), unit_rows(b, db, Parallel));
 }
 
 static const char* const kCandErr =
@@ -183,17 +156,10 @@ static py::object anchorniche(const py::dict& ns, const py::args& args, const py
     py::object Parallel = a[6].is_none() ? py::object(py::bool_(false)) : a[6];
     if (!is_bool(Parallel))
         fail("error in anchorniche: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    py::array obj = c_f64(a[0]);
-    if (!a[5].is_none()) {
-        const char* msg = "error in anchorniche: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)";
-        if (!py::isinstance<py::array>(a[5]) || py::reinterpret_borrow<py::array>(a[5]).ndim() != 1) fail(msg);
-        if (obj.ndim() < 2) raise(PyExc_IndexError, "tuple index out of range");
-        if (obj.ndim() > 2)
-            raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected 2, got %d)", static_cast<int>(obj.ndim()));
-        obj = minimisation_space(obj, a[5], py::none(), msg, msg, Parallel.ptr() == Py_True ? 1 : 0);
-    }
-    if (obj.ndim() != 2)
-        raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected 2, got %d)", static_cast<int>(obj.ndim()));
+    const py::array obj = scaled_objv(
+        c_f64(a[0]), a[5],
+        "error in anchorniche: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
+        Parallel.ptr() == Py_True ? 1 : 0);
     const py::object N = py::int_(obj.shape(0));
     const int le = PyObject_RichCompareBool(N.ptr(), a[3].ptr(), Py_LE);
     if (le < 0) throw py::error_already_set();
