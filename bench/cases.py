@@ -256,5 +256,58 @@ def replica_cases(size):
                  lambda: np.random.random((N, L)))]
 
 
+def decomposition_cases(size):
+    """Ideal point and the Chebyshev and boundary-intersection aggregations, at
+    the population size of `size` with 3 and 10 objectives."""
+    N = SIZES[size][0]
+    tcheb = _peer("pymoo.decomposition.tcheb")
+    pbi = _peer("pymoo.decomposition.pbi")
+    fu, fm, fp = _op("mkutopia"), _op("weighmax"), _op("weighpen")
+    out = []
+    for M in (3, 10):
+        rng = np.random.default_rng(5 + M)
+        F = rng.random((N, M))
+        W = rng.random((N, M)) + 0.01
+        z = F.min(axis=0) - 0.1
+        old = z + 0.05
+
+        def numpy_pbi(F=F, W=W, z=z):
+            d = F - z
+            d1 = np.sum(d * W, axis=1, keepdims=True) / np.linalg.norm(W, axis=1, keepdims=True)
+            d2 = np.sqrt(np.abs(np.sum(d * d, axis=1, keepdims=True) - d1 * d1))
+            return d1 + 5.0 * d2
+
+        def peers(numpy_fn, pymoo_mod, cls, **kw):
+            out = {"numpy vectorised": numpy_fn}
+            if pymoo_mod is not None:
+                op = getattr(pymoo_mod, cls)(**kw)
+                out[f"pymoo {cls}"] = lambda F=F, W=W, z=z: op.do(F, W, ideal_point=z)
+            return out
+
+        copy = lambda F=F: np.copy(F)  # noqa: E731
+        out.append(Case(f"mkutopia M={M}", size, fu and (lambda F=F, old=old: fu(F, None, None, old)),
+                        {"numpy min + minimum": lambda F=F, old=old: np.minimum(F.min(axis=0), old)}, copy))
+        out.append(Case(f"weighmax M={M}", size, fm and (lambda F=F, W=W, z=z: fm(F, W, z)),
+                        peers(lambda F=F, W=W, z=z: np.max(np.abs(F - z) * W, axis=1, keepdims=True),
+                              tcheb, "Tchebicheff"), copy))
+        out.append(Case(f"weighpen M={M}", size, fp and (lambda F=F, W=W, z=z: fp(F, W, z)),
+                        peers(numpy_pbi, pbi, "PBI", theta=5), copy))
+    return out
+
+
+# Every group of cases, in the order of the report; a new family adds its line.
+GROUPS = [
+    overhead_cases,
+    replica_cases,
+    creation_cases,
+    decode_cases,
+    repair_cases,
+    crossover_cases,
+    permutation_cases,
+    niche_cases,
+    decomposition_cases,
+]
+
+
 def build(size):
-    return overhead_cases(size) + replica_cases(size) + creation_cases(size) + decode_cases(size) + repair_cases(size) + crossover_cases(size) + permutation_cases(size) + niche_cases(size)
+    return [case for group in GROUPS for case in group(size)]

@@ -269,3 +269,17 @@ def test_theta_messages(args, kw, msg):
 def test_huge_int_theta_overflows():
     with pytest.raises(OverflowError):
         weighpen(O2, W2, Theta=10**400)
+
+
+@pytest.mark.parametrize("name,last_syntax", [
+    ("weighmax", "CombinObjV = weighmax(ObjV, weights, idealPoint, CV, maxormins, Parallel)"),
+    ("weighpen", "CombinObjV = weighpen(ObjV, weights, idealPoint, CV, maxormins, Theta, Parallel)"),
+    ("mkutopia", "idealPoint = mkutopia(ObjV, CV, maxormins, old_idealPoint, reverse)"),
+    ("weighauto", "CombinObjV = weighauto(ObjV, CV, maxormins)"),
+])
+def test_help_texts(name, last_syntax):
+    import importlib
+
+    doc = getattr(importlib.import_module(f"morvex.core.{name}"), name).__doc__
+    assert doc.startswith(f"{name} : function - ") and doc.endswith("\nCore version: 2.7")
+    assert f"    {last_syntax}\n" in doc

@@ -12,7 +12,6 @@ static const char* const kDoc =
     "    计算多目标值空间的理想点(每个目标上种群所达到的最优值)。若给出旧的理想点old_idealPoint,\n"
     "    则逐个目标取旧理想点与新种群最优值中较优者, 以此更新并返回新的理想点。\n"
     "    给出maxormins时, 所得的理想点是统一为最小化之后的目标空间中的理想点(目标值越小越好)。\n"
-    "    给出CV时, 先按可行性法则对不可行个体的目标值施加惩罚, 再计算理想点。\n"
     "\n"
     "语法:\n"
     "    idealPoint = mkutopia(ObjV)\n"
@@ -22,28 +21,18 @@ static const char* const kDoc =
     "    idealPoint = mkutopia(ObjV, CV, maxormins, old_idealPoint, reverse)\n"
     "\n"
     "输入参数:\n"
-    "    ObjV           : array - 目标函数值矩阵, 每一行对应一个个体, 每一列对应一个目标。\n"
-    "\n"
-    "    CV             : array - (可选参数) 违反约束程度矩阵, 每一行对应一个个体, 每一列对应一个约束。\n"
-    "                             缺省或为None时认为所有个体都是可行解。\n"
-    "\n"
-    "    maxormins      : array - (可选参数) 目标最小最大化标记的一维ndarray, 1表示最小化该目标,\n"
-    "                             -1表示最大化该目标, 例如array([1,1,-1,-1])。\n"
-    "                             缺省或为None时全为1(所有目标都最小化)。\n"
-    "\n"
+    MVX_MS_DOC_OBJV
+    MVX_MS_DOC_CV
+    MVX_MS_DOC_MAXORMINS
     "    old_idealPoint : array - (可选参数) 旧的理想点坐标(一维ndarray), 其长度不能小于ObjV的列数,\n"
-    "                             多出的元素不参与计算。它被视为已处于统一最小化的目标空间,\n"
-    "                             不乘以maxormins, 也不受惩罚。\n"
-    "\n"
-    "    reverse        : bool  - (可选参数) 为True时反转约定, 即目标值越大越好, 取每列的最大值。\n"
-    "                             缺省或为None时为False。\n"
+    "        多出的元素不参与计算。它被视为已处于统一最小化的目标空间, 不乘以maxormins, 也不受惩罚。\n"
+    "    reverse : bool - (可选参数) 为True时反转约定, 即目标值越大越好, 取每列的最大值。\n"
+    "        缺省或为None时为False。\n"
     "\n"
     "输出参数:\n"
-    "    idealPoint     : array - 理想点的坐标(一维ndarray), 长度等于ObjV的列数。\n"
+    "    idealPoint : array - 理想点的坐标(一维ndarray), 长度等于ObjV的列数。\n"
     "\n"
-    "参考文献:\n"
-    "    [1] Q. Zhang and H. Li, MOEA/D: A Multiobjective Evolutionary Algorithm Based on\n"
-    "        Decomposition, IEEE Transactions on Evolutionary Computation, 11(6): 712-731, 2007.\n"
+    MVX_MS_DOC_MOEAD_REFERENCE
     "\n"
     "Core version: 2.7";
 
@@ -58,7 +47,7 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
     const py::object &ObjV = a[0], &CV = a[1], &maxormins = a[2], &old = a[3];
     const bool reverse = mvx::parallel_flag(
         a[4], "error in mkutopia: reverse must be None, True or False. (传入参数reverse必须是None,True或者False。)");
-    if (!mvx::is_ndarray(ObjV) || py::reinterpret_borrow<py::array>(ObjV).ndim() != 2)
+    if (!mvx::is_ndarray(ObjV, 2))
         mvx::fail("error in mkutopia: ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型矩阵。)");
     const py::array obj = mvx::c_f64(ObjV);
     const py::array work = mvx::minimisation_space(
@@ -67,7 +56,7 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
         "error in mkutopia: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)", 0);
     if (old.is_none()) return column_best(work, reverse);
 
-    if (!mvx::is_ndarray(old) || py::reinterpret_borrow<py::array>(old).ndim() != 1)
+    if (!mvx::is_ndarray(old, 1))
         mvx::fail("error in mkutopia: old_idealPoint must be a 1-D Numpy ndarray. "
                   "(输入参数old_idealPoint必须是一个Numpy ndarray类型的一维数组。)");
     const Py_ssize_t N = work.shape(0), M = work.shape(1);

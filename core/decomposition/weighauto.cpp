@@ -20,14 +20,9 @@ static const char* const kDoc =
     "    CombinObjV = weighauto(ObjV, CV, maxormins)\n"
     "\n"
     "输入参数:\n"
-    "    ObjV       : array - 目标函数值矩阵, 每一行对应一个个体, 每一列对应一个目标。\n"
-    "\n"
-    "    CV         : array - (可选参数) 违反约束程度矩阵, 每一行对应一个个体, 每一列对应一个约束。\n"
-    "                         缺省或为None时认为所有个体都是可行解; 否则按可行性法则处理约束。\n"
-    "\n"
-    "    maxormins  : array - (可选参数) 目标最小最大化标记的一维ndarray, 1表示最小化, -1表示最大化,\n"
-    "                         例如array([1,1,-1,-1])表示前两个目标最小化、后两个目标最大化。\n"
-    "                         缺省或为None时全为1。\n"
+    MVX_MS_DOC_OBJV
+    MVX_MS_DOC_CV
+    MVX_MS_DOC_MAXORMINS
     "\n"
     "输出参数:\n"
     "    CombinObjV : array - 聚合后的单目标值列向量, 每一行对应一个个体。\n"
@@ -45,7 +40,7 @@ static py::object weighauto(py::args args, py::kwargs kw) {
         mvx::fail("error in weighauto: ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型。)");
     py::object work;  // null until the product or the penalised copy exists
     if (!maxormins.is_none()) {
-        if (!mvx::is_ndarray(maxormins) || py::reinterpret_borrow<py::array>(maxormins).ndim() != 1 ||
+        if (!mvx::is_ndarray(maxormins, 1) ||
             mvx::differs(py::int_(py::len(maxormins)), ObjV.attr("shape")[py::int_(1)]))
             mvx::fail("error in weighauto: maxormins and ObjV disagree. "
                       "(输入参数maxormins和ObjV不匹配，详见help()帮助文档。)");

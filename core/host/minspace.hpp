@@ -8,9 +8,27 @@
 #include "common/punish.hpp"
 #include "host/host.hpp"
 
+// Help-text passages of the modules that work in the minimisation space.
+#define MVX_MS_DOC_OBJV "    ObjV : array - 目标函数值矩阵, 每一行对应一个个体, 每一列对应一个目标。\n"
+#define MVX_MS_DOC_CV                                                                  \
+    "    CV : array - (可选参数) 违反约束程度矩阵, 每一行对应一个个体, 每一列对应一个约束。\n" \
+    "        缺省或为None时认为所有个体都是可行解; 否则按可行性法则处理约束:\n"           \
+    "        不可行个体的各目标值被置为该目标在种群中的最大值加上其违反约束程度之和。\n"
+#define MVX_MS_DOC_MAXORMINS                                                              \
+    "    maxormins : array - (可选参数) 目标最小最大化标记的一维ndarray, 1表示最小化该目标,\n" \
+    "        -1表示最大化该目标, 例如array([1,1,-1,-1])。缺省或为None时全为1(所有目标都最小化)。\n"
+#define MVX_MS_DOC_MOEAD_REFERENCE                                                      \
+    "参考文献:\n"                                                                       \
+    "    [1] Q. Zhang and H. Li, MOEA/D: A Multiobjective Evolutionary Algorithm Based on\n" \
+    "        Decomposition, IEEE Transactions on Evolutionary Computation, 11(6): 712-731, 2007.\n"
+
 namespace mvx {
 
 inline bool is_ndarray(py::handle o) { return py::isinstance<py::array>(o); }
+// A numpy ndarray (a subclass counts) of `ndim` dimensions.
+inline bool is_ndarray(py::handle o, int ndim) {
+    return is_ndarray(o) && py::reinterpret_borrow<py::array>(o).ndim() == ndim;
+}
 
 // `a != b` by the object protocol.
 inline bool differs(py::handle a, py::handle b) {
@@ -35,9 +53,9 @@ inline py::array c_f64(py::handle obj) {
 // a float entry that is NaN, infinite or truncates to no int32 has no int32
 // value and raises `msg` too.
 inline py::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const char* msg) {
-    if (!is_ndarray(maxormins)) fail(msg);
+    if (!is_ndarray(maxormins, 1)) fail(msg);
     auto given = py::reinterpret_borrow<py::array>(maxormins);
-    if (given.ndim() != 1 || given.shape(0) != M) fail(msg);
+    if (given.shape(0) != M) fail(msg);
     py::array a = py::reinterpret_borrow<py::array>(c_contiguous(given));
     if (a.dtype().equal(py::dtype::of<int32_t>())) return py::array_t<int32_t>(a);
     if (a.dtype().kind() == 'f') {

@@ -16,6 +16,31 @@
 
 #include "host/minspace.hpp"
 
+// Help-text passages of the modules on this frame: the syntax lines up to
+// maxormins, the inputs up to maxormins, and the tail from Parallel on.
+#define MVX_WEIGH_DOC_SYNTAX(NAME)                                          \
+    "语法:\n"                                                              \
+    "    CombinObjV = " NAME "(ObjV, weights)\n"                            \
+    "    CombinObjV = " NAME "(ObjV, weights, idealPoint)\n"                \
+    "    CombinObjV = " NAME "(ObjV, weights, idealPoint, CV)\n"            \
+    "    CombinObjV = " NAME "(ObjV, weights, idealPoint, CV, maxormins)\n"
+#define MVX_WEIGH_DOC_INPUTS                                                                       \
+    "输入参数:\n" MVX_MS_DOC_OBJV                                                                  \
+    "    weights : array - 权重矩阵, 每一行是一个权重向量, 列数等于目标个数。ObjV只有一行时,\n"      \
+    "        weights可以有任意多行, 此时结果的每一行对应一个权重向量; 否则weights的行数必须等于\n"    \
+    "        ObjV的行数。\n"                                                                       \
+    "    idealPoint : array - (可选参数) 理想点(一维ndarray, 长度等于目标个数), 视为已处于统一最小化\n" \
+    "        的目标空间。缺省或为None时取ObjV(经maxormins和CV处理后)各列的最小值。\n" MVX_MS_DOC_CV     \
+        MVX_MS_DOC_MAXORMINS
+#define MVX_WEIGH_DOC_TAIL                                                                       \
+    "    Parallel : bool - (可选参数) 是否采用并行计算, 缺省或为None时为False; 不影响结果。\n"     \
+    "\n"                                                                                        \
+    "输出参数:\n"                                                                                \
+    "    CombinObjV : array - 聚合后的单目标值列向量(越小越好), 每一行对应一个个体或一个权重向量。\n" \
+    "\n" MVX_MS_DOC_MOEAD_REFERENCE                                                             \
+    "\n"                                                                                        \
+    "Core version: 2.7"
+
 namespace mvx {
 namespace weigh {
 
@@ -63,13 +88,13 @@ inline py::object aggregate(const Frame& f, const py::args& args, const py::kwar
         a.back(), message(f, "Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)").c_str());
     const float Theta = f.theta ? theta_value(f, a[5]) : 0.0f;
 
-    if (!is_ndarray(ObjV) || py::reinterpret_borrow<py::array>(ObjV).ndim() != 2)
+    if (!is_ndarray(ObjV, 2))
         fail_in(f, "ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型矩阵。)");
     const py::array obj = c_f64(ObjV);
     const Py_ssize_t nind = obj.shape(0), lind = obj.shape(1);
     const int Lind = to_c_int(lind);
     (void)to_c_int(nind);  // Nind, like Lind, must fit the kernels' 32-bit int
-    if (!is_ndarray(weights) || py::reinterpret_borrow<py::array>(weights).ndim() != 2)
+    if (!is_ndarray(weights, 2))
         fail_in(f, "weights must be a Numpy ndarray. (weights必须是numpy的array类型矩阵。)");
     const auto given = py::reinterpret_borrow<py::array>(weights);
     if (given.shape(1) != lind || (given.shape(0) != nind && nind != 1))
@@ -84,7 +109,7 @@ inline py::object aggregate(const Frame& f, const py::args& args, const py::kwar
     if (idealPoint.is_none()) {
         z = c_f64(numpy().attr("min")(work, py::arg("axis") = 0));
     } else {
-        if (!is_ndarray(idealPoint) || py::reinterpret_borrow<py::array>(idealPoint).ndim() != 1)
+        if (!is_ndarray(idealPoint, 1))
             fail_in(f, "idealPoint must be a 1-D Numpy ndarray. (输入参数idealPoint必须是一个numpy ndarray类型的一维数组。)");
         if (py::reinterpret_borrow<py::array>(idealPoint).shape(0) != lind)
             fail_in(f, "The length of idealPoint must be equal to the column number of ObjV. "
