@@ -216,11 +216,12 @@ def permutation_cases(size):
 
 
 def niche_cases(size):
-    """Reference-point niche selection of the critical level, N = 2 x NR."""
+    """Reference-point niche selection and reference-vector-guided selection, N = 2 x NR."""
     NR = 100 if size == "small" else 2000
     rng = np.random.default_rng(7)
     out = []
     f = _op("anchorniche")
+    g = _op("anchorguide")
     for M in (3, 10):
         R = rng.random((NR, M))
         R /= R.sum(axis=1, keepdims=True)
@@ -228,6 +229,8 @@ def niche_cases(size):
         levels = np.ones(2 * NR)
         levels[NR // 2:] = 2
         out.append(Case(f"anchorniche M={M}", size, f and (lambda f=f, F=F, levels=levels, R=R: f(F, levels, 2, NR, R)),
+                        {}, lambda F=F: np.copy(F)))
+        out.append(Case(f"anchorguide M={M}", size, g and (lambda g=g, F=F, R=R: g(F, R, 2.0)),
                         {}, lambda F=F: np.copy(F)))
     return out
 

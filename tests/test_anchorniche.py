@@ -272,6 +272,7 @@ def test_candidate_count_message_after_the_draw():
     ((OBJV, LEVELS, 2, 4, REF[:, :1]), ValueError),                # column count differs
     ((OBJV, LEVELS, "a", 4, REF), TypeError),
     ((OBJV, LEVELS, 2**40, 4, REF), OverflowError),
+    ((OBJV.tolist(), LEVELS, 2, 4, REF), AttributeError),
 ])
 def test_bad_input_gives_python_exceptions(args, exc):
     with pytest.raises(exc):

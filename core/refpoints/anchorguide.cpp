@@ -195,6 +195,7 @@ static py::object anchorguide(const py::dict& ns, const py::args& args, const py
     py::object Parallel = a[6].is_none() ? py::object(py::bool_(false)) : a[6];
     if (!is_bool(Parallel))
         fail("error in anchorguide: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    (void)py::object(a[0].attr("flags"));  // ObjV must be an array: AttributeError otherwise
     const py::array _ObjV = scaled_objv(
         c_f64(a[0]), a[5],
         "error in anchorguide: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",

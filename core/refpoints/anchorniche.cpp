@@ -156,6 +156,7 @@ static py::object anchorniche(const py::dict& ns, const py::args& args, const py
     py::object Parallel = a[6].is_none() ? py::object(py::bool_(false)) : a[6];
     if (!is_bool(Parallel))
         fail("error in anchorniche: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    (void)py::object(a[0].attr("flags"));  // ObjV must be an array: AttributeError otherwise
     const py::array obj = scaled_objv(
         c_f64(a[0]), a[5],
         "error in anchorniche: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",

@@ -60,8 +60,14 @@ inline void cal_choose_flag(int32_t* flags, int N, int G, const int32_t* usedRef
         if (feasible == 1) {
             pick = only;
         } else if (feasible >= 2) {
+            // The angle from the stored 1 - cosine, its argument held to [-1, 1]
+            // (rounding may step past 1 for an individual on the reference
+            // direction); NaN stays NaN.
             auto penalised = [&](size_t i) {
-                return (std::acos(1.0 - cosDist[i * k + r]) * anglePenalty[r] + 1.0) * transNorm[i];
+                double c = 1.0 - cosDist[i * k + r];
+                if (c > 1.0) c = 1.0;
+                else if (c < -1.0) c = -1.0;
+                return (std::acos(c) * anglePenalty[r] + 1.0) * transNorm[i];
             };
             pick = only;
             double best = penalised(only);
