@@ -216,6 +216,26 @@ def permutation_cases(size):
     return out
 
 
+def niche_cases(size):
+    """Reference-point niche selection and reference-vector-guided selection, N = 2 x NR."""
+    NR = 100 if size == "small" else 2000
+    rng = np.random.default_rng(7)
+    out = []
+    f = _op("anchorniche")
+    g = _op("anchorguide")
+    for M in (3, 10):
+        R = rng.random((NR, M))
+        R /= R.sum(axis=1, keepdims=True)
+        F = rng.random((2 * NR, M))
+        levels = np.ones(2 * NR)
+        levels[NR // 2:] = 2
+        out.append(Case(f"anchorniche M={M}", size, f and (lambda f=f, F=F, levels=levels, R=R: f(F, levels, 2, NR, R)),
+                        {}, lambda F=F: np.copy(F)))
+        out.append(Case(f"anchorguide M={M}", size, g and (lambda g=g, F=F, R=R: g(F, R, 2.0)),
+                        {}, lambda F=F: np.copy(F)))
+    return out
+
+
 def overhead_cases(size):
     """The per-call floor of a random operator: one seed draw and one allocation."""
     if size != "small":
@@ -330,7 +350,20 @@ def refpoint_cases(size):
     return out
 
 
+# Every group of cases, in the order of the report; a new family adds its line.
+GROUPS = [
+    overhead_cases,
+    replica_cases,
+    creation_cases,
+    decode_cases,
+    repair_cases,
+    crossover_cases,
+    permutation_cases,
+    refpoint_cases,
+    niche_cases,
+    decomposition_cases,
+]
+
+
 def build(size):
-    return (overhead_cases(size) + replica_cases(size) + creation_cases(size) + decode_cases(size)
-            + repair_cases(size) + crossover_cases(size) + permutation_cases(size) + decomposition_cases(size)
-            + refpoint_cases(size))
+    return [case for group in GROUPS for case in group(size)]
