@@ -1,5 +1,6 @@
 // pairmetric: the matrix of distances (or cosine similarities) between the
 // rows of two matrices.
+#include "host/cosine.hpp"
 #include "host/host.hpp"
 #include "refpoints/kernels/pairmetric.hpp"
 
@@ -105,10 +106,9 @@ static py::object pairmetric(const py::args& args, const py::kwargs& kw) {
         B_unit = mvx::empty<double>(row_b, col_b);
         mvx::_pairmetric_cos_normalize(Bd.data(), mvx::data(B_unit), row_b, col_b, mode);
     }
-    py::object product = mvx::owned(PyNumber_MatrixMultiply(A_unit.ptr(), B_unit.attr("T").ptr()));
-    if (kind == kCosineSimilarity) return product;
-    auto C = py::reinterpret_borrow<py::array_t<double>>(product);
-    if (!(C.flags() & py::array::c_style) || C.ndim() != 2 || !C.dtype().equal(py::dtype::of<double>()))
+    py::array_t<double> C = mvx::cosine::dot_t(A_unit, B_unit);
+    if (kind == kCosineSimilarity) return std::move(C);
+    if (!(C.flags() & py::array::c_style) || C.ndim() != 2)
         mvx::raise(PyExc_ValueError, "pairmetric: the matrix product is not a C-contiguous matrix");
     const int rows = mvx::to_c_int(C.shape(0)), cols = mvx::to_c_int(C.shape(1));
     mvx::num_sub_matrix(C.data(), mvx::data(C), rows, cols, mode, 1.0);
