@@ -50,18 +50,11 @@ private:
 };
 
 // Two distinct parents among Nind >= 2 rows: p1 = rand() mod Nind,
-// p2 = (p1 + 1 + rand() mod (Nind - 1)) mod Nind.  The sum is below
-// 2 Nind, so it is taken in 32 unsigned bits and reduced by one subtraction.
-inline void draw_parents(CRand& g, int Nind, size_t& p1, size_t& p2) {
-    const uint32_t n = static_cast<uint32_t>(Nind);
-    const uint32_t a = static_cast<uint32_t>(g.next()) % n;
-    const uint32_t b = a + 1 + static_cast<uint32_t>(g.next()) % (n - 1);
-    p1 = a;
-    p2 = b >= n ? b - n : b;
-}
-
-// draw_parents with the divisors Nind and Nind - 1 taken once (common/fastmod.hpp)
-// for the many rows of a call: the same draws and the same parents.
+// p2 = (p1 + 1 + rand() mod (Nind - 1)) mod Nind.  The sum is below 2 Nind,
+// so it is taken in 32 unsigned bits and reduced by one subtraction.  The
+// divisors Nind and Nind - 1 are prepared once (common/fastmod.hpp) and kept
+// while Nind stays the same, so a kernel holds one ParentDraw for all the
+// rows of a call.
 class ParentDraw {
 public:
     void operator()(CRand& g, int Nind, size_t& p1, size_t& p2) {
@@ -79,5 +72,8 @@ public:
 private:
     Divisor rows_{0}, others_{0};
 };
+
+// One draw of two distinct parents, where no ParentDraw is kept.
+inline void draw_parents(CRand& g, int Nind, size_t& p1, size_t& p2) { ParentDraw()(g, Nind, p1, p2); }
 
 }  // namespace mvx

@@ -1,5 +1,3 @@
-// FRAME INTERFACE READY
-//
 // _cxframe: the Python-facing body shared by the crossover operators (cxtwo,
 // cxriffle, cxone, cxrun, cxcoin, mixpick, cxflat, cxriffrun).  A module is
 // this frame plus its row of differences (a Frame) and its twelve kernels.
@@ -181,7 +179,7 @@ inline int clamp_rows(const Pairing& p, int Nind) {
 
 // A dimension handed to the kernels as a 32-bit int.
 inline int dimension(const Frame& f, Py_ssize_t v) {
-    if (v < 0 || v > INT_MAX) value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
+    if (v < 0 || v > kIntMax) value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
     return static_cast<int>(v);
 }
 inline int dimension(const Frame& f, py::handle d) {
@@ -191,13 +189,8 @@ inline int dimension(const Frame& f, py::handle d) {
         PyErr_Clear();
         value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
     }
-    if (v < 0 || v > INT_MAX) value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
+    if (v < 0 || v > kIntMax) value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
     return static_cast<int>(v);
-}
-
-// Exactly numpy.ndarray, not a subclass (which may redefine its shape).
-inline bool is_plain_ndarray(py::handle o) {
-    return Py_TYPE(o.ptr()) == reinterpret_cast<PyTypeObject*>(py::detail::npy_api::get().PyArray_Type_);
 }
 
 inline bool aligned(const py::array& a) {
@@ -321,7 +314,7 @@ inline py::object list_path(const Frame& f, const py::list& chroms, const Pairin
     if (shape.size() == 0) value_error(f, "the matrices of OldChroms must have at least one dimension.");
     const int Nind = dimension(f, shape[0]);
     if (Nind == 1) return chroms.attr("copy")();
-    if (n_chroms > INT_MAX) value_error(f, "OldChroms holds too many matrices.");
+    if (n_chroms > kIntMax) value_error(f, "OldChroms holds too many matrices.");
     const int ChromNum = static_cast<int>(n_chroms);
     const size_t cn = static_cast<size_t>(ChromNum);
 
@@ -388,7 +381,7 @@ inline py::object crossover(const Frame& f, const py::args& args, const py::kwar
 //       MVX_CX_DOC_SYNTAX("cxfoo", "XOVR") "\n"
 //       MVX_CX_DOC_INPUT_OLDCHROM <own rate lines>
 //       MVX_CX_DOC_INPUT_HALF_N("。\n") MVX_CX_DOC_INPUT_GENEID_SWAP MVX_CX_DOC_INPUT_PARALLEL "\n"
-//       MVX_CX_DOC_OUTPUTS("交叉后") "\n" MVX_CX_DOC_VERSION;
+//       MVX_CX_DOC_OUTPUTS("交叉后") "\n" MVX_DOC_VERSION;
 //
 // What differs between modules (title, description, the rate and its
 // default, the group rule, recombination wording, references) stays in the
@@ -462,4 +455,3 @@ inline py::object crossover(const Frame& f, const py::args& args, const py::kwar
     "    NewChrom  : array - " HOW "得到的新种群染色体矩阵。\n" \
     "    NewChroms : list  - OldChrom为列表时, " HOW "得到的新种群染色体矩阵列表。\n"
 
-#define MVX_CX_DOC_VERSION "Core version: 2.7"

@@ -50,15 +50,10 @@ struct UnitRun {
     size_t nb = 0;
 };
 
-// The units behind a cut in a list of U units: c = rand() % (U - 1), then
-// list[c+1 .. U-1] (at least one unit exchanged, at least one kept).  Fewer
-// than two units have no such cut: nothing is drawn and nothing exchanged.
-inline UnitRun tail_after_cut(CRand& g, const int32_t* list, int U) {
-    if (U < 2) return UnitRun{};
-    const int c = g.below(U - 1);
-    return UnitRun{list + c + 1, static_cast<size_t>(U - c - 1)};
-}
-// The same, with the divisor U - 1 taken once per call.
+// The units behind a cut in a list of U units: c = rand() % (U - 1), by the
+// divisor below_cut = U - 1 taken once per call, then list[c+1 .. U-1] (at
+// least one unit exchanged, at least one kept).  Fewer than two units have
+// no such cut: nothing is drawn and nothing exchanged.
 inline UnitRun tail_after_cut(CRand& g, const int32_t* list, int U, const Divisor& below_cut) {
     if (U < 2) return UnitRun{};
     const size_t c = below_cut.mod(static_cast<uint32_t>(g.next()));
