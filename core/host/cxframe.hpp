@@ -1,4 +1,4 @@
-// _cxframe: the Python-facing body shared by the crossover operators (cxtwo,
+// cxframe: the Python-facing body shared by the crossover operators (cxtwo,
 // cxriffle, cxone, cxrun, cxcoin, mixpick, cxflat, cxriffrun).  A module is
 // this frame plus its row of differences (a Frame) and its twelve kernels.
 //
@@ -13,10 +13,11 @@
 //     GeneID converted into a private int32 buffer of Lind IDs; result created
 //     uninitialised; exactly one kernel called (none for zero columns).
 //
-// Usage, in core/<module>.cpp (kernels declared in core/_<module>.hpp, namespace mvx):
+// Usage, in core/crossover/<module>.cpp (kernels declared in
+// core/crossover/kernels/<module>.hpp, namespace mvx):
 //
 //   #include "host/cxframe.hpp"
-//   #include "_cxfoo.hpp"
+//   #include "crossover/kernels/cxfoo.hpp"
 //
 //   static const mvx::cx::Frame kFrame{
 //       "cxfoo", "XOVR", 0.7,
