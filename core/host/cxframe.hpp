@@ -179,8 +179,9 @@ inline int clamp_rows(const Pairing& p, int Nind) {
 }
 
 // A dimension handed to the kernels as a 32-bit int.
+inline constexpr const char* kTooLarge = "OldChrom is too large: every dimension must be at most 2147483647.";
 inline int dimension(const Frame& f, Py_ssize_t v) {
-    if (v < 0 || v > kIntMax) value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
+    if (v < 0 || v > kIntMax) value_error(f, kTooLarge);
     return static_cast<int>(v);
 }
 inline int dimension(const Frame& f, py::handle d) {
@@ -188,10 +189,9 @@ inline int dimension(const Frame& f, py::handle d) {
     if (v == -1 && PyErr_Occurred()) {
         if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw py::error_already_set();
         PyErr_Clear();
-        value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
+        value_error(f, kTooLarge);
     }
-    if (v < 0 || v > kIntMax) value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
-    return static_cast<int>(v);
+    return dimension(f, v);
 }
 
 inline bool aligned(const py::array& a) {
