@@ -178,6 +178,43 @@ def crossover_cases(size):
     return out
 
 
+def permutation_cases(size):
+    N, L = SIZES[size]
+    rng = np.random.default_rng(5)
+    pop = np.array([rng.permutation(L) for _ in range(N)], dtype=np.int32)
+    FieldDR = np.vstack([np.zeros(L), np.full(L, L - 1.0), np.ones(L)])
+    tools = _peer("deap.tools")
+    ox = _peer("pymoo.operators.crossover.ox")
+    ind = pop.tolist()
+    half = N // 2
+    X = pop.reshape(2, half, L)
+    rs = np.random.default_rng(6)
+
+    def deap_loop(op, *extra):
+        def run():
+            for k in range(half):
+                op(list(ind[k]), list(ind[k + half]), *extra)
+        return run
+
+    table = [
+        ("cxmatch", lambda f: f(pop), {"deap cxPartialyMatched": tools and deap_loop(tools.cxPartialyMatched)}),
+        ("cxmatch", lambda f: f(pop, 0.7, False, 2),
+         {"deap cxUniformPartialyMatched": tools and deap_loop(tools.cxUniformPartialyMatched, 0.5)}),
+        ("cxorder", lambda f: f(pop), {"deap cxOrdered": tools and deap_loop(tools.cxOrdered),
+                                       "pymoo OrderCrossover": ox and (
+                                           lambda: ox.OrderCrossover()._do(None, X, random_state=rs))}),
+        ("pertperm", lambda f: f("P", pop, FieldDR, 1.0),
+         {"deap mutShuffleIndexes": tools and (lambda: [tools.mutShuffleIndexes(list(r), 1.0 / L) for r in ind])}),
+    ]
+    out = []
+    for i, (name, call, peers) in enumerate(table):
+        f = _op(name)
+        label = name + (" (uniform)" if i == 1 else "")
+        out.append(Case(label, size, f and (lambda f=f, call=call: call(f)),
+                        {k: v for k, v in peers.items() if v is not None}, lambda: np.copy(pop)))
+    return out
+
+
 def overhead_cases(size):
     """The per-call floor of a random operator: one seed draw and one allocation."""
     if size != "small":
@@ -203,4 +240,4 @@ def replica_cases(size):
 
 
 def build(size):
-    return overhead_cases(size) + replica_cases(size) + creation_cases(size) + decode_cases(size) + repair_cases(size) + crossover_cases(size)
+    return overhead_cases(size) + replica_cases(size) + creation_cases(size) + decode_cases(size) + repair_cases(size) + crossover_cases(size) + permutation_cases(size)
