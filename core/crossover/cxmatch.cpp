@@ -76,7 +76,7 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
         kernel(chrom.data(), Nind, Lind, Lb, Ub, data(NewChrom), pc, randDelta, Parallel);
         return std::move(NewChrom);
     }
-    const int rows = static_cast<int>(std::min<long long>(p.rows, Nind));
+    const int rows = cx::clamp_rows(p, Nind);
     auto NewChrom = empty<int32_t>(rows, Lind);
     (two_point ? _cxmatch_gb : _cxumatch_gb)(chrom.data(), Nind, Lind, Lb, Ub, data(NewChrom), rows, randDelta,
                                              Parallel);

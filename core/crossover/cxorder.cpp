@@ -66,7 +66,7 @@ static py::object cxorder(py::args args, py::kwargs kw) {
                                                   Parallel);
         return std::move(NewChrom);
     }
-    const int rows = static_cast<int>(std::min<long long>(p.rows, Nind));
+    const int rows = cx::clamp_rows(p, Nind);
     auto NewChrom = empty<int32_t>(rows, Lind);
     _cxorder_gb(chrom.data(), Nind, Lind, Lb, Ub, data(NewChrom), rows, randDelta, Parallel);
     return std::move(NewChrom);
