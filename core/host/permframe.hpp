@@ -4,7 +4,6 @@
 // and the pairing argument Half_N.
 #pragma once
 
-#include <climits>
 #include <string>
 
 #include "common/permcheck.hpp"
