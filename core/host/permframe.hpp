@@ -1,7 +1,7 @@
 // The Python-facing steps the permutation operators share (cxmatch, cxorder,
 // pertperm): the population's shape, its int32 form, the permutation check
 // and, for the two crossovers, the value range from the population itself
-// and the pairing argument Half_N.
+// (Half_N is the crossover frame's cx::pairing).
 #pragma once
 
 #include <string>
@@ -46,12 +46,6 @@ inline void check(const char* name, const py::array_t<int32_t>& chrom, int Nind,
 inline int extreme(const py::object& chrom, const char* fn) {
     return to_c_int(exact_int(numpy().attr(fn)(chrom)));
 }
-
-// Half_N, as the crossover frame reads it (host/cxframe.hpp): None or a
-// bool pairs the halves (True: first child only); a Python int above 0 asks
-// for that many rows of global mode (cx::clamp_rows); anything else raises.
-using cx::Pairing;
-using cx::pairing;
 
 }  // namespace permhost
 }  // namespace mvx
