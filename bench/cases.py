@@ -1,5 +1,6 @@
 """The benchmark cases: each operator with its peers and its baseline."""
 import importlib
+import math
 from dataclasses import dataclass, field
 from typing import Callable, Dict, Optional
 
@@ -178,6 +179,63 @@ def crossover_cases(size):
     return out
 
 
+def permutation_cases(size):
+    N, L = SIZES[size]
+    rng = np.random.default_rng(5)
+    pop = np.array([rng.permutation(L) for _ in range(N)], dtype=np.int32)
+    FieldDR = np.vstack([np.zeros(L), np.full(L, L - 1.0), np.ones(L)])
+    tools = _peer("deap.tools")
+    ox = _peer("pymoo.operators.crossover.ox")
+    ind = pop.tolist()
+    half = N // 2
+    X = pop.reshape(2, half, L)
+    rs = np.random.default_rng(6)
+
+    def deap_loop(op, *extra):
+        def run():
+            for k in range(half):
+                op(list(ind[k]), list(ind[k + half]), *extra)
+        return run
+
+    table = [
+        ("cxmatch", lambda f: f(pop), {"deap cxPartialyMatched": tools and deap_loop(tools.cxPartialyMatched)}),
+        ("cxmatch", lambda f: f(pop, 0.7, False, 2),
+         {"deap cxUniformPartialyMatched": tools and deap_loop(tools.cxUniformPartialyMatched, 0.5)}),
+        ("cxorder", lambda f: f(pop), {"deap cxOrdered": tools and deap_loop(tools.cxOrdered),
+                                       "pymoo OrderCrossover": ox and (
+                                           lambda: ox.OrderCrossover()._do(None, X, random_state=rs))}),
+        ("pertperm", lambda f: f("P", pop, FieldDR, 1.0),
+         {"deap mutShuffleIndexes": tools and (lambda: [tools.mutShuffleIndexes(list(r), 1.0 / L) for r in ind])}),
+    ]
+    out = []
+    for i, (name, call, peers) in enumerate(table):
+        f = _op(name)
+        label = name + (" (uniform)" if i == 1 else "")
+        out.append(Case(label, size, f and (lambda f=f, call=call: call(f)),
+                        {k: v for k, v in peers.items() if v is not None}, lambda: np.copy(pop)))
+    return out
+
+
+def niche_cases(size):
+    """Reference-point niche selection and reference-vector-guided selection, N = 2 x NR."""
+    NR = 100 if size == "small" else 2000
+    rng = np.random.default_rng(7)
+    out = []
+    f = _op("anchorniche")
+    g = _op("anchorguide")
+    for M in (3, 10):
+        R = rng.random((NR, M))
+        R /= R.sum(axis=1, keepdims=True)
+        F = rng.random((2 * NR, M))
+        levels = np.ones(2 * NR)
+        levels[NR // 2:] = 2
+        out.append(Case(f"anchorniche M={M}", size, f and (lambda f=f, F=F, levels=levels, R=R: f(F, levels, 2, NR, R)),
+                        {}, lambda F=F: np.copy(F)))
+        out.append(Case(f"anchorguide M={M}", size, g and (lambda g=g, F=F, R=R: g(F, R, 2.0)),
+                        {}, lambda F=F: np.copy(F)))
+    return out
+
+
 def overhead_cases(size):
     """The per-call floor of a random operator: one seed draw and one allocation."""
     if size != "small":
@@ -292,6 +350,149 @@ def crowding_cases(size):
     return out
 
 
+def _fitness_model():
+    """The numpy version of ranking and scaling that the tests check against."""
+    import importlib.util
+    from pathlib import Path
+
+    path = Path(__file__).resolve().parents[1] / "tests" / "_fitness_model.py"
+    spec = importlib.util.spec_from_file_location("_fitness_model", path)
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    return mod
+
+
+def fitness_cases(size):
+    """Fitness assignment against the same computation in vectorised numpy
+    (argsort of argsort and unique; the non-linear root by numpy.roots, whose
+    companion-matrix eigenvalues are out of reach at the large size, where the
+    numpy version is given the root instead)."""
+    N, _ = SIZES[size]
+    rng = np.random.default_rng(5)
+    ObjV = rng.integers(0, N // 2, size=(N, 1)).astype(float)  # ties
+    CV = rng.choice([-1.0, 0.0, 0.0, 0.0, 0.5, 2.0], size=(N, 3))
+    model = _fitness_model()
+    rk, sc = _op("ranking"), _op("scaling")
+    root = None if size == "small" else float(np.exp(np.log(2.0) / N))  # a stand-in of the right size
+    nonlinear = "numpy (numpy.roots)" if root is None else "numpy (root given)"
+    copy = lambda: np.copy(ObjV)  # noqa: E731
+    return [
+        Case("ranking (linear, CV)", size, rk and (lambda: rk(ObjV, CV)), {"numpy": lambda: model.ranking(ObjV, CV)},
+             copy),
+        Case("ranking (non-linear, CV)", size, rk and (lambda: rk(ObjV, CV, None, 1, 2)),
+             {nonlinear: lambda: model.ranking(ObjV, CV, None, 1, 2, None, root)}, copy),
+        Case("scaling (CV)", size, sc and (lambda: sc(ObjV, CV)), {"numpy": lambda: model.scaling(ObjV, CV)}, copy),
+        Case("scaling", size, sc and (lambda: sc(ObjV)), {"numpy": lambda: model.scaling(ObjV)}, copy),
+    ]
+
+
+def decomposition_cases(size):
+    """Ideal point and the Chebyshev and boundary-intersection aggregations, at
+    the population size of `size` with 3 and 10 objectives."""
+    N = SIZES[size][0]
+    tcheb = _peer("pymoo.decomposition.tcheb")
+    pbi = _peer("pymoo.decomposition.pbi")
+    fu, fm, fp = _op("mkutopia"), _op("weighmax"), _op("weighpen")
+    out = []
+    for M in (3, 10):
+        rng = np.random.default_rng(5 + M)
+        F = rng.random((N, M))
+        W = rng.random((N, M)) + 0.01
+        z = F.min(axis=0) - 0.1
+        old = z + 0.05
+
+        def numpy_pbi(F=F, W=W, z=z):
+            d = F - z
+            d1 = np.sum(d * W, axis=1, keepdims=True) / np.linalg.norm(W, axis=1, keepdims=True)
+            d2 = np.sqrt(np.abs(np.sum(d * d, axis=1, keepdims=True) - d1 * d1))
+            return d1 + 5.0 * d2
+
+        def peers(numpy_fn, pymoo_mod, cls, **kw):
+            out = {"numpy vectorised": numpy_fn}
+            if pymoo_mod is not None:
+                op = getattr(pymoo_mod, cls)(**kw)
+                out[f"pymoo {cls}"] = lambda F=F, W=W, z=z: op.do(F, W, ideal_point=z)
+            return out
+
+        copy = lambda F=F: np.copy(F)  # noqa: E731
+        out.append(Case(f"mkutopia M={M}", size, fu and (lambda F=F, old=old: fu(F, None, None, old)),
+                        {"numpy min + minimum": lambda F=F, old=old: np.minimum(F.min(axis=0), old)}, copy))
+        out.append(Case(f"weighmax M={M}", size, fm and (lambda F=F, W=W, z=z: fm(F, W, z)),
+                        peers(lambda F=F, W=W, z=z: np.max(np.abs(F - z) * W, axis=1, keepdims=True),
+                              tcheb, "Tchebicheff"), copy))
+        out.append(Case(f"weighpen M={M}", size, fp and (lambda F=F, W=W, z=z: fp(F, W, z)),
+                        peers(numpy_pbi, pbi, "PBI", theta=5), copy))
+    return out
+
+
+def _same_rows(a, b):
+    """The same set of points, once both are lifted to the 1e-6 floor."""
+    a, b = np.maximum(a, 1e-6), np.maximum(np.asarray(b, float), 1e-6)
+    sort = lambda X: X[np.lexsort(X.T[::-1])]  # noqa: E731
+    return a.shape == b.shape and np.allclose(sort(a), sort(b), rtol=0, atol=1e-12)
+
+
+def refpoint_cases(size):
+    """Reference points on the simplex and the grid, and distance matrices."""
+    f_s, f_l, f_p = _op("mksimplex"), _op("mklattice"), _op("pairmetric")
+    rd = _peer("pymoo.util.ref_dirs")
+    tools = _peer("deap.tools")
+    out = []
+    simplex = {"small": [(3, 12), (5, 6), (8, 4), (10, 3)], "large": [(10, 12)]}[size]
+    for M, H in simplex:
+        peers = {}
+        mine = f_s(M, None, H)[0] if f_s else None
+        if rd is not None:
+            peers["pymoo das-dennis"] = lambda M=M, H=H: rd.get_reference_directions("das-dennis", M, n_partitions=H)
+        if tools is not None:
+            peers["deap uniform_reference_points"] = lambda M=M, H=H: tools.uniform_reference_points(M, p=H)
+        if mine is not None:
+            for name, fn in peers.items():
+                if not _same_rows(mine, fn()):
+                    raise AssertionError(f"mksimplex({M}, None, {H}) and {name} give different points")
+        rows = math.comb(H + M - 1, M - 1)
+        out.append(Case(f"mksimplex M={M} H={H}", size, f_s and (lambda M=M, H=H: f_s(M, None, H)), peers,
+                        lambda rows=rows, M=M, H=H: np.ones((rows, M)) / H))
+
+    def meshgrid_grid(Dim, NUM):
+        n = int(NUM ** (1 / Dim))
+        X = np.meshgrid(*([np.linspace(0, 1, n)] * Dim))
+        return np.hstack([x.reshape(-1, 1) for x in X])
+
+    Dim, NUM = {"small": (3, 1000), "large": (4, 30**4)}[size]
+    rows = int(NUM ** (1 / Dim)) ** Dim
+    out.append(Case(f"mklattice Dim={Dim}", size, f_l and (lambda: f_l(Dim, NUM)),
+                    {"numpy meshgrid + hstack": lambda: meshgrid_grid(Dim, NUM)},
+                    lambda: np.ones((rows, Dim))))
+
+    rng = np.random.default_rng(8)
+    na, nb = {"small": (100, 30), "large": (10_000, 300)}[size]
+    X, Y = rng.random((na, 10)), rng.random((nb, 10))
+    dist = _peer("scipy.spatial.distance")
+    for metric in ("euclidean", "cityblock", "cosine"):
+        peers = {"scipy cdist": lambda metric=metric: dist.cdist(X, Y, metric)} if dist else {}
+        out.append(Case(f"pairmetric {metric}", size, f_p and (lambda metric=metric: f_p(X, Y, metric)), peers,
+                        lambda: X @ Y.T))
+    return out
+
+
+# Every group of cases, in the order of the report; a new family adds its line.
+GROUPS = [
+    overhead_cases,
+    replica_cases,
+    creation_cases,
+    decode_cases,
+    repair_cases,
+    crossover_cases,
+    permutation_cases,
+    fitness_cases,
+    refpoint_cases,
+    niche_cases,
+    decomposition_cases,
+    sorting_cases,
+    crowding_cases,
+]
+
+
 def build(size):
-    return (overhead_cases(size) + replica_cases(size) + creation_cases(size) + decode_cases(size) + repair_cases(size) + crossover_cases(size)
-            + sorting_cases(size) + crowding_cases(size))
+    return [case for group in GROUPS for case in group(size)]

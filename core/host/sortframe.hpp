@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "common/mulrow.hpp"
-#include "common/punish.hpp"
 #include "host/host.hpp"
+#include "host/minspace.hpp"
+#include "host/version.hpp"
 #include "sorting/kernels/rowunique.hpp"
 
 namespace mvx {
@@ -32,75 +33,43 @@ using Core = py::tuple (*)(const py::array& ObjV, int needNum, int needLevel);
 
 enum class Order { frame, elim };
 
+// The module's three check messages (MVX_MS_MAXORMINS_ERR etc. of its name).
+struct Messages {
+    const char* maxormins;
+    const char* cv_dim;
+    const char* cv_rows;
+};
+
 [[noreturn]] inline void wrong_dims(Py_ssize_t expected, Py_ssize_t got) {
     raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected %zd, got %zd)", expected, got);
 }
 
-// The message of a check, with the module's name.
-inline std::string message(const char* name, const char* text) { return std::string("error in ") + name + ": " + text; }
-
-// obj == other and friends through the object protocol.
+// `a op b` by the object protocol (op Py_LT, Py_EQ, ...).
 inline bool rich(py::handle a, py::handle b, int op) {
     const int c = PyObject_RichCompareBool(a.ptr(), b.ptr(), op);
     if (c < 0) throw py::error_already_set();
     return c == 1;
 }
 
-// ObjV made C-contiguous, then float64: flags["C_CONTIGUOUS"], then dtype
-// compared with float (an object without flags raises AttributeError).
-inline py::object contiguous_float64(py::object obj) {
-    if (!py::isinstance<py::array>(obj)) {
-        if (!py::bool_(obj.attr("flags")["C_CONTIGUOUS"])) obj = numpy().attr("ascontiguousarray")(obj);
-    } else {
-        obj = c_contiguous(obj);
-    }
-    py::object dt = obj.attr("dtype");
-    if (rich(dt, py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyFloat_Type)), Py_NE))
-        obj = obj.attr("astype")(py::dtype::of<double>());
-    return obj;
-}
-
-// maxormins as int32: a float entry that is NaN, infinite or beyond int32
-// has no int32 value and raises the maxormins message; other types convert
-// as numpy converts them.
-inline std::vector<int32_t> maxormins_int32(const py::array& v, const std::string& msg) {
-    py::array a = py::reinterpret_borrow<py::array>(c_contiguous(v));
-    std::vector<int32_t> out(static_cast<size_t>(a.size()));
-    if (a.dtype().kind() == 'f') {
-        py::array_t<double> d = astype<double>(a);
-        const double* p = d.data();
-        for (size_t j = 0; j < out.size(); ++j) {
-            if (!(p[j] > -2147483649.0 && p[j] < 2147483648.0)) fail(msg.c_str());
-            out[j] = static_cast<int32_t>(p[j]);
-        }
-        return out;
-    }
-    py::array_t<int32_t> d = a.dtype().equal(py::dtype::of<int32_t>()) ? py::array_t<int32_t>(a) : astype<int32_t>(a);
-    std::copy(d.data(), d.data() + out.size(), out.begin());
-    return out;
-}
-
 // The public function: binds (ObjV, needNum, needLevel, CV, maxormins),
 // checks and converts them in the module's order and calls its core.
-inline py::object frame(const char* name, const py::args& args, const py::kwargs& kw, Core core, Order order) {
+inline py::object frame(const char* name, const py::args& args, const py::kwargs& kw, const Messages& msg, Core core,
+                        Order order) {
     auto a = bind(name, args, kw, {req("ObjV"), opt("needNum"), opt("needLevel"), opt("CV"), opt("maxormins")});
     py::object ObjV = a[0], needNum = a[1], needLevel = a[2], CV = a[3], maxormins = a[4];
-    ObjV = contiguous_float64(ObjV);
-    if (!py::isinstance<py::array>(ObjV)) raise(PyExc_TypeError, message(name, "ObjV must be a numpy array."));
-    const py::array X = py::reinterpret_borrow<py::array>(ObjV);
-    py::object _ObjV;
+    // ObjV.flags["C_CONTIGUOUS"] first: an object without flags (a list) raises AttributeError.
+    if (!is_ndarray(ObjV)) py::object flags = ObjV.attr("flags");
+    const py::array X = c_f64(ObjV);
+    py::object _ObjV;  // null until a private matrix exists
 
     if (!maxormins.is_none()) {
-        const std::string msg = message(name, "maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)");
-        if (!py::isinstance<py::array>(maxormins)) fail(msg.c_str());
-        const py::array v = py::reinterpret_borrow<py::array>(maxormins);
-        if (v.ndim() != 1) fail(msg.c_str());
-        if (rich(py::int_(v.shape(0)), py::tuple(X.attr("shape"))[1], Py_NE)) fail(msg.c_str());
-        const std::vector<int32_t> vec = maxormins_int32(v, msg);
+        if (!is_ndarray(maxormins, 1)) fail(msg.maxormins);
+        const Py_ssize_t M = py::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
+        const py::array_t<int32_t> vec = maxormins_int32(maxormins, M, msg.maxormins);
         if (X.ndim() != 2) wrong_dims(2, X.ndim());
-        const int rows = to_c_int(X.shape(0)), cols = to_c_int(X.shape(1));
         py::array_t<double> scaled = empty<double>(X.shape(0), X.shape(1));
-        m_mul_row_int(static_cast<const double*>(X.data()), vec.data(), data(scaled), rows, cols, 0);
+        m_mul_row_int(static_cast<const double*>(X.data()), vec.data(), data(scaled), to_c_int(X.shape(0)),
+                      to_c_int(X.shape(1)), 0);
         _ObjV = std::move(scaled);
     }
 
@@ -114,24 +83,16 @@ inline py::object frame(const char* name, const py::args& args, const py::kwargs
     }
 
     if (!CV.is_none()) {
-        if (rich(CV.attr("ndim"), py::int_(2), Py_NE))
-            fail(message(name, "CV must be a 2-D Numpy ndarray. (违反约束程度矩阵必须是一个2维的Numpy ndarray类型矩阵。)").c_str());
-        if (rich(py::tuple(CV.attr("shape"))[0], sizes, Py_NE))
-            fail(message(name, "CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)").c_str());
+        check_cv(CV, sizes, msg.cv_dim, msg.cv_rows);
         if (!_ObjV) {
             if (X.ndim() > 2) wrong_dims(2, X.ndim());
-            _ObjV = numpy().attr("copy")(X);
+            _ObjV = X.attr("copy")();
         }
-        py::object cv = contiguous_float64(CV);
-        const py::array C = py::reinterpret_borrow<py::array>(cv);
-        const py::object M = py::tuple(X.attr("shape"))[1];  // IndexError for a 1-D ObjV
-        if (!py::isinstance<py::array>(cv) || C.ndim() != 2 || C.shape(0) != X.shape(0))
-            raise(PyExc_ValueError, message(name, "the data of CV do not match its shape."));
-        py::array P = py::reinterpret_borrow<py::array>(_ObjV);
-        modifyObjV(static_cast<double*>(P.mutable_data()), static_cast<const double*>(C.data()), to_c_int(X.shape(0)),
-                   to_c_int(M), to_c_int(C.shape(1)));
+        const Py_ssize_t M = py::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
+        py::array work = py::reinterpret_borrow<py::array>(_ObjV);
+        penalise(work, CV, X.shape(0), M);
     }
-    if (!_ObjV) _ObjV = ObjV;
+    if (!_ObjV) _ObjV = X;
 
     if (order == Order::elim) {
         if (rich(sizes, needNum, Py_LT)) needNum = sizes;
@@ -210,15 +171,13 @@ inline py::tuple unique_core(const py::array& X, int needNum, int needLevel, Lev
     "    [levels, criLevel] = " NAME "(ObjV, needNum, needLevel, CV, maxormins)\n"                       \
     "\n"                                                                                                 \
     "输入参数:\n"                                                                                        \
-    "    ObjV      : array - 目标函数值矩阵, 每一行对应一个个体, 每一列对应一个目标。\n"                 \
-    "    needNum   : int   - 最少需要分层的个体数, 缺省或为None时为全部个体数。\n"                       \
-    "    needLevel : int   - 最多分到第几层, 缺省或为None时为全部个体数。\n"                             \
-    "    CV        : array - 违反约束程度矩阵, 每一行对应一个个体, 每一列对应一个约束,\n"                \
-    "                        大于0的元素表示违反约束, 缺省或为None时不考虑约束。\n"                      \
-    "    maxormins : array - 一维数组, 每个目标对应一个元素, 1表示最小化该目标, -1表示最大化该目标,\n" \
-    "                        缺省或为None时所有目标都是最小化。\n"                                       \
+    MVX_MS_DOC_OBJV                                                                                      \
+    "    needNum : int - (可选参数) 最少需要分层的个体数, 缺省或为None时为全部个体数。\n"                \
+    "    needLevel : int - (可选参数) 最多分到第几层, 缺省或为None时为全部个体数。\n"                    \
+    MVX_MS_DOC_CV                                                                                        \
+    MVX_MS_DOC_MAXORMINS                                                                                 \
     "\n"                                                                                                 \
     "输出参数:\n"                                                                                        \
-    "    levels   : array - 一维数组, 各个体所在的层级(1, 2, ...), 未分层的个体为inf。\n"               \
-    "    criLevel : int   - 临界层的层级。\n"                                                            \
+    "    levels : array - 一维数组, 各个体所在的层级(1, 2, ...), 未分层的个体为inf。\n"                 \
+    "    criLevel : int - 临界层的层级。\n"                                                              \
     "\n"

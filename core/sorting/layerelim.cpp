@@ -13,7 +13,7 @@ static const char* const kDoc =
     "    Deb K, Pratap A, Agarwal S, Meyarivan T. A fast and elitist multiobjective genetic\n"
     "    algorithm: NSGA-II. IEEE Transactions on Evolutionary Computation, 2002, 6(2): 182-197.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static py::tuple _layerelim(const py::array& X, int needNum, int needLevel) {
     if (X.ndim() == 1) mvx::raise(PyExc_IndexError, "tuple index out of range");
@@ -29,7 +29,9 @@ static py::tuple _layerelim(const py::array& X, int needNum, int needLevel) {
 }
 
 static py::object layerelim(py::args args, py::kwargs kw) {
-    return mvx::sorting::frame("layerelim", args, kw, &_layerelim, mvx::sorting::Order::elim);
+    static const mvx::sorting::Messages msg{MVX_MS_MAXORMINS_ERR("layerelim"), MVX_MS_CV_DIM_ERR("layerelim"),
+                                           MVX_MS_CV_ROWS_ERR("layerelim")};
+    return mvx::sorting::frame("layerelim", args, kw, msg, &_layerelim, mvx::sorting::Order::elim);
 }
 
 PYBIND11_MODULE(layerelim, m) {

@@ -12,7 +12,7 @@ static const char* const kDoc =
     "    evolutionary multi-objective optimization. IEEE Transactions on Evolutionary\n"
     "    Computation, 2015, 19(2): 201-213.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static py::tuple _layerseq(const py::array& X, int needNum, int needLevel) {
     if (X.ndim() == 1) mvx::raise(PyExc_IndexError, "tuple index out of range");
@@ -21,7 +21,9 @@ static py::tuple _layerseq(const py::array& X, int needNum, int needLevel) {
 }
 
 static py::object layerseq(py::args args, py::kwargs kw) {
-    return mvx::sorting::frame("layerseq", args, kw, &_layerseq, mvx::sorting::Order::frame);
+    static const mvx::sorting::Messages msg{MVX_MS_MAXORMINS_ERR("layerseq"), MVX_MS_CV_DIM_ERR("layerseq"),
+                                           MVX_MS_CV_ROWS_ERR("layerseq")};
+    return mvx::sorting::frame("layerseq", args, kw, msg, &_layerseq, mvx::sorting::Order::frame);
 }
 
 PYBIND11_MODULE(layerseq, m) {

@@ -12,7 +12,7 @@ static const char* const kDoc =
     "    non-dominated sorting approach for many-objective optimization. IEEE Symposium\n"
     "    Series on Computational Intelligence (SSCI), 2016: 1-8.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static py::tuple _layertree(const py::array& X, int needNum, int needLevel) {
     if (X.ndim() != 2) mvx::sorting::wrong_dims(2, X.ndim());
@@ -20,7 +20,9 @@ static py::tuple _layertree(const py::array& X, int needNum, int needLevel) {
 }
 
 static py::object layertree(py::args args, py::kwargs kw) {
-    return mvx::sorting::frame("layertree", args, kw, &_layertree, mvx::sorting::Order::frame);
+    static const mvx::sorting::Messages msg{MVX_MS_MAXORMINS_ERR("layertree"), MVX_MS_CV_DIM_ERR("layertree"),
+                                           MVX_MS_CV_ROWS_ERR("layertree")};
+    return mvx::sorting::frame("layertree", args, kw, msg, &_layertree, mvx::sorting::Order::frame);
 }
 
 PYBIND11_MODULE(layertree, m) {

@@ -38,7 +38,7 @@ static const char* const kDoc =
     "    Deb K, Pratap A, Agarwal S, Meyarivan T. A fast and elitist multiobjective genetic\n"
     "    algorithm: NSGA-II. IEEE Transactions on Evolutionary Computation, 2002, 6(2): 182-197.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 namespace {
 
