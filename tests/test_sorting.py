@@ -425,3 +425,10 @@ def test_binding_and_help(name):
     assert cri == (1 if name == "layerelim" else 2)
     assert f.__doc__.startswith(name + " : function")
     assert "[levels, criLevel] = " + name + "(ObjV, needNum, needLevel, CV, maxormins)" in f.__doc__
+
+
+@pytest.mark.parametrize("name", SORTS)
+def test_row_count_beyond_c_int(name):
+    # no objectives, so no memory: the row count alone exceeds a C int
+    with pytest.raises(OverflowError, match="value too large to convert to int"):
+        SORTS[name](np.zeros((2**31 + 3, 0)))

@@ -118,7 +118,8 @@ inline py::array_t<double> row_levels(const int32_t* levels, const size_t* back,
 // lexicographic sort without NaN, numpy's unique over rows otherwise), the
 // level kernel over them, the levels spread back to every row.
 inline py::tuple unique_core(const py::array& X, int needNum, int needLevel, LevelKernel kernel) {
-    const size_t n = static_cast<size_t>(X.shape(0)), m = static_cast<size_t>(X.shape(1));
+    // Row and objective counts are C ints.
+    const size_t n = static_cast<size_t>(to_c_int(X.shape(0))), m = static_cast<size_t>(to_c_int(X.shape(1)));
     const double* x = static_cast<const double*>(X.data());
     std::vector<const double*> rowPtr;
     std::vector<int32_t> rowCount;

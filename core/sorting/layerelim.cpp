@@ -18,7 +18,8 @@ static const char* const kDoc =
 static py::tuple _layerelim(const py::array& X, int needNum, int needLevel) {
     if (X.ndim() == 1) mvx::raise(PyExc_IndexError, "tuple index out of range");
     if (X.ndim() != 2) mvx::sorting::wrong_dims(2, X.ndim());
-    const size_t n = static_cast<size_t>(X.shape(0)), m = static_cast<size_t>(X.shape(1));
+    // Row and objective counts are C ints.
+    const size_t n = static_cast<size_t>(mvx::to_c_int(X.shape(0))), m = static_cast<size_t>(mvx::to_c_int(X.shape(1)));
     const double* x = static_cast<const double*>(X.data());
     std::vector<const double*> rowPtr(n);
     for (size_t i = 0; i < n; ++i) rowPtr[i] = x + i * m;
