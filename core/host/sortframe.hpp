@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <string>
 #include <vector>
 
 #include "common/mulrow.hpp"
@@ -129,7 +128,8 @@ inline py::tuple unique_core(const py::array& X, int needNum, int needLevel, Lev
     if (!has_nan(x, n * m)) {
         RowUnique u = unique_rows(x, n, m);
         rows.resize(u.first.size() * m);
-        for (size_t i = 0; i < u.first.size(); ++i) std::copy(x + u.first[i] * m, x + (u.first[i] + 1) * m, rows.data() + i * m);
+        for (size_t i = 0; i < u.first.size(); ++i)
+            std::copy(x + u.first[i] * m, x + (u.first[i] + 1) * m, rows.data() + i * m);
         rowPtr.reserve(u.first.size());
         for (size_t i = 0; i < u.first.size(); ++i) rowPtr.push_back(rows.data() + i * m);
         rowCount = std::move(u.counts);
@@ -139,7 +139,8 @@ inline py::tuple unique_core(const py::array& X, int needNum, int needLevel, Lev
                                              py::arg("return_counts") = true, py::arg("axis") = 0);
         uni = py::array_t<double, py::array::c_style | py::array::forcecast>(t[0]);
         py::array_t<int64_t, py::array::c_style | py::array::forcecast> inv(t[1].attr("reshape")(-1));
-        py::array_t<int32_t, py::array::c_style | py::array::forcecast> cnt(t[2].attr("astype")(py::dtype::of<int32_t>()));
+        py::array_t<int32_t, py::array::c_style | py::array::forcecast> cnt(
+            t[2].attr("astype")(py::dtype::of<int32_t>()));
         const size_t nu = static_cast<size_t>(uni.shape(0));
         for (size_t i = 0; i < nu; ++i) rowPtr.push_back(uni.data() + i * m);
         rowCount.assign(cnt.data(), cnt.data() + nu);

@@ -98,13 +98,14 @@ std::vector<size_t> first_occurrences(const py::object& ObjV) {
 
 static py::object nichegap(py::args args, py::kwargs kw) {
     auto a = mvx::bind("nichegap", args, kw,
-                       {mvx::req("ObjV"), mvx::req("levels"), mvx::opt("enhanceFlag", false), mvx::opt("Parallel", false)});
+                       {mvx::req("ObjV"), mvx::req("levels"), mvx::opt("enhanceFlag", false),
+                        mvx::opt("Parallel", false)});
     const py::object &ObjV = a[0], &levelsIn = a[1], &enhanceFlag = a[2];
     const int par = mvx::parallel_flag(
         a[3], "error in nichegap: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     py::object Nind = py::tuple(ObjV.attr("shape"))[0];
     const Py_ssize_t len = py::len(levelsIn);
-    if (!mvx::sorting::rich(Nind, py::int_(len), Py_EQ))
+    if (mvx::differs(Nind, py::int_(len)))
         mvx::fail("error in nichegap: ObjV and levels disagree. "
                   "(目标函数矩阵ObjV行数必须和帕累托分级Numpy ndarray一维数组levels的长度相同。)");
     const py::array levels(levelsIn.attr("astype")(py::dtype::of<double>()));
