@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <numeric>
 #include <vector>
 
 namespace mvx {
@@ -33,22 +32,30 @@ struct RowUnique {
 
 // `a` holds n rows of m values, row-major and contiguous, without NaN.
 inline RowUnique unique_rows(const double* a, size_t n, size_t m) {
-    std::vector<size_t> order(n);
-    std::iota(order.begin(), order.end(), size_t{0});
     auto row = [=](size_t r) { return a + r * m; };
-    // Ties by row number, so each run of equal rows starts with its first occurrence.
-    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-        const double *p = row(x), *q = row(y);
-        for (size_t k = 0; k < m; ++k) {
+    // The first column travels with the row number, so most comparisons
+    // touch no row; ties by row number, so each run of equal rows starts
+    // with its first occurrence.
+    struct Key {
+        double v;
+        size_t r;
+    };
+    std::vector<Key> order(n);
+    for (size_t r = 0; r < n; ++r) order[r] = Key{m ? a[r * m] : 0.0, r};
+    std::sort(order.begin(), order.end(), [&](const Key& x, const Key& y) {
+        if (x.v < y.v) return true;
+        if (y.v < x.v) return false;
+        const double *p = row(x.r), *q = row(y.r);
+        for (size_t k = 1; k < m; ++k) {
             if (p[k] < q[k]) return true;
             if (q[k] < p[k]) return false;
         }
-        return x < y;
+        return x.r < y.r;
     });
     RowUnique u;
     u.back.resize(n);
     for (size_t s = 0; s < n; ++s) {
-        const size_t r = order[s];
+        const size_t r = order[s].r;
         if (s == 0 || !std::equal(row(r), row(r) + m, row(u.first.back()))) {
             u.first.push_back(r);
             u.counts.push_back(0);
