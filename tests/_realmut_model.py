@@ -5,6 +5,7 @@ import math
 from decimal import ROUND_HALF_UP, Decimal
 
 import numpy as np
+import pytest
 
 from crandref import libc, uniform
 
@@ -59,6 +60,23 @@ def ri_result(out, vts):
     if all(v != 0 for v in vts):
         return out.astype(np.int32)
     return out
+
+
+@pytest.fixture
+def seeds(monkeypatch):
+    """Replaces numpy.random.randint: records every seed draw and hands out
+    the seeds appended to `given`, else SEED."""
+    calls, given = [], []
+
+    def randint(low, high):
+        calls.append((low, high))
+        return given.pop(0) if given else SEED
+
+    monkeypatch.setattr(np.random, "randint", randint)
+    return calls, given
+
+
+SEED = 12345
 
 
 def seeding(delta, parallel, k):

@@ -6,6 +6,7 @@ import math
 import numpy as np
 import pytest
 
+from _realmut_model import SEED, seeds  # noqa: F401
 from _realmut_model import pertdiff_model
 from crandref import glibc_only, libc, seed_of
 from morvex.core.pertdiff import pertdiff
@@ -52,20 +53,6 @@ FIELD = np.array([[0.0, -5.0, 1.0, 2.0], [10.0, 5.0, 6.0, 2.0], [0.0, 0.0, 1.0, 
 def population(nind, seed=0):
     rng = np.random.default_rng(seed)
     return rng.uniform(-8.0, 14.0, size=(nind, FIELD.shape[1]))
-
-
-@pytest.fixture
-def seeds(monkeypatch):
-    """Counts the seed draws and hands out given seeds (else 12345)."""
-    calls = []
-    given = []
-
-    def randint(low, high):
-        calls.append((low, high))
-        return given.pop(0) if given else 12345
-
-    monkeypatch.setattr(np.random, "randint", randint)
-    return calls, given
 
 
 def same(a, b):
@@ -119,7 +106,7 @@ def test_matches_model(seeds, nind, kinds, F, fix, mask_n, parallel):
         F1, F2 = (-1.0, -1.0) if a is None else (a, b)
     else:
         F1 = F2 = F
-    want = pertdiff_model(X, FIELD, entries, F1, F2, n, fix, 12345, parallel, mask)
+    want = pertdiff_model(X, FIELD, entries, F1, F2, n, fix, SEED, parallel, mask)
     same(got, want)
 
 
@@ -148,7 +135,7 @@ def test_random_repair_draws_only_for_values_outside(seeds):
     base = np.array([[10.0, 11.0, -math.inf]])
     idx = np.zeros(1)
     got = pertdiff("RI", np.zeros((3, 3)), F, [base, idx, idx], 0, 4, 1)
-    libc.srand(12345)
+    libc.srand(SEED)
     first, second = libc.rand() * 2.0**-31, libc.rand() * 2.0**-31
     np.testing.assert_array_equal(got, [[10.0, 10.0 * first, 10.0 * second]])
 

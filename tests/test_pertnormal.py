@@ -6,6 +6,7 @@ import math
 import numpy as np
 import pytest
 
+from _realmut_model import SEED, seeds  # noqa: F401
 from _realmut_model import pertnormal_model
 from crandref import glibc_only
 from morvex.core.pertnormal import pertnormal
@@ -37,19 +38,6 @@ def population(nind, seed=0):
     return np.random.default_rng(seed).uniform(-6.0, 12.0, size=(nind, L))
 
 
-@pytest.fixture
-def seeds(monkeypatch):
-    """Counts the seed draws and hands out given seeds (else 424242)."""
-    calls, given = [], []
-
-    def randint(low, high):
-        calls.append((low, high))
-        return given.pop(0) if given else 424242
-
-    monkeypatch.setattr(np.random, "randint", randint)
-    return calls, given
-
-
 def same(a, b):
     assert a.dtype == b.dtype and a.shape == b.shape
     np.testing.assert_array_equal(a, b)
@@ -70,7 +58,7 @@ def test_matches_model(seeds, pm, sigma3, middle, fix, parallel):
     X = population(7, fix)
     got = pertnormal("RI", X, FIELD, pm, sigma3, middle, fix, parallel)
     pmv = 1.0 / L if pm is None else pm
-    want = pertnormal_model(X, FIELD, pmv, sigma3, int(middle * 1), fix, 424242, parallel)
+    want = pertnormal_model(X, FIELD, pmv, sigma3, int(middle * 1), fix, SEED, parallel)
     same(got, want)
 
 
