@@ -1,5 +1,6 @@
 """The benchmark cases: each operator with its peers and its baseline."""
 import importlib
+import math
 from dataclasses import dataclass, field
 from typing import Callable, Dict, Optional
 
@@ -253,6 +254,26 @@ def mutation_cases(size):
             Case("pertnormal", size, fn and (lambda: fn("RI", pop, FieldDR)), gauss_peers, copy)]
 
 
+def niche_cases(size):
+    """Reference-point niche selection and reference-vector-guided selection, N = 2 x NR."""
+    NR = 100 if size == "small" else 2000
+    rng = np.random.default_rng(7)
+    out = []
+    f = _op("anchorniche")
+    g = _op("anchorguide")
+    for M in (3, 10):
+        R = rng.random((NR, M))
+        R /= R.sum(axis=1, keepdims=True)
+        F = rng.random((2 * NR, M))
+        levels = np.ones(2 * NR)
+        levels[NR // 2:] = 2
+        out.append(Case(f"anchorniche M={M}", size, f and (lambda f=f, F=F, levels=levels, R=R: f(F, levels, 2, NR, R)),
+                        {}, lambda F=F: np.copy(F)))
+        out.append(Case(f"anchorguide M={M}", size, g and (lambda g=g, F=F, R=R: g(F, R, 2.0)),
+                        {}, lambda F=F: np.copy(F)))
+    return out
+
+
 def overhead_cases(size):
     """The per-call floor of a random operator: one seed draw and one allocation."""
     if size != "small":
@@ -316,7 +337,72 @@ def decomposition_cases(size):
     return out
 
 
+def _same_rows(a, b):
+    """The same set of points, once both are lifted to the 1e-6 floor."""
+    a, b = np.maximum(a, 1e-6), np.maximum(np.asarray(b, float), 1e-6)
+    sort = lambda X: X[np.lexsort(X.T[::-1])]  # noqa: E731
+    return a.shape == b.shape and np.allclose(sort(a), sort(b), rtol=0, atol=1e-12)
+
+
+def refpoint_cases(size):
+    """Reference points on the simplex and the grid, and distance matrices."""
+    f_s, f_l, f_p = _op("mksimplex"), _op("mklattice"), _op("pairmetric")
+    rd = _peer("pymoo.util.ref_dirs")
+    tools = _peer("deap.tools")
+    out = []
+    simplex = {"small": [(3, 12), (5, 6), (8, 4), (10, 3)], "large": [(10, 12)]}[size]
+    for M, H in simplex:
+        peers = {}
+        mine = f_s(M, None, H)[0] if f_s else None
+        if rd is not None:
+            peers["pymoo das-dennis"] = lambda M=M, H=H: rd.get_reference_directions("das-dennis", M, n_partitions=H)
+        if tools is not None:
+            peers["deap uniform_reference_points"] = lambda M=M, H=H: tools.uniform_reference_points(M, p=H)
+        if mine is not None:
+            for name, fn in peers.items():
+                if not _same_rows(mine, fn()):
+                    raise AssertionError(f"mksimplex({M}, None, {H}) and {name} give different points")
+        rows = math.comb(H + M - 1, M - 1)
+        out.append(Case(f"mksimplex M={M} H={H}", size, f_s and (lambda M=M, H=H: f_s(M, None, H)), peers,
+                        lambda rows=rows, M=M, H=H: np.ones((rows, M)) / H))
+
+    def meshgrid_grid(Dim, NUM):
+        n = int(NUM ** (1 / Dim))
+        X = np.meshgrid(*([np.linspace(0, 1, n)] * Dim))
+        return np.hstack([x.reshape(-1, 1) for x in X])
+
+    Dim, NUM = {"small": (3, 1000), "large": (4, 30**4)}[size]
+    rows = int(NUM ** (1 / Dim)) ** Dim
+    out.append(Case(f"mklattice Dim={Dim}", size, f_l and (lambda: f_l(Dim, NUM)),
+                    {"numpy meshgrid + hstack": lambda: meshgrid_grid(Dim, NUM)},
+                    lambda: np.ones((rows, Dim))))
+
+    rng = np.random.default_rng(8)
+    na, nb = {"small": (100, 30), "large": (10_000, 300)}[size]
+    X, Y = rng.random((na, 10)), rng.random((nb, 10))
+    dist = _peer("scipy.spatial.distance")
+    for metric in ("euclidean", "cityblock", "cosine"):
+        peers = {"scipy cdist": lambda metric=metric: dist.cdist(X, Y, metric)} if dist else {}
+        out.append(Case(f"pairmetric {metric}", size, f_p and (lambda metric=metric: f_p(X, Y, metric)), peers,
+                        lambda: X @ Y.T))
+    return out
+
+
+# Every group of cases, in the order of the report; a new family adds its line.
+GROUPS = [
+    overhead_cases,
+    replica_cases,
+    creation_cases,
+    decode_cases,
+    repair_cases,
+    crossover_cases,
+    permutation_cases,
+    mutation_cases,
+    refpoint_cases,
+    niche_cases,
+    decomposition_cases,
+]
+
+
 def build(size):
-    return (overhead_cases(size) + replica_cases(size) + creation_cases(size) + decode_cases(size)
-            + repair_cases(size) + crossover_cases(size) + permutation_cases(size) + mutation_cases(size)
-            + decomposition_cases(size))
+    return [case for group in GROUPS for case in group(size)]

@@ -111,4 +111,22 @@ inline py::array minimisation_space(const py::array& ObjV, py::handle maxormins,
     return work ? py::reinterpret_borrow<py::array>(work) : ObjV;
 }
 
+// _ObjV of the selection modules (anchorniche, anchorguide) from their
+// C-contiguous float64 ObjV: scaled by a given maxormins (`msg` when it is
+// not a 1-D ndarray, then IndexError for a 1-D ObjV, `msg` for a length other
+// than M, ValueError for an ObjV of more than two dimensions), else ObjV
+// itself, which must then be two-dimensional.
+inline py::array scaled_objv(const py::array& ObjV, py::handle maxormins, const char* msg, int mode) {
+    py::array out = ObjV;
+    if (!maxormins.is_none()) {
+        if (!is_ndarray(maxormins) || py::reinterpret_borrow<py::array>(maxormins).ndim() != 1) fail(msg);
+        if (ObjV.ndim() < 2) raise(PyExc_IndexError, "tuple index out of range");
+        if (ObjV.ndim() == 2) out = minimisation_space(ObjV, maxormins, py::none(), msg, msg, mode);
+        else (void)maxormins_int32(maxormins, ObjV.shape(1), msg);
+    }
+    if (out.ndim() != 2)
+        raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected 2, got %d)", static_cast<int>(out.ndim()));
+    return out;
+}
+
 }  // namespace mvx
