@@ -216,6 +216,44 @@ def permutation_cases(size):
     return out
 
 
+def mutation_cases(size):
+    """Differential-evolution (rand/1, F 0.5) and Gaussian mutation of a
+    continuous population in [0, 1], with truncation repair."""
+    N, L = SIZES[size]
+    rng = np.random.default_rng(7)
+    lb, ub = np.zeros(L), np.ones(L)
+    FieldDR = np.vstack([lb, ub, np.zeros(L)])
+    pop = rng.random((N, L))
+    rs = np.random.default_rng(8)
+    dex = _peer("pymoo.operators.crossover.dex")
+    gauss = _peer("pymoo.operators.mutation.gauss")
+    tools = _peer("deap.tools")
+    ind = pop.tolist()
+
+    def numpy_de():
+        r = rs.integers(0, N, size=(3, N))
+        return np.clip(pop[r[0]] + 0.5 * (pop[r[1]] - pop[r[2]]), lb, ub)
+
+    def numpy_gauss():
+        hit = rs.random((N, L)) < 1.0 / L
+        return np.clip(pop + hit * rs.normal(0.0, 1.0 / 6, (N, L)), lb, ub)
+
+    de_peers = {"numpy vectorised": numpy_de}
+    if dex is not None:
+        de_peers["pymoo de_differential"] = lambda: np.clip(
+            dex.de_differential(pop[rs.integers(0, N, size=(3, N))], 0.5, random_state=rs), lb, ub)
+    gauss_peers = {"numpy vectorised": numpy_gauss}
+    if gauss is not None:
+        sig, prob = np.full(N, 1.0 / 6), np.full(N, 1.0 / L)
+        gauss_peers["pymoo mut_gauss"] = lambda: gauss.mut_gauss(pop, lb, ub, sig, prob, random_state=rs)
+    if tools is not None:
+        gauss_peers["deap mutGaussian"] = lambda: [tools.mutGaussian(list(r), 0.0, 1.0 / 6, 1.0 / L) for r in ind]
+    fd, fn = _op("pertdiff"), _op("pertnormal")
+    copy = lambda: np.copy(pop)  # noqa: E731
+    return [Case("pertdiff", size, fd and (lambda: fd("RI", pop, FieldDR)), de_peers, copy),
+            Case("pertnormal", size, fn and (lambda: fn("RI", pop, FieldDR)), gauss_peers, copy)]
+
+
 def niche_cases(size):
     """Reference-point niche selection and reference-vector-guided selection, N = 2 x NR."""
     NR = 100 if size == "small" else 2000
@@ -359,6 +397,7 @@ GROUPS = [
     repair_cases,
     crossover_cases,
     permutation_cases,
+    mutation_cases,
     refpoint_cases,
     niche_cases,
     decomposition_cases,
