@@ -388,6 +388,74 @@ def refpoint_cases(size):
     return out
 
 
+def segment_cases(size):
+    """Segment moves, inversions and swaps of permutation rows (every row
+    mutates) and bit flips at 1/L per gene; numpy's vectorised row
+    rearrangement is the common peer."""
+    N, L = SIZES[size]
+    rng = np.random.default_rng(9)
+    perm = np.array([rng.permutation(L) for _ in range(N)], dtype=np.int32)
+    bits = rng.integers(0, 2, (N, L)).astype(np.int32)
+    FieldDR = np.vstack([np.zeros(L), np.full(L, L - 1.0), np.ones(L)])
+    rs = np.random.default_rng(10)
+    tools = _peer("deap.tools")
+    bitflip = _peer("pymoo.operators.mutation.bitflip")
+    inversion = _peer("pymoo.operators.mutation.inversion")
+    rows, J = np.arange(N)[:, None], np.arange(L)[None, :]
+
+    def numpy_reverse():
+        a, b = np.sort(rs.integers(0, L + 1, (2, N, 1)), axis=0)
+        return np.take_along_axis(perm, np.where((J >= a) & (J < b), a + b - 1 - J, J), axis=1)
+
+    def numpy_shift():
+        n = rs.integers(1, L, (N, 1))
+        s, t = rs.integers(0, L - n + 1), rs.integers(0, L - n + 1)
+        r = np.where(J < t, J, J - n)  # position in the row without the segment
+        idx = np.where((J >= t) & (J < t + n), s + J - t, np.where(r < s, r, r + n))
+        return np.take_along_axis(perm, idx, axis=1)
+
+    def numpy_swap():
+        out = perm.copy()
+        a = rs.integers(0, L, N)
+        b = (a + 1 + rs.integers(0, L - 1, N)) % L
+        out[rows[:, 0], a], out[rows[:, 0], b] = perm[rows[:, 0], b], perm[rows[:, 0], a]
+        return out
+
+    def numpy_flip():
+        return np.where(rs.random((N, L)) < 1.0 / L, 1 - bits, bits)
+
+    def peers(**kw):
+        return {k: v for k, v in kw.items() if v is not None}
+
+    def deap_rows(op, pop, *extra):
+        return tools and (lambda: [op(list(r), *extra) for r in pop.tolist()])
+
+    prob = _pymoo_problem(L, np.zeros(L), np.ones(L), bool)
+    table = [
+        ("pertshift", lambda f: f("P", perm, FieldDR), peers(**{"numpy vectorised": numpy_shift})),
+        ("pertreverse", lambda f: f("P", perm, FieldDR), peers(**{
+            "numpy vectorised": numpy_reverse,
+            "pymoo InversionMutation": inversion and (
+                lambda: inversion.InversionMutation(prob=1.0)._do(None, perm, random_state=rs))})),
+        ("pertexch", lambda f: f("P", perm, FieldDR), peers(**{
+            "numpy vectorised": numpy_swap,
+            "deap mutShuffleIndexes": deap_rows(tools.mutShuffleIndexes, perm, 1.0 / L) if tools else None})),
+        ("pertbits", lambda f: f("BG", bits), peers(**{
+            "numpy vectorised": numpy_flip,
+            "deap mutFlipBit": deap_rows(tools.mutFlipBit, bits, 1.0 / L) if tools else None,
+            "pymoo BitflipMutation": bitflip and (
+                lambda: bitflip.BitflipMutation(prob=1.0, prob_var=1.0 / L)._do(prob, bits.astype(bool),
+                                                                                random_state=rs))})),
+    ]
+    out = []
+    for name, call, case_peers in table:
+        f = _op(name)
+        base = perm if name != "pertbits" else bits
+        out.append(Case(name, size, f and (lambda f=f, call=call: call(f)), case_peers,
+                        lambda base=base: np.copy(base)))
+    return out
+
+
 # Every group of cases, in the order of the report; a new family adds its line.
 GROUPS = [
     overhead_cases,
@@ -398,6 +466,7 @@ GROUPS = [
     crossover_cases,
     permutation_cases,
     mutation_cases,
+    segment_cases,
     refpoint_cases,
     niche_cases,
     decomposition_cases,
