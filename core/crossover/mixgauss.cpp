@@ -1,9 +1,7 @@
 // mixgauss: normal-distribution crossover.
 #include "common/vecchecks.hpp"
 #include "crossover/kernels/mixgauss.hpp"
-#include "host/cxframe.hpp"
-#include "host/realpop.hpp"
-#include "host/vecarg.hpp"
+#include "host/recomb.hpp"
 
 namespace py = pybind11;
 
@@ -74,16 +72,9 @@ static py::object mixgauss(py::args args, py::kwargs kw) {
     const py::object rate = mvx::cx::checked_rate(a[1], 0.7, kRateMsg);
     const mvx::cx::Pairing p = mvx::cx::pairing("mixgauss", a[2]);
     const py::array_t<double> A = mvx::per_gene(a[3], s.Lind, kA);
-    const double pc = mvx::cx::rate_value(rate);
-    const int randDelta = mvx::rand_delta();
-    const py::array_t<double> pop = mvx::f64_population(a[0], s, "mixgauss");
-
-    const int rows = mvx::cx::clamp_rows(p, s.Nind);
-    py::array_t<double> out = mvx::empty<double>(rows, s.Lind);
-    if (p.global) mvx::_mixgauss_gb(pop.data(), s.Nind, s.Lind, mvx::data(out), rows, A.data(), randDelta, Parallel);
-    else if (p.first_only) mvx::_mixgauss_half(pop.data(), s.Nind, s.Lind, mvx::data(out), A.data(), randDelta, pc, Parallel);
-    else mvx::_mixgauss(pop.data(), s.Nind, s.Lind, mvx::data(out), A.data(), randDelta, pc, Parallel);
-    return std::move(out);
+    mvx::recomb::Run run = mvx::recomb::start("mixgauss", a[0], s, p, rate);
+    mvx::recomb::run_per_gene(run, A, Parallel, mvx::_mixgauss, mvx::_mixgauss_half, mvx::_mixgauss_gb);
+    return std::move(run.out);
 }
 
 PYBIND11_MODULE(mixgauss, m) {

@@ -2,9 +2,7 @@
 #include "common/vecchecks.hpp"
 #include "crossover/kernels/mixmid.hpp"
 #include "crossover/kernels/mixray.hpp"
-#include "host/cxframe.hpp"
-#include "host/realpop.hpp"
-#include "host/vecarg.hpp"
+#include "host/recomb.hpp"
 
 namespace py = pybind11;
 
@@ -50,50 +48,25 @@ static const char* const kParallelMsg =
     "error in mixmid: Parallel must be None, True or False. (传入参数Parallel必须是None, True或者False。)";
 static const char* const kRateMsg = "error in mixmid: RecOpt must be in [0,1]. (重组概率RecOpt必须在[0, 1]之间。)";
 static const char* const kAlphaIllegal = "error in mixmid: Alpha illegal. (输入参数Alpha不合法，详见mixmid帮助文档。)";
-static const mvx::VecRule<double> kAlpha{
-    "error in mixmid: The value of Alpha is illegal. (输入参数Alpha的值不合法，详见mixmid帮助文档。)",
-    kAlphaIllegal,
-    kAlphaIllegal,
-    "error in mixmid: Some elements of Alpha are illegal. (输入参数Alpha的数据不合法，详见mixmid帮助文档。)",
-    kAlphaIllegal,
-    mvx::scalar_outside_factors,
-    mvx::check_factors};
+static const mvx::recomb::LineOperator kOperator{
+    "mixmid",
+    kParallelMsg,
+    kRateMsg,
+    {"error in mixmid: The value of Alpha is illegal. (输入参数Alpha的值不合法，详见mixmid帮助文档。)",
+     kAlphaIllegal,
+     kAlphaIllegal,
+     "error in mixmid: Some elements of Alpha are illegal. (输入参数Alpha的数据不合法，详见mixmid帮助文档。)",
+     kAlphaIllegal,
+     mvx::scalar_outside_factors,
+     mvx::check_factors},
+    /*alpha_matrix=*/true,
+    /*one_row_self=*/true,
+    {mvx::_mixmid, mvx::_mixmid_half,
+     mvx::_mixmid_array, mvx::_mixmid_half_array,
+     mvx::_mixray_scalar, mvx::_mixray_half_scalar,
+     mvx::_mixmid_gb, mvx::_mixmid_scalar_gb, mvx::_mixmid_array_gb}};
 
-static py::object mixmid(py::args args, py::kwargs kw) {
-    auto a = mvx::bind("mixmid", args, kw,
-                       {mvx::req("OldChrom"), mvx::opt("RecOpt", 0.7), mvx::opt("Half_N", false), mvx::opt("Alpha"),
-                        mvx::opt("Parallel", false)});
-    const bool Parallel = mvx::parallel_flag(a[4], kParallelMsg);
-    const mvx::PopShape s = mvx::pop_shape(a[0]);
-    if (s.Nind == 1) return a[0];
-    const py::object rate = mvx::cx::checked_rate(a[1], 0.7, kRateMsg);
-    const mvx::cx::Pairing p = mvx::cx::pairing("mixmid", a[2]);
-    const mvx::VecArg<double> alpha = mvx::vec_form(a[3], {s.Nind, s.Lind}, kAlpha);
-    const double pc = mvx::cx::rate_value(rate);
-    const int randDelta = mvx::rand_delta();
-    const py::array_t<double> pop = mvx::f64_population(a[0], s, "mixmid");
-
-    const int rows = mvx::cx::clamp_rows(p, s.Nind);
-    py::array_t<double> out = mvx::empty<double>(rows, s.Lind);
-    const double* src = pop.data();
-    double* dst = mvx::data(out);
-    const int Nind = s.Nind, Lind = s.Lind;
-    using K = mvx::VecArg<double>;
-    if (p.global) {
-        if (alpha.kind == K::None) mvx::_mixmid_gb(src, Nind, Lind, dst, rows, randDelta, Parallel);
-        else if (alpha.kind == K::Scalar) mvx::_mixmid_scalar_gb(src, Nind, Lind, dst, rows, randDelta, Parallel, alpha.scalar);
-        else mvx::_mixmid_array_gb(src, Nind, Lind, dst, rows, alpha.array.data(), randDelta, Parallel);
-    } else if (p.first_only) {
-        if (alpha.kind == K::None) mvx::_mixmid_half(src, Nind, Lind, dst, randDelta, Parallel, pc);
-        else if (alpha.kind == K::Scalar) mvx::_mixray_half_scalar(src, Nind, Lind, dst, randDelta, Parallel, pc, alpha.scalar);
-        else mvx::_mixmid_half_array(src, Nind, Lind, dst, alpha.array.data(), randDelta, Parallel, pc);
-    } else {
-        if (alpha.kind == K::None) mvx::_mixmid(src, Nind, Lind, dst, randDelta, Parallel, pc);
-        else if (alpha.kind == K::Scalar) mvx::_mixray_scalar(src, Nind, Lind, dst, randDelta, Parallel, pc, alpha.scalar);
-        else mvx::_mixmid_array(src, Nind, Lind, dst, alpha.array.data(), randDelta, Parallel, pc);
-    }
-    return std::move(out);
-}
+static py::object mixmid(py::args args, py::kwargs kw) { return mvx::recomb::line_operator(kOperator, args, kw); }
 
 PYBIND11_MODULE(mixmid, m) {
     mvx::import_numpy();

@@ -1,9 +1,7 @@
 // mixsimbin: simulated binary crossover.
 #include "common/vecchecks.hpp"
 #include "crossover/kernels/mixsimbin.hpp"
-#include "host/cxframe.hpp"
-#include "host/realpop.hpp"
-#include "host/vecarg.hpp"
+#include "host/recomb.hpp"
 
 namespace py = pybind11;
 
@@ -68,16 +66,9 @@ static py::object mixsimbin(py::args args, py::kwargs kw) {
     const py::object rate = mvx::cx::checked_rate(a[1], 0.7, kRateMsg);
     const mvx::cx::Pairing p = mvx::cx::pairing("mixsimbin", a[2]);
     const py::array_t<double> n = mvx::per_gene(a[3], s.Lind, kN);
-    const double pc = mvx::cx::rate_value(rate);
-    const int randDelta = mvx::rand_delta();
-    const py::array_t<double> pop = mvx::f64_population(a[0], s, "mixsimbin");
-
-    const int rows = mvx::cx::clamp_rows(p, s.Nind);
-    py::array_t<double> out = mvx::empty<double>(rows, s.Lind);
-    if (p.global) mvx::_mixsimbin_gb(pop.data(), s.Nind, s.Lind, mvx::data(out), rows, n.data(), randDelta, Parallel);
-    else if (p.first_only) mvx::_mixsimbin_half(pop.data(), s.Nind, s.Lind, mvx::data(out), n.data(), randDelta, pc, Parallel);
-    else mvx::_mixsimbin(pop.data(), s.Nind, s.Lind, mvx::data(out), n.data(), randDelta, pc, Parallel);
-    return std::move(out);
+    mvx::recomb::Run run = mvx::recomb::start("mixsimbin", a[0], s, p, rate);
+    mvx::recomb::run_per_gene(run, n, Parallel, mvx::_mixsimbin, mvx::_mixsimbin_half, mvx::_mixsimbin_gb);
+    return std::move(run.out);
 }
 
 PYBIND11_MODULE(mixsimbin, m) {

@@ -75,20 +75,13 @@ inline void pairs(const double* src, int Nind, int Lind, double* dst, const doub
 inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, const double* A, int randDelta,
                  bool Parallel) {
     const size_t L = cx::extent(Lind);
-    ParentDraw parents;
-    cx::for_each_global_row(Lind, dst, Num, randDelta, Parallel, [&](CRand& shared, double* out) {
-        CRand g(std::move(shared));
-        GaussState st;
-        for (size_t j = 0; j < L; ++j) {
-            size_t p1, p2;
-            parents(g, Nind, p1, p2);
-            if (static_cast<uint32_t>(g.next()) >= kHalf)
-                step(g, st, src[p1 * L + j], src[p2 * L + j], A[j], out + j, nullptr);
-            else
-                out[j] = src[p1 * L + j];
-        }
-        shared = std::move(g);
-    });
+    cx::for_each_global_gene(
+        Nind, Lind, dst, Num, randDelta, Parallel, [](CRand&, size_t) { return GaussState(); },
+        [&](CRand& g, GaussState& st, size_t j, size_t p1, size_t p2) {
+            double c = src[p1 * L + j];
+            if (static_cast<uint32_t>(g.next()) >= kHalf) step(g, st, c, src[p2 * L + j], A[j], &c, nullptr);
+            return c;
+        });
 }
 
 }  // namespace gauss

@@ -54,17 +54,12 @@ template <Factor F>
 inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, int randDelta, bool Parallel,
                  const double* alpha, double scalar) {
     const size_t L = cx::extent(Lind);
-    ParentDraw parents;
-    cx::for_each_global_row(Lind, dst, Num, randDelta, Parallel, [&](CRand& shared, double* out) {
-        CRand g(std::move(shared));
-        for (size_t j = 0; j < L; ++j) {
-            size_t p1, p2;
-            parents(g, Nind, p1, p2);
+    cx::for_each_global_gene(
+        Nind, Lind, dst, Num, randDelta, Parallel, [](CRand&, size_t) { return 0; },
+        [&](CRand& g, int, size_t j, size_t p1, size_t p2) {
             const double a = F == Factor::Random ? line::factor(g) : F == Factor::Vector ? alpha[p1 * L + j] : scalar;
-            out[j] = line::point(src[p1 * L + j], src[p2 * L + j], a);
-        }
-        shared = std::move(g);
-    });
+            return line::point(src[p1 * L + j], src[p2 * L + j], a);
+        });
 }
 
 }  // namespace mid

@@ -71,18 +71,10 @@ template <Factor F>
 inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, int randDelta, bool Parallel,
                  const double* alpha, double scalar) {
     const size_t L = cx::extent(Lind);
-    ParentDraw parents;
-    cx::for_each_global_row<F == Factor::Scalar ? 1u : 0u>(
-        Lind, dst, Num, randDelta, Parallel, [&](CRand& shared, double* out, size_t k) {
-            CRand g(std::move(shared));
-            const double a = F == Factor::Random ? factor(g) : F == Factor::Vector ? alpha[k] : scalar;
-            for (size_t j = 0; j < L; ++j) {
-                size_t p1, p2;
-                parents(g, Nind, p1, p2);
-                out[j] = point(src[p1 * L + j], src[p2 * L + j], a);
-            }
-            shared = std::move(g);
-        });
+    cx::for_each_global_gene<F == Factor::Scalar ? 1u : 0u>(
+        Nind, Lind, dst, Num, randDelta, Parallel,
+        [&](CRand& g, size_t k) { return F == Factor::Random ? factor(g) : F == Factor::Vector ? alpha[k] : scalar; },
+        [&](CRand&, double a, size_t j, size_t p1, size_t p2) { return point(src[p1 * L + j], src[p2 * L + j], a); });
 }
 
 }  // namespace line

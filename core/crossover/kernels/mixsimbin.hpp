@@ -75,19 +75,13 @@ inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, co
                  bool Parallel) {
     const size_t L = cx::extent(Lind);
     const std::vector<double> e = exponents(n, L);
-    ParentDraw parents;
-    cx::for_each_global_row(Lind, dst, Num, randDelta, Parallel, [&](CRand& shared, double* out) {
-        CRand g(std::move(shared));
-        for (size_t j = 0; j < L; ++j) {
-            size_t p1, p2;
-            parents(g, Nind, p1, p2);
-            if (static_cast<uint32_t>(g.next()) < kHalf)
-                step(g, src[p1 * L + j], src[p2 * L + j], e[j], out + j, nullptr);
-            else
-                out[j] = src[p1 * L + j];
-        }
-        shared = std::move(g);
-    });
+    cx::for_each_global_gene(
+        Nind, Lind, dst, Num, randDelta, Parallel, [](CRand&, size_t) { return 0; },
+        [&](CRand& g, int, size_t j, size_t p1, size_t p2) {
+            double c = src[p1 * L + j];
+            if (static_cast<uint32_t>(g.next()) < kHalf) step(g, c, src[p2 * L + j], e[j], &c, nullptr);
+            return c;
+        });
 }
 
 }  // namespace sbx
