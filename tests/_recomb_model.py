@@ -146,6 +146,38 @@ def mixmid(pop, pc, half_n, alpha, parallel, delta):
     return global_rows(pop, _rows(half_n, nind), parallel, delta, make)
 
 
+def chosen_genes(pop, pc, half_n, parallel, delta, takes_part, step, fresh_state):
+    """mixgauss and mixsimbin: every gene draws s and takes part when
+    takes_part(s, first_only); step(x1, x2, j, state) -> (c1, c2).
+    fresh_state() starts every crossing pair and every global row."""
+    nind, lind = pop.shape
+    if half_n is None or isinstance(half_n, bool):
+        first = bool(half_n)
+
+        def cross(a, b, k):
+            state = fresh_state()
+            c1, c2 = a.copy(), b.copy()
+            for j in range(lind):
+                if takes_part(uniform(), first):
+                    c1[j], c2[j] = step(a[j], b[j], j, state)
+            return c1, (None if first else c2)
+        return pairwise(pop, pc, first, parallel, delta, cross)
+
+    def make(i):
+        state = fresh_state()
+        row = np.empty(lind)
+        for j in range(lind):
+            r1, r2 = rand(), rand()
+            p1 = r1 % nind
+            if takes_part(uniform(), False):
+                p2 = (p1 + 1 + r2 % (nind - 1)) % nind
+                row[j] = step(pop[p1, j], pop[p2, j], j, state)[0]
+            else:
+                row[j] = pop[p1, j]
+        return row
+    return global_rows(pop, _rows(half_n, nind), parallel, delta, make)
+
+
 # ----------------------------------------------------------- mixgauss --
 
 class Gauss:
@@ -180,33 +212,10 @@ def gauss_step(x1, x2, a, gauss):
 
 def mixgauss(pop, pc, half_n, A, parallel, delta):
     pop = np.asarray(pop, dtype=np.float64)
-    nind, lind = pop.shape
+    lind = pop.shape[1]
     A = np.full(lind, 1.4826) if A is None else np.broadcast_to(np.asarray(A, dtype=np.float64), (lind,))
-    if half_n is None or isinstance(half_n, bool):
-        first = bool(half_n)
-
-        def cross(a, b, k):
-            gauss = Gauss()
-            c1, c2 = a.copy(), b.copy()
-            for j in range(lind):
-                if uniform() >= 0.5:
-                    c1[j], c2[j] = gauss_step(a[j], b[j], A[j], gauss)
-            return c1, (None if first else c2)
-        return pairwise(pop, pc, first, parallel, delta, cross)
-
-    def make(i):
-        gauss = Gauss()
-        row = np.empty(lind)
-        for j in range(lind):
-            r1, r2 = rand(), rand()
-            p1 = r1 % nind
-            if uniform() >= 0.5:
-                p2 = (p1 + 1 + r2 % (nind - 1)) % nind
-                row[j] = gauss_step(pop[p1, j], pop[p2, j], A[j], gauss)[0]
-            else:
-                row[j] = pop[p1, j]
-        return row
-    return global_rows(pop, _rows(half_n, nind), parallel, delta, make)
+    return chosen_genes(pop, pc, half_n, parallel, delta, lambda s, first: s >= 0.5,
+                        lambda x1, x2, j, gauss: gauss_step(x1, x2, A[j], gauss), Gauss)
 
 
 # ---------------------------------------------------------- mixsimbin --
@@ -221,32 +230,11 @@ def sbx_step(x1, x2, n):
 
 def mixsimbin(pop, pc, half_n, n, parallel, delta):
     pop = np.asarray(pop, dtype=np.float64)
-    nind, lind = pop.shape
+    lind = pop.shape[1]
     n = np.full(lind, 20.0) if n is None else np.broadcast_to(np.asarray(n, dtype=np.float64), (lind,))
-    if half_n is None or isinstance(half_n, bool):
-        first = bool(half_n)
-
-        def cross(a, b, k):
-            c1, c2 = a.copy(), b.copy()
-            for j in range(lind):
-                s = uniform()
-                if (s >= 0.5) if first else (s < 0.5):
-                    c1[j], c2[j] = sbx_step(a[j], b[j], n[j])
-            return c1, (None if first else c2)
-        return pairwise(pop, pc, first, parallel, delta, cross)
-
-    def make(i):
-        row = np.empty(lind)
-        for j in range(lind):
-            r1, r2 = rand(), rand()
-            p1 = r1 % nind
-            if uniform() < 0.5:
-                p2 = (p1 + 1 + r2 % (nind - 1)) % nind
-                row[j] = sbx_step(pop[p1, j], pop[p2, j], n[j])[0]
-            else:
-                row[j] = pop[p1, j]
-        return row
-    return global_rows(pop, _rows(half_n, nind), parallel, delta, make)
+    # both children and global mode step on s < 0.5, the first child only on s >= 0.5
+    return chosen_genes(pop, pc, half_n, parallel, delta, lambda s, first: (s >= 0.5) if first else (s < 0.5),
+                        lambda x1, x2, j, state: sbx_step(x1, x2, n[j]), lambda: None)
 
 
 MODELS = {"mixray": mixray, "mixmid": mixmid, "mixgauss": mixgauss, "mixsimbin": mixsimbin}

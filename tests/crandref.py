@@ -28,3 +28,20 @@ def seed_of(numpy_seed):
 def uniform():
     """rand() times 2^-31."""
     return libc.rand() * 2.0**-31
+
+
+def numpy_draws(call):
+    """How many numpy draws a call takes (0, 1 or 2), and what it returned or raised."""
+    np.random.seed(99)
+    try:
+        out = call()
+    except Exception as e:  # noqa: BLE001
+        out = e
+    after = np.random.get_state()[2]
+    for n in range(3):
+        np.random.seed(99)
+        for _ in range(n):
+            np.random.randint(2, 2147483647)
+        if np.random.get_state()[2] == after:
+            return n, out
+    raise AssertionError("more than two draws")

@@ -12,6 +12,7 @@ import numpy as np
 import pytest
 
 from _recomb_model import population
+from crandref import numpy_draws as seed_draws
 
 pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
 
@@ -41,24 +42,6 @@ def mod(request):
 
 def half_msg(name):
     return f"error in {name}: Half_N error. (传入参数Half_N有误，详见API文档。)"
-
-
-def seed_draws(call):
-    """(numpy draws the call took, what it returned or raised)."""
-    np.random.seed(99)
-    try:
-        out = call()
-    except Exception as e:  # noqa: BLE001
-        out = e
-    after = np.random.get_state()[1].copy(), np.random.get_state()[2]
-    for n in range(3):
-        np.random.seed(99)
-        for _ in range(n):
-            np.random.randint(2, 2147483647)
-        st = np.random.get_state()
-        if st[2] == after[1] and (st[1] == after[0]).all():
-            return n, out
-    raise AssertionError("more than two draws")
 
 
 # ------------------------------------------------------- checks, order --
