@@ -1,0 +1,51 @@
+// The Python-facing steps the permutation operators share (cxmatch, cxorder,
+// pertperm): the population's shape, its int32 form, the permutation check
+// and, for the two crossovers, the value range from the population itself
+// (Half_N is the crossover frame's cx::pairing).
+#pragma once
+
+#include <string>
+
+#include "common/permcheck.hpp"
+#include "host/cxframe.hpp"
+#include "host/host.hpp"
+
+namespace mvx {
+namespace permhost {
+
+inline std::string message(const char* name, const char* text) {
+    return std::string("error in ") + name + ": " + text;
+}
+
+// (Nind, Lind) from the population's shape; a population that is not 2-D
+// raises the unpacking ValueError.
+inline std::pair<int, int> dims(const py::object& chrom) {
+    Shape2 s = shape2(chrom);
+    return {to_c_int(s.rows), to_c_int(s.cols)};
+}
+
+// The population made C-contiguous and int32 (the caller's own object when it
+// already is).
+inline py::array_t<int32_t> as_int32(py::object chrom) {
+    py::object c = c_contiguous(chrom);
+    auto a = py::reinterpret_borrow<py::array>(c);
+    if (!a.dtype().equal(py::dtype::of<int32_t>())) return py::array_t<int32_t>(c.attr("astype")(py::dtype::of<int32_t>()));
+    return py::reinterpret_borrow<py::array_t<int32_t>>(c);
+}
+
+// The permutation check; raises "<name>: Chromosome error." when a row repeats a value.
+inline void check(const char* name, const py::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub,
+                  bool parallel) {
+    if (!_check_permutation(chrom.data(), Nind, Lind, Lb, Ub, parallel))
+        fail(message(name, "Chromosome error. (染色体不满足排列编码规则。)").c_str());
+}
+
+// int(numpy.min(chrom)) or int(numpy.max(chrom)) of the population as passed,
+// as a 32-bit int (NaN: ValueError, infinities and values beyond int32:
+// OverflowError).
+inline int extreme(const py::object& chrom, const char* fn) {
+    return to_c_int(exact_int(numpy().attr(fn)(chrom)));
+}
+
+}  // namespace permhost
+}  // namespace mvx
