@@ -70,7 +70,9 @@ def test_children_keep_their_parents_sum(numpy_seed, n):
     pop = population(10, 30)
     np.random.seed(numpy_seed)
     out = mixsimbin(pop, 1.0, False, n)
-    np.testing.assert_allclose(out[:5] + out[5:], pop[:5] + pop[5:], rtol=0, atol=1e-12)
+    # exact up to the rounding of children that may lie far out (n = 0 spreads up to 2^30-fold)
+    bound = 1e-12 * (np.abs(out[:5]) + np.abs(out[5:]) + 1)
+    assert (np.abs((out[:5] + out[5:]) - (pop[:5] + pop[5:])) <= bound).all()
     if n == float("inf"):  # beta 1: every stepped gene keeps or exchanges its parents' values
         assert (np.isin(out[:5], pop[:5]) | np.isin(out[:5], pop[5:])).all()
 
