@@ -12,37 +12,22 @@ static const char* const kDoc =
     "    正态分布交叉: 对每对参与交叉的父代, 每个基因以0.5的概率参与交叉, 参与交叉的基因\n"
     "    产生两个关于父代均值m对称的子代: m + D * t 和 m - D * t, 其中D为两个父代之差的一半,\n"
     "    t为标准正态分布随机数乘以该基因的开发参数A并随机取正负号。\n"
-    "    配对规则: 当Half_N为bool类型时, 种群的前一半个体依次与后一半个体配对交叉\n"
-    MVX_CX_DOC_PAIRING_HALVES
-    "    返回Nind//2个个体(整除)。当Half_N为大于0的int时进行全局交叉: 子代个体的每个基因\n"
+    MVX_RECOMB_DOC_PAIRING("交叉")
     "    都可以来自种群中任意的染色体, 返回Half_N个个体, Half_N大于种群个体数时取种群个体数,\n"
     "    此时XOVR不起作用。\n"
     "    参考文献: I. Ono, S. Kobayashi. A Real-coded Genetic Algorithm for Function\n"
     "    Optimization Using Unimodal Normal Distribution Crossover. Proceedings of the 7th\n"
     "    International Conference on Genetic Algorithms, 1997: 246-253.\n"
     "\n"
-    "语法:\n"
-    "    NewChrom = mixgauss(OldChrom)\n"
-    "    NewChrom = mixgauss(OldChrom, XOVR)\n"
-    "    NewChrom = mixgauss(OldChrom, XOVR, Half_N)\n"
-    "    NewChrom = mixgauss(OldChrom, XOVR, Half_N, A)\n"
-    "    NewChrom = mixgauss(OldChrom, XOVR, Half_N, A, Parallel)\n"
+    MVX_RECOMB_DOC_SYNTAX("mixgauss", "XOVR", "A")
     "\n"
-    "输入参数:\n"
-    "    OldChrom : array - 种群染色体矩阵(每行一个个体, 每列一个基因)。\n"
-    "    XOVR     : float - 交叉概率(crossover rate), 取值在[0, 1]之间, 缺省或为None时为0.7。\n"
-    MVX_CX_DOC_INPUT_HALF_N(MVX_CX_DOC_XOVR_IDLE)
+    MVX_RECOMB_DOC_INPUTS("XOVR     ", "XOVR", "交叉概率(crossover rate)", "交叉")
     "    A        : float | array - 开发参数(exploitation parameter), 缺省或为None时为1.4826。\n"
     "               为float时: 所有基因都使用这个不小于0的值;\n"
     "               为一维数组时: 每个基因对应一个不小于0的值, 长度等于染色体长度。\n"
     "               缺省值使开发概率为0.5(更精确的值为1.4826022185056018); A越大,\n"
     "               探索概率越大而开发概率越小, 两者之和为1; A取(0, 1.4826]时局部搜索能力更强。\n"
-    MVX_CX_DOC_INPUT_PARALLEL
-    "\n"
-    "输出参数:\n"
-    "    NewChrom : array - 交叉后得到的新种群染色体矩阵。\n"
-    "\n"
-    MVX_CX_DOC_VERSION;
+    MVX_RECOMB_DOC_END("交叉");
 
 static const char* const kParallelMsg =
     "error in mixgauss: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)";

@@ -12,37 +12,20 @@ static const char* const kDoc =
     "    线性重组: 子代 = OldChrom1 + a * (OldChrom2 - OldChrom1), 其中OldChrom1为第一个父代,\n"
     "    OldChrom2为第二个父代, a为重组因子, 取值在[-0.25, 1.25)之间;\n"
     "    随机生成时, 每个参与重组的个体的a各不相同, 同一个子代的所有基因使用同一个a。\n"
-    "    配对规则: 当Half_N为bool类型时, 种群的前一半个体依次与后一半个体配对重组\n"
-    MVX_CX_DOC_PAIRING_HALVES
-    "    返回Nind//2个个体(整除)。当Half_N为大于0的int时进行全局重组: 子代个体的每个基因\n"
+    MVX_RECOMB_DOC_PAIRING("重组")
     "    都可以来自种群中任意的染色体, 此时RecOpt不起作用, Half_N大于Nind时取Nind。\n"
     "    参考文献: H. Muhlenbein, D. Schlierkamp-Voosen. Predictive Models for the Breeder\n"
     "    Genetic Algorithm I. Continuous Parameter Optimization. Evolutionary Computation,\n"
     "    1993, 1(1): 25-49.\n"
     "\n"
-    "语法:\n"
-    "    NewChrom = mixray(OldChrom)\n"
-    "    NewChrom = mixray(OldChrom, RecOpt)\n"
-    "    NewChrom = mixray(OldChrom, RecOpt, Half_N)\n"
-    "    NewChrom = mixray(OldChrom, RecOpt, Half_N, Alpha)\n"
-    "    NewChrom = mixray(OldChrom, RecOpt, Half_N, Alpha, Parallel)\n"
+    MVX_RECOMB_DOC_SYNTAX("mixray", "RecOpt", "Alpha")
     "\n"
-    "输入参数:\n"
-    "    OldChrom : array - 种群染色体矩阵(每行一个个体, 每列一个基因)。\n"
-    "    RecOpt   : float - 重组概率(recombination rate), 取值在[0, 1]之间, 缺省或为None时为0.7。\n"
-    MVX_CX_DOC_INPUT_HALF_N_BOOL
-    "               为大于0的int时: 表示进行全局重组, 其值为返回的子代个数,\n"
-    "               超过种群个体数时取种群个体数; 全局重组时RecOpt不起作用。\n"
+    MVX_RECOMB_DOC_INPUTS("RecOpt   ", "RecOpt", "重组概率(recombination rate)", "重组")
     "    Alpha    : float | array - 重组因子, 缺省或为None时随机生成。\n"
     "               为float时: 所有子代都使用这个重组因子;\n"
     "               为一维数组时: 每个个体对应一个重组因子, 长度等于种群个体数;\n"
     "               取值都在[-0.25, 1.25)之间。\n"
-    MVX_CX_DOC_INPUT_PARALLEL
-    "\n"
-    "输出参数:\n"
-    "    NewChrom : array - 重组后得到的新种群染色体矩阵。\n"
-    "\n"
-    MVX_CX_DOC_VERSION;
+    MVX_RECOMB_DOC_END("重组");
 
 static const char* const kParallelMsg =
     "error in mixray: Parallel must be None, True or False. (传入参数Parallel必须是None, True或者False。)";

@@ -11,35 +11,20 @@ static const char* const kDoc =
     "描述:\n"
     "    模拟二进制交叉: 参与交叉的基因由两个父代的值产生两个围绕父代对称分布的子代,\n"
     "    两者与父代的距离由随机的扩展因子决定; 分布指数n越大, 子代越接近父代。\n"
-    "    配对规则: 当Half_N为bool类型时, 种群的前一半个体依次与后一半个体配对交叉\n"
-    MVX_CX_DOC_PAIRING_HALVES
-    "    返回Nind//2个个体(整除)。当Half_N为大于0的int时进行全局交叉: 子代个体的每个基因\n"
+    MVX_RECOMB_DOC_PAIRING("交叉")
     "    都可以来自种群中任意的个体, 返回Half_N个个体, Half_N大于种群个体数时取种群个体数,\n"
     "    此时XOVR不起作用。\n"
     "    参考文献: K. Deb, R. B. Agrawal. Simulated Binary Crossover for Continuous Search\n"
     "    Space. Complex Systems, 1995, 9(2): 115-148.\n"
     "\n"
-    "语法:\n"
-    "    NewChrom = mixsimbin(OldChrom)\n"
-    "    NewChrom = mixsimbin(OldChrom, XOVR)\n"
-    "    NewChrom = mixsimbin(OldChrom, XOVR, Half_N)\n"
-    "    NewChrom = mixsimbin(OldChrom, XOVR, Half_N, n)\n"
-    "    NewChrom = mixsimbin(OldChrom, XOVR, Half_N, n, Parallel)\n"
+    MVX_RECOMB_DOC_SYNTAX("mixsimbin", "XOVR", "n")
     "\n"
-    "输入参数:\n"
-    "    OldChrom : array - 种群染色体矩阵(每行一个个体, 每列一个基因)。\n"
-    "    XOVR     : float - 交叉概率(crossover rate), 取值在[0, 1]之间, 缺省或为None时为0.7。\n"
-    MVX_CX_DOC_INPUT_HALF_N(MVX_CX_DOC_XOVR_IDLE)
+    MVX_RECOMB_DOC_INPUTS("XOVR     ", "XOVR", "交叉概率(crossover rate)", "交叉")
     "    n        : float | array - 分布指数(distribution index), 缺省或为None时为20。\n"
     "               为float时: 所有基因都使用这个不小于0的值;\n"
     "               为一维数组时: 每个基因对应一个不小于0的值, 长度等于染色体长度。\n"
     "               n越大, 子代越接近父代。\n"
-    "    Parallel : bool - 是否采用并行计算, 缺省或为None时为False。\n"
-    "\n"
-    "输出参数:\n"
-    "    NewChrom : array - 交叉后得到的新种群染色体矩阵。\n"
-    "\n"
-    MVX_CX_DOC_VERSION;
+    MVX_RECOMB_DOC_END("交叉");
 
 static const char* const kParallelMsg =
     "error in mixsimbin: Parallel must be None, True or False. (传入参数Parallel必须是None, True或者False。)";

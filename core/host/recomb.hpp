@@ -122,3 +122,41 @@ inline py::object line_operator(const LineOperator& op, const py::args& args, co
 
 }  // namespace recomb
 }  // namespace mvx
+
+// ------------------------------------------------------- help texts --
+// Passages the four help texts share.  KIND is "重组" (mixray, mixmid) or
+// "交叉" (mixgauss, mixsimbin); RATE the rate's name, RATE_PADDED the same
+// padded to the column of the argument list.
+
+// Description: pairing by Half_N, up to the global mode's first words.
+#define MVX_RECOMB_DOC_PAIRING(KIND) \
+    "    配对规则: 当Half_N为bool类型时, 种群的前一半个体依次与后一半个体配对" KIND "\n" \
+    MVX_CX_DOC_PAIRING_HALVES \
+    "    返回Nind//2个个体(整除)。当Half_N为大于0的int时进行全局" KIND ": 子代个体的每个基因\n"
+
+#define MVX_RECOMB_DOC_SYNTAX(NAME, RATE, EXTRA) \
+    "语法:\n" \
+    "    NewChrom = " NAME "(OldChrom)\n" \
+    "    NewChrom = " NAME "(OldChrom, " RATE ")\n" \
+    "    NewChrom = " NAME "(OldChrom, " RATE ", Half_N)\n" \
+    "    NewChrom = " NAME "(OldChrom, " RATE ", Half_N, " EXTRA ")\n" \
+    "    NewChrom = " NAME "(OldChrom, " RATE ", Half_N, " EXTRA ", Parallel)\n"
+
+// Inputs: OldChrom, the rate (RATE_TEXT: what it is, e.g. "重组概率(recombination rate)")
+// and Half_N.
+#define MVX_RECOMB_DOC_INPUTS(RATE_PADDED, RATE, RATE_TEXT, KIND) \
+    "输入参数:\n" \
+    "    OldChrom : array - 种群染色体矩阵(每行一个个体, 每列一个基因)。\n" \
+    "    " RATE_PADDED ": float - " RATE_TEXT ", 取值在[0, 1]之间, 缺省或为None时为0.7。\n" \
+    MVX_CX_DOC_INPUT_HALF_N_BOOL \
+    "               为大于0的int时: 表示进行全局" KIND ", 其值为返回的子代个数,\n" \
+    "               超过种群个体数时取种群个体数; 全局" KIND "时" RATE "不起作用。\n"
+
+// Parallel, the output and the version.
+#define MVX_RECOMB_DOC_END(KIND) \
+    MVX_CX_DOC_INPUT_PARALLEL \
+    "\n" \
+    "输出参数:\n" \
+    "    NewChrom : array - " KIND "后得到的新种群染色体矩阵。\n" \
+    "\n" \
+    MVX_CX_DOC_VERSION
