@@ -135,6 +135,20 @@ def repair_cases(size):
     return [Case("clampback", size, f and (lambda: f("RI", X, FieldDR, 1)), peers, lambda: np.copy(X))]
 
 
+def _deap_pairs(pop):
+    """deap_loop(op, *extra): a DEAP crossover over the pairs (k, k + N/2) of
+    pop's rows as lists, the way morvex pairs them."""
+    ind = pop.tolist()
+    half = len(ind) // 2
+
+    def deap_loop(op, *extra):
+        def run():
+            for k in range(half):
+                op(ind[k], ind[k + half], *extra)
+        return run
+    return deap_loop
+
+
 def crossover_cases(size):
     N, L = SIZES[size]
     rng = np.random.default_rng(3)
@@ -146,14 +160,7 @@ def crossover_cases(size):
     binx = _peer("pymoo.operators.crossover.binx")
     expx = _peer("pymoo.operators.crossover.expx")
     tools = _peer("deap.tools")
-    ind = pop.tolist()
-    half = N // 2
-
-    def deap_loop(op, *extra):
-        def run():
-            for k in range(half):
-                op(ind[k], ind[k + half], *extra)
-        return run
+    deap_loop = _deap_pairs(pop)
 
     def pymoo(mod, cls, **kw):
         if mod is None:
@@ -274,6 +281,66 @@ def niche_cases(size):
     return out
 
 
+
+def recombination_cases(size):
+    """The real-valued recombinations, pairwise with both children, beside DEAP's
+    cxBlend and cxSimulatedBinaryBounded, pymoo's SBX and numpy written out."""
+    N, L = SIZES[size]
+    rng = np.random.default_rng(5)
+    pop = rng.random((N, L))
+    half = N // 2
+    P1, P2 = pop[:half], pop[half:2 * half]
+    tools = _peer("deap.tools")
+    sbx = _peer("pymoo.operators.crossover.sbx")
+    prob = _pymoo_problem(L, np.zeros(L), np.ones(L)) if sbx is not None else None
+    rs = np.random.default_rng(6)
+    deap_loop = _deap_pairs(pop)
+
+    def numpy_line():
+        a = rs.random((half, 1)) * 1.5 - 0.25
+        b = rs.random((half, 1)) * 1.5 - 0.25
+        return np.vstack([P1 + a * (P2 - P1), P1 + b * (P2 - P1)])
+
+    def numpy_mid():
+        a = rs.random((half, L)) * 1.5 - 0.25
+        b = rs.random((half, L)) * 1.5 - 0.25
+        return np.vstack([P1 + a * (P2 - P1), P1 + b * (P2 - P1)])
+
+    def numpy_gauss():
+        take = rs.random((half, L)) >= 0.5
+        t = rs.standard_normal((half, L)) * 1.4826 * np.where(rs.random((half, L)) > 0.5, -1, 1)
+        m, D = (P1 + P2) * 0.5, (P1 - P2) * 0.5
+        return np.vstack([np.where(take, m + D * t, P1), np.where(take, m - D * t, P2)])
+
+    def numpy_sbx():
+        u = rs.random((half, L))
+        beta = np.where(u <= 0.5, 2 * u, 1 / (2 * (1 - u))) ** (1 / 21)
+        beta = np.where(rs.random((half, L)) < 0.5, -beta, beta)
+        take = rs.random((half, L)) < 0.5
+        c1 = 0.5 * ((1 + beta) * P1 + (1 - beta) * P2)
+        c2 = 0.5 * ((1 - beta) * P1 + (1 + beta) * P2)
+        return np.vstack([np.where(take, c1, P1), np.where(take, c2, P2)])
+
+    pymoo_sbx = None
+    if sbx is not None:
+        op = sbx.SBX(prob_var=0.5, eta=20)
+        X = pop.reshape(2, half, L)
+        pymoo_sbx = lambda: op._do(prob, X, random_state=rs)  # noqa: E731
+    table = [
+        ("mixray", {"deap cxBlend": tools and deap_loop(tools.cxBlend, 0.25), "numpy line": numpy_line}),
+        ("mixmid", {"numpy intermediate": numpy_mid}),
+        ("mixgauss", {"numpy normal-distribution": numpy_gauss}),
+        ("mixsimbin", {"deap cxSimulatedBinaryBounded": tools and deap_loop(tools.cxSimulatedBinaryBounded, 20.0, 0.0, 1.0),
+                       "pymoo SBX": pymoo_sbx, "numpy SBX": numpy_sbx}),
+    ]
+    out = []
+    for name, peers in table:
+        f = _op(name)
+        out.append(Case(name, size, f and (lambda f=f: f(pop, 1.0)),
+                        {k: v for k, v in peers.items() if v is not None}, lambda: np.copy(pop)))
+    return out
+
+
 def overhead_cases(size):
     """The per-call floor of a random operator: one seed draw and one allocation."""
     if size != "small":
@@ -296,6 +363,42 @@ def replica_cases(size):
     peers = {"mkcont with plain rand()": lambda: plain(N, field_cont)} if plain else {}
     return [Case("mkcont (replica vs rand())", size, f and (lambda: f(N, field_cont)), peers,
                  lambda: np.random.random((N, L)))]
+
+
+def _fitness_model():
+    """The numpy version of ranking and scaling that the tests check against."""
+    import importlib.util
+    from pathlib import Path
+
+    path = Path(__file__).resolve().parents[1] / "tests" / "_fitness_model.py"
+    spec = importlib.util.spec_from_file_location("_fitness_model", path)
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    return mod
+
+
+def fitness_cases(size):
+    """Fitness assignment against the same computation in vectorised numpy
+    (argsort of argsort and unique; the non-linear root by numpy.roots, whose
+    companion-matrix eigenvalues are out of reach at the large size, where the
+    numpy version is given the root instead)."""
+    N, _ = SIZES[size]
+    rng = np.random.default_rng(5)
+    ObjV = rng.integers(0, N // 2, size=(N, 1)).astype(float)  # ties
+    CV = rng.choice([-1.0, 0.0, 0.0, 0.0, 0.5, 2.0], size=(N, 3))
+    model = _fitness_model()
+    rk, sc = _op("ranking"), _op("scaling")
+    root = None if size == "small" else float(np.exp(np.log(2.0) / N))  # a stand-in of the right size
+    nonlinear = "numpy (numpy.roots)" if root is None else "numpy (root given)"
+    copy = lambda: np.copy(ObjV)  # noqa: E731
+    return [
+        Case("ranking (linear, CV)", size, rk and (lambda: rk(ObjV, CV)), {"numpy": lambda: model.ranking(ObjV, CV)},
+             copy),
+        Case("ranking (non-linear, CV)", size, rk and (lambda: rk(ObjV, CV, None, 1, 2)),
+             {nonlinear: lambda: model.ranking(ObjV, CV, None, 1, 2, None, root)}, copy),
+        Case("scaling (CV)", size, sc and (lambda: sc(ObjV, CV)), {"numpy": lambda: model.scaling(ObjV, CV)}, copy),
+        Case("scaling", size, sc and (lambda: sc(ObjV)), {"numpy": lambda: model.scaling(ObjV)}, copy),
+    ]
 
 
 def decomposition_cases(size):
@@ -465,8 +568,10 @@ GROUPS = [
     repair_cases,
     crossover_cases,
     permutation_cases,
+    recombination_cases,
     mutation_cases,
     segment_cases,
+    fitness_cases,
     refpoint_cases,
     niche_cases,
     decomposition_cases,

@@ -7,7 +7,7 @@ from decimal import ROUND_HALF_UP, Decimal
 import numpy as np
 import pytest
 
-from crandref import libc, uniform
+from models import libc, seeded, uniform
 
 WIDEN = 0.499999
 
@@ -79,14 +79,6 @@ def seeds(monkeypatch):
 SEED = 12345
 
 
-def seeding(delta, parallel, k):
-    """Seed before unit k as the kernels do (once, or delta + k under Parallel)."""
-    if parallel:
-        libc.srand((delta + k) % 2**32)
-    elif k == 0:
-        libc.srand(delta % 2**32)
-
-
 # ---------------------------------------------------------------- pertdiff --
 
 class Pool:
@@ -129,8 +121,8 @@ def pertdiff_model(X, F, entries, F1, F2, new_nind, fix, delta, parallel, mask=N
         out = np.empty(len(pos))
     flat = out.reshape(-1)
     w = 0
-    for k, (i, cols) in enumerate(units):
-        seeding(delta, parallel, k)
+    for k in seeded(delta, parallel, len(units)):
+        i, cols = units[k]
         pool = Pool(nind, i, new_nind == nind)
         rows = []
         for e in entries:
@@ -184,8 +176,7 @@ def pertnormal_model(X, F, pm, sigma3, middle, fix, delta, parallel):
     pm = np.broadcast_to(np.asarray(pm, dtype=np.float64), (lind,))
     out = np.empty((nind, lind))
     gauss = Gauss()
-    for i in range(nind):
-        seeding(delta, parallel, i)
+    for i in seeded(delta, parallel, nind):
         if parallel:
             gauss = Gauss()
         for j in range(lind):

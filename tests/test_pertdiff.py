@@ -10,7 +10,7 @@ from hypothesis import strategies as st
 
 from _realmut_model import SEED, seeds  # noqa: F401
 from _realmut_model import pertdiff_model
-from crandref import glibc_only, libc, seed_of
+from models import glibc_only, libc
 from morvex.core.pertdiff import pertdiff
 
 E = "error in pertdiff: "

@@ -8,7 +8,7 @@ import pytest
 
 from _realmut_model import SEED, seeds  # noqa: F401
 from _realmut_model import pertnormal_model
-from crandref import glibc_only
+from models import glibc_only
 from morvex.core.pertnormal import pertnormal
 
 E = "error in pertnormal: "

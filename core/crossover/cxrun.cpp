@@ -32,7 +32,7 @@ static const char* const kDoc =
     "        global optimization over continuous spaces[J]. Journal of Global Optimization,\n"
     "        1997, 11(4): 341-359.\n"
     "\n"
-    MVX_CX_DOC_VERSION;
+    MVX_DOC_VERSION;
 
 static const mvx::cx::Frame kFrame{
     "cxrun",

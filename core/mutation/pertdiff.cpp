@@ -70,7 +70,7 @@ static const char* const kDoc =
     "    R. Storn, K. Price. Differential Evolution - A Simple and Efficient Heuristic for Global\n"
     "    Optimization over Continuous Spaces. Journal of Global Optimization, 1997, 11(4): 341-359.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 // The messages of the entries r0 .. r4.
 struct EntryMessages {

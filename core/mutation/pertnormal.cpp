@@ -46,7 +46,7 @@ static const char* const kDoc =
     "    T. Back, H.-P. Schwefel. An Overview of Evolutionary Algorithms for Parameter Optimization.\n"
     "    Evolutionary Computation, 1993, 1(1): 1-23.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static double one_per_gene(Py_ssize_t n) {
     if (n == 0) mvx::raise(PyExc_ZeroDivisionError, "float division");

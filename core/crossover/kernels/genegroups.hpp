@@ -3,15 +3,18 @@
 // Every crossover kernel family (cxtwo, cxriffle, cxone, cxrun, cxcoin,
 // mixpick, cxflat, cxriffrun) includes this header instead of carrying its own
 // copies:
-//   - swap_int_of_cxtwo_double / sort_of_cxtwo_double: the int32 swap and the
-//     stable ascending sort of gene IDs with a companion array;
+//   - sort_of_cxtwo_double: the stable ascending sort of gene IDs with a
+//     companion array;
 //   - GeneGroups: the gene groups of a gene-ID buffer, as runs of the
 //     positions listed by ascending ID (position order, group starts, group
 //     sizes) and as a position -> group map with the members of each group;
-//   - Seeder, for_each_pair, for_each_crossing_pair, for_each_global_row,
-//     draw_parents, ParentDraw: the pairing of rows, the per-pair crossing
-//     draw, and the seeding rule of the Parallel flag.  The recombination
-//     kernels (mixray, mixmid, mixgauss, mixsimbin) use the same loops.
+//   - for_each_pair, for_each_crossing_pair, for_each_global_row,
+//     for_each_global_gene: the pairing of rows, the per-pair crossing draw
+//     and the global rows (two distinct parents per row, or per gene for the
+//     recombination kernels), seeded by the Seeder rule of the Parallel flag
+//     (common/seeding.hpp, which also draws the parents of the global mode).
+//     The recombination kernels (mixray, mixmid, mixgauss, mixsimbin) use the
+//     same loops.
 //
 // Plain C++ over raw buffers, no Python.  Counts are int at the kernel
 // boundary (the frame guarantees 0 <= value <= 2^31 - 1); every offset is
@@ -23,13 +26,11 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "common/crand.hpp"
-#include "common/fastmod.hpp"
 #include "common/seeding.hpp"
 
 namespace mvx {
@@ -50,14 +51,7 @@ inline void copy_rows(const T* src, T* dst, size_t rows, size_t L) {
     if (rows != 0 && L != 0) std::memcpy(dst, src, rows * L * sizeof(T));
 }
 
-// ------------------------------------------------------ swap and sort --
-
-// Exchanges two int32 values.
-inline void swap_int_of_cxtwo_double(int32_t* p, int32_t* q) {
-    const int32_t t = *p;
-    *p = *q;
-    *q = t;
-}
+// ------------------------------------------------------------ sort --
 
 // Sorts values[0..n) ascending and applies every move to companion[0..n) too.
 // Equal values keep their order (stable), so with companion = 0..n-1 the
@@ -190,6 +184,28 @@ inline void for_each_global_row(int Lind, T* dst, int Num, int randDelta, bool p
     const size_t L = extent(Lind), rows = extent(Num);
     Seeder<SeedOf, Discard> seeder(randDelta, parallel, seed_of);
     for (size_t k = 0; k < rows; ++k) detail::with_index(make, k, seeder.at(k), row(dst, k, L));
+}
+
+// Global mode gene by gene (the recombination kernels): result row k first
+// makes start(g, k), its own draws before its genes (a row factor, a fresh
+// Gaussian pair...), kept as the row's state; then every gene j draws its two
+// distinct parents p1, p2 (draw_parents) and takes gene(g, state, j, p1, p2).
+// The generator stays in a local for the row, so its state sits in registers.
+template <unsigned Discard = 0, typename T, typename Start, typename Gene>
+inline void for_each_global_gene(int Nind, int Lind, T* dst, int Num, int randDelta, bool parallel, Start&& start,
+                                 Gene&& gene) {
+    const size_t L = extent(Lind);
+    ParentDraw parents;
+    for_each_global_row<Discard>(Lind, dst, Num, randDelta, parallel, [&](CRand& shared, T* out, size_t k) {
+        CRand g(std::move(shared));
+        auto state = start(g, k);
+        for (size_t j = 0; j < L; ++j) {
+            size_t p1, p2;
+            parents(g, Nind, p1, p2);
+            out[j] = gene(g, state, j, p1, p2);
+        }
+        shared = std::move(g);
+    });
 }
 
 }  // namespace cx

@@ -56,7 +56,7 @@ inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ub
             sd[j] = (cols.ubs[j] - cols.lbs[j]) / 6;
         } else {
             const double s = Kind == kScalar ? sigma : sigma3[j];
-            sd[j] = cols.discrete(j) ? (s + repair::kWiden) / 3 : s / 3;
+            sd[j] = cols.discrete(j) ? (s + kWidening) / 3 : s / 3;
         }
         if (centred) centre[j] = (cols.lbs[j] + cols.ubs[j]) * 0.5;
     }
