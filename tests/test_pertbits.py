@@ -6,8 +6,7 @@ import numpy as np
 import pytest
 
 from _realmut_model import SEED, seeds  # noqa: F401
-from _realmut_model import seeding
-from crandref import glibc_only, uniform
+from models import glibc_only, seeded, uniform
 from morvex.core.pertbits import pertbits
 
 E = "error in pertbits: "
@@ -26,8 +25,7 @@ def model(X, pm, delta=SEED, parallel=False):
     nind, lind = X.shape
     pm = np.broadcast_to(np.asarray(pm, dtype=np.float64), (lind,))
     out = X.astype(np.int64)
-    for i in range(nind):
-        seeding(delta, parallel, i)
+    for i in seeded(delta, parallel, nind):
         for j in range(lind):
             if pm[j] > uniform():
                 out[i, j] = 1 - out[i, j]

@@ -10,8 +10,8 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 from _realmut_model import SEED, seeds  # noqa: F401
-from _realmut_model import columns, finish, fix_value, ri_result, seeding
-from crandref import glibc_only, libc, uniform
+from _realmut_model import columns, finish, fix_value, ri_result
+from models import glibc_only, libc, seeded, uniform
 from morvex.core.pertexch import pertexch
 from morvex.core.pertreverse import pertreverse
 from morvex.core.pertshift import pertshift
@@ -101,8 +101,7 @@ def model(op, X, F, pm, length=None, pr=0.0, delta=SEED, parallel=False):
     fixed = isinstance(length, list)
     max_len = length[0] if fixed else length
     out = []
-    for i in range(nind):
-        seeding(delta, parallel, i)
+    for i in seeded(delta, parallel, nind):
         old = [float(v) for v in X[i]] if cols else [int(v) for v in X[i]]
         row = Row(L, cols)
         if op == "exch":

@@ -30,6 +30,20 @@
 #include "host/realmut.hpp"
 #include "host/realpop.hpp"
 
+// The messages pertshift and pertreverse word alike, for the function `fn`
+// (a string literal): the first six members of its Entry, and its Pm.
+#define MVX_SEG_ENTRY_TEXTS(fn)                                                                            \
+    fn, "error in " fn ": Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)", \
+        "error in " fn ": Encoding must be RI, BG or P. (染色体编码必须是是RI, BG 或P。)",                    \
+        "error in " fn ": FieldDR must be an array. (译码矩阵FieldDR必须是Numpy ndarray类型矩阵。)",         \
+        "error in " fn ": FieldDR must be a matrix with 3 rows. (译码矩阵必须有3行。)",                       \
+        "error in " fn ": FieldDR and OldChrom disagree. (译码矩阵的列数必须等于种群的列数。)"
+#define MVX_SEG_PM(fn)                                                                                      \
+    mvx::seg::ProbArg {                                                                                     \
+        1.0, "error in " fn ": The type of Pm must be int or float. (变异概率Pm必须是float或int类型。)",     \
+            "error in " fn ": Pm must be in [0, 1]. (变异概率Pm必须在[0, 1]之间。)"                          \
+    }
+
 namespace mvx {
 namespace seg {
 

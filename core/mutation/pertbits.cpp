@@ -3,6 +3,7 @@
 #include "host/realmut.hpp"
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
+#include "host/version.hpp"
 #include "mutation/kernels/fixvalue.hpp"
 #include "mutation/kernels/pertbits.hpp"
 
@@ -40,8 +41,7 @@ static const char* const kDoc =
     "\n"
     "输出参数:\n"
     "    NewChrom : array - 变异后的种群染色体矩阵(int32)。\n"
-    "\n"
-    "Core version: 2.7";
+    "\n" MVX_DOC_VERSION;
 
 static double one_per_bit(Py_ssize_t n) {
     if (n == 0) mvx::raise(PyExc_ZeroDivisionError, "float division");

@@ -1,5 +1,6 @@
 // pertexch: two-gene swap mutation of "RI", "BG" and "P" populations.
 #include "host/segframe.hpp"
+#include "host/version.hpp"
 #include "mutation/kernels/segment.hpp"
 
 namespace py = pybind11;
@@ -41,8 +42,7 @@ static const char* const kDoc =
     "    [1] Oliver I M, Smith D J, Holland J R C. A study of permutation crossover operators\n"
     "        on the traveling salesman problem. Proceedings of the Second International\n"
     "        Conference on Genetic Algorithms, 1987: 224-230.\n"
-    "\n"
-    "Core version: 2.7";
+    "\n" MVX_DOC_VERSION;
 
 static const mvx::seg::Entry kEntry{
     "pertexch",

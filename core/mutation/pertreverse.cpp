@@ -1,5 +1,6 @@
 // pertreverse: segment-inversion mutation of "RI", "BG" and "P" populations.
 #include "host/segframe.hpp"
+#include "host/version.hpp"
 #include "mutation/kernels/segment.hpp"
 
 namespace py = pybind11;
@@ -42,8 +43,7 @@ static const char* const kDoc =
     "参考文献:\n"
     "    [1] Holland J H. Adaptation in Natural and Artificial Systems.\n"
     "        University of Michigan Press, 1975.\n"
-    "\n"
-    "Core version: 2.7";
+    "\n" MVX_DOC_VERSION;
 
 static const mvx::seg::LengthArg kInvertLen{
     2, 0, false,
@@ -53,17 +53,10 @@ static const mvx::seg::LengthArg kInvertLen{
     "than 1. (当InvertLen是个list列表时，它必须只包含一个元素且该元素是个大于1的整数。)",
     "error in pertreverse: InvertLen illegal. (输入参数InvertLen不合法，详见help(pertreverse)帮助文档。)"};
 
-static const mvx::seg::ProbArg kPm{
-    1.0, "error in pertreverse: The type of Pm must be int or float. (变异概率Pm必须是float或int类型。)",
-    "error in pertreverse: Pm must be in [0, 1]. (变异概率Pm必须在[0, 1]之间。)"};
+static const mvx::seg::ProbArg kPm = MVX_SEG_PM("pertreverse");
 
 static const mvx::seg::Entry kEntry{
-    "pertreverse",
-    "error in pertreverse: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
-    "error in pertreverse: Encoding must be RI, BG or P. (染色体编码必须是是RI, BG 或P。)",
-    "error in pertreverse: FieldDR must be an array. (译码矩阵FieldDR必须是Numpy ndarray类型矩阵。)",
-    "error in pertreverse: FieldDR must be a matrix with 3 rows. (译码矩阵必须有3行。)",
-    "error in pertreverse: FieldDR and OldChrom disagree. (译码矩阵的列数必须等于种群的列数。)",
+    MVX_SEG_ENTRY_TEXTS("pertreverse"),
     &kInvertLen,
     &kPm,
     nullptr};

@@ -1,5 +1,6 @@
 // pertshift: segment-move mutation of "RI", "BG" and "P" populations.
 #include "host/segframe.hpp"
+#include "host/version.hpp"
 #include "mutation/kernels/segment.hpp"
 
 namespace py = pybind11;
@@ -43,8 +44,7 @@ static const char* const kDoc =
     "参考文献:\n"
     "    [1] Michalewicz Z. Genetic Algorithms + Data Structures = Evolution Programs.\n"
     "        Springer-Verlag, 1992.\n"
-    "\n"
-    "Core version: 2.7";
+    "\n" MVX_DOC_VERSION;
 
 static const mvx::seg::LengthArg kMoveLen{
     1, 1, true,
@@ -54,21 +54,14 @@ static const mvx::seg::LengthArg kMoveLen{
     "than 0. (当MoveLen是个list列表时，它必须只包含一个元素且该元素是个大于0的整数。)",
     "error in pertshift: MoveLen illegal. (输入参数MoveLen不合法，详见help(pertshift)帮助文档。)"};
 
-static const mvx::seg::ProbArg kPm{
-    1.0, "error in pertshift: The type of Pm must be int or float. (变异概率Pm必须是float或int类型。)",
-    "error in pertshift: Pm must be in [0, 1]. (变异概率Pm必须在[0, 1]之间。)"};
+static const mvx::seg::ProbArg kPm = MVX_SEG_PM("pertshift");
 
 static const mvx::seg::ProbArg kPr{
     0.0, "error in pertshift: The type of Pr must be int or float. (逆转概率Pr必须是float或int类型。)",
     "error in pertshift: Pr must be in [0, 1]. (逆转概率Pr必须在[0, 1]之间。)"};
 
 static const mvx::seg::Entry kEntry{
-    "pertshift",
-    "error in pertshift: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
-    "error in pertshift: Encoding must be RI, BG or P. (染色体编码必须是是RI, BG 或P。)",
-    "error in pertshift: FieldDR must be an array. (译码矩阵FieldDR必须是Numpy ndarray类型矩阵。)",
-    "error in pertshift: FieldDR must be a matrix with 3 rows. (译码矩阵必须有3行。)",
-    "error in pertshift: FieldDR and OldChrom disagree. (译码矩阵的列数必须等于种群的列数。)",
+    MVX_SEG_ENTRY_TEXTS("pertshift"),
     &kMoveLen,
     &kPm,
     &kPr};
