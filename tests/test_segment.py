@@ -249,13 +249,14 @@ def test_ri_genes_within_bounds_and_whole_on_discrete_columns(seed, op):
 
 @pytest.mark.parametrize("op", ["shift", "reverse"])
 def test_long_permutation_row_stays_a_permutation(op):
-    # Lengths near 50,000 genes: the drawn-length products exceed 32 bits.
+    # Lengths near 50,000 genes: the drawn-length products exceed 32 bits;
+    # formed in 32 bits they wrap negative and every segment comes out empty.
     L = 50_000
     X = np.tile(np.arange(L, dtype=np.int32), (30, 1))
     np.random.seed(3)
     got = call(op, "P", X, np.zeros((3, L)), 1.0, None)
     np.testing.assert_array_equal(np.sort(got, axis=1), X)
-    assert np.any(got != X)
+    assert np.all(np.any(got != X, axis=1))
 
 
 # ------------------------------------------------------ the short-row return --
