@@ -1,0 +1,53 @@
+// pickbest: elite copy selection, the index of the fittest individual Nsel times.
+#include "host/selframe.hpp"
+#include "selection/kernels/pickbest.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "pickbest : function - 精英复制选择(Elite copy selection)\n"
+    "\n"
+    "描述:\n"
+    "    找出适应度最大的个体(有多个时取索引号最小的一个; NaN视为比任何数都大),\n"
+    "    把它的索引号复制Nsel次作为选择结果。本函数不使用随机数。\n"
+    "    例如: 种群有5个个体, 其中第2个(索引号1)适应度最大, 要选择3个个体,\n"
+    "    则结果为[1,1,1]。\n"
+    "\n"
+    MVX_SEL_DOC_SYNTAX("pickbest", "params2", "params3")
+    "\n"
+    MVX_SEL_DOC_INPUTS
+    MVX_SEL_DOC_PARAMS2
+    MVX_SEL_DOC_PARAMS3
+    "\n"
+    MVX_SEL_DOC_OUTPUT("int64")
+    MVX_SEL_DOC_NOTES
+    "\n"
+    "Core version: 2.7";
+
+static py::object pickbest(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("pickbest", args, kw,
+                       {mvx::req("FitnV_N"), mvx::req("Nsel"), mvx::opt("params2"), mvx::opt("params3")});
+    const mvx::sel::Column c = mvx::sel::column("pickbest", a[0], a[1]);
+    // numpy's argmax without an axis (its ValueError for a column without rows).
+    Py_ssize_t b;
+    if (c.N > 0 && mvx::sel::is<double>(c.FitnV))
+        b = static_cast<Py_ssize_t>(
+            mvx::first_argmax(static_cast<const char*>(c.FitnV.data()), c.FitnV.strides(0), static_cast<size_t>(c.N)));
+    else
+        b = py::cast<Py_ssize_t>(mvx::numpy().attr("argmax")(c.FitnV));
+    // numpy's tile of b, Nsel times.
+    const Py_ssize_t n = PyLong_AsSsize_t(a[1].ptr());
+    if (n == -1 && PyErr_Occurred()) {
+        PyErr_Clear();
+        return mvx::numpy().attr("tile")(mvx::numpy().attr("intp")(b), a[1]);
+    }
+    py::array_t<int64_t> NewChrIx(n);
+    int64_t* o = NewChrIx.mutable_data();
+    for (Py_ssize_t k = 0; k < n; ++k) o[k] = b;
+    return std::move(NewChrIx);
+}
+
+PYBIND11_MODULE(pickbest, m) {
+    mvx::import_numpy(false);
+    mvx::def(m, "pickbest", &pickbest, kDoc);
+}

@@ -1,0 +1,26 @@
+// pickcedar: uniform random selection, one of the six small selection schemes.
+#include "host/selframe.hpp"
+#include "selection/kernels/schemes.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "pickcedar : function - 均匀随机选择(Uniform random selection)\n"
+    "\n"
+    "描述:\n"
+    "    不考虑适应度, 每次选择在全部个体中等可能地(有放回地)随机选取一个:\n"
+    "    索引号为rand() mod Nind。\n"
+    "\n"
+    MVX_SEL_DOC_SMALL_SYNTAX("pickcedar")
+    "\n"
+    MVX_SEL_DOC_SMALL_TAIL;
+
+static const mvx::sel::Scheme kScheme{"pickcedar", mvx::sel::Scheme::kNothing, mvx::_pickcedar,
+                                      nullptr, nullptr};
+
+static py::object pickcedar(py::args args, py::kwargs kw) { return mvx::sel::small_scheme(kScheme, args, kw); }
+
+PYBIND11_MODULE(pickcedar, m) {
+    mvx::import_numpy();
+    mvx::def(m, "pickcedar", &pickcedar, kDoc);
+}
