@@ -1,6 +1,8 @@
 // pickbest: elite copy selection, the index of the fittest individual Nsel times.
+#include <algorithm>
+#include <cstring>
+
 #include "host/selframe.hpp"
-#include "selection/kernels/pickbest.hpp"
 
 namespace py = pybind11;
 
@@ -29,12 +31,7 @@ static py::object pickbest(py::args args, py::kwargs kw) {
                        {mvx::req("FitnV_N"), mvx::req("Nsel"), mvx::opt("params2"), mvx::opt("params3")});
     const mvx::sel::Column c = mvx::sel::column("pickbest", a[0], a[1]);
     // numpy's argmax without an axis (its ValueError for a column without rows).
-    Py_ssize_t b;
-    if (c.N > 0 && mvx::sel::is<double>(c.FitnV))
-        b = static_cast<Py_ssize_t>(
-            mvx::first_argmax(static_cast<const char*>(c.FitnV.data()), c.FitnV.strides(0), static_cast<size_t>(c.N)));
-    else
-        b = py::cast<Py_ssize_t>(mvx::numpy().attr("argmax")(c.FitnV));
+    const Py_ssize_t b = py::cast<Py_ssize_t>(mvx::numpy().attr("argmax")(c.FitnV));
     // numpy's tile of b, Nsel times.
     const Py_ssize_t n = PyLong_AsSsize_t(a[1].ptr());
     if (n == -1 && PyErr_Occurred()) {
@@ -43,7 +40,9 @@ static py::object pickbest(py::args args, py::kwargs kw) {
     }
     py::array_t<int64_t> NewChrIx(n);
     int64_t* o = NewChrIx.mutable_data();
-    for (Py_ssize_t k = 0; k < n; ++k) o[k] = b;
+    // b, then the filled part copied onto the rest, doubling (memcpy is vectorised).
+    if (n > 0) o[0] = b;
+    for (Py_ssize_t k = 1; k < n; k *= 2) std::memcpy(o + k, o, static_cast<size_t>(std::min(k, n - k)) * sizeof *o);
     return std::move(NewChrIx);
 }
 

@@ -49,14 +49,28 @@ inline std::vector<double> rank_weights(size_t n) {
 }
 
 // Roulette: per pick u = rand() * 2^-31, the first row whose running weight
-// exceeds u * total (a row of weight 0 is never picked).
+// exceeds u * total (a row of weight 0 is never picked).  A guide table over
+// n equal buckets of [0, total) narrows each search to the rows whose
+// running weights fall into the target's bucket: with bucket(x) =
+// min(n - 1, floor(x * n / total)) non-decreasing, every row before
+// guide[b] (the first row with bucket(c) >= b) has c < target and the row
+// guide[b + 1] has c > target, so the search gives upper_bound's row.
 inline void roulette(const std::vector<double>& c, int32_t* out, size_t Nsel, int seed) {
+    const size_t n = c.size(), last = n - 1;
+    const double total = c.back(), per = static_cast<double>(n) / total;
+    auto bucket = [&](double x) { return std::min(last, static_cast<size_t>(x * per)); };
+    std::vector<size_t> guide(n + 1);
+    for (size_t b = 0, i = 0; b <= n; ++b) {
+        while (i < last && bucket(c[i]) < b) ++i;
+        guide[b] = i;
+    }
     CRand g(static_cast<uint32_t>(seed));
-    const double total = c.back();
-    const size_t last = c.size() - 1;
     for (size_t j = 0; j < Nsel; ++j) {
         const double target = g.uniform() * total;
-        const size_t i = static_cast<size_t>(std::upper_bound(c.begin(), c.end(), target) - c.begin());
+        const size_t b = bucket(target);
+        const auto lo = c.begin() + static_cast<std::ptrdiff_t>(guide[b]);
+        const auto hi = c.begin() + static_cast<std::ptrdiff_t>(guide[b + 1]) + 1;
+        const size_t i = static_cast<size_t>(std::upper_bound(lo, hi, target) - c.begin());
         out[j] = static_cast<int32_t>(std::min(i, last));
     }
 }
