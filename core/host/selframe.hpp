@@ -56,6 +56,17 @@
     "    适应度FitnV可由ranking或scaling得到。本函数是低级选择函数, 一般由高级选择函数\n" \
     "    (如pickgroups)调用。\n"
 
+// pickbest and pickclone: params2 and params3, TYPE the result's element type.
+#define MVX_SEL_DOC_PLAIN_TAIL(TYPE) \
+    MVX_SEL_DOC_INPUTS \
+    MVX_SEL_DOC_PARAMS2 \
+    MVX_SEL_DOC_PARAMS3 \
+    "\n" \
+    MVX_SEL_DOC_OUTPUT(TYPE) \
+    MVX_SEL_DOC_NOTES \
+    "\n" \
+    "Core version: 2.7"
+
 // The six small schemes: they need at least one individual.
 #define MVX_SEL_DOC_SMALL_SYNTAX(NAME) MVX_SEL_DOC_SYNTAX(NAME, "params2", "params3")
 #define MVX_SEL_DOC_SMALL_TAIL \
@@ -237,3 +248,17 @@ inline py::object small_scheme(const Scheme& s, const py::args& args, const py::
 
 }  // namespace sel
 }  // namespace mvx
+
+// The module of a small scheme: its Scheme (INPUT one of kNothing, kFitness,
+// kWeights, kOrder, and the kernel _NAME in the matching slot), its function
+// and its binding; kDoc is the module's help text.
+#define MVX_SEL_SMALL_SCHEME_MODULE(NAME, INPUT, NOTHING, FITNESS, ORDER)                                   \
+    static const mvx::sel::Scheme kScheme{#NAME, mvx::sel::Scheme::INPUT, NOTHING, FITNESS, ORDER};       \
+    static pybind11::object NAME(pybind11::args args, pybind11::kwargs kw) {                               \
+        return mvx::sel::small_scheme(kScheme, args, kw);                                                  \
+    }                                                                                                      \
+    PYBIND11_MODULE(NAME, m) {                                                                             \
+        mvx::import_numpy();                                                                               \
+        mvx::def(m, #NAME, &NAME, kDoc);                                                                   \
+    }
+

@@ -2,8 +2,6 @@
 #include "host/selframe.hpp"
 #include "selection/kernels/schemes.hpp"
 
-namespace py = pybind11;
-
 static const char* const kDoc =
     "pickamber : function - 轮盘赌选择(Roulette wheel selection)\n"
     "\n"
@@ -18,12 +16,4 @@ static const char* const kDoc =
     "\n"
     MVX_SEL_DOC_SMALL_TAIL;
 
-static const mvx::sel::Scheme kScheme{"pickamber", mvx::sel::Scheme::kWeights, nullptr,
-                                      mvx::_pickamber, nullptr};
-
-static py::object pickamber(py::args args, py::kwargs kw) { return mvx::sel::small_scheme(kScheme, args, kw); }
-
-PYBIND11_MODULE(pickamber, m) {
-    mvx::import_numpy();
-    mvx::def(m, "pickamber", &pickamber, kDoc);
-}
+MVX_SEL_SMALL_SCHEME_MODULE(pickamber, kWeights, nullptr, mvx::_pickamber, nullptr)

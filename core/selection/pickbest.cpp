@@ -17,14 +17,7 @@ static const char* const kDoc =
     "\n"
     MVX_SEL_DOC_SYNTAX("pickbest", "params2", "params3")
     "\n"
-    MVX_SEL_DOC_INPUTS
-    MVX_SEL_DOC_PARAMS2
-    MVX_SEL_DOC_PARAMS3
-    "\n"
-    MVX_SEL_DOC_OUTPUT("int64")
-    MVX_SEL_DOC_NOTES
-    "\n"
-    "Core version: 2.7";
+    MVX_SEL_DOC_PLAIN_TAIL("int64");
 
 static py::object pickbest(py::args args, py::kwargs kw) {
     auto a = mvx::bind("pickbest", args, kw,

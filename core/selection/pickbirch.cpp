@@ -2,8 +2,6 @@
 #include "host/selframe.hpp"
 #include "selection/kernels/schemes.hpp"
 
-namespace py = pybind11;
-
 static const char* const kDoc =
     "pickbirch : function - 随机遍历抽样(Stochastic universal sampling)\n"
     "\n"
@@ -19,12 +17,4 @@ static const char* const kDoc =
     "\n"
     MVX_SEL_DOC_SMALL_TAIL;
 
-static const mvx::sel::Scheme kScheme{"pickbirch", mvx::sel::Scheme::kWeights, nullptr,
-                                      mvx::_pickbirch, nullptr};
-
-static py::object pickbirch(py::args args, py::kwargs kw) { return mvx::sel::small_scheme(kScheme, args, kw); }
-
-PYBIND11_MODULE(pickbirch, m) {
-    mvx::import_numpy();
-    mvx::def(m, "pickbirch", &pickbirch, kDoc);
-}
+MVX_SEL_SMALL_SCHEME_MODULE(pickbirch, kWeights, nullptr, mvx::_pickbirch, nullptr)

@@ -2,8 +2,6 @@
 #include "host/selframe.hpp"
 #include "selection/kernels/schemes.hpp"
 
-namespace py = pybind11;
-
 static const char* const kDoc =
     "pickcedar : function - 均匀随机选择(Uniform random selection)\n"
     "\n"
@@ -15,12 +13,4 @@ static const char* const kDoc =
     "\n"
     MVX_SEL_DOC_SMALL_TAIL;
 
-static const mvx::sel::Scheme kScheme{"pickcedar", mvx::sel::Scheme::kNothing, mvx::_pickcedar,
-                                      nullptr, nullptr};
-
-static py::object pickcedar(py::args args, py::kwargs kw) { return mvx::sel::small_scheme(kScheme, args, kw); }
-
-PYBIND11_MODULE(pickcedar, m) {
-    mvx::import_numpy();
-    mvx::def(m, "pickcedar", &pickcedar, kDoc);
-}
+MVX_SEL_SMALL_SCHEME_MODULE(pickcedar, kNothing, mvx::_pickcedar, nullptr, nullptr)

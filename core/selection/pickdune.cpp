@@ -2,8 +2,6 @@
 #include "host/selframe.hpp"
 #include "selection/kernels/schemes.hpp"
 
-namespace py = pybind11;
-
 static const char* const kDoc =
     "pickdune : function - 截断选择(Truncation selection)\n"
     "\n"
@@ -16,12 +14,4 @@ static const char* const kDoc =
     "\n"
     MVX_SEL_DOC_SMALL_TAIL;
 
-static const mvx::sel::Scheme kScheme{"pickdune", mvx::sel::Scheme::kOrder, nullptr,
-                                      nullptr, mvx::_pickdune};
-
-static py::object pickdune(py::args args, py::kwargs kw) { return mvx::sel::small_scheme(kScheme, args, kw); }
-
-PYBIND11_MODULE(pickdune, m) {
-    mvx::import_numpy();
-    mvx::def(m, "pickdune", &pickdune, kDoc);
-}
+MVX_SEL_SMALL_SCHEME_MODULE(pickdune, kOrder, nullptr, nullptr, mvx::_pickdune)

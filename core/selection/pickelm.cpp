@@ -2,8 +2,6 @@
 #include "host/selframe.hpp"
 #include "selection/kernels/schemes.hpp"
 
-namespace py = pybind11;
-
 static const char* const kDoc =
     "pickelm : function - 锦标赛选择(Tournament selection)\n"
     "\n"
@@ -15,12 +13,4 @@ static const char* const kDoc =
     "\n"
     MVX_SEL_DOC_SMALL_TAIL;
 
-static const mvx::sel::Scheme kScheme{"pickelm", mvx::sel::Scheme::kFitness, nullptr,
-                                      mvx::_pickelm, nullptr};
-
-static py::object pickelm(py::args args, py::kwargs kw) { return mvx::sel::small_scheme(kScheme, args, kw); }
-
-PYBIND11_MODULE(pickelm, m) {
-    mvx::import_numpy();
-    mvx::def(m, "pickelm", &pickelm, kDoc);
-}
+MVX_SEL_SMALL_SCHEME_MODULE(pickelm, kFitness, nullptr, mvx::_pickelm, nullptr)

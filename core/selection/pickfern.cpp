@@ -2,8 +2,6 @@
 #include "host/selframe.hpp"
 #include "selection/kernels/schemes.hpp"
 
-namespace py = pybind11;
-
 static const char* const kDoc =
     "pickfern : function - 线性排序选择(Linear ranking selection)\n"
     "\n"
@@ -16,12 +14,4 @@ static const char* const kDoc =
     "\n"
     MVX_SEL_DOC_SMALL_TAIL;
 
-static const mvx::sel::Scheme kScheme{"pickfern", mvx::sel::Scheme::kOrder, nullptr,
-                                      nullptr, mvx::_pickfern};
-
-static py::object pickfern(py::args args, py::kwargs kw) { return mvx::sel::small_scheme(kScheme, args, kw); }
-
-PYBIND11_MODULE(pickfern, m) {
-    mvx::import_numpy();
-    mvx::def(m, "pickfern", &pickfern, kDoc);
-}
+MVX_SEL_SMALL_SCHEME_MODULE(pickfern, kOrder, nullptr, nullptr, mvx::_pickfern)

@@ -1,4 +1,5 @@
 // pickpair: one-to-one survivor selection between equal blocks of the population.
+#include "host/docrefs.hpp"
 #include "host/selframe.hpp"
 #include "selection/kernels/pickpair.hpp"
 
@@ -27,9 +28,7 @@ static const char* const kDoc =
     MVX_SEL_DOC_NOTES
     "\n"
     "参考文献:\n"
-    "    [1] Storn R, Price K. Differential evolution - a simple and efficient heuristic for\n"
-    "        global optimization over continuous spaces[J]. Journal of Global Optimization,\n"
-    "        1997, 11(4): 341-359.\n"
+    MVX_DOC_REF_STORN_PRICE
     "\n"
     "Core version: 2.7";
 
