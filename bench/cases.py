@@ -313,6 +313,54 @@ def selection_cases(size):
     return out
 
 
+GROUP_SIZES = {"small": 100, "large": 10_000}
+
+
+def group_cases(size):
+    """pickgroups and migrate at 4 and 16 populations."""
+    n = GROUP_SIZES[size]
+    rng = np.random.default_rng(8)
+    groups, plan = _op("pickgroups"), _op("migrate")
+    cedar = _op("pickcedar")
+    tools = _peer("deap.tools")
+    out = []
+    for pops in (4, 16):
+        FitnVs = [rng.random((n, 1)) for _ in range(pops)]
+        stacked = np.vstack(FitnVs)
+        sizes = [n] * pops
+
+        def mask_loop(FitnVs=FitnVs, stacked=stacked, pops=pops):
+            picks = cedar(stacked, len(stacked))
+            res = []
+            for i in range(pops):
+                lo, hi = i * n, i * n + n - 1
+                res.append((picks[np.where((picks >= lo) & (picks <= hi))[0]] - lo).tolist())
+            return res
+
+        def numpy_plan(pops=pops):
+            r = np.random.randint(pops)
+            fp = (np.arange(pops) + r) % pops
+            k = max(1, int(np.float32(n) * np.float32(0.2)))
+            emig, stay = [], []
+            for i in range(pops):
+                o = np.random.choice(n, k, replace=False)
+                emig.append(list(o.astype(np.int32)))
+                stay.append(np.delete(np.arange(n), o).tolist())
+            return stay, [emig[p] for p in fp], fp
+
+        peers = {}
+        if tools is not None:
+            deme = [[[float(v)] for v in f[:, 0]] for f in FitnVs]
+            peers["deap migRing"] = _checked(
+                lambda deme=deme: tools.migRing([list(d) for d in deme], max(1, n // 5), lambda d, k: d[:k]))
+        out.append(Case(f"pickgroups ({pops} x {n})", size,
+                        groups and cedar and (lambda FitnVs=FitnVs: groups("pickcedar", FitnVs)), {},
+                        cedar and mask_loop))
+        out.append(Case(f"migrate ({pops} x {n})", size, plan and (lambda sizes=sizes: plan(sizes, 0.2)),
+                        {k: v for k, v in peers.items() if v is not None}, numpy_plan))
+    return out
+
+
 def build(size):
     return (overhead_cases(size) + replica_cases(size) + creation_cases(size) + decode_cases(size) + repair_cases(size) + crossover_cases(size)
-            + selection_cases(size))
+            + selection_cases(size) + group_cases(size))

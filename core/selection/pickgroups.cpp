@@ -74,35 +74,56 @@ static py::object times(py::handle a, py::handle b) {
     return py::reinterpret_steal<py::object>(r);
 }
 
-// The picks of one population, as a list of Python ints.
-static py::list int_list(const int64_t* v, size_t n, int64_t shift) {
-    py::list out(n);
-    for (size_t k = 0; k < n; ++k) {
-        PyObject* x = PyLong_FromLongLong(v[k] - shift);
-        if (!x) throw py::error_already_set();
-        PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(k), x);
-    }
-    return out;
-}
-
 // The picks of a 1-D integer array NewChrIx bucketed by population in one
 // pass (the population of a pick by binary search over the starts), each
-// population's picks in their order in NewChrIx; picks outside every
-// population are dropped.  Returns false when NewChrIx is no such array.
-static bool bucket(const py::object& NewChrIx, const std::vector<int64_t>& starts, int64_t total,
-                   std::vector<std::vector<int64_t>>& picks) {
+// population's picks in their order in NewChrIx as Python ints, local when
+// `separate`; picks outside every population are dropped.  A population
+// without picks gets a null list.
+template <typename T>
+static void bucket_as(const py::array& a, const std::vector<int64_t>& starts, int64_t total, bool separate,
+                      std::vector<py::object>& lists) {
+    auto v = a.unchecked<T, 1>();
+    const Py_ssize_t n = v.shape(0);
+    std::vector<int32_t> owner(static_cast<size_t>(n), -1);
+    std::vector<Py_ssize_t> count(starts.size(), 0);
+    for (Py_ssize_t k = 0; k < n; ++k) {
+        const int64_t x = static_cast<int64_t>(v(k));
+        if (x < 0 || x >= total) continue;
+        // the last population starting at or before x (a branch-free binary search)
+        const int64_t* st = starts.data();
+        size_t i = 0, len = starts.size();
+        while (len > 1) {
+            const size_t half = len / 2;
+            i = st[i + half] <= x ? i + half : i;
+            len -= half;
+        }
+        owner[static_cast<size_t>(k)] = static_cast<int32_t>(i);
+        ++count[static_cast<size_t>(i)];
+    }
+    for (size_t i = 0; i < starts.size(); ++i)
+        if (count[i] > 0) lists[i] = py::reinterpret_steal<py::object>(PyList_New(count[i]));
+    std::fill(count.begin(), count.end(), 0);
+    for (Py_ssize_t k = 0; k < n; ++k) {
+        const int32_t i = owner[static_cast<size_t>(k)];
+        if (i < 0) continue;
+        PyObject* x = PyLong_FromLongLong(static_cast<int64_t>(v(k)) - (separate ? starts[static_cast<size_t>(i)] : 0));
+        if (!x) throw py::error_already_set();
+        PyList_SET_ITEM(lists[static_cast<size_t>(i)].ptr(), count[static_cast<size_t>(i)]++, x);
+    }
+}
+
+// bucket_as for any 1-D integer array; false when NewChrIx is no such array.
+static bool bucket(const py::object& NewChrIx, const std::vector<int64_t>& starts, int64_t total, bool separate,
+                   std::vector<py::object>& lists) {
     if (!py::isinstance<py::array>(NewChrIx)) return false;
     py::array a = py::reinterpret_borrow<py::array>(NewChrIx);
     const char kind = a.dtype().kind();
     if (a.ndim() != 1 || (kind != 'i' && kind != 'u')) return false;
-    if (!a.dtype().equal(py::dtype::of<int64_t>())) a = mvx::astype<int64_t>(a);
-    auto v = a.unchecked<int64_t, 1>();
-    const Py_ssize_t n = v.shape(0);
-    for (Py_ssize_t k = 0; k < n; ++k) {
-        const int64_t x = v(k);
-        if (x < 0 || x >= total) continue;
-        const size_t i = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), x) - starts.begin()) - 1;
-        picks[i].push_back(x);
+    if (a.dtype().equal(py::dtype::of<int32_t>())) {
+        bucket_as<int32_t>(a, starts, total, separate, lists);
+    } else {
+        if (!a.dtype().equal(py::dtype::of<int64_t>())) a = mvx::astype<int64_t>(a);
+        bucket_as<int64_t>(a, starts, total, separate, lists);
     }
     return true;
 }
@@ -180,8 +201,8 @@ static py::object pickgroups(py::args args, py::kwargs kw) {
     const py::object NewChrIx = fselect(FitnV_All, NSel);
 
     const size_t npop = static_cast<size_t>(SUBPOP);
-    std::vector<std::vector<int64_t>> picks(npop);
-    const bool bucketed = total == py::cast<int64_t>(Nind_All) && bucket(NewChrIx, starts, total, picks);
+    std::vector<py::object> picks(npop);
+    const bool bucketed = total == py::cast<int64_t>(Nind_All) && bucket(NewChrIx, starts, total, separate, picks);
     py::object indices;
     if (!bucketed) indices = np.attr("arange")(Nind_All);
 
@@ -196,8 +217,8 @@ static py::object pickgroups(py::args args, py::kwargs kw) {
         py::object chooseIdx;
         bool empty;
         if (bucketed) {
-            empty = picks[i].empty();
-            if (!empty) chooseIdx = int_list(picks[i].data(), picks[i].size(), separate ? idx : 0);
+            chooseIdx = picks[i];
+            empty = !chooseIdx;
         } else {
             if (separate) {
                 chooseIdx = numpy_picks(NewChrIx, indices[py::int_(idx)], indices[py::int_(idx + popsize - 1)], idx);
