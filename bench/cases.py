@@ -178,6 +178,63 @@ def crossover_cases(size):
     return out
 
 
+def permutation_cases(size):
+    N, L = SIZES[size]
+    rng = np.random.default_rng(5)
+    pop = np.array([rng.permutation(L) for _ in range(N)], dtype=np.int32)
+    FieldDR = np.vstack([np.zeros(L), np.full(L, L - 1.0), np.ones(L)])
+    tools = _peer("deap.tools")
+    ox = _peer("pymoo.operators.crossover.ox")
+    ind = pop.tolist()
+    half = N // 2
+    X = pop.reshape(2, half, L)
+    rs = np.random.default_rng(6)
+
+    def deap_loop(op, *extra):
+        def run():
+            for k in range(half):
+                op(list(ind[k]), list(ind[k + half]), *extra)
+        return run
+
+    table = [
+        ("cxmatch", lambda f: f(pop), {"deap cxPartialyMatched": tools and deap_loop(tools.cxPartialyMatched)}),
+        ("cxmatch", lambda f: f(pop, 0.7, False, 2),
+         {"deap cxUniformPartialyMatched": tools and deap_loop(tools.cxUniformPartialyMatched, 0.5)}),
+        ("cxorder", lambda f: f(pop), {"deap cxOrdered": tools and deap_loop(tools.cxOrdered),
+                                       "pymoo OrderCrossover": ox and (
+                                           lambda: ox.OrderCrossover()._do(None, X, random_state=rs))}),
+        ("pertperm", lambda f: f("P", pop, FieldDR, 1.0),
+         {"deap mutShuffleIndexes": tools and (lambda: [tools.mutShuffleIndexes(list(r), 1.0 / L) for r in ind])}),
+    ]
+    out = []
+    for i, (name, call, peers) in enumerate(table):
+        f = _op(name)
+        label = name + (" (uniform)" if i == 1 else "")
+        out.append(Case(label, size, f and (lambda f=f, call=call: call(f)),
+                        {k: v for k, v in peers.items() if v is not None}, lambda: np.copy(pop)))
+    return out
+
+
+def niche_cases(size):
+    """Reference-point niche selection and reference-vector-guided selection, N = 2 x NR."""
+    NR = 100 if size == "small" else 2000
+    rng = np.random.default_rng(7)
+    out = []
+    f = _op("anchorniche")
+    g = _op("anchorguide")
+    for M in (3, 10):
+        R = rng.random((NR, M))
+        R /= R.sum(axis=1, keepdims=True)
+        F = rng.random((2 * NR, M))
+        levels = np.ones(2 * NR)
+        levels[NR // 2:] = 2
+        out.append(Case(f"anchorniche M={M}", size, f and (lambda f=f, F=F, levels=levels, R=R: f(F, levels, 2, NR, R)),
+                        {}, lambda F=F: np.copy(F)))
+        out.append(Case(f"anchorguide M={M}", size, g and (lambda g=g, F=F, R=R: g(F, R, 2.0)),
+                        {}, lambda F=F: np.copy(F)))
+    return out
+
+
 def overhead_cases(size):
     """The per-call floor of a random operator: one seed draw and one allocation."""
     if size != "small":
@@ -263,7 +320,6 @@ def selection_cases(size):
     rs = np.random.default_rng(7)
     deap = _deap_selection(f)
     pymoo_tour = _pymoo_tournament(f)
-    order = np.argsort(-f, kind="stable")
     ranks = np.arange(N, 0, -1, dtype=float).cumsum()
 
     def np_tournament():
@@ -309,7 +365,6 @@ def selection_cases(size):
         fn = _op(name)
         out.append(Case(f"{name} (N={N})", size, fn and (lambda fn=fn, args=args: fn(*args)),
                         {k: v for k, v in peers.items() if v is not None}, baseline))
-    del order
     return out
 
 
@@ -361,6 +416,61 @@ def group_cases(size):
     return out
 
 
+
+def decomposition_cases(size):
+    """Ideal point and the Chebyshev and boundary-intersection aggregations, at
+    the population size of `size` with 3 and 10 objectives."""
+    N = SIZES[size][0]
+    tcheb = _peer("pymoo.decomposition.tcheb")
+    pbi = _peer("pymoo.decomposition.pbi")
+    fu, fm, fp = _op("mkutopia"), _op("weighmax"), _op("weighpen")
+    out = []
+    for M in (3, 10):
+        rng = np.random.default_rng(5 + M)
+        F = rng.random((N, M))
+        W = rng.random((N, M)) + 0.01
+        z = F.min(axis=0) - 0.1
+        old = z + 0.05
+
+        def numpy_pbi(F=F, W=W, z=z):
+            d = F - z
+            d1 = np.sum(d * W, axis=1, keepdims=True) / np.linalg.norm(W, axis=1, keepdims=True)
+            d2 = np.sqrt(np.abs(np.sum(d * d, axis=1, keepdims=True) - d1 * d1))
+            return d1 + 5.0 * d2
+
+        def peers(numpy_fn, pymoo_mod, cls, **kw):
+            out = {"numpy vectorised": numpy_fn}
+            if pymoo_mod is not None:
+                op = getattr(pymoo_mod, cls)(**kw)
+                out[f"pymoo {cls}"] = lambda F=F, W=W, z=z: op.do(F, W, ideal_point=z)
+            return out
+
+        copy = lambda F=F: np.copy(F)  # noqa: E731
+        out.append(Case(f"mkutopia M={M}", size, fu and (lambda F=F, old=old: fu(F, None, None, old)),
+                        {"numpy min + minimum": lambda F=F, old=old: np.minimum(F.min(axis=0), old)}, copy))
+        out.append(Case(f"weighmax M={M}", size, fm and (lambda F=F, W=W, z=z: fm(F, W, z)),
+                        peers(lambda F=F, W=W, z=z: np.max(np.abs(F - z) * W, axis=1, keepdims=True),
+                              tcheb, "Tchebicheff"), copy))
+        out.append(Case(f"weighpen M={M}", size, fp and (lambda F=F, W=W, z=z: fp(F, W, z)),
+                        peers(numpy_pbi, pbi, "PBI", theta=5), copy))
+    return out
+
+
+# Every group of cases, in the order of the report; a new family adds its line.
+GROUPS = [
+    overhead_cases,
+    replica_cases,
+    creation_cases,
+    decode_cases,
+    repair_cases,
+    crossover_cases,
+    permutation_cases,
+    niche_cases,
+    decomposition_cases,
+    selection_cases,
+    group_cases,
+]
+
+
 def build(size):
-    return (overhead_cases(size) + replica_cases(size) + creation_cases(size) + decode_cases(size) + repair_cases(size) + crossover_cases(size)
-            + selection_cases(size) + group_cases(size))
+    return [case for group in GROUPS for case in group(size)]

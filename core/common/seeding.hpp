@@ -23,26 +23,37 @@ struct PlusIndex {
 
 // The seeding rule of a kernel: with Parallel false the generator is seeded
 // once with randDelta on construction; with Parallel true at(k) reseeds it
-// with seed_of(randDelta, k) right before the draws of pair or row k.  The
+// with seed_of(randDelta, k) right before the draws of pair or row k.  A
+// kernel that throws away draws after every seeding (mixray's global kernel
+// with a scalar factor: one) names their number in Discard; they are drawn
+// right after each seeding, the one on construction included.  The
 // generator is handed back to the C library when the Seeder goes away; a
 // Parallel loop without units never touches it.
-template <typename SeedOf = PlusIndex>
+template <typename SeedOf = PlusIndex, unsigned Discard = 0>
 class Seeder {
 public:
     Seeder(int randDelta, bool parallel, SeedOf seed_of = SeedOf())
         : delta_(randDelta), parallel_(parallel), seed_of_(seed_of) {
-        if (!parallel_) g_.emplace(static_cast<uint32_t>(randDelta));
+        if (!parallel_) skip(g_.emplace(static_cast<uint32_t>(randDelta)));
     }
     CRand& at(size_t k) {
         if (parallel_) {
             const uint32_t s = seed_of_(delta_, k);
-            if (g_) g_->seed(s);
-            else g_.emplace(s);
+            if (g_) {
+                g_->seed(s);
+                skip(*g_);
+            } else {
+                skip(g_.emplace(s));
+            }
         }
         return *g_;
     }
 
 private:
+    static void skip(CRand& g) {
+        for (unsigned i = 0; i < Discard; ++i) (void)g.next();
+    }
+
     std::optional<CRand> g_;
     int delta_;
     bool parallel_;

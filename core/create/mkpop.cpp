@@ -31,13 +31,6 @@ static const char* const kDoc =
     "\n"
     "Core version: 2.7";
 
-// The creation function bound to `name` in the module's namespace.
-static py::object creator(const py::dict& ns, const char* name) {
-    PyObject* f = PyDict_GetItemString(ns.ptr(), name);
-    if (f == nullptr) mvx::raisef(PyExc_NameError, "name '%s' is not defined", name);
-    return py::reinterpret_borrow<py::object>(f);
-}
-
 static bool equals(const py::object& a, const char* s) {
     int c = PyObject_RichCompareBool(a.ptr(), py::str(s).ptr(), Py_EQ);
     if (c < 0) throw py::error_already_set();
@@ -55,10 +48,10 @@ static py::object mkpop(const py::dict& ns, const py::args& args, const py::kwar
     if (equals(Encoding, "BG")) {
         py::object lens = Field[py::make_tuple(0, py::slice(py::none(), py::none(), py::none()))];
         py::object Lind = mvx::exact_int(mvx::numpy().attr("sum")(lens));
-        return creator(ns, "mkbits")(Nind, Lind, Parallel);
+        return mvx::module_global(ns, "mkbits")(Nind, Lind, Parallel);
     }
-    if (equals(Encoding, "RI")) return creator(ns, "mkmixed")(Nind, Field, Parallel);
-    if (equals(Encoding, "P")) return creator(ns, "mkperm")(Nind, Field, Parallel);
+    if (equals(Encoding, "RI")) return mvx::module_global(ns, "mkmixed")(Nind, Field, Parallel);
+    if (equals(Encoding, "P")) return mvx::module_global(ns, "mkperm")(Nind, Field, Parallel);
     mvx::fail("error in mkpop: Encoding must be BG,RIorP. (种群染色体编码方式必须为BG,RI或P。)");
 }
 

@@ -134,6 +134,58 @@ struct Frame {
     Checks checks = Checks::RateFirst;  // ParallelFirst: Parallel, rate, Half_N
 };
 
+// ------------------------------------------- rate and Half_N checks --
+// Shared by the frame and by the operators that pair rows by Half_N outside
+// it (the recombination operators mixray, mixmid, mixgauss, mixsimbin).
+
+// How Half_N pairs the rows.
+struct Pairing {
+    bool global = false;      // Half_N an int > 0
+    bool first_only = false;  // Half_N True
+    long long half_n = 0;     // global mode: requested result rows (LLONG_MAX beyond 64 bits)
+};
+
+// The rate: None is `dflt`; below 0 or above 1 (compared as Python does, so
+// NaN passes) raises `msg`.
+inline py::object checked_rate(py::object rate, double dflt, const char* msg) {
+    if (rate.is_none()) rate = py::float_(dflt);
+    if (compare(rate, 0, Py_LT) || compare(rate, 1, Py_GT)) fail(msg);
+    return rate;
+}
+
+// A checked rate as the double handed to the kernels.
+inline double rate_value(const py::object& rate) {
+    const double pc = PyFloat_AsDouble(rate.ptr());
+    if (pc == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    return pc;
+}
+
+// Half_N: None or False pairwise with both children, True the first child
+// only, an int > 0 (not a bool) global mode; anything else raises
+// "error in <name>: Half_N error. (...)".
+inline Pairing pairing(const char* name, py::handle h) {
+    Pairing p;
+    if (h.is_none()) return p;
+    if (is_bool(h)) {
+        p.first_only = h.ptr() == Py_True;
+        return p;
+    }
+    if (!is_int_not_bool(h) || !compare(h, 0, Py_GT))
+        fail((std::string("error in ") + name + ": Half_N error. (传入参数Half_N有误，详见API文档。)").c_str());
+    int overflow = 0;
+    p.global = true;
+    p.half_n = PyLong_AsLongLongAndOverflow(h.ptr(), &overflow);
+    if (overflow != 0) p.half_n = LLONG_MAX;
+    return p;
+}
+
+// Result rows: Half_N clamped to Nind (before any narrowing) in global mode,
+// Nind / 2 for the first child only, else Nind.
+inline int clamp_rows(const Pairing& p, int Nind) {
+    if (p.global) return static_cast<int>(std::min<long long>(p.half_n, Nind));
+    return p.first_only ? Nind / 2 : Nind;
+}
+
 // ------------------------------------------------------------- body --
 
 namespace detail {
@@ -145,39 +197,12 @@ inline std::string message(const Frame& f, const char* text) {
     raise(PyExc_ValueError, message(f, text));
 }
 
-// How Half_N pairs the rows.
-struct Pairing {
-    bool global = false;      // Half_N an int > 0
-    bool first_only = false;  // Half_N True
-    long long half_n = 0;     // global mode: requested result rows
-};
+using cx::Pairing;
 
 inline py::object checked_rate(const Frame& f, py::object rate) {
-    if (rate.is_none()) rate = py::float_(f.rate_default);
-    if (compare(rate, 0, Py_LT) || compare(rate, 1, Py_GT)) fail(f.rate_msg);
-    return rate;
+    return cx::checked_rate(std::move(rate), f.rate_default, f.rate_msg);
 }
-
-inline Pairing pairing(const Frame& f, py::handle h) {
-    Pairing p;
-    if (h.is_none()) return p;
-    if (is_bool(h)) {
-        p.first_only = h.ptr() == Py_True;
-        return p;
-    }
-    if (!is_int_not_bool(h) || !compare(h, 0, Py_GT))
-        fail(message(f, "Half_N error. (传入参数Half_N有误，详见API文档。)").c_str());
-    int overflow = 0;
-    p.global = true;
-    p.half_n = PyLong_AsLongLongAndOverflow(h.ptr(), &overflow);
-    if (overflow != 0) p.half_n = LLONG_MAX;
-    return p;
-}
-
-inline int clamp_rows(const Pairing& p, int Nind) {
-    if (p.global) return static_cast<int>(std::min<long long>(p.half_n, Nind));
-    return p.first_only ? Nind / 2 : Nind;
-}
+inline Pairing pairing(const Frame& f, py::handle h) { return cx::pairing(f.name, h); }
 
 // A dimension handed to the kernels as a 32-bit int.
 inline int dimension(const Frame& f, Py_ssize_t v) {
@@ -366,8 +391,7 @@ inline py::object crossover(const Frame& f, const py::args& args, const py::kwar
         Parallel = parallel_flag(a[4], f.parallel_msg);
     }
     const detail::Pairing p = detail::pairing(f, a[2]);
-    const double pc = PyFloat_AsDouble(rate.ptr());
-    if (pc == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    const double pc = rate_value(rate);
     const int randDelta = rand_delta();
     if (PyList_Check(chrom.ptr()))
         return detail::list_path(f, py::reinterpret_borrow<py::list>(chrom), p, Parallel, pc, randDelta);

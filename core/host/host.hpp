@@ -239,6 +239,15 @@ inline T* data(py::array_t<T>& a) {
 
 // ------------------------------------------------------------ modules --
 
+// The object bound to `name` in a module's namespace, looked up at the moment
+// of use (a replacement the host installs is the one taken); NameError as the
+// interpreter words it when the name is unbound.
+inline py::object module_global(const py::dict& ns, const char* name) {
+    PyObject* f = PyDict_GetItemString(ns.ptr(), name);
+    if (f == nullptr) raisef(PyExc_NameError, "name '%s' is not defined", name);
+    return py::reinterpret_borrow<py::object>(f);
+}
+
 // Every module: numpy imported, signatures off so that __doc__ is exactly
 // the help text.
 template <typename F>

@@ -68,20 +68,14 @@ inline void draw_cuts(CRand& g, const Divisor& n, size_t& lo, size_t& hi) {
 template <typename T, typename Units>
 void cxtwo_pairwise(const T* src, int Nind, int Lind, T* dst, int randDelta, bool Parallel, double pc,
                     bool first_only, const Units& units) {
-    const size_t L = extent(Lind);
     const Divisor n(static_cast<uint32_t>(units.count()));
-    for_each_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only,
-                  [&](CRand& g, const T* a, const T* b, T* ca, T* cb) {
-                      if (pc > g.uniform()) {
-                          size_t lo, hi;
-                          draw_cuts(g, n, lo, hi);
-                          units.child(a, b, ca, lo, hi);
-                          if (cb) units.child(b, a, cb, lo, hi);
-                      } else {
-                          copy_rows(a, ca, 1, L);
-                          if (cb) copy_rows(b, cb, 1, L);
-                      }
-                  });
+    for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc,
+                           [&](CRand& g, const T* a, const T* b, T* ca, T* cb) {
+                               size_t lo, hi;
+                               draw_cuts(g, n, lo, hi);
+                               units.child(a, b, ca, lo, hi);
+                               if (cb) units.child(b, a, cb, lo, hi);
+                           });
 }
 
 template <typename T, typename Units>

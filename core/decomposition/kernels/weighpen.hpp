@@ -1,0 +1,54 @@
+// _weighpen, _weighpen_1D: the penalty-based boundary intersection around an
+// ideal point z.  With the deviation d = f - z and the weight row w:
+//   d1 = (d . w) / |w|            signed distance along the weight direction
+//   d2 = sqrt(|1 - r*r|) * |d|    distance from the weight line, r = d1 / |d|
+//   result = d2 * theta + d1
+// The three sums (w.w, d.w, d.d) run together over the columns in order.  A
+// deviation or a weight row of length 0 gives NaN (0/0).  theta arrives as a
+// 32-bit float and is widened for the arithmetic.
+//
+// _weighpen pairs objective row i with weight row i (Nind rows); _weighpen_1D
+// aggregates one objective row against each of K weight rows.  Row loop, mode
+// and empty-objective rules: aggregate.hpp.
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+
+#include "decomposition/kernels/aggregate.hpp"
+
+namespace mvx {
+
+struct BoundaryIntersection {
+    double theta;
+    double operator()(const double* f, const double* w, const double* z, size_t m) const {
+        double sw = 0.0, sa = 0.0, sd = 0.0;
+        for (size_t j = 0; j < m; ++j) {
+            const double d = f[j] - z[j];
+            sw += w[j] * w[j];
+            sa += d * w[j];
+            sd += d * d;
+        }
+        const double nw = std::sqrt(std::fabs(sw)), nd = std::sqrt(std::fabs(sd));
+        const double d1 = sa / nw;
+        const double r = d1 / nd;
+        const double d2 = std::sqrt(std::fabs(1.0 - r * r)) * nd;
+        return d2 * theta + d1;
+    }
+};
+
+inline void _weighpen(const double* ObjV, int Nind, int Lind, const double* weights, const double* idealPoint,
+                      double* CombinObjV, float Theta, int mode) {
+    aggregate_rows(ObjV, paired_rows(Lind), Nind, Lind, weights, idealPoint, CombinObjV, mode,
+                   BoundaryIntersection{static_cast<double>(Theta)});
+}
+
+inline void _weighpen_1D(const double* ObjV, int K, int Lind, const double* weights, const double* idealPoint,
+                         double* CombinObjV, float Theta, int mode) {
+    aggregate_rows(ObjV, 0, K, Lind, weights, idealPoint, CombinObjV, mode,
+                   BoundaryIntersection{static_cast<double>(Theta)});
+}
+
+}  // namespace mvx

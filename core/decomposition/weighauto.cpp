@@ -1,0 +1,76 @@
+// weighauto: the adaptive-weight aggregation, weights taken from how far the
+// population lies above each objective's minimum.  numpy arithmetic on the
+// working matrix, in its own element type; the feasibility penalty when CV is
+// given.
+#include "host/minspace.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "weighauto : function - 适应性权重法多目标聚合函数\n"
+    "\n"
+    "描述:\n"
+    "    实现适应性权重法(Adaptive weights approach)[1]的多目标聚合。该方法通过自适应地调整权重,\n"
+    "    引导搜索朝着种群中找到的正理想点前进。本函数根据种群各目标值的分布生成这些适应性权重,\n"
+    "    并用它们把多个目标值聚合成单目标值列向量。聚合结果遵循最小化约定, 即越小越好。\n"
+    "\n"
+    "语法:\n"
+    "    CombinObjV = weighauto(ObjV)\n"
+    "    CombinObjV = weighauto(ObjV, CV)\n"
+    "    CombinObjV = weighauto(ObjV, CV, maxormins)\n"
+    "\n"
+    "输入参数:\n"
+    MVX_MS_DOC_OBJV
+    MVX_MS_DOC_CV
+    MVX_MS_DOC_MAXORMINS
+    "\n"
+    "输出参数:\n"
+    "    CombinObjV : array - 聚合后的单目标值列向量, 每一行对应一个个体。\n"
+    "\n"
+    "参考文献:\n"
+    "    [1] M. Gen and R. Cheng, Genetic Algorithms and Engineering Optimization,\n"
+    "        John Wiley & Sons, 2000.\n"
+    "\n"
+    "Core version: 2.7";
+
+static py::object weighauto(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("weighauto", args, kw, {mvx::req("ObjV"), mvx::opt("CV"), mvx::opt("maxormins")});
+    const py::object &ObjV = a[0], &CV = a[1], &maxormins = a[2];
+    if (!mvx::is_ndarray(ObjV))
+        mvx::fail("error in weighauto: ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型。)");
+    py::object work;  // null until the product or the penalised copy exists
+    if (!maxormins.is_none()) {
+        if (!mvx::is_ndarray(maxormins, 1) ||
+            mvx::differs(py::int_(py::len(maxormins)), ObjV.attr("shape")[py::int_(1)]))
+            mvx::fail("error in weighauto: maxormins and ObjV disagree. "
+                      "(输入参数maxormins和ObjV不匹配，详见help()帮助文档。)");
+        work = maxormins * ObjV;
+    }
+    if (!CV.is_none()) {
+        mvx::check_cv(CV, ObjV.attr("shape")[py::int_(0)],
+                      "error in weighauto: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)");
+        // The penalty reads rows and columns: a matrix of more dimensions
+        // would be penalised in part only.
+        if (py::reinterpret_borrow<py::array>(ObjV).ndim() > 2)
+            mvx::raise(PyExc_ValueError, "error in weighauto: ObjV must be a 2-D array when CV is given. "
+                                         "(给出CV时ObjV必须是二维数组。)");
+        py::array w = mvx::c_f64(work ? work : mvx::numpy().attr("copy")(ObjV));
+        py::object shape = ObjV.attr("shape");
+        const Py_ssize_t N = py::cast<Py_ssize_t>(shape[py::int_(0)]), M = py::cast<Py_ssize_t>(shape[py::int_(1)]);
+        mvx::penalise(w, CV, N, M);
+        work = w;
+    }
+    if (!work) work = ObjV;
+
+    py::module_& np = mvx::numpy();
+    py::object zp = np.attr("max")(work, py::arg("axis") = 0);
+    py::object zm = np.attr("min")(work, py::arg("axis") = 0);
+    py::object delta = zp - zm;
+    py::object weight = np.attr("sum")((work - zm) / (delta + py::float_(0.1)), py::arg("axis") = 0);
+    return np.attr("sum")(weight * work, py::arg("axis") = 1, py::arg("keepdims") = true);
+}
+
+PYBIND11_MODULE(weighauto, m) {
+    mvx::import_numpy();
+    mvx::def(m, "weighauto", &weighauto, kDoc);
+}

@@ -1,0 +1,106 @@
+// pertperm: permutation mutation within FieldDR's range Lb..Ub.
+#include "host/permframe.hpp"
+#include "mutation/kernels/pertperm.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "pertperm : function - 排列编码种群染色体变异算子(Mutation of permutation chromosomes)\n"
+    "\n"
+    "描述:\n"
+    "    每条染色体以概率Pm发生变异; 发生变异的染色体进行MutN次变化, 每次随机选取一个元素,\n"
+    "    把它替换为取值范围{Lb, Lb+1, ..., Ub}中另一个随机选取的值; 若该值已在染色体的\n"
+    "    其他位置出现, 则两个位置交换取值。因此变异后染色体中不会出现重复的值,\n"
+    "    而染色体中原先没有的值也可以进入染色体。\n"
+    "\n"
+    "语法:\n"
+    "    NewChrom = pertperm(Encoding, OldChrom, FieldDR)\n"
+    "    NewChrom = pertperm(Encoding, OldChrom, FieldDR, Pm)\n"
+    "    NewChrom = pertperm(Encoding, OldChrom, FieldDR, Pm, MutN)\n"
+    "    NewChrom = pertperm(Encoding, OldChrom, FieldDR, Pm, MutN, Parallel)\n"
+    "    NewChrom = pertperm(Encoding, OldChrom, FieldDR, Pm, MutN, Parallel, params6)\n"
+    "    NewChrom = pertperm(Encoding, OldChrom, FieldDR, Pm, MutN, Parallel, params6, params7)\n"
+    "\n"
+    "输入参数:\n"
+    "    Encoding : str - 染色体编码方式: 'BG' 二进制/格雷编码, 'RI' 实整数编码, 'P' 排列编码;\n"
+    "               本算子只允许'P'。\n"
+    "    OldChrom : array - 排列编码的种群染色体矩阵, 每一行对应一个个体, 每一列对应一个基因。\n"
+    "    FieldDR  : array - 3行Lind列的矩阵:\n"
+    "               [Lb, Lb, ..., Lb;   % 第一行全为Lb\n"
+    "                Ub, Ub, ..., Ub;   % 第二行全为Ub\n"
+    "                1,  1,  ..., 1 ]   % 第三行全为1\n"
+    "               表示每条染色体是从{Lb, Lb+1, ..., Ub}中选出的Lind个数的一个排列,\n"
+    "               其中Ub - Lb + 1不能小于Lind。\n"
+    "    Pm       : float - 每条染色体发生变异的概率, 取值在[0, 1]之间,\n"
+    "               缺省或为None时为1 / 染色体长度。\n"
+    "    MutN     : int - 发生变异的染色体中被改变的元素个数, 缺省时为1, 大于染色体长度时\n"
+    "               取染色体长度。\n"
+    "    Parallel : bool - 是否采用并行计算的随机数方案, 缺省或为None时为False。\n"
+    "    params6  : 占位参数, 不起作用。\n"
+    "    params7  : 占位参数, 不起作用。\n"
+    "\n"
+    "输出参数:\n"
+    "    NewChrom : array - 变异后得到的新种群染色体矩阵(int32)。\n"
+    "\n"
+    "Core version: 2.7";
+
+static const char* const kChromosomeError = "error in pertperm: Chromosome error. (染色体不满足排列编码规则。)";
+
+// Every gene of the population as passed (truncated toward zero) lies in
+// Lb..Ub; NaN and infinite genes do not.
+static bool genes_in_range(const py::object& chrom, int Lb, int Ub) {
+    auto a = py::reinterpret_borrow<py::array>(chrom);
+    if (a.size() == 0) return true;
+    py::object lo = mvx::numpy().attr("min")(a), hi = mvx::numpy().attr("max")(a);
+    if (a.dtype().kind() == 'f') {
+        lo = mvx::numpy().attr("trunc")(lo);
+        hi = mvx::numpy().attr("trunc")(hi);
+    }
+    return mvx::compare(lo, Lb, Py_GE) && mvx::compare(hi, Ub, Py_LE);
+}
+
+static py::object pertperm(py::args args, py::kwargs kw) {
+    using namespace mvx;
+    auto a = bind("pertperm", args, kw,
+                  {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("MutN", 1), opt("Parallel", false),
+                   opt("params6"), opt("params7")});
+    const int is_p = PyObject_RichCompareBool(a[0].ptr(), py::str("P").ptr(), Py_EQ);
+    if (is_p < 0) throw py::error_already_set();
+    if (!is_p) fail("error in pertperm: Encoding must be P. (必须为排列编码。)");
+    const bool Parallel = parallel_flag(
+        a[5], "error in pertperm: Parallel must be None, True or False. (传入参数Parallel必须是None, True或者False。)");
+    const auto [Nind, Lind] = permhost::dims(a[1]);
+    if (!is_int(a[4]) || compare(a[4], 1, Py_LT))
+        fail("error in pertperm: MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)");
+    const int MutN = compare(a[4], Lind, Py_GT) ? Lind : to_c_int(a[4]);
+    const py::object& FieldDR = a[2];
+    const int Lb = to_c_int(exact_int(py::object(FieldDR[py::make_tuple(0, 0)])));
+    const int Ub = to_c_int(exact_int(py::object(FieldDR[py::make_tuple(1, 0)])));
+    if (Lind > perm::value_range(Lb, Ub))
+        fail("error in pertperm: Lind must be or smaller than Ub - Lb + 1 for permutation, see the help. "
+             "(编码长度Lind必须小于Ub - Lb + 1，详见help。)");
+    py::object contiguous = c_contiguous(a[1]);
+    if (!genes_in_range(contiguous, Lb, Ub)) fail(kChromosomeError);
+    auto chrom = permhost::as_int32(contiguous);
+    if (!_check_permutation(chrom.data(), Nind, Lind, Lb, Ub, Parallel)) fail(kChromosomeError);
+    py::object Pm = a[3];
+    if (Pm.is_none()) {
+        if (Lind == 0) raise(PyExc_ZeroDivisionError, "float division");
+        Pm = py::float_(1.0 / Lind);
+    } else {
+        if (!PyFloat_Check(Pm.ptr()) && !PyLong_Check(Pm.ptr()))
+            fail("error in pertperm: The type of Pm must be int or float. (变异概率Pm必须是float或int类型。)");
+        if (compare(Pm, 0, Py_LT) || compare(Pm, 1, Py_GT))
+            fail("error in pertperm: Pm must be in [0, 1]. (变异概率Pm必须在[0, 1]之间。)");
+    }
+    const double pm = py::float_(Pm);
+    const int randDelta = rand_delta();
+    py::array_t<int32_t> NewChrom = py::array_t<int32_t>(chrom.attr("copy")());
+    _pertperm(data(NewChrom), Nind, Lind, Lb, Ub, MutN, pm, randDelta, Parallel);
+    return std::move(NewChrom);
+}
+
+PYBIND11_MODULE(pertperm, m) {
+    mvx::import_numpy();
+    mvx::def(m, "pertperm", &pertperm, kDoc);
+}

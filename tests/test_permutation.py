@@ -1,0 +1,554 @@
+"""cxmatch, cxorder and pertperm: crossover and mutation of permutation rows.
+
+Exact results are checked against small Python models that draw from the C
+library's own srand()/rand(); invariants (no repeated value, values from the
+parents) are checked on random populations.
+"""
+import ctypes
+import sys
+
+import numpy as np
+import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+
+from morvex.core.cxmatch import cxmatch
+from morvex.core.cxorder import cxorder
+from morvex.core.pertperm import pertperm
+
+from crandref import libc, seed_of
+
+pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
+
+U = 2.0**-31
+
+
+def srand(s):
+    libc.srand(ctypes.c_uint(s % 2**32))
+
+
+def two_distinct(k):
+    a = libc.rand() % k
+    b = (a + 1 + libc.rand() % (k - 1)) % k
+    return a, b
+
+
+# ------------------------------------------------------------------ models --
+
+def pmx(a, b, positions):
+    """Both partially matched children of a and b, swap steps at `positions`."""
+    c1, c2 = list(a), list(b)
+    for j in positions:
+        x, y = c1[j], c2[j]
+        if y in c1:
+            c1[c1.index(y)] = x
+        c1[j] = y
+        if x in c2:
+            c2[c2.index(x)] = y
+        c2[j] = x
+    return c1, c2
+
+
+def ox(k, d, lo, hi):
+    """The order-crossover child of keeping parent k and donor d."""
+    L = len(k)
+    child = [None] * L
+    child[lo:hi + 1] = k[lo:hi + 1]
+    rest = [v for v in d if v not in k[lo:hi + 1]]
+    free = list(range(lo)) + list(range(hi + 1, L))
+    for pos, v in zip(free, rest):
+        child[pos] = v
+    return child
+
+
+def model_pairwise(P, delta, parallel, first_only, make):
+    """make(a, b) -> (child1, child2) drawing from libc; the pair loop."""
+    n, L = P.shape
+    half = n // 2
+    rows = [None] * (half if first_only else n)
+    srand(delta)
+    for k in range(half):
+        if parallel:
+            srand(delta + k)
+        c1, c2 = make(list(P[k]), list(P[k + half]))
+        rows[k] = c1
+        if not first_only:
+            rows[k + half] = c2
+    if not first_only and n % 2:
+        rows[n - 1] = list(P[n - 1])
+    return np.array(rows, dtype=np.int32).reshape(len(rows), L)
+
+
+def cxmatch_model(P, pc, delta, parallel=False, half=False, method=1, global_rows=None):
+    P = np.asarray(P)
+    n, L = P.shape
+    if global_rows is not None:
+        out = []
+        srand(delta)
+        for m in range(global_rows):
+            if parallel:
+                srand(delta + m)
+            p1, p2 = two_distinct(n)
+            a, b = list(P[p1]), list(P[p2])
+            if L == 1:
+                out.append(b)
+                continue
+            if method == 1:
+                lo, hi = sorted(two_distinct(L))
+                out.append(pmx(a, b, range(lo, hi + 1))[0])
+            else:
+                out.append(pmx(a, b, range(L))[0])
+        return np.array(out, dtype=np.int32)
+
+    def make(a, b):
+        if method == 1:
+            if not pc > libc.rand() * U:
+                return a, b
+            if L == 1:
+                return b, a
+            lo, hi = sorted(two_distinct(L))
+            return pmx(a, b, range(lo, hi + 1))
+        if L == 1:
+            return b, a
+        return pmx(a, b, [j for j in range(L) if pc > libc.rand() * U])
+
+    return model_pairwise(P, delta, parallel, half, make)
+
+
+def cxorder_model(P, pc, delta, parallel=False, half=False, global_rows=None):
+    P = np.asarray(P)
+    n, L = P.shape
+    if global_rows is not None:
+        out = []
+        srand(delta)
+        if not parallel:
+            libc.rand()
+        for m in range(global_rows):
+            if parallel:
+                srand(delta + m)
+            p1, p2 = two_distinct(n)
+            if L < 2:
+                out.append(list(P[p1]))
+                continue
+            lo, hi = sorted(two_distinct(L))
+            out.append(ox(list(P[p1]), list(P[p2]), lo, hi))
+        return np.array(out, dtype=np.int32)
+
+    def make(a, b):
+        if not pc > libc.rand() * U:
+            return a, b
+        if L == 1:
+            return b, a
+        lo, hi = sorted(two_distinct(L))
+        return ox(a, b, lo, hi), ox(b, a, lo, hi)
+
+    return model_pairwise(P, delta, parallel, half, make)
+
+
+def pertperm_model(P, lb, ub, pm, mutn, delta, parallel=False):
+    out = np.array(P, dtype=np.int32)
+    R = ub - lb + 1
+    srand(delta)
+    for i, row in enumerate(out):
+        if parallel:
+            srand(delta + i)
+        if not pm > libc.rand() * U or R < 2:
+            continue
+        for _ in range(mutn):
+            k = libc.rand() % len(row)
+            v = int(row[k]) - lb
+            w = (v + 1 + libc.rand() % (R - 1)) % R
+            hits = np.flatnonzero(row == lb + w)
+            if hits.size:
+                t = hits[0]
+                row[k], row[t] = row[t], row[k]
+            else:
+                row[k] = lb + w
+    return out
+
+
+def perm_population(rng, n, L, lb=0, extra=0):
+    return np.array([rng.permutation(L + extra)[:L] + lb for _ in range(n)], dtype=np.int32)
+
+
+def assert_no_repeats(C):
+    for row in C:
+        assert len(set(row.tolist())) == len(row)
+
+
+# ------------------------------------------------------- exact vs model --
+
+CASES = [
+    dict(half=False), dict(half=True), dict(parallel=True), dict(half=True, parallel=True),
+]
+
+
+@pytest.mark.parametrize("method", [1, 2])
+@pytest.mark.parametrize("kw", CASES)
+@pytest.mark.parametrize("shape,extra", [((9, 7), 0), ((6, 5), 4), ((4, 1), 0)])
+def test_cxmatch_pairwise_matches_model(method, kw, shape, extra):
+    n, L = shape
+    if L == 1 and not kw.get("half"):
+        return  # returned unchanged; covered by the early-return test
+    P = perm_population(np.random.default_rng(L + n), n, L, lb=3, extra=extra)
+    np.random.seed(5)
+    got = cxmatch(P, 0.6, kw.get("half", False), method, kw.get("parallel", False))
+    want = cxmatch_model(P, 0.6, seed_of(5), kw.get("parallel", False), kw.get("half", False), method)
+    np.testing.assert_array_equal(got, want)
+    assert got.dtype == np.int32
+
+
+@pytest.mark.parametrize("method", [1, 2])
+@pytest.mark.parametrize("parallel", [False, True])
+@pytest.mark.parametrize("L", [1, 6])
+def test_cxmatch_global_matches_model(method, parallel, L):
+    P = perm_population(np.random.default_rng(1), 5, L, extra=2)
+    np.random.seed(8)
+    got = cxmatch(P, None, 7, method, parallel)
+    assert got.shape == (5, L)  # Half_N above Nind gives Nind rows
+    np.testing.assert_array_equal(got, cxmatch_model(P, 0.7, seed_of(8), parallel, global_rows=5, method=method))
+
+
+@pytest.mark.parametrize("kw", CASES)
+@pytest.mark.parametrize("shape,extra", [((9, 7), 0), ((6, 5), 4), ((4, 1), 0)])
+def test_cxorder_pairwise_matches_model(kw, shape, extra):
+    n, L = shape
+    if L == 1 and not kw.get("half"):
+        return
+    P = perm_population(np.random.default_rng(L * n), n, L, lb=-2, extra=extra)
+    np.random.seed(11)
+    got = cxorder(P, 0.6, kw.get("half", False), kw.get("parallel", False))
+    want = cxorder_model(P, 0.6, seed_of(11), kw.get("parallel", False), kw.get("half", False))
+    np.testing.assert_array_equal(got, want)
+
+
+@pytest.mark.parametrize("parallel", [False, True])
+@pytest.mark.parametrize("L", [1, 6])
+def test_cxorder_global_matches_model(parallel, L):
+    P = perm_population(np.random.default_rng(2), 5, L, extra=3)
+    np.random.seed(9)
+    got = cxorder(P, 0.7, 3, parallel)
+    np.testing.assert_array_equal(got, cxorder_model(P, 0.7, seed_of(9), parallel, global_rows=3))
+
+
+@pytest.mark.parametrize("parallel", [False, True])
+@pytest.mark.parametrize("mutn,extra", [(1, 0), (3, 0), (4, 5), (50, 2)])
+def test_pertperm_matches_model(parallel, mutn, extra):
+    P = perm_population(np.random.default_rng(mutn), 8, 6, lb=10, extra=extra)
+    F = np.array([[10.0] * 6, [15.0 + extra] * 6, [1.0] * 6])
+    np.random.seed(4)
+    got = pertperm("P", P, F, 0.7, mutn, parallel)
+    want = pertperm_model(P, 10, 15 + extra, 0.7, min(mutn, 6), seed_of(4), parallel)
+    np.testing.assert_array_equal(got, want)
+    assert_no_repeats(got)
+
+
+# ------------------------------------------------------ worked examples --
+
+def test_pmx_and_ox_worked_examples():
+    assert pmx([1, 2, 3], [2, 3, 1], [0, 1]) == ([2, 3, 1], [3, 1, 2])
+    assert pmx([1, 2, 3], [2, 3, 1], [0, 1, 2]) == ([1, 3, 2], [3, 2, 1])
+    assert pmx([1, 2, 3], [4, 5, 6], [0, 1]) == ([4, 5, 3], [1, 2, 6])
+    assert ox([1, 2, 3, 4, 5], [5, 4, 3, 2, 1], 1, 2) == [5, 2, 3, 4, 1]
+    assert ox([5, 4, 3, 2, 1], [1, 2, 3, 4, 5], 1, 2) == [1, 4, 3, 2, 5]
+    assert ox([1, 2, 3, 4, 5], [2, 4, 6, 8, 9], 2, 3) == [2, 6, 3, 4, 8]
+    assert ox([2, 4, 6, 8, 9], [1, 2, 3, 4, 5], 2, 3) == [1, 2, 6, 8, 3]
+
+
+def _crossing_with_segment(fn, P, segment, **kw):
+    """Some seed whose single pair crosses over `segment`; the result then."""
+    L = P.shape[1]
+    for s in range(400):
+        delta = seed_of(s)
+        srand(delta)
+        if not 1.0 > libc.rand() * U:
+            continue
+        if tuple(sorted(two_distinct(L))) == segment:
+            np.random.seed(s)
+            return fn(P, 1.0, **kw)
+    pytest.fail("no seed draws that segment")
+
+
+@pytest.mark.parametrize("fn,a,b,segment,children", [
+    (cxmatch, [1, 2, 3], [2, 3, 1], (0, 1), ([2, 3, 1], [3, 1, 2])),
+    (cxmatch, [1, 2, 3], [2, 3, 1], (0, 2), ([1, 3, 2], [3, 2, 1])),
+    (cxmatch, [1, 2, 3], [4, 5, 6], (0, 1), ([4, 5, 3], [1, 2, 6])),
+    (cxorder, [1, 2, 3, 4, 5], [5, 4, 3, 2, 1], (1, 2), ([5, 2, 3, 4, 1], [1, 4, 3, 2, 5])),
+    (cxorder, [1, 2, 3, 4, 5], [2, 4, 6, 8, 9], (2, 3), ([2, 6, 3, 4, 8], [1, 2, 6, 8, 3])),
+    (cxorder, [1, 2, 3], [4, 5, 6], (0, 1), ([1, 2, 4], [4, 5, 1])),
+])
+def test_worked_examples_through_the_modules(fn, a, b, segment, children):
+    got = _crossing_with_segment(fn, np.array([a, b]), segment)
+    np.testing.assert_array_equal(got, np.array(children))
+
+
+# ----------------------------------------------------------- invariants --
+
+@settings(max_examples=60, deadline=None)
+@given(st.integers(2, 9), st.integers(2, 8), st.integers(0, 4), st.integers(-5, 5), st.integers(0, 2**31),
+       st.sampled_from([False, True, 3]), st.sampled_from([1, 2]))
+def test_children_free_of_repeats_with_values_from_parents(n, L, extra, lb, seed, half, method):
+    P = perm_population(np.random.default_rng(seed), n, L, lb=lb, extra=extra)
+    for C, pairs in ((cxmatch(P, 0.9, half, method), True), (cxorder(P, 0.9, half), True)):
+        assert_no_repeats(C)
+        if half is False:
+            h = n // 2
+            for k in range(h):
+                parents = set(P[k].tolist()) | set(P[k + h].tolist())
+                assert set(C[k].tolist()) <= parents and set(C[k + h].tolist()) <= parents
+
+
+def test_half_rows_are_the_first_rows_of_the_full_result():
+    P = perm_population(np.random.default_rng(3), 9, 8)
+    for fn, args in ((cxmatch, (1,)), (cxmatch, (2,)), (cxorder, ())):
+        np.random.seed(2)
+        full = fn(P, 0.8, False, *args)
+        np.random.seed(2)
+        half = fn(P, 0.8, True, *args)
+        np.testing.assert_array_equal(half, full[:4])
+        np.testing.assert_array_equal(full[8], P[8])  # odd last row passes
+
+
+def test_parallel_rows_depend_only_on_their_index():
+    P = perm_population(np.random.default_rng(4), 10, 6)
+    np.random.seed(3)
+    a = cxmatch(P, 0.8, False, 1, True)
+    np.random.seed(3)
+    b = cxmatch(P[[0, 1, 2, 5, 6, 7]], 0.8, False, 1, True)
+    np.testing.assert_array_equal(a[[0, 1, 2]], b[[0, 1, 2]])
+    np.random.seed(3)
+    full = pertperm("P", P, np.array([[0.0], [5.0], [1.0]]), 1, 2, True)
+    np.random.seed(3)
+    part = pertperm("P", P[:4], np.array([[0.0], [5.0], [1.0]]), 1, 2, True)
+    np.testing.assert_array_equal(full[:4], part)
+
+
+def test_rates_zero_one_and_nan():
+    P = perm_population(np.random.default_rng(5), 6, 5)
+    for fn, args in ((cxmatch, (False, 1)), (cxmatch, (False, 2)), (cxorder, (False,))):
+        np.testing.assert_array_equal(fn(P, 0, *args), P)
+    np.testing.assert_array_equal(cxorder(P, float("nan")), P)  # NaN never crosses
+    np.random.seed(1)
+    nan = cxmatch(P, float("nan"))
+    np.random.seed(1)
+    np.testing.assert_array_equal(nan, cxmatch(P, 0.7))  # NaN means 0.7 in cxmatch
+    np.random.seed(1)
+    np.testing.assert_array_equal(cxmatch(P, None), nan)
+
+
+def test_one_gene_cases():
+    P = np.array([[1], [2], [3], [4]], dtype=np.int32)
+    np.testing.assert_array_equal(cxmatch(P, 1, True), [[3], [4]])
+    np.testing.assert_array_equal(cxmatch(P, 0, True), [[1], [2]])
+    np.testing.assert_array_equal(cxmatch(P, 0, True, 2), [[3], [4]])
+    np.testing.assert_array_equal(cxorder(P, 1, True), [[3], [4]])
+    for s in range(5):
+        np.random.seed(s)
+        g = cxmatch(P, 0.7, 4)
+        np.random.seed(s)
+        o = cxorder(P, 0.7, 4)
+        d = seed_of(s)
+        srand(d)
+        p2 = [two_distinct(4)[1] for _ in range(4)]
+        srand(d)
+        libc.rand()
+        p1 = [two_distinct(4)[0] for _ in range(4)]
+        np.testing.assert_array_equal(g.ravel(), P.ravel()[p2])  # cxmatch: the second parent
+        np.testing.assert_array_equal(o.ravel(), P.ravel()[p1])  # cxorder: the first parent
+
+
+@pytest.mark.parametrize("fn", [cxmatch, cxorder])
+def test_early_return_is_the_converted_input_without_a_draw(fn):
+    one = np.array([[3, 1, 2]], dtype=np.int32)
+    state = np.random.get_state()
+    assert fn(one, 5) is one  # XOVR is not examined
+    col = np.array([[1], [2], [3]], dtype=np.int32)
+    assert fn(col, 5, False) is col
+    f = fn(np.array([[1.9, 2.2, 3.0]]), 5)
+    assert f.dtype == np.int32 and f.tolist() == [[1, 2, 3]]
+    assert np.all(np.random.get_state()[1] == state[1])
+
+
+def test_pertperm_behaviour():
+    P = perm_population(np.random.default_rng(6), 50, 5)
+    F = np.array([[0.0] * 5, [4.0] * 5, [1.0] * 5])
+    np.testing.assert_array_equal(pertperm("P", P, F, 0), P)
+    out = pertperm("P", P, F, 1, 3)
+    assert out is not P and not np.array_equal(out, P)
+    assert all(sorted(r) == [0, 1, 2, 3, 4] for r in out.tolist())  # whole range: exchanges only
+    np.testing.assert_array_equal(pertperm("P", P, F, float("nan")), P)
+    np.random.seed(0)
+    a = pertperm("P", P, F, True)
+    np.random.seed(0)
+    np.testing.assert_array_equal(a, pertperm("P", P, F, 1.0))
+    np.random.seed(0)
+    b = pertperm("P", P, F, None, 10)
+    np.random.seed(0)
+    np.testing.assert_array_equal(b, pertperm("P", P, F, np.float64(0.2), 5))
+    # floats in FieldDR truncate: 0.9 and 9.7 give 0..9
+    Q = np.array([[0, 9, 5]], dtype=np.int32)
+    out = pertperm("P", Q, np.array([[0.9], [9.7], [1.0]]), 1, 3)
+    assert out.min() >= 0 and out.max() <= 9
+    assert_no_repeats(out)
+
+
+def test_pertperm_worked_example():
+    # Lb 0, Ub 4: position 0 with r mod 4 = 1 turns (2, 0, 3) into (4, 0, 3);
+    # position 2 with the same offset gives (2, 3, 0).
+    for want_k, want in ((0, [4, 0, 3]), (2, [2, 3, 0])):
+        for s in range(500):
+            srand(seed_of(s))
+            libc.rand()
+            k = libc.rand() % 3
+            r = libc.rand()
+            if k == want_k and r % 4 == 1:
+                np.random.seed(s)
+                got = pertperm("P", np.array([[2, 0, 3]]), np.array([[0], [4], [1]]), 1, 1)
+                assert got.tolist() == [want]
+                break
+        else:
+            pytest.fail("no seed")
+
+
+# ----------------------------------------------------------- messages --
+
+def _err(name, text):
+    return f"error in {name}: {text}"
+
+
+PAR = "Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)"
+CHROM = "Chromosome error. (染色体不满足排列编码规则。)"
+HALF = "Half_N error. (传入参数Half_N有误，详见API文档。)"
+XOVR = "XOVR must be in [0,1]. (交叉概率XOVR必须在[0, 1]之间。)"
+METHOD = "Method must be 1 or 2. (传入参数Method必须是1或者2。)"
+GOOD = np.array([[1, 2, 3], [3, 1, 2]], dtype=np.int32)
+DUP = np.array([[1, 1, 3], [3, 1, 2]], dtype=np.int32)
+
+
+@pytest.mark.parametrize("args,msg", [
+    ((GOOD, 0.5, False, 1, 1), PAR),
+    ((GOOD, 0.5, False, 3, np.bool_(True)), PAR),  # Parallel before Method
+    ((GOOD, 0.5, False, 0), METHOD),
+    ((GOOD, 0.5, False, "1"), METHOD),
+    ((DUP, 0.5, 0), CHROM),  # chromosome before Half_N
+    ((DUP[:1], 0.5), CHROM),  # also for a one-row population
+    ((GOOD, 0.5, 0), HALF), ((GOOD, 0.5, -1), HALF), ((GOOD, 0.5, 2.0), HALF), ((GOOD, 0.5, np.int64(2)), HALF),
+    ((GOOD, -0.1), XOVR), ((GOOD, 1.5), XOVR),
+])
+def test_cxmatch_messages(args, msg):
+    with pytest.raises(RuntimeError) as e:
+        cxmatch(*args)
+    assert str(e.value) == _err("cxmatch", msg)
+
+
+@pytest.mark.parametrize("args,msg", [
+    ((GOOD, 0.5, False, 1), PAR),
+    ((DUP, 0.5, 0), CHROM),
+    ((GOOD, 0.5, 0), HALF), ((GOOD, 0.5, 1.0), HALF),
+    ((GOOD, -0.1), XOVR), ((GOOD, 1.5, 2), XOVR),
+])
+def test_cxorder_messages(args, msg):
+    with pytest.raises(RuntimeError) as e:
+        cxorder(*args)
+    assert str(e.value) == _err("cxorder", msg)
+
+
+F5 = np.array([[0.0] * 3, [4.0] * 3, [1.0] * 3])
+
+
+@pytest.mark.parametrize("args,msg", [
+    (("p", GOOD, F5), "Encoding must be P. (必须为排列编码。)"),
+    (("RI", GOOD, F5, 0.5, 1, 1), "Encoding must be P. (必须为排列编码。)"),
+    (("P", GOOD, F5, 0.5, 1, 1), "Parallel must be None, True or False. (传入参数Parallel必须是None, True或者False。)"),
+    (("P", GOOD, F5, 0.5, None), "MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)"),
+    (("P", GOOD, F5, 0.5, 0), "MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)"),
+    (("P", GOOD, F5, 0.5, 2.0), "MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)"),
+    (("P", GOOD, F5, 0.5, np.int64(1)), "MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)"),
+    (("P", GOOD, np.array([[0], [1], [1]]), 0.5),
+     "Lind must be or smaller than Ub - Lb + 1 for permutation, see the help. (编码长度Lind必须小于Ub - Lb + 1，详见help。)"),
+    (("P", DUP, F5, "x"), CHROM),
+    (("P", GOOD, F5, np.float32(0.5)), "The type of Pm must be int or float. (变异概率Pm必须是float或int类型。)"),
+    (("P", GOOD, F5, "0.5"), "The type of Pm must be int or float. (变异概率Pm必须是float或int类型。)"),
+    (("P", GOOD, F5, 1.5), "Pm must be in [0, 1]. (变异概率Pm必须在[0, 1]之间。)"),
+])
+def test_pertperm_messages(args, msg):
+    with pytest.raises(RuntimeError) as e:
+        pertperm(*args)
+    assert str(e.value) == _err("pertperm", msg)
+
+
+# ------------------------------------------------------- mended cases --
+
+@pytest.mark.parametrize("fn,args", [
+    (cxmatch, ()), (cxorder, ()),
+    (pertperm, None),
+])
+@pytest.mark.parametrize("bad", [np.arange(4), np.zeros((2, 2, 2), dtype=np.int32)])
+def test_not_two_dimensional_refused(fn, args, bad):
+    with pytest.raises(ValueError):
+        if args is None:
+            fn("P", bad, F5)
+        else:
+            fn(bad)
+
+
+def test_extreme_int32_genes_cross_correctly():
+    lo, hi = -2**31, 2**31 - 1
+    P = np.array([[lo, 0, hi, 5], [hi, 5, lo, 0], [0, lo, 5, hi], [5, hi, 0, lo]], dtype=np.int64)
+    for fn, extra in ((cxmatch, (1,)), (cxmatch, (2,)), (cxorder, ())):
+        np.random.seed(1)
+        out = fn(P, 1.0, False, *extra)
+        assert_no_repeats(out)
+        assert all(sorted(r) == sorted(P[0].tolist()) for r in out.tolist())
+    np.random.seed(1)
+    want = cxmatch_model(P.astype(np.int32), 1.0, seed_of(1), method=2)
+    np.random.seed(1)
+    np.testing.assert_array_equal(cxmatch(P, 1.0, False, 2), want)
+    F = np.array([[lo] * 4, [hi] * 4, [1] * 4], dtype=np.float64)
+    out = pertperm("P", P, F, 1, 4)
+    assert_no_repeats(out)
+
+
+@pytest.mark.parametrize("bad", [
+    np.array([[0, 1, 9]]), np.array([[0, 1, -1]]), np.array([[0.0, 1.0, np.nan]]),
+    np.array([[0.0, 1.0, np.inf]]), np.array([[0, 1, 2**32 + 2]], dtype=np.int64),
+])
+def test_pertperm_gene_outside_fielddr_refused_before_the_draw(bad):
+    state = np.random.get_state()[1].copy()
+    with pytest.raises(RuntimeError, match="Chromosome error"):
+        pertperm("P", bad, F5)
+    assert np.array_equal(np.random.get_state()[1], state)
+
+
+def test_pertperm_truncates_genes_toward_zero_when_judging_the_range():
+    out = pertperm("P", np.array([[-0.5, 1.0, 4.9]]), F5, 1)
+    assert out.dtype == np.int32 and set(out[0].tolist()) <= {0, 1, 2, 3, 4}
+
+
+def test_pertperm_single_value_range():
+    P = np.array([[7], [7]], dtype=np.int32)
+    np.random.seed(0)
+    out = pertperm("P", P, np.array([[7.0], [7.0], [1.0]]), 1)
+    np.testing.assert_array_equal(out, P)
+    after = libc.rand()  # the C generator continues after one draw per row
+    srand(seed_of(0))
+    libc.rand(), libc.rand()
+    assert after == libc.rand()
+
+
+def test_caller_arrays_unchanged():
+    P = perm_population(np.random.default_rng(9), 6, 5)
+    keep = P.copy()
+    F = np.array([[0.0] * 5, [4.0] * 5, [1.0] * 5])
+    Fkeep = F.copy()
+    cxmatch(P, 1.0), cxmatch(P, 1.0, True, 2), cxorder(P, 1.0), cxorder(P, 1.0, 3), pertperm("P", P, F, 1, 3)
+    np.testing.assert_array_equal(P, keep)
+    np.testing.assert_array_equal(F, Fkeep)
+
+
+def test_wide_value_range_uses_little_memory():
+    P = np.array([[0, 2**31 - 1, -2**31 + 7], [-2**31 + 7, 0, 2**31 - 1]] * 2, dtype=np.int32)
+    out = cxmatch(P, 1.0, False, 2)
+    assert_no_repeats(out)
+    out = cxorder(P, 1.0)
+    assert_no_repeats(out)

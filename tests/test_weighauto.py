@@ -1,0 +1,72 @@
+"""weighauto: the worked examples with and without CV and maxormins, element
+types, the checks, and the mended shapes."""
+import numpy as np
+import pytest
+
+from morvex.core.weighauto import weighauto
+
+OBJV_ERR = "error in weighauto: ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型。)"
+MM_ERR = "error in weighauto: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)"
+CV_ERR = "error in weighauto: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)"
+
+A = np.array([[1, 4], [3, 0]])
+
+
+@pytest.mark.parametrize("kw,expected", [
+    ({}, [[2 / 2.1 + 16 / 4.1], [6 / 2.1]]),
+    ({"maxormins": np.array([1, -1])}, [[2 / 2.1 - 16 / 4.1], [6 / 2.1]]),
+    ({"CV": np.array([[0], [0.5]])}, [[2.5 / 2.6 + 2 / 0.6], [8.75 / 2.6 + 2.25 / 0.6]]),
+    ({"CV": np.array([[0.0, -1.0], [0.0, 0.0]])}, [[2 / 2.1 + 16 / 4.1], [6 / 2.1]]),
+    ({"CV": np.zeros((2, 0))}, [[2 / 2.1 + 16 / 4.1], [6 / 2.1]]),
+])
+def test_worked_examples(kw, expected):
+    saved = {k: v.copy() for k, v in kw.items()}
+    out = weighauto(A, **kw)
+    assert out.shape == (2, 1) and out.dtype == np.float64
+    np.testing.assert_allclose(out, expected, rtol=1e-14)
+    np.testing.assert_array_equal(A, [[1, 4], [3, 0]])
+    for k, v in kw.items():
+        np.testing.assert_array_equal(v, saved[k])
+
+
+def test_equal_column_has_no_weight_and_nan_spreads():
+    np.testing.assert_allclose(weighauto(np.array([[1.0, 7.0], [3.0, 7.0]])), [[2 / 2.1], [6 / 2.1]], rtol=1e-14)
+    assert np.isnan(weighauto(np.array([[1.0, np.nan], [3.0, 0.0]]))).all()
+
+
+def test_element_types():
+    f32 = np.array([[1, 4], [3, 0]], dtype=np.float32)
+    assert weighauto(f32).dtype == np.float32
+    assert weighauto(f32, np.zeros((2, 1))).dtype == np.float64
+    np.testing.assert_allclose(weighauto(np.asfortranarray(A.astype(float)), np.zeros((2, 1))), weighauto(A),
+                               rtol=1e-15)
+
+
+@pytest.mark.parametrize("args,kw,msg", [
+    (([[1.0, 2.0]],), {}, OBJV_ERR),
+    ((A,), {"maxormins": [1, 1]}, MM_ERR),
+    ((A,), {"maxormins": np.ones((1, 2))}, MM_ERR),
+    ((A,), {"maxormins": np.ones(3)}, MM_ERR),
+    ((A,), {"maxormins": np.ones(3), "CV": np.zeros(2)}, MM_ERR),
+    ((A,), {"CV": np.zeros(2)}, CV_ERR),
+    ((A,), {"CV": np.zeros((3, 1))}, CV_ERR),
+])
+def test_messages(args, kw, msg):
+    with pytest.raises(RuntimeError) as e:
+        weighauto(*args, **kw)
+    assert str(e.value) == msg
+
+
+@pytest.mark.parametrize("ObjV,kw,error", [
+    (A, {"CV": [[0], [1]]}, AttributeError),
+    (np.array([1.0, 2.0]), {"CV": np.zeros((2, 1))}, IndexError),
+    (np.array([1.0, 2.0]), {"maxormins": np.ones(2)}, IndexError),
+    (np.ones((2, 2, 2)), {"CV": np.ones((2, 1))}, ValueError),
+    (np.zeros((0, 2)), {}, ValueError),
+    (np.zeros((0, 2)), {"CV": np.zeros((0, 1))}, ValueError),
+])
+def test_errors_passed_through_and_mended(ObjV, kw, error):
+    saved = ObjV.copy()
+    with pytest.raises(error):
+        weighauto(ObjV, **kw)
+    np.testing.assert_array_equal(ObjV, saved)
