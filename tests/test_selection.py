@@ -161,6 +161,8 @@ def test_proportional_schemes_need_finite_non_negative_fitness(name, bad, draws)
 
 
 @pytest.mark.parametrize("name", [n for n in RANDOM if n != "pickpair"])
-def test_counts_beyond_32_bits_overflow(name):
+def test_counts_beyond_32_bits_overflow(name, draws):
+    """pickarena and pickclone convert Nsel after their seed draw, the small schemes before theirs."""
     with pytest.raises(OverflowError, match="value too large to convert to int"):
         OPS[name](COL, 2**31)
+    assert len(draws) == (1 if name in ("pickarena", "pickclone") else 0)

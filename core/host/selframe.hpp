@@ -12,7 +12,6 @@
 //                                order, NaN last), as an int32 array.
 //   float64_column(col)          the column as C-contiguous float64, converted
 //                                only when it is not already.
-//   new_indices(Nsel)            the int32 result, uninitialised.
 //   small_scheme(...)            the whole body of the six small schemes.
 //
 // Help-text passages the selectors share are the MVX_SEL_DOC_* macros below.
@@ -20,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/host.hpp"
 #include "selection/kernels/order.hpp"
@@ -140,6 +140,18 @@ inline Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
     return c;
 }
 
+// A call of the signature (FitnV_N, Nsel, params2=None, params3=None) bound
+// and validated: its arguments and its column.
+struct Call {
+    std::vector<py::object> args;
+    Column col;
+};
+inline Call plain_call(const char* name, const py::args& args, const py::kwargs& kw) {
+    auto a = bind(name, args, kw, {req("FitnV_N"), req("Nsel"), opt("params2"), opt("params3")});
+    Column c = column(name, a[0], a[1]);
+    return Call{std::move(a), std::move(c)};
+}
+
 inline void require_rows(const char* name, const Column& c) {
     if (c.N < 1) fail(name, kEmpty);
 }
@@ -192,16 +204,6 @@ inline py::array_t<double> float64_column(const Column& c) {
     return py::reinterpret_borrow<py::array_t<double>>(a);
 }
 
-// numpy.empty(Nsel, int32); numpy's own errors for a length it cannot hold.
-inline py::array_t<int32_t> new_indices(py::handle Nsel) {
-    Py_ssize_t n = PyLong_AsSsize_t(Nsel.ptr());
-    if (n == -1 && PyErr_Occurred()) {
-        PyErr_Clear();
-        return py::array_t<int32_t>(numpy().attr("empty")(Nsel, "int32"));
-    }
-    return py::array_t<int32_t>(n);
-}
-
 // ------------------------------------------------- the small schemes --
 
 // What a small scheme's kernel reads, besides its result buffer.
@@ -218,8 +220,9 @@ struct Scheme {
 // (float64 fitness, checked finite and not negative for kWeights, or the
 // fitness order); the counts as 32-bit ints; the seed; the kernel.
 inline py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs& kw) {
-    auto a = bind(s.name, args, kw, {req("FitnV_N"), req("Nsel"), opt("params2"), opt("params3")});
-    const Column c = column(s.name, a[0], a[1]);
+    const Call call = plain_call(s.name, args, kw);
+    const auto& a = call.args;
+    const Column& c = call.col;
     require_rows(s.name, c);
     py::array_t<double> F;
     py::array_t<int32_t> order;

@@ -38,7 +38,10 @@ static py::object pickarena(py::args args, py::kwargs kw) {
     mvx::sel::require_rows("pickarena", c);
     py::object Tour = a[2].is_none() ? py::int_(2) : mvx::exact_int(a[2]);
     if (mvx::compare(Tour, static_cast<long>(c.N), Py_GT)) Tour = py::int_(2);
-    auto NewChrIx = mvx::sel::new_indices(a[1]);
+    // numpy.empty(Nsel, int32); a count beyond 32 bits is refused after the
+    // draw below, and nothing is allocated for it.
+    const bool fits = !mvx::compare(a[1], 2147483647L, Py_GT);
+    py::array_t<int32_t> NewChrIx(fits ? PyLong_AsSsize_t(a[1].ptr()) : 0);
     const int32_t randDelta = mvx::rand_delta();
     const py::array_t<double> F = mvx::sel::float64_column(c);
     const int Nind = mvx::to_c_int(c.N), Nsel = mvx::to_c_int(a[1]), tour = mvx::to_c_int(Tour);

@@ -20,9 +20,9 @@ static const char* const kDoc =
     MVX_SEL_DOC_PLAIN_TAIL("int64");
 
 static py::object pickbest(py::args args, py::kwargs kw) {
-    auto a = mvx::bind("pickbest", args, kw,
-                       {mvx::req("FitnV_N"), mvx::req("Nsel"), mvx::opt("params2"), mvx::opt("params3")});
-    const mvx::sel::Column c = mvx::sel::column("pickbest", a[0], a[1]);
+    const mvx::sel::Call call = mvx::sel::plain_call("pickbest", args, kw);
+    const auto& a = call.args;
+    const mvx::sel::Column& c = call.col;
     // numpy's argmax without an axis (its ValueError for a column without rows).
     const Py_ssize_t b = py::cast<Py_ssize_t>(mvx::numpy().attr("argmax")(c.FitnV));
     // numpy's tile of b, Nsel times.

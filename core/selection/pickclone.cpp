@@ -18,9 +18,9 @@ static const char* const kDoc =
     MVX_SEL_DOC_PLAIN_TAIL("int32");
 
 static py::object pickclone(py::args args, py::kwargs kw) {
-    auto a = mvx::bind("pickclone", args, kw,
-                       {mvx::req("FitnV_N"), mvx::req("Nsel"), mvx::opt("params2"), mvx::opt("params3")});
-    const mvx::sel::Column c = mvx::sel::column("pickclone", a[0], a[1]);
+    const mvx::sel::Call call = mvx::sel::plain_call("pickclone", args, kw);
+    const auto& a = call.args;
+    const mvx::sel::Column& c = call.col;
     mvx::sel::require_rows("pickclone", c);
     const py::array_t<int32_t> order = mvx::sel::fitness_order(c);
     // The repetition counts what is still missing after the first pass as a 32-bit int.

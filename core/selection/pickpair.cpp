@@ -51,7 +51,7 @@ static py::object pickpair(py::args args, py::kwargs kw) {
     if (!mvx::sel::is<double>(F)) F = mvx::astype<double>(F);
     const int Nsel = mvx::to_c_int(nsel), blocks = mvx::to_c_int(SUBPOP);
     (void)mvx::to_c_int(c.N);  // survivors are int32 row indices
-    auto NewChrIx = mvx::sel::new_indices(a[1]);
+    py::array_t<int32_t> NewChrIx(Nsel);
     mvx::survivors(mvx::BlockColumn{static_cast<const char*>(F.data()), F.strides(0), static_cast<size_t>(Nsel)},
                    NewChrIx.mutable_data(), static_cast<size_t>(Nsel), static_cast<size_t>(blocks), randDelta);
     (void)parallel;  // both values run the same steps
