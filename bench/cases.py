@@ -1,5 +1,6 @@
 """The benchmark cases: each operator with its peers and its baseline."""
 import importlib
+import math
 from dataclasses import dataclass, field
 from typing import Callable, Dict, Optional
 
@@ -415,6 +416,40 @@ def group_cases(size):
                         {k: v for k, v in peers.items() if v is not None}, numpy_plan))
     return out
 
+def _fitness_model():
+    """The numpy version of ranking and scaling that the tests check against."""
+    import importlib.util
+    from pathlib import Path
+
+    path = Path(__file__).resolve().parents[1] / "tests" / "_fitness_model.py"
+    spec = importlib.util.spec_from_file_location("_fitness_model", path)
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    return mod
+
+
+def fitness_cases(size):
+    """Fitness assignment against the same computation in vectorised numpy
+    (argsort of argsort and unique; the non-linear root by numpy.roots, whose
+    companion-matrix eigenvalues are out of reach at the large size, where the
+    numpy version is given the root instead)."""
+    N, _ = SIZES[size]
+    rng = np.random.default_rng(5)
+    ObjV = rng.integers(0, N // 2, size=(N, 1)).astype(float)  # ties
+    CV = rng.choice([-1.0, 0.0, 0.0, 0.0, 0.5, 2.0], size=(N, 3))
+    model = _fitness_model()
+    rk, sc = _op("ranking"), _op("scaling")
+    root = None if size == "small" else float(np.exp(np.log(2.0) / N))  # a stand-in of the right size
+    nonlinear = "numpy (numpy.roots)" if root is None else "numpy (root given)"
+    copy = lambda: np.copy(ObjV)  # noqa: E731
+    return [
+        Case("ranking (linear, CV)", size, rk and (lambda: rk(ObjV, CV)), {"numpy": lambda: model.ranking(ObjV, CV)},
+             copy),
+        Case("ranking (non-linear, CV)", size, rk and (lambda: rk(ObjV, CV, None, 1, 2)),
+             {nonlinear: lambda: model.ranking(ObjV, CV, None, 1, 2, None, root)}, copy),
+        Case("scaling (CV)", size, sc and (lambda: sc(ObjV, CV)), {"numpy": lambda: model.scaling(ObjV, CV)}, copy),
+        Case("scaling", size, sc and (lambda: sc(ObjV)), {"numpy": lambda: model.scaling(ObjV)}, copy),
+    ]
 
 
 def decomposition_cases(size):
@@ -456,6 +491,57 @@ def decomposition_cases(size):
     return out
 
 
+def _same_rows(a, b):
+    """The same set of points, once both are lifted to the 1e-6 floor."""
+    a, b = np.maximum(a, 1e-6), np.maximum(np.asarray(b, float), 1e-6)
+    sort = lambda X: X[np.lexsort(X.T[::-1])]  # noqa: E731
+    return a.shape == b.shape and np.allclose(sort(a), sort(b), rtol=0, atol=1e-12)
+
+
+def refpoint_cases(size):
+    """Reference points on the simplex and the grid, and distance matrices."""
+    f_s, f_l, f_p = _op("mksimplex"), _op("mklattice"), _op("pairmetric")
+    rd = _peer("pymoo.util.ref_dirs")
+    tools = _peer("deap.tools")
+    out = []
+    simplex = {"small": [(3, 12), (5, 6), (8, 4), (10, 3)], "large": [(10, 12)]}[size]
+    for M, H in simplex:
+        peers = {}
+        mine = f_s(M, None, H)[0] if f_s else None
+        if rd is not None:
+            peers["pymoo das-dennis"] = lambda M=M, H=H: rd.get_reference_directions("das-dennis", M, n_partitions=H)
+        if tools is not None:
+            peers["deap uniform_reference_points"] = lambda M=M, H=H: tools.uniform_reference_points(M, p=H)
+        if mine is not None:
+            for name, fn in peers.items():
+                if not _same_rows(mine, fn()):
+                    raise AssertionError(f"mksimplex({M}, None, {H}) and {name} give different points")
+        rows = math.comb(H + M - 1, M - 1)
+        out.append(Case(f"mksimplex M={M} H={H}", size, f_s and (lambda M=M, H=H: f_s(M, None, H)), peers,
+                        lambda rows=rows, M=M, H=H: np.ones((rows, M)) / H))
+
+    def meshgrid_grid(Dim, NUM):
+        n = int(NUM ** (1 / Dim))
+        X = np.meshgrid(*([np.linspace(0, 1, n)] * Dim))
+        return np.hstack([x.reshape(-1, 1) for x in X])
+
+    Dim, NUM = {"small": (3, 1000), "large": (4, 30**4)}[size]
+    rows = int(NUM ** (1 / Dim)) ** Dim
+    out.append(Case(f"mklattice Dim={Dim}", size, f_l and (lambda: f_l(Dim, NUM)),
+                    {"numpy meshgrid + hstack": lambda: meshgrid_grid(Dim, NUM)},
+                    lambda: np.ones((rows, Dim))))
+
+    rng = np.random.default_rng(8)
+    na, nb = {"small": (100, 30), "large": (10_000, 300)}[size]
+    X, Y = rng.random((na, 10)), rng.random((nb, 10))
+    dist = _peer("scipy.spatial.distance")
+    for metric in ("euclidean", "cityblock", "cosine"):
+        peers = {"scipy cdist": lambda metric=metric: dist.cdist(X, Y, metric)} if dist else {}
+        out.append(Case(f"pairmetric {metric}", size, f_p and (lambda metric=metric: f_p(X, Y, metric)), peers,
+                        lambda: X @ Y.T))
+    return out
+
+
 # Every group of cases, in the order of the report; a new family adds its line.
 GROUPS = [
     overhead_cases,
@@ -465,10 +551,12 @@ GROUPS = [
     repair_cases,
     crossover_cases,
     permutation_cases,
-    niche_cases,
-    decomposition_cases,
+    fitness_cases,
     selection_cases,
     group_cases,
+    refpoint_cases,
+    niche_cases,
+    decomposition_cases,
 ]
 
 

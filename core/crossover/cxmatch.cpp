@@ -60,7 +60,7 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
     const int Ub = permhost::extreme(OldChrom, "max");
     auto chrom = permhost::as_int32(OldChrom);
     permhost::check("cxmatch", chrom, Nind, Lind, Lb, Ub, Parallel);
-    const permhost::Pairing p = permhost::pairing("cxmatch", a[2]);
+    const cx::Pairing p = cx::pairing("cxmatch", a[2]);
     if (Nind < 2 || (Lind < 2 && !p.global && !p.first_only)) return std::move(chrom);
     py::object XOVR = a[1];
     if (XOVR.is_none() || py::bool_(numpy().attr("isnan")(XOVR))) XOVR = py::float_(0.7);
@@ -71,12 +71,12 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
 
     const bool two_point = compare(Method, 1, Py_EQ);
     if (!p.global) {
-        auto NewChrom = empty<int32_t>(p.first_only ? Nind / 2 : Nind, Lind);
+        auto NewChrom = empty<int32_t>(cx::clamp_rows(p, Nind), Lind);
         auto kernel = p.first_only ? (two_point ? _cxmatch_half : _cxumatch_half) : (two_point ? _cxmatch : _cxumatch);
         kernel(chrom.data(), Nind, Lind, Lb, Ub, data(NewChrom), pc, randDelta, Parallel);
         return std::move(NewChrom);
     }
-    const int rows = static_cast<int>(std::min<long long>(p.rows, Nind));
+    const int rows = cx::clamp_rows(p, Nind);
     auto NewChrom = empty<int32_t>(rows, Lind);
     (two_point ? _cxmatch_gb : _cxumatch_gb)(chrom.data(), Nind, Lind, Lb, Ub, data(NewChrom), rows, randDelta,
                                              Parallel);

@@ -52,7 +52,7 @@ static py::object cxorder(py::args args, py::kwargs kw) {
     const int Ub = permhost::extreme(OldChrom, "max");
     auto chrom = permhost::as_int32(OldChrom);
     permhost::check("cxorder", chrom, Nind, Lind, Lb, Ub, Parallel);
-    const permhost::Pairing p = permhost::pairing("cxorder", a[2]);
+    const cx::Pairing p = cx::pairing("cxorder", a[2]);
     if (Nind < 2 || (Lind < 2 && !p.global && !p.first_only)) return std::move(chrom);
     py::object XOVR = a[1].is_none() ? py::object(py::float_(0.7)) : a[1];
     if (compare(XOVR, 0, Py_LT) || compare(XOVR, 1, Py_GT))
@@ -61,12 +61,12 @@ static py::object cxorder(py::args args, py::kwargs kw) {
     const int randDelta = rand_delta();
 
     if (!p.global) {
-        auto NewChrom = empty<int32_t>(p.first_only ? Nind / 2 : Nind, Lind);
+        auto NewChrom = empty<int32_t>(cx::clamp_rows(p, Nind), Lind);
         (p.first_only ? _cxorder_half : _cxorder)(chrom.data(), Nind, Lind, Lb, Ub, data(NewChrom), pc, randDelta,
                                                   Parallel);
         return std::move(NewChrom);
     }
-    const int rows = static_cast<int>(std::min<long long>(p.rows, Nind));
+    const int rows = cx::clamp_rows(p, Nind);
     auto NewChrom = empty<int32_t>(rows, Lind);
     _cxorder_gb(chrom.data(), Nind, Lind, Lb, Ub, data(NewChrom), rows, randDelta, Parallel);
     return std::move(NewChrom);

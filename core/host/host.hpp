@@ -132,6 +132,12 @@ inline py::object exact_int(py::handle o) {
     return py::reinterpret_steal<py::object>(r);
 }
 
+// A new reference from the C interface, or its pending exception raised.
+inline py::object owned(PyObject* r) {
+    if (r == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(r);
+}
+
 // `Parallel`: None is False, a bool is itself, anything else raises `msg`.
 inline bool parallel_flag(py::handle o, const char* msg) {
     if (o.is_none()) return false;

@@ -22,6 +22,15 @@
     "    [1] Q. Zhang and H. Li, MOEA/D: A Multiobjective Evolutionary Algorithm Based on\n" \
     "        Decomposition, IEEE Transactions on Evolutionary Computation, 11(6): 712-731, 2007.\n"
 
+// The messages of the maxormins and CV checks of operator `name` (a string
+// literal), where they are these texts.
+#define MVX_MS_MAXORMINS_ERR(name) \
+    "error in " name ": maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)"
+#define MVX_MS_CV_DIM_ERR(name) \
+    "error in " name ": CV must be a 2-D Numpy ndarray. (违反约束程度矩阵必须是一个2维的Numpy ndarray类型矩阵。)"
+#define MVX_MS_CV_ROWS_ERR(name) \
+    "error in " name ": CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)"
+
 namespace mvx {
 
 inline bool is_ndarray(py::handle o) { return py::isinstance<py::array>(o); }
@@ -67,12 +76,23 @@ inline py::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, 
     return astype<int32_t>(a);
 }
 
-// A given CV: `CV.ndim != 2 or CV.shape[0] != rows` raises `msg`; there is no
-// ndarray test (an object without these attributes raises AttributeError).
-inline void check_cv(py::handle CV, py::handle rows, const char* msg) {
-    if (differs(CV.attr("ndim"), py::int_(2))) fail(msg);
-    if (differs(CV.attr("shape")[py::int_(0)], rows)) fail(msg);
+// maxormins of a single-objective operator (ranking, scaling): a 1-D ndarray
+// of one entry, else `msg`.
+inline py::array one_entry_maxormins(py::handle maxormins, const char* msg) {
+    if (!is_ndarray(maxormins, 1)) fail(msg);
+    auto m = py::reinterpret_borrow<py::array>(maxormins);
+    if (m.shape(0) != 1) fail(msg);
+    return m;
 }
+
+// A given CV: `CV.ndim != 2` raises `dim_msg`, then `CV.shape[0] != rows`
+// raises `rows_msg`; there is no ndarray test (an object without these
+// attributes raises AttributeError).
+inline void check_cv(py::handle CV, py::handle rows, const char* dim_msg, const char* rows_msg) {
+    if (differs(CV.attr("ndim"), py::int_(2))) fail(dim_msg);
+    if (differs(CV.attr("shape")[py::int_(0)], rows)) fail(rows_msg);
+}
+inline void check_cv(py::handle CV, py::handle rows, const char* msg) { check_cv(CV, rows, msg, msg); }
 
 // The feasibility penalty on `work` (private, C-contiguous float64, rows x
 // cols) by the checked CV, converted to C-contiguous float64 first.  An
