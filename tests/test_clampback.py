@@ -1,7 +1,6 @@
 """clampback: the four repair rules, discrete widening and rounding, the range
 guard, the result type, random repair continuing the C generator, the checks."""
 import math
-import sys
 from decimal import ROUND_HALF_UP, Decimal
 
 import numpy as np
@@ -12,8 +11,7 @@ from hypothesis import strategies as st
 from morvex.core import _crand
 from morvex.core.clampback import clampback
 
-glibc = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
-from crandref import libc  # noqa: E402
+from models import glibc_only as glibc, libc
 
 PAR_ERR = "error in clampback: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)"
 ENC_ERR = "error in clampback: Encoding must be RI. (染色体编码必须是实整数值编码。)"

@@ -10,6 +10,8 @@ from collections import namedtuple
 import numpy as np
 import pytest
 
+from models import libc
+
 Row = namedtuple("Row", "name rate rate_default rate_msg parallel_msg parallel_first title")
 
 FRAME_MODULES = [
@@ -46,8 +48,6 @@ FRAME_MODULES = [
         "error in cxcoin: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
         False, "cxcoin : function - 二项式分布交叉(Binomial distribution crossover)"),
 ]
-
-from crandref import libc  # noqa: E402
 
 
 @pytest.fixture(params=FRAME_MODULES, ids=lambda r: r.name)

@@ -61,34 +61,41 @@ private:
 };
 
 // Two distinct parents among Nind >= 2 rows: p1 = rand() mod Nind,
-// p2 = (p1 + 1 + rand() mod (Nind - 1)) mod Nind.  The sum is below
-// 2 Nind, so it is taken in 32 unsigned bits and reduced by one subtraction.
-inline void draw_parents(CRand& g, int Nind, size_t& p1, size_t& p2) {
-    const uint32_t n = static_cast<uint32_t>(Nind);
-    const uint32_t a = static_cast<uint32_t>(g.next()) % n;
-    const uint32_t b = a + 1 + static_cast<uint32_t>(g.next()) % (n - 1);
+// p2 = (p1 + 1 + rand() mod (Nind - 1)) mod Nind.  The sum is below 2 Nind,
+// so it is taken in 32 unsigned bits and reduced by one subtraction.
+// `mod(r, d)` takes the remainders, so that ParentDraw and draw_parents
+// share the rule and differ only in how they divide.
+template <typename Mod>
+inline void distinct_parents(CRand& g, uint32_t n, Mod&& mod, size_t& p1, size_t& p2) {
+    const uint32_t a = mod(static_cast<uint32_t>(g.next()), n);
+    const uint32_t b = a + 1 + mod(static_cast<uint32_t>(g.next()), n - 1);
     p1 = a;
     p2 = b >= n ? b - n : b;
 }
 
-// draw_parents with the divisors Nind and Nind - 1 taken once (common/fastmod.hpp)
-// for the many rows of a call: the same draws and the same parents.
+// The parent draw of a kernel that draws many pairs: the divisors Nind and
+// Nind - 1 are prepared once (common/fastmod.hpp) and kept while Nind stays
+// the same.
 class ParentDraw {
 public:
     void operator()(CRand& g, int Nind, size_t& p1, size_t& p2) {
-        if (static_cast<uint32_t>(Nind) != rows_.value()) {
-            rows_ = Divisor(static_cast<uint32_t>(Nind));
-            others_ = Divisor(static_cast<uint32_t>(Nind) - 1);
+        const uint32_t n = static_cast<uint32_t>(Nind);
+        if (n != rows_.value()) {
+            rows_ = Divisor(n);
+            others_ = Divisor(n - 1);
         }
-        const uint32_t n = rows_.value();
-        const uint32_t a = rows_.mod(static_cast<uint32_t>(g.next()));
-        const uint32_t b = a + 1 + others_.mod(static_cast<uint32_t>(g.next()));
-        p1 = a;
-        p2 = b >= n ? b - n : b;
+        distinct_parents(g, n, [this, n](uint32_t r, uint32_t d) { return d == n ? rows_.mod(r) : others_.mod(r); },
+                         p1, p2);
     }
 
 private:
     Divisor rows_{0}, others_{0};
 };
+
+// One draw of two distinct parents (or of any two distinct positions among
+// Nind), with plain remainders.
+inline void draw_parents(CRand& g, int Nind, size_t& p1, size_t& p2) {
+    distinct_parents(g, static_cast<uint32_t>(Nind), [](uint32_t r, uint32_t d) { return r % d; }, p1, p2);
+}
 
 }  // namespace mvx

@@ -43,7 +43,7 @@ static const char* const kDoc =
     "    D. E. Goldberg and R. Lingle, Alleles, loci and the traveling salesman problem,\n"
     "    Proc. 1st International Conference on Genetic Algorithms, 1985.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static py::object cxmatch(py::args args, py::kwargs kw) {
     using namespace mvx;

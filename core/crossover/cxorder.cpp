@@ -38,7 +38,7 @@ static const char* const kDoc =
     "    L. Davis, Applying adaptive algorithms to epistatic domains,\n"
     "    Proc. 9th International Joint Conference on Artificial Intelligence, 1985.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static py::object cxorder(py::args args, py::kwargs kw) {
     using namespace mvx;

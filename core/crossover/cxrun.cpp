@@ -31,7 +31,7 @@ static const char* const kDoc =
     "参考文献:\n"
     MVX_DOC_REF_STORN_PRICE
     "\n"
-    MVX_CX_DOC_VERSION;
+    MVX_DOC_VERSION;
 
 static const mvx::cx::Frame kFrame{
     "cxrun",

@@ -1,6 +1,4 @@
-// FRAME INTERFACE READY
-//
-// _cxframe: the Python-facing body shared by the crossover operators (cxtwo,
+// cxframe: the Python-facing body shared by the crossover operators (cxtwo,
 // cxriffle, cxone, cxrun, cxcoin, mixpick, cxflat, cxriffrun).  A module is
 // this frame plus its row of differences (a Frame) and its twelve kernels.
 //
@@ -15,10 +13,11 @@
 //     GeneID converted into a private int32 buffer of Lind IDs; result created
 //     uninitialised; exactly one kernel called (none for zero columns).
 //
-// Usage, in core/<module>.cpp (kernels declared in core/_<module>.hpp, namespace mvx):
+// Usage, in core/crossover/<module>.cpp (kernels declared in
+// core/crossover/kernels/<module>.hpp, namespace mvx):
 //
 //   #include "host/cxframe.hpp"
-//   #include "_cxfoo.hpp"
+//   #include "crossover/kernels/cxfoo.hpp"
 //
 //   static const mvx::cx::Frame kFrame{
 //       "cxfoo", "XOVR", 0.7,
@@ -205,8 +204,9 @@ inline py::object checked_rate(const Frame& f, py::object rate) {
 inline Pairing pairing(const Frame& f, py::handle h) { return cx::pairing(f.name, h); }
 
 // A dimension handed to the kernels as a 32-bit int.
+inline constexpr const char* kTooLarge = "OldChrom is too large: every dimension must be at most 2147483647.";
 inline int dimension(const Frame& f, Py_ssize_t v) {
-    if (v < 0 || v > INT_MAX) value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
+    if (v < 0 || v > kIntMax) value_error(f, kTooLarge);
     return static_cast<int>(v);
 }
 inline int dimension(const Frame& f, py::handle d) {
@@ -214,15 +214,9 @@ inline int dimension(const Frame& f, py::handle d) {
     if (v == -1 && PyErr_Occurred()) {
         if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw py::error_already_set();
         PyErr_Clear();
-        value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
+        value_error(f, kTooLarge);
     }
-    if (v < 0 || v > INT_MAX) value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
-    return static_cast<int>(v);
-}
-
-// Exactly numpy.ndarray, not a subclass (which may redefine its shape).
-inline bool is_plain_ndarray(py::handle o) {
-    return Py_TYPE(o.ptr()) == reinterpret_cast<PyTypeObject*>(py::detail::npy_api::get().PyArray_Type_);
+    return dimension(f, v);
 }
 
 inline bool aligned(const py::array& a) {
@@ -346,7 +340,7 @@ inline py::object list_path(const Frame& f, const py::list& chroms, const Pairin
     if (shape.size() == 0) value_error(f, "the matrices of OldChroms must have at least one dimension.");
     const int Nind = dimension(f, shape[0]);
     if (Nind == 1) return chroms.attr("copy")();
-    if (n_chroms > INT_MAX) value_error(f, "OldChroms holds too many matrices.");
+    if (n_chroms > kIntMax) value_error(f, "OldChroms holds too many matrices.");
     const int ChromNum = static_cast<int>(n_chroms);
     const size_t cn = static_cast<size_t>(ChromNum);
 
@@ -412,7 +406,7 @@ inline py::object crossover(const Frame& f, const py::args& args, const py::kwar
 //       MVX_CX_DOC_SYNTAX("cxfoo", "XOVR") "\n"
 //       MVX_CX_DOC_INPUT_OLDCHROM <own rate lines>
 //       MVX_CX_DOC_INPUT_HALF_N("。\n") MVX_CX_DOC_INPUT_GENEID_SWAP MVX_CX_DOC_INPUT_PARALLEL "\n"
-//       MVX_CX_DOC_OUTPUTS("交叉后") "\n" MVX_CX_DOC_VERSION;
+//       MVX_CX_DOC_OUTPUTS("交叉后") "\n" MVX_DOC_VERSION;
 //
 // What differs between modules (title, description, the rate and its
 // default, the group rule, recombination wording, references) stays in the
@@ -486,4 +480,6 @@ inline py::object crossover(const Frame& f, const py::args& args, const py::kwar
     "    NewChrom  : array - " HOW "得到的新种群染色体矩阵。\n" \
     "    NewChroms : list  - OldChrom为列表时, " HOW "得到的新种群染色体矩阵列表。\n"
 
-#define MVX_CX_DOC_VERSION "Core version: 2.7"
+// The former name of MVX_DOC_VERSION (host/version.hpp), for help texts
+// written before it.
+#define MVX_CX_DOC_VERSION MVX_DOC_VERSION

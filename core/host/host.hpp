@@ -14,6 +14,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/int32.hpp"
+#include "host/version.hpp"
+
 namespace mvx {
 
 namespace py = pybind11;
@@ -155,11 +158,11 @@ inline int to_c_int(py::handle o) {
         }
         throw py::error_already_set();
     }
-    if (v > 2147483647L || v < -2147483647L - 1) raise(PyExc_OverflowError, "value too large to convert to int");
+    if (v > kIntMax || v < INT32_MIN) raise(PyExc_OverflowError, "value too large to convert to int");
     return static_cast<int>(v);
 }
 inline int to_c_int(Py_ssize_t v) {
-    if (v > 2147483647L || v < -2147483647L - 1) raise(PyExc_OverflowError, "value too large to convert to int");
+    if (v > kIntMax || v < INT32_MIN) raise(PyExc_OverflowError, "value too large to convert to int");
     return static_cast<int>(v);
 }
 
@@ -201,13 +204,13 @@ inline void import_numpy(bool c_interface = true) {
     if (c_interface) (void)py::detail::npy_api::get();
 }
 
-// The call's seed: numpy.random.randint(2, 2147483647), from numpy's global
+// The call's seed: numpy.random.randint(2, 2^31 - 1), from numpy's global
 // generator, as a 32-bit int.  randint is looked up at every call, so a host
 // that replaces numpy.random.randint (a test's monkeypatch) is obeyed, and
 // restoring it is obeyed too.
 inline int32_t rand_delta() {
     PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::tuple> store;
-    const py::tuple& args = store.call_once_and_store_result([] { return py::make_tuple(2, 2147483647); }).get_stored();
+    const py::tuple& args = store.call_once_and_store_result([] { return py::make_tuple(2, kIntMax); }).get_stored();
     py::object randint = numpy().attr("random").attr("randint");
     PyObject* d = PyObject_Call(randint.ptr(), args.ptr(), nullptr);
     if (d == nullptr) throw py::error_already_set();
@@ -286,10 +289,16 @@ inline int to_c_int_number(py::handle o) {
 // int32) can read them directly when the descriptor is a plain ndarray, and
 // build an int32 result without numpy where no value needs numpy's cast rules.
 
+// Exactly numpy.ndarray, not a subclass (which may redefine its shape or
+// its indexing).
+inline bool is_plain_ndarray(py::handle o) {
+    return Py_TYPE(o.ptr()) == reinterpret_cast<PyTypeObject*>(py::detail::npy_api::get().PyArray_Type_);
+}
+
 // True when `obj` is a numpy.ndarray itself (no subclass) of two dimensions
 // holding native float64; its rows can then be read with f64_row.
 inline bool is_plain_f64_matrix(py::handle obj) {
-    if (Py_TYPE(obj.ptr()) != py::detail::npy_api::get().PyArray_Type_) return false;
+    if (!is_plain_ndarray(obj)) return false;
     auto a = py::reinterpret_borrow<py::array>(obj);
     return a.ndim() == 2 && a.dtype().equal(py::dtype::of<double>());
 }
@@ -311,7 +320,7 @@ inline bool f64_row(py::handle obj, Py_ssize_t r, std::vector<T>& out) {
         if constexpr (std::is_same<T, double>::value) {
             out[static_cast<size_t>(k)] = v;
         } else {
-            if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
+            if (!truncates_to_int32(v)) return false;
             out[static_cast<size_t>(k)] = static_cast<int32_t>(v);
         }
     }
@@ -328,7 +337,7 @@ inline py::array_t<int32_t> f64_to_int32(const py::array_t<double>& a) {
     const Py_ssize_t n = a.size();
     for (Py_ssize_t i = 0; i < n; ++i) {
         const double v = s[i];
-        if (!(v > -2147483649.0 && v < 2147483648.0)) return astype<int32_t>(a);
+        if (!truncates_to_int32(v)) return astype<int32_t>(a);
         d[i] = static_cast<int32_t>(v);
     }
     return out;
@@ -345,7 +354,7 @@ inline py::array_t<int32_t> int32_result(const py::array_t<double>& a, const cha
     const Py_ssize_t n = a.size();
     for (Py_ssize_t i = 0; i < n; ++i) {
         const double v = s[i];
-        if (!(v > -2147483649.0 && v < 2147483648.0)) {
+        if (!truncates_to_int32(v)) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.17g", v);
             raisef(PyExc_ValueError,

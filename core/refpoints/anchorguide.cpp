@@ -48,7 +48,7 @@ static const char* const kDoc =
     "    algorithm for many-objective optimization, IEEE Transactions on Evolutionary\n"
     "    Computation, 2016, 20(5): 773-791.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static const char* const kPairDoc = "cos_pairmetric: 计算余弦距离, 同时返回A的范数, 以免后续重复计算。";
 

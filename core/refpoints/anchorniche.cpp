@@ -48,7 +48,7 @@ static const char* const kDoc =
     "    reference-point-based nondominated sorting approach, part I, IEEE Transactions on\n"
     "    Evolutionary Computation, 2014, 18(4): 577-601.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static const char* const kCosDoc = "cos_simularity: 计算两个矩阵各行向量之间的余弦相似度。";
 

@@ -23,7 +23,7 @@ static const char* const kDoc =
     "    Point  - array, 网格点集矩阵, 每一行对应一个点的坐标。\n"
     "    Sizes  - int, Point的大小(点的个数)。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static py::object mklattice(const py::args& args, const py::kwargs& kw) {
     auto a = mvx::bind("mklattice", args, kw, {mvx::req("Dim"), mvx::req("NUM")});

@@ -43,7 +43,7 @@ static const char* const kDoc =
     "        surface in nonlinear multicriteria optimization problems. SIAM Journal on Optimization,\n"
     "        1998, 8(3): 631-657.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 // The floor every coordinate of the point set is lifted to.
 static constexpr double kFloor = 1e-6;

@@ -28,7 +28,7 @@ static const char* const kDoc =
     "输出参数:\n"
     "    dis      - array, A的各行与B的各行之间的距离(或相似度)矩阵。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 // rows, cols = X.shape[0], X.shape[1]: AttributeError without a shape,
 // IndexError for fewer than two entries, ValueError for more (only part of

@@ -38,7 +38,7 @@ static const char* const kDoc =
     "    NewChrom - array, 修复后的种群染色体矩阵。所有变量都是离散变量时为int32类型,\n"
     "               否则为float64类型。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 
 static py::object clampback(py::args args, py::kwargs kw) {

@@ -3,15 +3,16 @@
 // Every crossover kernel family (cxtwo, cxriffle, cxone, cxrun, cxcoin,
 // mixpick, cxflat, cxriffrun) includes this header instead of carrying its own
 // copies:
-//   - swap_int_of_cxtwo_double / sort_of_cxtwo_double: the int32 swap and the
-//     stable ascending sort of gene IDs with a companion array;
+//   - sort_of_cxtwo_double: the stable ascending sort of gene IDs with a
+//     companion array;
 //   - GeneGroups: the gene groups of a gene-ID buffer, as runs of the
 //     positions listed by ascending ID (position order, group starts, group
 //     sizes) and as a position -> group map with the members of each group;
-//   - Seeder, for_each_pair, for_each_crossing_pair, for_each_global_row,
-//     draw_parents, ParentDraw: the pairing of rows, the per-pair crossing
-//     draw, and the seeding rule of the Parallel flag.  The recombination
-//     kernels (mixray, mixmid, mixgauss, mixsimbin) use the same loops.
+//   - for_each_pair, for_each_crossing_pair, for_each_global_row: the
+//     pairing of rows and the per-pair crossing draw, seeded by the Seeder
+//     rule of the Parallel flag (common/seeding.hpp, which also draws the
+//     parents of the global mode).  The recombination kernels (mixray,
+//     mixmid, mixgauss, mixsimbin) use the same loops.
 //
 // Plain C++ over raw buffers, no Python.  Counts are int at the kernel
 // boundary (the frame guarantees 0 <= value <= 2^31 - 1); every offset is
@@ -23,13 +24,11 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "common/crand.hpp"
-#include "common/fastmod.hpp"
 #include "common/seeding.hpp"
 
 namespace mvx {
@@ -50,14 +49,7 @@ inline void copy_rows(const T* src, T* dst, size_t rows, size_t L) {
     if (rows != 0 && L != 0) std::memcpy(dst, src, rows * L * sizeof(T));
 }
 
-// ------------------------------------------------------ swap and sort --
-
-// Exchanges two int32 values.
-inline void swap_int_of_cxtwo_double(int32_t* p, int32_t* q) {
-    const int32_t t = *p;
-    *p = *q;
-    *q = t;
-}
+// ------------------------------------------------------------ sort --
 
 // Sorts values[0..n) ascending and applies every move to companion[0..n) too.
 // Equal values keep their order (stable), so with companion = 0..n-1 the
