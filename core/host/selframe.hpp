@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "host/version.hpp"
 #include "selection/kernels/order.hpp"
 
 // ------------------------------------------------------- help texts --
@@ -65,7 +66,7 @@
     MVX_SEL_DOC_OUTPUT(TYPE) \
     MVX_SEL_DOC_NOTES \
     "\n" \
-    "Core version: 2.7"
+    MVX_DOC_VERSION
 
 // The six small schemes: they need at least one individual.
 #define MVX_SEL_DOC_SMALL_SYNTAX(NAME) MVX_SEL_DOC_SYNTAX(NAME, "params2", "params3")
@@ -80,7 +81,7 @@
     "    每次调用从numpy的全局随机数生成器抽取一个种子(np.random.seed可使结果可复现),\n" \
     "    再用C库的随机数生成器抽取所需的随机数。\n" \
     "\n" \
-    "Core version: 2.7"
+    MVX_DOC_VERSION
 
 namespace mvx {
 namespace sel {

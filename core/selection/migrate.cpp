@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "host/version.hpp"
+#include "common/int32.hpp"
 #include "selection/kernels/migrate.hpp"
 
 namespace py = pybind11;
@@ -57,7 +59,7 @@ static const char* const kDoc =
     "    Indices     : list - Separate为False时, 每个种群迁移后的全部个体的全局索引号(int)列表,\n"
     "                  迁入的个体在前。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 #define MVX_MIGRATE_ERR(TEXT) "error in migrate: " TEXT
 
@@ -113,12 +115,12 @@ static py::object migrate(py::args args, py::kwargs kw) {
         for (size_t i = 0; i < n.size(); ++i) {
             const double v = std::trunc(f.data()[i]);
             if (std::isnan(v)) mvx::raise(PyExc_ValueError, "cannot convert float NaN to integer");
-            if (!(v <= 2147483647.0)) mvx::raise(PyExc_OverflowError, "value too large to convert to int");
+            if (!mvx::truncates_to_int32(v)) mvx::raise(PyExc_OverflowError, "value too large to convert to int");
             n[i] = static_cast<int64_t>(v);
             start[i] = total;
             total += n[i];
         }
-        if (Separate.ptr() == Py_False && total > 2147483647)
+        if (Separate.ptr() == Py_False && total > mvx::kIntMax)
             mvx::raise(PyExc_OverflowError, "value too large to convert to int");
     }
     // 4 - 8

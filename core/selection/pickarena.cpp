@@ -1,4 +1,5 @@
 // pickarena: elitist tournament selection.
+#include "common/int32.hpp"
 #include "host/selframe.hpp"
 #include "selection/kernels/pickarena.hpp"
 
@@ -27,7 +28,7 @@ static const char* const kDoc =
     "    [1] Miller B L, Goldberg D E. Genetic algorithms, tournament selection, and the\n"
     "        effects of noise[J]. Complex Systems, 1995, 9(3): 193-212.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static py::object pickarena(py::args args, py::kwargs kw) {
     auto a = mvx::bind("pickarena", args, kw,
@@ -40,7 +41,7 @@ static py::object pickarena(py::args args, py::kwargs kw) {
     if (mvx::compare(Tour, static_cast<long>(c.N), Py_GT)) Tour = py::int_(2);
     // numpy.empty(Nsel, int32); a count beyond 32 bits is refused after the
     // draw below, and nothing is allocated for it.
-    const bool fits = !mvx::compare(a[1], 2147483647L, Py_GT);
+    const bool fits = !mvx::compare(a[1], mvx::kIntMax, Py_GT);
     py::array_t<int32_t> NewChrIx(fits ? PyLong_AsSsize_t(a[1].ptr()) : 0);
     const int32_t randDelta = mvx::rand_delta();
     const py::array_t<double> F = mvx::sel::float64_column(c);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "host/version.hpp"
 
 namespace py = pybind11;
 
@@ -45,7 +46,7 @@ static const char* const kDoc =
     "输出参数:\n"
     "    ChooseIdxs : list - 二层列表, 每个种群对应一个由被选中个体的索引号(int)组成的列表。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 // The selection functions, in the order the module binds them.
 static const char* const kSelectors[] = {"pickclone", "pickbest", "pickarena", "pickpair", "pickamber",

@@ -30,7 +30,7 @@ static const char* const kDoc =
     "参考文献:\n"
     MVX_DOC_REF_STORN_PRICE
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static py::object pickpair(py::args args, py::kwargs kw) {
     auto a = mvx::bind("pickpair", args, kw,
