@@ -6,9 +6,8 @@ import math
 
 import numpy as np
 
-from crandref import libc, uniform
+from models import libc, seeded, uniform
 
-INT_MAX = 2**31 - 1
 
 
 def srand(seed):
@@ -46,11 +45,8 @@ def pickbest(f, nsel):
 
 def tournament_picks(f, nsel, tour, seed, parallel):
     n = len(f)
-    srand(seed)
     out = []
-    for j in range(nsel):
-        if parallel:
-            srand(seed + j)
+    for _ in seeded(seed, parallel, nsel):
         if tour < 2:
             out.append(libc.rand() % n)
             continue

@@ -7,7 +7,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import _select_model as model
-from crandref import glibc_only, libc, seed_of
+from models import glibc_only, libc, seed_of
 from morvex.core.pickarena import pickarena
 from morvex.core.pickbest import pickbest
 from morvex.core.pickclone import pickclone

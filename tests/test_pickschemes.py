@@ -10,7 +10,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import _select_model as model
-from crandref import glibc_only, seed_of
+from models import glibc_only, seed_of
 from morvex.core.pickamber import pickamber
 from morvex.core.pickbirch import pickbirch
 from morvex.core.pickcedar import pickcedar
