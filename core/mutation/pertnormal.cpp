@@ -48,11 +48,6 @@ static const char* const kDoc =
     "\n"
     MVX_DOC_VERSION;
 
-static double one_per_gene(Py_ssize_t n) {
-    if (n == 0) mvx::raise(PyExc_ZeroDivisionError, "float division");
-    return 1.0 / static_cast<double>(n);
-}
-
 static const mvx::VecRule<double> kPm{
     "error in pertnormal: Pm must be in [0, 1]. (变异概率Pm必须在[0, 1]之间。)",
     "error in pertnormal: Pm must be a vector if Pm is an Numpy ndarray. (当Pm是Numpy ndarray类型时，Pm必须是一个一维数组。)",
@@ -63,7 +58,7 @@ static const mvx::VecRule<double> kPm{
     "(变异概率Pm必须是float, int或者Numpy ndarray类型。)",
     mvx::scalar_outside_unit,
     mvx::pert::_checkP,
-    one_per_gene};
+    mvx::one_per_gene};
 
 static const char* const kSigmaIllegal =
     "error in pertnormal: Sigma3 illegal. (输入参数Sigma3不合法，详见pertnormal帮助文档。)";
