@@ -10,7 +10,8 @@
 //   - Moved (int32, "BG" and "P"): runs are block copies, nothing is drawn.
 // What a mutating row looks like is the operation (Shift, Reverse, Swap); a
 // segment's length is drawn up to a maximum (Drawn) or fixed.  The named
-// kernels below are instantiations of rearrange<Op, Path, Drawn>.
+// kernels below are instantiations of rearrange<Op, Drawn> over a gene path
+// (Shift, Reverse) and of exchange (Swap).
 //
 // Random numbers: the Parallel seeding of common/seeding.hpp (once with
 // randDelta, or randDelta + i before row i).  Per row: the mutation draw u0
