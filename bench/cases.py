@@ -1,5 +1,6 @@
 """The benchmark cases: each operator with its peers and its baseline."""
 import importlib
+import math
 from dataclasses import dataclass, field
 from typing import Callable, Dict, Optional
 
@@ -42,7 +43,7 @@ def missing():
 
 def peer_versions():
     out = {}
-    for name in ("pymoo", "deap"):
+    for name in ("pymoo", "deap", "moocore"):
         try:
             out[name] = importlib.import_module(name).__version__
         except Exception:
@@ -134,6 +135,20 @@ def repair_cases(size):
     return [Case("clampback", size, f and (lambda: f("RI", X, FieldDR, 1)), peers, lambda: np.copy(X))]
 
 
+def _deap_pairs(pop):
+    """deap_loop(op, *extra): a DEAP crossover over the pairs (k, k + N/2) of
+    pop's rows as lists, the way morvex pairs them."""
+    ind = pop.tolist()
+    half = len(ind) // 2
+
+    def deap_loop(op, *extra):
+        def run():
+            for k in range(half):
+                op(ind[k], ind[k + half], *extra)
+        return run
+    return deap_loop
+
+
 def crossover_cases(size):
     N, L = SIZES[size]
     rng = np.random.default_rng(3)
@@ -145,14 +160,7 @@ def crossover_cases(size):
     binx = _peer("pymoo.operators.crossover.binx")
     expx = _peer("pymoo.operators.crossover.expx")
     tools = _peer("deap.tools")
-    ind = pop.tolist()
-    half = N // 2
-
-    def deap_loop(op, *extra):
-        def run():
-            for k in range(half):
-                op(ind[k], ind[k + half], *extra)
-        return run
+    deap_loop = _deap_pairs(pop)
 
     def pymoo(mod, cls, **kw):
         if mod is None:
@@ -215,6 +223,124 @@ def permutation_cases(size):
     return out
 
 
+def mutation_cases(size):
+    """Differential-evolution (rand/1, F 0.5) and Gaussian mutation of a
+    continuous population in [0, 1], with truncation repair."""
+    N, L = SIZES[size]
+    rng = np.random.default_rng(7)
+    lb, ub = np.zeros(L), np.ones(L)
+    FieldDR = np.vstack([lb, ub, np.zeros(L)])
+    pop = rng.random((N, L))
+    rs = np.random.default_rng(8)
+    dex = _peer("pymoo.operators.crossover.dex")
+    gauss = _peer("pymoo.operators.mutation.gauss")
+    tools = _peer("deap.tools")
+    ind = pop.tolist()
+
+    def numpy_de():
+        r = rs.integers(0, N, size=(3, N))
+        return np.clip(pop[r[0]] + 0.5 * (pop[r[1]] - pop[r[2]]), lb, ub)
+
+    def numpy_gauss():
+        hit = rs.random((N, L)) < 1.0 / L
+        return np.clip(pop + hit * rs.normal(0.0, 1.0 / 6, (N, L)), lb, ub)
+
+    de_peers = {"numpy vectorised": numpy_de}
+    if dex is not None:
+        de_peers["pymoo de_differential"] = lambda: np.clip(
+            dex.de_differential(pop[rs.integers(0, N, size=(3, N))], 0.5, random_state=rs), lb, ub)
+    gauss_peers = {"numpy vectorised": numpy_gauss}
+    if gauss is not None:
+        sig, prob = np.full(N, 1.0 / 6), np.full(N, 1.0 / L)
+        gauss_peers["pymoo mut_gauss"] = lambda: gauss.mut_gauss(pop, lb, ub, sig, prob, random_state=rs)
+    if tools is not None:
+        gauss_peers["deap mutGaussian"] = lambda: [tools.mutGaussian(list(r), 0.0, 1.0 / 6, 1.0 / L) for r in ind]
+    fd, fn = _op("pertdiff"), _op("pertnormal")
+    copy = lambda: np.copy(pop)  # noqa: E731
+    return [Case("pertdiff", size, fd and (lambda: fd("RI", pop, FieldDR)), de_peers, copy),
+            Case("pertnormal", size, fn and (lambda: fn("RI", pop, FieldDR)), gauss_peers, copy)]
+
+
+def niche_cases(size):
+    """Reference-point niche selection and reference-vector-guided selection, N = 2 x NR."""
+    NR = 100 if size == "small" else 2000
+    rng = np.random.default_rng(7)
+    out = []
+    f = _op("anchorniche")
+    g = _op("anchorguide")
+    for M in (3, 10):
+        R = rng.random((NR, M))
+        R /= R.sum(axis=1, keepdims=True)
+        F = rng.random((2 * NR, M))
+        levels = np.ones(2 * NR)
+        levels[NR // 2:] = 2
+        out.append(Case(f"anchorniche M={M}", size, f and (lambda f=f, F=F, levels=levels, R=R: f(F, levels, 2, NR, R)),
+                        {}, lambda F=F: np.copy(F)))
+        out.append(Case(f"anchorguide M={M}", size, g and (lambda g=g, F=F, R=R: g(F, R, 2.0)),
+                        {}, lambda F=F: np.copy(F)))
+    return out
+
+
+
+def recombination_cases(size):
+    """The real-valued recombinations, pairwise with both children, beside DEAP's
+    cxBlend and cxSimulatedBinaryBounded, pymoo's SBX and numpy written out."""
+    N, L = SIZES[size]
+    rng = np.random.default_rng(5)
+    pop = rng.random((N, L))
+    half = N // 2
+    P1, P2 = pop[:half], pop[half:2 * half]
+    tools = _peer("deap.tools")
+    sbx = _peer("pymoo.operators.crossover.sbx")
+    prob = _pymoo_problem(L, np.zeros(L), np.ones(L)) if sbx is not None else None
+    rs = np.random.default_rng(6)
+    deap_loop = _deap_pairs(pop)
+
+    def numpy_line():
+        a = rs.random((half, 1)) * 1.5 - 0.25
+        b = rs.random((half, 1)) * 1.5 - 0.25
+        return np.vstack([P1 + a * (P2 - P1), P1 + b * (P2 - P1)])
+
+    def numpy_mid():
+        a = rs.random((half, L)) * 1.5 - 0.25
+        b = rs.random((half, L)) * 1.5 - 0.25
+        return np.vstack([P1 + a * (P2 - P1), P1 + b * (P2 - P1)])
+
+    def numpy_gauss():
+        take = rs.random((half, L)) >= 0.5
+        t = rs.standard_normal((half, L)) * 1.4826 * np.where(rs.random((half, L)) > 0.5, -1, 1)
+        m, D = (P1 + P2) * 0.5, (P1 - P2) * 0.5
+        return np.vstack([np.where(take, m + D * t, P1), np.where(take, m - D * t, P2)])
+
+    def numpy_sbx():
+        u = rs.random((half, L))
+        beta = np.where(u <= 0.5, 2 * u, 1 / (2 * (1 - u))) ** (1 / 21)
+        beta = np.where(rs.random((half, L)) < 0.5, -beta, beta)
+        take = rs.random((half, L)) < 0.5
+        c1 = 0.5 * ((1 + beta) * P1 + (1 - beta) * P2)
+        c2 = 0.5 * ((1 - beta) * P1 + (1 + beta) * P2)
+        return np.vstack([np.where(take, c1, P1), np.where(take, c2, P2)])
+
+    pymoo_sbx = None
+    if sbx is not None:
+        op = sbx.SBX(prob_var=0.5, eta=20)
+        X = pop.reshape(2, half, L)
+        pymoo_sbx = lambda: op._do(prob, X, random_state=rs)  # noqa: E731
+    table = [
+        ("mixray", {"deap cxBlend": tools and deap_loop(tools.cxBlend, 0.25), "numpy line": numpy_line}),
+        ("mixmid", {"numpy intermediate": numpy_mid}),
+        ("mixgauss", {"numpy normal-distribution": numpy_gauss}),
+        ("mixsimbin", {"deap cxSimulatedBinaryBounded": tools and deap_loop(tools.cxSimulatedBinaryBounded, 20.0, 0.0, 1.0),
+                       "pymoo SBX": pymoo_sbx, "numpy SBX": numpy_sbx}),
+    ]
+    out = []
+    for name, peers in table:
+        f = _op(name)
+        out.append(Case(name, size, f and (lambda f=f: f(pop, 1.0)),
+                        {k: v for k, v in peers.items() if v is not None}, lambda: np.copy(pop)))
+    return out
+
+
 def overhead_cases(size):
     """The per-call floor of a random operator: one seed draw and one allocation."""
     if size != "small":
@@ -237,6 +363,289 @@ def replica_cases(size):
     peers = {"mkcont with plain rand()": lambda: plain(N, field_cont)} if plain else {}
     return [Case("mkcont (replica vs rand())", size, f and (lambda: f(N, field_cont)), peers,
                  lambda: np.random.random((N, L)))]
+
+
+# ------------------------------------------------- sorting and crowding --
+
+SORT_N = {"small": 100, "large": 10_000}
+SORT_M = {"small": (2, 5), "large": tuple(range(2, 11))}
+
+
+def _simplex(rng, n, m):
+    """n random points on the unit simplex: mutually non-dominated."""
+    e = rng.exponential(size=(n, m))
+    return e / e.sum(axis=1, keepdims=True)
+
+
+def sorting_sets(size, m):
+    """(label, ObjV): uniform random points, and 20 fronts with 10% duplicates
+    (front f is a simplex shifted by f in every objective, so that each of its
+    points is dominated by every point of front f - 1)."""
+    n = SORT_N[size]
+    rng = np.random.default_rng(100 + m)
+    uniform = rng.random((n, m))
+    distinct = n - n // 10
+    fronts = np.vstack([_simplex(rng, len(c), m) + f for f, c in enumerate(np.array_split(np.arange(distinct), 20))])
+    fronts = np.vstack([fronts, fronts[rng.integers(0, distinct, n - distinct)]])
+    return [("uniform", uniform), ("20 fronts", fronts[rng.permutation(n)])]
+
+
+def _deap_population(ObjV):
+    """DEAP individuals whose (minimised) fitness values are the rows of ObjV."""
+    base, creator = _peer("deap.base"), _peer("deap.creator")
+    if base is None:
+        return None
+    m = ObjV.shape[1]
+    fit = f"FitnessMin{m}"
+    if not hasattr(creator, fit):
+        creator.create(fit, base.Fitness, weights=(-1.0,) * m)
+        creator.create(f"Individual{m}", list, fitness=getattr(creator, fit))
+    Ind = getattr(creator, f"Individual{m}")
+    pop = []
+    for row in ObjV.tolist():
+        ind = Ind(row)
+        ind.fitness.values = tuple(row)
+        pop.append(ind)
+    return pop
+
+
+def sorting_cases(size):
+    moo = _peer("moocore")
+    nds = _peer("pymoo.util.nds.non_dominated_sorting")
+    emo = _peer("deap.tools.emo")
+    f_tree, f_seq, f_elim = _op("layertree"), _op("layerseq"), _op("layerelim")
+    out = []
+    for m in SORT_M[size]:
+        for label, X in sorting_sets(size, m):
+            peers = {}
+            if moo is not None:
+                peers["moocore pareto_rank"] = lambda X=X: moo.pareto_rank(X)
+            if nds is not None:
+                srt = nds.NonDominatedSorting()
+                peers["pymoo NonDominatedSorting"] = lambda X=X, srt=srt: srt.do(X, return_rank=True)
+            pop = _deap_population(X) if emo is not None else None
+            if pop is not None:
+                peers["deap sortLogNondominated"] = lambda pop=pop: emo.sortLogNondominated(pop, len(pop))
+            base = lambda X=X: np.lexsort(X.T[::-1])  # noqa: E731  (one lexicographic sort of the rows)
+            tag = f"M={m}, {label}"
+            for name, f in (("layertree", f_tree), ("layerseq", f_seq), ("layerelim", f_elim)):
+                if name == "layerelim" and size == "large" and m > 3 and label == "uniform":
+                    continue  # quadratic per level: measured at M = 2, 3 and on the fronts
+                out.append(Case(f"{name} ({tag})", size, f and (lambda f=f, X=X: f(X)), peers, base))
+    return out
+
+
+def crowding_cases(size):
+    n = SORT_N[size]
+    pymoo_cd = _peer("pymoo.operators.survival.rank_and_crowding.metrics")
+    emo = _peer("deap.tools.emo")
+    f = _op("nichegap")
+    out = []
+    for m in SORT_M[size]:
+        X = _simplex(np.random.default_rng(200 + m), n, m)  # one front
+        levels = np.ones(n)
+        peers = {}
+        if pymoo_cd is not None:
+            peers["pymoo calc_crowding_distance"] = lambda X=X: pymoo_cd.calc_crowding_distance(X)
+        pop = _deap_population(X) if emo is not None else None
+        if pop is not None:
+            peers["deap assignCrowdingDist"] = lambda pop=pop: emo.assignCrowdingDist(pop)
+        base = lambda X=X: np.argsort(X, axis=0, kind="stable")  # noqa: E731  (the per-objective sorts)
+        out.append(Case(f"nichegap (M={m}, one front)", size, f and (lambda X=X: f(X, levels)), peers, base))
+    return out
+
+
+SELECTION_N = {"small": 1_000, "large": 100_000}
+
+
+def _checked(fn):
+    """A peer callable that ran once without error, else None (peer APIs move)."""
+    if fn is None:
+        return None
+    try:
+        fn()
+    except Exception:
+        return None
+    return fn
+
+
+def _deap_selection(fit):
+    """DEAP's tournament, roulette and stochastic universal sampling over the same fitness."""
+    base, creator, tools = _peer("deap.base"), _peer("deap.creator"), _peer("deap.tools")
+    if base is None or creator is None or tools is None:
+        return {}
+    if not hasattr(creator, "MvxSelFit"):
+        creator.create("MvxSelFit", base.Fitness, weights=(1.0,))
+        creator.create("MvxSelInd", list, fitness=creator.MvxSelFit)
+    inds = []
+    for i, v in enumerate(fit):
+        ind = creator.MvxSelInd([i])
+        ind.fitness.values = (float(v),)
+        inds.append(ind)
+    n = len(inds)
+    return {
+        "tournament": _checked(lambda: tools.selTournament(inds, n, 2)),
+        "roulette": _checked(lambda: tools.selRoulette(inds, n)),
+        "sus": _checked(lambda: tools.selStochasticUniversalSampling(inds, n)),
+    }
+
+
+def _pymoo_tournament(fit):
+    """pymoo's binary TournamentSelection over the same fitness (minimising -fitness)."""
+    tmod, pmod = _peer("pymoo.operators.selection.tournament"), _peer("pymoo.core.population")
+    if tmod is None or pmod is None:
+        return None
+    pop = pmod.Population.new("F", -np.asarray(fit, dtype=float).reshape(-1, 1))
+
+    def better(pop, P, random_state=None, **kw):
+        F = pop.get("F")[:, 0]
+        a, b = P[:, 0], P[:, 1]
+        return np.where(F[a] <= F[b], a, b)
+
+    sel = tmod.TournamentSelection(func_comp=better, pressure=2)
+    rs = np.random.default_rng(5)
+    n = len(fit)
+    return _checked(lambda: sel._do(None, pop, n, 1, random_state=rs))
+
+
+def selection_cases(size):
+    N = SELECTION_N[size]
+    rng = np.random.default_rng(6)
+    F = rng.random((N, 1))
+    f = F[:, 0]
+    rs = np.random.default_rng(7)
+    deap = _deap_selection(f)
+    pymoo_tour = _pymoo_tournament(f)
+    ranks = np.arange(N, 0, -1, dtype=float).cumsum()
+
+    def np_tournament():
+        a, b = rs.integers(0, N, N), rs.integers(0, N, N)
+        return np.where(f[b] > f[a], b, a)
+
+    def np_roulette():
+        c = np.cumsum(f)
+        return np.searchsorted(c, rs.random(N) * c[-1], side="right")
+
+    def np_sus():
+        c = np.cumsum(f)
+        return np.searchsorted(c, (rs.random() + np.arange(N)) * (c[-1] / N), side="right")
+
+    def np_clone():
+        return rs.permutation(np.argsort(-f, kind="stable"))
+
+    def np_pair():
+        half = N // 2
+        return rs.permutation(f.reshape(2, half).argmax(axis=0) * half + np.arange(half))
+
+    def np_dune():
+        return np.argsort(-f, kind="stable")[rs.integers(0, (N + 1) // 2, N)]
+
+    def np_fern():
+        return np.argsort(-f, kind="stable")[np.searchsorted(ranks, rs.random(N) * ranks[-1], side="right")]
+
+    tour_peers = {"deap selTournament": deap.get("tournament"), "pymoo TournamentSelection": pymoo_tour}
+    table = [
+        ("pickbest", (F, N), {"numpy argmax + tile": lambda: np.tile(np.argmax(F), N)}, None),
+        ("pickclone", (F, N), {}, np_clone),
+        ("pickarena", (F, N), tour_peers, np_tournament),
+        ("pickelm", (F, N), tour_peers, np_tournament),
+        ("pickpair", (F, N // 2), {}, np_pair),
+        ("pickamber", (F, N), {"deap selRoulette": deap.get("roulette")}, np_roulette),
+        ("pickbirch", (F, N), {"deap selStochasticUniversalSampling": deap.get("sus")}, np_sus),
+        ("pickcedar", (F, N), {}, lambda: rs.integers(0, N, N)),
+        ("pickdune", (F, N), {}, np_dune),
+        ("pickfern", (F, N), {}, np_fern),
+    ]
+    out = []
+    for name, args, peers, baseline in table:
+        fn = _op(name)
+        out.append(Case(f"{name} (N={N})", size, fn and (lambda fn=fn, args=args: fn(*args)),
+                        {k: v for k, v in peers.items() if v is not None}, baseline))
+    return out
+
+
+GROUP_SIZES = {"small": 100, "large": 10_000}
+
+
+def group_cases(size):
+    """pickgroups and migrate at 4 and 16 populations."""
+    n = GROUP_SIZES[size]
+    rng = np.random.default_rng(8)
+    groups, plan = _op("pickgroups"), _op("migrate")
+    cedar = _op("pickcedar")
+    tools = _peer("deap.tools")
+    out = []
+    for pops in (4, 16):
+        FitnVs = [rng.random((n, 1)) for _ in range(pops)]
+        stacked = np.vstack(FitnVs)
+        sizes = [n] * pops
+
+        def mask_loop(FitnVs=FitnVs, stacked=stacked, pops=pops):
+            picks = cedar(stacked, len(stacked))
+            res = []
+            for i in range(pops):
+                lo, hi = i * n, i * n + n - 1
+                res.append((picks[np.where((picks >= lo) & (picks <= hi))[0]] - lo).tolist())
+            return res
+
+        def numpy_plan(pops=pops):
+            r = np.random.randint(pops)
+            fp = (np.arange(pops) + r) % pops
+            k = max(1, int(np.float32(n) * np.float32(0.2)))
+            emig, stay = [], []
+            for i in range(pops):
+                o = np.random.choice(n, k, replace=False)
+                emig.append(list(o.astype(np.int32)))
+                stay.append(np.delete(np.arange(n), o).tolist())
+            return stay, [emig[p] for p in fp], fp
+
+        peers = {}
+        if tools is not None:
+            deme = [[[float(v)] for v in f[:, 0]] for f in FitnVs]
+            peers["deap migRing"] = _checked(
+                lambda deme=deme: tools.migRing([list(d) for d in deme], max(1, n // 5), lambda d, k: d[:k]))
+        out.append(Case(f"pickgroups ({pops} x {n})", size,
+                        groups and cedar and (lambda FitnVs=FitnVs: groups("pickcedar", FitnVs)), {},
+                        cedar and mask_loop))
+        out.append(Case(f"migrate ({pops} x {n})", size, plan and (lambda sizes=sizes: plan(sizes, 0.2)),
+                        {k: v for k, v in peers.items() if v is not None}, numpy_plan))
+    return out
+
+
+def _fitness_model():
+    """The numpy version of ranking and scaling that the tests check against."""
+    import importlib.util
+    from pathlib import Path
+
+    path = Path(__file__).resolve().parents[1] / "tests" / "_fitness_model.py"
+    spec = importlib.util.spec_from_file_location("_fitness_model", path)
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    return mod
+
+
+def fitness_cases(size):
+    """Fitness assignment against the same computation in vectorised numpy
+    (argsort of argsort and unique; the non-linear root by numpy.roots, whose
+    companion-matrix eigenvalues are out of reach at the large size, where the
+    numpy version is given the root instead)."""
+    N, _ = SIZES[size]
+    rng = np.random.default_rng(5)
+    ObjV = rng.integers(0, N // 2, size=(N, 1)).astype(float)  # ties
+    CV = rng.choice([-1.0, 0.0, 0.0, 0.0, 0.5, 2.0], size=(N, 3))
+    model = _fitness_model()
+    rk, sc = _op("ranking"), _op("scaling")
+    root = None if size == "small" else float(np.exp(np.log(2.0) / N))  # a stand-in of the right size
+    nonlinear = "numpy (numpy.roots)" if root is None else "numpy (root given)"
+    copy = lambda: np.copy(ObjV)  # noqa: E731
+    return [
+        Case("ranking (linear, CV)", size, rk and (lambda: rk(ObjV, CV)), {"numpy": lambda: model.ranking(ObjV, CV)},
+             copy),
+        Case("ranking (non-linear, CV)", size, rk and (lambda: rk(ObjV, CV, None, 1, 2)),
+             {nonlinear: lambda: model.ranking(ObjV, CV, None, 1, 2, None, root)}, copy),
+        Case("scaling (CV)", size, sc and (lambda: sc(ObjV, CV)), {"numpy": lambda: model.scaling(ObjV, CV)}, copy),
+        Case("scaling", size, sc and (lambda: sc(ObjV)), {"numpy": lambda: model.scaling(ObjV)}, copy),
+    ]
 
 
 def decomposition_cases(size):
@@ -278,6 +687,147 @@ def decomposition_cases(size):
     return out
 
 
+def _same_rows(a, b):
+    """The same set of points, once both are lifted to the 1e-6 floor."""
+    a, b = np.maximum(a, 1e-6), np.maximum(np.asarray(b, float), 1e-6)
+    sort = lambda X: X[np.lexsort(X.T[::-1])]  # noqa: E731
+    return a.shape == b.shape and np.allclose(sort(a), sort(b), rtol=0, atol=1e-12)
+
+
+def refpoint_cases(size):
+    """Reference points on the simplex and the grid, and distance matrices."""
+    f_s, f_l, f_p = _op("mksimplex"), _op("mklattice"), _op("pairmetric")
+    rd = _peer("pymoo.util.ref_dirs")
+    tools = _peer("deap.tools")
+    out = []
+    simplex = {"small": [(3, 12), (5, 6), (8, 4), (10, 3)], "large": [(10, 12)]}[size]
+    for M, H in simplex:
+        peers = {}
+        mine = f_s(M, None, H)[0] if f_s else None
+        if rd is not None:
+            peers["pymoo das-dennis"] = lambda M=M, H=H: rd.get_reference_directions("das-dennis", M, n_partitions=H)
+        if tools is not None:
+            peers["deap uniform_reference_points"] = lambda M=M, H=H: tools.uniform_reference_points(M, p=H)
+        if mine is not None:
+            for name, fn in peers.items():
+                if not _same_rows(mine, fn()):
+                    raise AssertionError(f"mksimplex({M}, None, {H}) and {name} give different points")
+        rows = math.comb(H + M - 1, M - 1)
+        out.append(Case(f"mksimplex M={M} H={H}", size, f_s and (lambda M=M, H=H: f_s(M, None, H)), peers,
+                        lambda rows=rows, M=M, H=H: np.ones((rows, M)) / H))
+
+    def meshgrid_grid(Dim, NUM):
+        n = int(NUM ** (1 / Dim))
+        X = np.meshgrid(*([np.linspace(0, 1, n)] * Dim))
+        return np.hstack([x.reshape(-1, 1) for x in X])
+
+    Dim, NUM = {"small": (3, 1000), "large": (4, 30**4)}[size]
+    rows = int(NUM ** (1 / Dim)) ** Dim
+    out.append(Case(f"mklattice Dim={Dim}", size, f_l and (lambda: f_l(Dim, NUM)),
+                    {"numpy meshgrid + hstack": lambda: meshgrid_grid(Dim, NUM)},
+                    lambda: np.ones((rows, Dim))))
+
+    rng = np.random.default_rng(8)
+    na, nb = {"small": (100, 30), "large": (10_000, 300)}[size]
+    X, Y = rng.random((na, 10)), rng.random((nb, 10))
+    dist = _peer("scipy.spatial.distance")
+    for metric in ("euclidean", "cityblock", "cosine"):
+        peers = {"scipy cdist": lambda metric=metric: dist.cdist(X, Y, metric)} if dist else {}
+        out.append(Case(f"pairmetric {metric}", size, f_p and (lambda metric=metric: f_p(X, Y, metric)), peers,
+                        lambda: X @ Y.T))
+    return out
+
+
+def segment_cases(size):
+    """Segment moves, inversions and swaps of permutation rows (every row
+    mutates) and bit flips at 1/L per gene; numpy's vectorised row
+    rearrangement is the common peer."""
+    N, L = SIZES[size]
+    rng = np.random.default_rng(9)
+    perm = np.array([rng.permutation(L) for _ in range(N)], dtype=np.int32)
+    bits = rng.integers(0, 2, (N, L)).astype(np.int32)
+    FieldDR = np.vstack([np.zeros(L), np.full(L, L - 1.0), np.ones(L)])
+    rs = np.random.default_rng(10)
+    tools = _peer("deap.tools")
+    bitflip = _peer("pymoo.operators.mutation.bitflip")
+    inversion = _peer("pymoo.operators.mutation.inversion")
+    rows, J = np.arange(N)[:, None], np.arange(L)[None, :]
+
+    def numpy_reverse():
+        a, b = np.sort(rs.integers(0, L + 1, (2, N, 1)), axis=0)
+        return np.take_along_axis(perm, np.where((J >= a) & (J < b), a + b - 1 - J, J), axis=1)
+
+    def numpy_shift():
+        n = rs.integers(1, L, (N, 1))
+        s, t = rs.integers(0, L - n + 1), rs.integers(0, L - n + 1)
+        r = np.where(J < t, J, J - n)  # position in the row without the segment
+        idx = np.where((J >= t) & (J < t + n), s + J - t, np.where(r < s, r, r + n))
+        return np.take_along_axis(perm, idx, axis=1)
+
+    def numpy_swap():
+        out = perm.copy()
+        a = rs.integers(0, L, N)
+        b = (a + 1 + rs.integers(0, L - 1, N)) % L
+        out[rows[:, 0], a], out[rows[:, 0], b] = perm[rows[:, 0], b], perm[rows[:, 0], a]
+        return out
+
+    def numpy_flip():
+        return np.where(rs.random((N, L)) < 1.0 / L, 1 - bits, bits)
+
+    def peers(**kw):
+        return {k: v for k, v in kw.items() if v is not None}
+
+    def deap_rows(op, pop, *extra):
+        return tools and (lambda: [op(list(r), *extra) for r in pop.tolist()])
+
+    prob = _pymoo_problem(L, np.zeros(L), np.ones(L), bool)
+    table = [
+        ("pertshift", lambda f: f("P", perm, FieldDR), peers(**{"numpy vectorised": numpy_shift})),
+        ("pertreverse", lambda f: f("P", perm, FieldDR), peers(**{
+            "numpy vectorised": numpy_reverse,
+            "pymoo InversionMutation": inversion and (
+                lambda: inversion.InversionMutation(prob=1.0)._do(None, perm, random_state=rs))})),
+        ("pertexch", lambda f: f("P", perm, FieldDR), peers(**{
+            "numpy vectorised": numpy_swap,
+            "deap mutShuffleIndexes": deap_rows(tools.mutShuffleIndexes, perm, 1.0 / L) if tools else None})),
+        ("pertbits", lambda f: f("BG", bits), peers(**{
+            "numpy vectorised": numpy_flip,
+            "deap mutFlipBit": deap_rows(tools.mutFlipBit, bits, 1.0 / L) if tools else None,
+            "pymoo BitflipMutation": bitflip and (
+                lambda: bitflip.BitflipMutation(prob=1.0, prob_var=1.0 / L)._do(prob, bits.astype(bool),
+                                                                                random_state=rs))})),
+    ]
+    out = []
+    for name, call, case_peers in table:
+        f = _op(name)
+        base = perm if name != "pertbits" else bits
+        out.append(Case(name, size, f and (lambda f=f, call=call: call(f)), case_peers,
+                        lambda base=base: np.copy(base)))
+    return out
+
+
+# Every group of cases, in the order of the report; a new family adds its line.
+GROUPS = [
+    overhead_cases,
+    replica_cases,
+    creation_cases,
+    decode_cases,
+    repair_cases,
+    crossover_cases,
+    permutation_cases,
+    recombination_cases,
+    mutation_cases,
+    segment_cases,
+    fitness_cases,
+    selection_cases,
+    group_cases,
+    refpoint_cases,
+    niche_cases,
+    decomposition_cases,
+    sorting_cases,
+    crowding_cases,
+]
+
+
 def build(size):
-    return (overhead_cases(size) + replica_cases(size) + creation_cases(size) + decode_cases(size)
-            + repair_cases(size) + crossover_cases(size) + permutation_cases(size) + decomposition_cases(size))
+    return [case for group in GROUPS for case in group(size)]

@@ -9,7 +9,7 @@ import itertools
 import numpy as np
 from hypothesis import strategies as st
 
-from crandref import libc, seed_of, uniform  # noqa: F401
+from models import libc, population as _population, result_rows, seed_of, seeded, uniform
 
 
 def _settle(j, flags, ids, pc, take, keep):
@@ -38,11 +38,7 @@ def pairwise(pop, pc, kids, gene_id, parallel, delta):
     half = nind // 2
     ids = _ids(gene_id, lind)
     out = np.empty((half if kids == "first" else nind, lind), pop.dtype)
-    if not parallel:
-        libc.srand(delta)
-    for k in range(half):
-        if parallel:
-            libc.srand((delta + k) % 2**32)
+    for k in seeded(delta, parallel, half):
         a, b, c1 = pop[k], pop[k + half], out[k]
         c2 = None if kids == "first" else out[k + half]
         f1, f2 = [0] * lind, [0] * lind
@@ -77,11 +73,7 @@ def global_rows(pop, num, gene_id, parallel, delta, restart):
     nind, lind = pop.shape
     ids = _ids(gene_id, lind)
     out = np.empty((num, lind), pop.dtype)
-    if not parallel:
-        libc.srand(delta)
-    for k in range(num):
-        if parallel or (restart and ids is None):
-            libc.srand((delta + k) % 2**32)
+    for k in seeded(delta, parallel or (restart and ids is None and num > 0), num):
         flags = [0] * lind
         for j in range(lind):
             if ids is None:
@@ -102,14 +94,14 @@ def expected(module, pop, pc, half_n, gene_id, parallel, delta):
         return pairwise(pop, pc, "first", gene_id, parallel, delta)
     if half_n is False or half_n is None:
         return pairwise(pop, pc, "both" if module == "mixpick" else "mirror", gene_id, parallel, delta)
-    return global_rows(pop, min(half_n, pop.shape[0]), gene_id, parallel, delta, module == "mixpick")
+    return global_rows(pop, result_rows(pop.shape[0], half_n), gene_id, parallel, delta, module == "mixpick")
 
 
 # ------------------------------------------------ shared by the two test files --
 
 def population(nind, lind, dtype):
     """Every gene distinct, so a gene names the row it came from: (gene - 1) // 3 // lind."""
-    return (np.arange(nind * lind).reshape(nind, lind) * 3 + 1).astype(dtype)
+    return _population(nind, lind, dtype, offset=1, step=3)
 
 
 def source_rows(out, lind):

@@ -1,14 +1,13 @@
 """The generator replica against the C library's own srand()/rand()."""
 import ctypes
-import sys
 
 import pytest
 
 from morvex.core import _crand
 
-pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
+from models import glibc_only, libc
 
-from crandref import libc  # noqa: E402
+pytestmark = glibc_only
 
 
 def c_draws(seed, n):

@@ -2,22 +2,16 @@
 the C library's own srand()/rand() (gene groups walked plainly, with a done
 flag per position and a scan of the whole row per group), the exchange
 pattern, the seeding of the float64 pairwise kernels, and the per-module
-messages and defaults.  The frame itself is tested with cxtwo."""
-import sys
+messages and defaults.  The frame itself is tested in test_cxframe."""
 
 import numpy as np
 import pytest
 from hypothesis import given, settings, strategies as st
 
 from morvex.core.cxcoin import cxcoin
-from crandref import libc, seed_of
-from test_cxtwo import population
+from models import crossover_model, glibc_only, libc, parents, plus_index, population, seed_of, uniform
 
-pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
-
-
-def uniform():
-    return libc.rand() * 2.0**-31
+pytestmark = glibc_only
 
 
 def binomial(a, b, pc, ids):
@@ -53,28 +47,16 @@ def binomial(a, b, pc, ids):
 def model(pop, pc, half_n, gene_id, parallel, delta):
     nind, lind = pop.shape
     ids = None if gene_id is None else [int(v) for v in np.asarray(gene_id).astype(np.int32)[:lind]]
-    glob = not isinstance(half_n, bool)
-    half = nind // 2
-    rows = min(half_n, nind) if glob else (half if half_n else nind)
-    out = np.empty((rows, lind), pop.dtype)
-    if not parallel:
-        libc.srand(delta)
-    for k in range(rows if glob else half):
-        if parallel:
-            scaled = not glob and pop.dtype == np.float64
-            libc.srand(((k + 2) * delta if scaled else delta + k) % 2**32)
-        if glob:
-            p1 = libc.rand() % nind
-            p2 = (p1 + 1 + libc.rand() % (nind - 1)) % nind
-            out[k] = binomial(pop[p1], pop[p2], pc, ids)[0]
-            continue
-        ca, cb = binomial(pop[k], pop[k + half], pc, ids)
-        out[k] = ca
-        if not half_n:
-            out[k + half] = cb
-    if not glob and not half_n and nind % 2:
-        out[-1] = pop[-1]
-    return out
+    is_global = not isinstance(half_n, bool)
+    # the float64 pairwise kernels seed pair k with (k + 2) * randDelta
+    scaled = not is_global and pop.dtype == np.float64
+    seed_rule = (lambda d, k: (k + 2) * d) if scaled else plus_index
+
+    def row():
+        p1, p2 = parents(nind)
+        return binomial(pop[p1], pop[p2], pc, ids)[0]
+
+    return crossover_model(pop, half_n, parallel, delta, lambda a, b: binomial(a, b, pc, ids), row, seed_rule)
 
 
 def crossed(pop, numpy_seed, *args, **kw):

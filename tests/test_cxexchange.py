@@ -3,9 +3,7 @@ crossover: each kernel against a small model drawing from the C library's own
 srand()/rand(), plus the invariants, rates, gene groups, messages and check
 orders that set the three apart.  The frame's shared behaviour is tested once
 with the frame."""
-import ctypes
 import math
-import sys
 
 import numpy as np
 import pytest
@@ -14,20 +12,12 @@ from morvex.core.cxriffle import cxriffle
 from morvex.core.cxriffrun import cxriffrun
 from morvex.core.cxrun import cxrun
 
-pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
+from models import crossover_model, glibc_only, libc, parents, rand, result_rows, seed_of, uniform, units_of
 
-from crandref import libc  # noqa: E402
+pytestmark = glibc_only
 
 
 # ------------------------------------------------------------------ model --
-
-def rand():
-    return libc.rand()
-
-
-def uniform():
-    return rand() * 2.0 ** -31
-
 
 def shuffled(n):
     order = list(range(n))
@@ -35,11 +25,6 @@ def shuffled(n):
         j = i + rand() % (n - i)
         order[i], order[j] = order[j], order[i]
     return order
-
-
-def parents(nind):
-    p1 = rand() % nind
-    return p1, (p1 + 1 + rand() % (nind - 1)) % nind
 
 
 def run_length(rate, n):
@@ -108,32 +93,15 @@ MODULES = {
 NAMES = list(MODULES)
 
 
-def gene_units(L, gene_id):
-    if gene_id is None:
-        return [[p] for p in range(L)]
-    ids = np.asarray(gene_id).astype(np.int32)[:L]
-    units = {}
-    for p in sorted(range(L), key=lambda p: (ids[p], p)):
-        units.setdefault(int(ids[p]), []).append(p)
-    return [units[k] for k in sorted(units)]
-
-
 def model(name, src, rate, half_n, gene_id, parallel, seed):
     _, pair, row, single_copies, global_rate, _, _ = MODULES[name]
     nind, L = src.shape
-    units = gene_units(L, gene_id)
+    units = units_of(L, gene_id)
     U = len(units)
-    is_global = not isinstance(half_n, bool)
-    nrows = min(half_n, nind) if is_global else (nind // 2 if half_n else nind)
     if gene_id is not None and single_copies and U < 2:
-        return src[:nrows].copy()
-    if not is_global or not global_rate:
-        rate_g = rate if not is_global else float("nan")
-    else:
-        rate_g = rate
-    out = np.empty((nrows, L), src.dtype)
-    if not parallel:
-        libc.srand(ctypes.c_uint(seed))
+        return src[:result_rows(nind, half_n)].copy()
+    # the global kernels of a module without a rate there get none (NaN)
+    rate_g = rate if global_rate else float("nan")
 
     def child(own, other, ex):
         c = own.copy()
@@ -141,24 +109,15 @@ def model(name, src, rate, half_n, gene_id, parallel, seed):
             c[units[u]] = other[units[u]]
         return c
 
-    if is_global:
-        for k in range(nrows):
-            if parallel:
-                libc.srand(ctypes.c_uint((seed + k) & 0xFFFFFFFF))
-            p1, p2, ex = row(U, rate_g, nind)
-            out[k] = child(src[p1], src[p2], ex)
-        return out
-    h = nind // 2
-    for k in range(h):
-        if parallel:
-            libc.srand(ctypes.c_uint((seed + k) & 0xFFFFFFFF))
+    def one_pair(a, b):
         ex = pair(U, rate)
-        out[k] = child(src[k], src[k + h], ex)
-        if not half_n:
-            out[k + h] = child(src[k + h], src[k], ex)
-    if not half_n and nind % 2:
-        out[-1] = src[-1]
-    return out
+        return child(a, b, ex), child(b, a, ex)
+
+    def one_row():
+        p1, p2, ex = row(U, rate_g, nind)
+        return child(src[p1], src[p2], ex)
+
+    return crossover_model(src, half_n, parallel, seed, one_pair, one_row)
 
 
 def call_and_model(name, src, rate, half_n, gene_id, parallel, numpy_seed=11):
@@ -169,8 +128,7 @@ def call_and_model(name, src, rate, half_n, gene_id, parallel, numpy_seed=11):
     libc.srand(4242)
     got = fn(src, rate, half_n, gid, parallel)
     got_next = rand()
-    np.random.seed(numpy_seed)
-    seed = int(np.random.randint(2, 2147483647))
+    seed = seed_of(numpy_seed)
     libc.srand(4242)
     src_c = np.ascontiguousarray(src)
     if src_c.dtype == np.int64:
@@ -266,8 +224,7 @@ def test_list_path_crosses_whole_chromosomes_by_the_model(name, half_n):
         for parallel in (False, True):
             np.random.seed(5)
             got = MODULES[name][0](mats, rate, half_n, "ignored", parallel)
-            np.random.seed(5)
-            seed = int(np.random.randint(2, 2147483647))
+            seed = seed_of(5)
             picked = model(name, indices, rate, half_n, None, parallel, seed)
             assert len(got) == 3
             for j, m in enumerate(mats):
@@ -396,8 +353,7 @@ def test_riffle_with_one_gene_exchanges_nothing_after_its_draws(parallel, half_n
     mats = [np.arange(10.0).reshape(5, 2)]
     np.random.seed(5)
     out = cxriffle(mats, 1.0, half_n, None, parallel)[0]
-    np.random.seed(5)
-    seed = int(np.random.randint(2, 2147483647))
+    seed = seed_of(5)
     picked = model("cxriffle", np.arange(5, dtype=np.int32)[:, None], 1.0, half_n, None, parallel, seed)
     np.testing.assert_array_equal(out, mats[0][picked[:, 0]])
     if isinstance(half_n, bool):

@@ -2,7 +2,6 @@
 _mixpick_model (C library srand()/rand()), complementary children, the
 first-child kernels shared with mixpick, and cxflat's default rate (its
 messages are its row in test_cxframe)."""
-import sys
 
 import numpy as np
 import pytest
@@ -13,8 +12,9 @@ from _mixpick_model import (ANY_CASE, EXACT_TABLE, GROUPS, call, check_exact, ch
                             source_rows)
 from morvex.core.cxflat import cxflat
 from morvex.core.mixpick import mixpick
+from models import glibc_only
 
-pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
+pytestmark = glibc_only
 
 
 def run(pop, rate, half_n, gene_id, parallel, numpy_seed=5, fn=cxflat):

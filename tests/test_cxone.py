@@ -1,30 +1,16 @@
 """Single-point crossover: exact results against a small Python model drawing
 from the C library's own srand()/rand(), the exchange pattern, the per-module
 messages and defaults, and the crossings that have no cut (one gene, one
-matrix in a list).  The frame itself is tested with cxtwo."""
-import sys
+matrix in a list).  The frame itself is tested in test_cxframe."""
 
 import numpy as np
 import pytest
 from hypothesis import given, settings, strategies as st
 
 from morvex.core.cxone import cxone
-from crandref import libc, seed_of
-from test_cxtwo import population
+from models import crossover_model, glibc_only, libc, parents, population, result_rows, seed_of, uniform, units_of
 
-pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
-
-
-def uniform():
-    return libc.rand() * 2.0**-31
-
-
-def units_of(lind, gene_id):
-    """Single positions in index order, or the gene groups by ascending ID."""
-    if gene_id is None:
-        return [[j] for j in range(lind)]
-    ids = np.asarray(gene_id).astype(np.int32)[:lind]
-    return [list(np.flatnonzero(ids == v)) for v in np.unique(ids)]
+pytestmark = glibc_only
 
 
 def tail_positions(units):
@@ -36,36 +22,26 @@ def tail_positions(units):
     return [p for u in units[c + 1:] for p in u]
 
 
+def exchange(a, b, tail):
+    ca, cb = a.copy(), b.copy()
+    ca[tail], cb[tail] = b[tail], a[tail]
+    return ca, cb
+
+
 def model(pop, pc, half_n, gene_id, parallel, delta):
     nind, lind = pop.shape
     units = units_of(lind, gene_id)
-    glob = not isinstance(half_n, bool)
-    half = nind // 2
-    rows = min(half_n, nind) if glob else (half if half_n else nind)
     if gene_id is not None and len(units) < 2:
-        return pop[:rows].copy()  # a single group: no seeding, no draw
-    out = np.empty((rows, lind), pop.dtype)
-    if not parallel:
-        libc.srand(delta)
-    for k in range(rows if glob else half):
-        if parallel:
-            libc.srand((delta + k) % 2**32)
-        if glob:
-            p1 = libc.rand() % nind
-            p2 = (p1 + 1 + libc.rand() % (nind - 1)) % nind
-            a, b = pop[p1], pop[p2]
-            tail = tail_positions(units)
-        else:
-            a, b = pop[k], pop[k + half]
-            tail = tail_positions(units) if pc > uniform() else []
-        ca, cb = a.copy(), b.copy()
-        ca[tail], cb[tail] = b[tail], a[tail]
-        out[k] = ca
-        if not glob and not half_n:
-            out[k + half] = cb
-    if not glob and not half_n and nind % 2:
-        out[-1] = pop[-1]
-    return out
+        return pop[:result_rows(nind, half_n)].copy()  # a single group: no seeding, no draw
+
+    def pair(a, b):
+        return exchange(a, b, tail_positions(units) if pc > uniform() else [])
+
+    def row():
+        p1, p2 = parents(nind)
+        return exchange(pop[p1], pop[p2], tail_positions(units))[0]
+
+    return crossover_model(pop, half_n, parallel, delta, pair, row)
 
 
 def crossed(pop, numpy_seed, *args, **kw):

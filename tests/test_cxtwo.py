@@ -1,6 +1,5 @@
 """Two-point crossover: exact results against a small Python model that draws
 from the C library's own srand()/rand(), plus the invariants of the operator."""
-import sys
 
 import numpy as np
 import pytest
@@ -8,35 +7,9 @@ from hypothesis import given, settings, strategies as st
 
 from morvex.core.cxtwo import cxtwo
 
-pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
+from models import crossover_model, glibc_only, libc, parents, population, result_rows, seed_of, uniform, units_of
 
-from crandref import libc, seed_of
-
-
-class C:
-    """The C generator, seeded as the kernels seed it."""
-
-    def __init__(self, delta, parallel):
-        self.delta, self.parallel = delta, parallel
-        if not parallel:
-            libc.srand(delta)
-
-    def unit(self, k):
-        if self.parallel:
-            libc.srand((self.delta + k) % 2**32)
-
-    rand = staticmethod(lambda: libc.rand())
-
-    def uniform(self):
-        return libc.rand() * 2.0**-31
-
-
-def units_of(lind, gene_id):
-    """Exchangeable units: single positions, or the gene groups by ascending ID."""
-    if gene_id is None:
-        return [[j] for j in range(lind)]
-    ids = np.asarray(gene_id).astype(np.int32)[:lind]
-    return [list(np.flatnonzero(ids == v)) for v in np.unique(ids)]
+pytestmark = glibc_only
 
 
 def cut_child(own, other, units, lo, hi):
@@ -51,47 +24,24 @@ def model(pop, pc, half_n, gene_id, parallel, delta):
     nind, lind = pop.shape
     units = units_of(lind, gene_id)
     n = len(units)
-    grouped = gene_id is not None
-    if half_n is True or half_n is False or half_n is None:
-        half = nind // 2
-        rows = half if half_n is True else nind
-        if grouped and n < 2:
-            return pop[:rows].copy()
-        out = np.empty((rows, lind), pop.dtype)
-        g = C(delta, parallel)
-        for k in range(half):
-            g.unit(k)
-            a, b = pop[k], pop[k + half]
-            if pc > g.uniform():
-                x, y = g.rand() % n, g.rand() % n
-                lo, hi = min(x, y), max(x, y)
-                out[k] = cut_child(a, b, units, lo, hi)
-                if half_n is not True:
-                    out[k + half] = cut_child(b, a, units, lo, hi)
-            else:
-                out[k] = a
-                if half_n is not True:
-                    out[k + half] = b
-        if half_n is not True and nind % 2:
-            out[-1] = pop[-1]
-        return out
-    num = min(half_n, nind)
-    if grouped and n < 2:
-        return pop[:num].copy()
-    out = np.empty((num, lind), pop.dtype)
-    g = C(delta, parallel)
-    for k in range(num):
-        g.unit(k)
-        p1 = g.rand() % nind
-        p2 = (p1 + 1 + g.rand() % (nind - 1)) % nind
-        x, y = g.rand() % n, g.rand() % n
-        out[k] = cut_child(pop[p1], pop[p2], units, min(x, y), max(x, y))
-    return out
+    if gene_id is not None and n < 2:  # a single group: no seeding, no draw
+        return pop[:result_rows(nind, half_n)].copy()
 
+    def cuts():
+        x, y = libc.rand() % n, libc.rand() % n
+        return min(x, y), max(x, y)
 
-def population(nind, lind, dtype=np.float64, offset=0):
-    """Every gene distinct, so the source of each gene is visible."""
-    return (np.arange(nind * lind).reshape(nind, lind) * 10 + offset).astype(dtype)
+    def pair(a, b):
+        if not pc > uniform():
+            return a, b
+        lo, hi = cuts()
+        return cut_child(a, b, units, lo, hi), cut_child(b, a, units, lo, hi)
+
+    def row():
+        p1, p2 = parents(nind)
+        return cut_child(pop[p1], pop[p2], units, *cuts())
+
+    return crossover_model(pop, half_n, parallel, delta, pair, row)
 
 
 def crossed(pop, numpy_seed, *args):

@@ -2,7 +2,6 @@
 _mixpick_model (C library srand()/rand()), the exchange pattern and its edge
 cases, and mixpick's default rate, keyword and help text (its messages are
 its row in test_cxframe)."""
-import sys
 
 import numpy as np
 import pytest
@@ -12,8 +11,9 @@ from _mixpick_model import (ANY_CASE, EXACT_TABLE, GROUPS, call, check_exact, ch
                             check_many_rows_global, check_rate_boundary, expected, population, seed_of,
                             source_rows)
 from morvex.core.mixpick import mixpick
+from models import glibc_only
 
-pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
+pytestmark = glibc_only
 
 
 def run(pop, rate, half_n, gene_id, parallel, numpy_seed=7):

@@ -3,7 +3,6 @@
 Exact values are checked against a small model of the pool draw on the C
 library's own srand()/rand().
 """
-import ctypes
 import os
 import subprocess
 import sys
@@ -17,9 +16,9 @@ from hypothesis import strategies as st
 
 from morvex.core.mkperm import mkperm
 
-pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
+from models import glibc_only, libc, seed_of, seeded
 
-from crandref import libc  # noqa: E402
+pytestmark = glibc_only
 
 NIND_ERR = "error in mkperm: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)"
 SYNTAX_ERR = "error in mkperm: Invalid syntax of FieldDR. (FieldDR的格式错误。)"
@@ -34,19 +33,11 @@ def field(lb, ub, lind, vt=1):
     return np.array([[lb] * lind, [ub] * lind, [vt] * lind], dtype=float)
 
 
-def delta_of(state):
-    np.random.seed(state)
-    return np.random.randint(2, 2147483647)
-
-
 def model(nind, lind, lb, ub, delta, parallel):
     """Rows drawn with a fresh pool each: -1 marks a slot holding its own index."""
     n = ub - lb + 1
-    libc.srand(ctypes.c_uint(delta))
     out = np.empty((nind, lind), dtype=np.int32)
-    for i in range(nind):
-        if parallel:
-            libc.srand(ctypes.c_uint((delta + i) % 2**32))
+    for i in seeded(delta, parallel, nind):
         pool, rest = [-1] * n, n
         for j in range(lind):
             r = libc.rand() % rest
@@ -76,7 +67,7 @@ def model(nind, lind, lb, ub, delta, parallel):
 ])
 @pytest.mark.parametrize("parallel", [False, True])
 def test_exact_values_and_generator_state(lb, ub, lind, flb, fub, parallel):
-    delta = delta_of(17)
+    delta = seed_of(17)
     np.random.seed(17)
     got = mkperm(6, field(flb, fub, lind), parallel)
     after_call = libc.rand()

@@ -4,7 +4,6 @@ Exact values are checked against a small model drawing from the C library's
 own srand()/rand() and round().
 """
 import ctypes
-import sys
 import warnings
 
 import numpy as np
@@ -14,9 +13,9 @@ from morvex.core.mkcont import mkcont
 from morvex.core.mkmixed import mkmixed
 from morvex.core.mkwhole import mkwhole
 
-pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
+from models import glibc_only, libc, seed_of, seeded
 
-from crandref import libc  # noqa: E402
+pytestmark = glibc_only
 
 FUNCS = {"mkmixed": mkmixed, "mkwhole": mkwhole, "mkcont": mkcont}
 NAMES = list(FUNCS)
@@ -28,12 +27,6 @@ def msg(name, kind):
         "Nind": f"error in {name}: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)",
         "FieldDR": f"error in {name}: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须是3行的Numpy ndarray类型矩阵。)",
     }[kind]
-
-
-def delta_of(state):
-    """The randDelta a call draws from numpy's generator seeded with `state`."""
-    np.random.seed(state)
-    return np.random.randint(2, 2147483647)
 
 
 def model(name, nind, F, delta, parallel):
@@ -51,11 +44,8 @@ def model(name, nind, F, delta, parallel):
             lbs[j] -= 0.499999
             ubs[j] += 0.499999
     width = [abs(ubs[j] - lbs[j]) for j in range(L)]
-    libc.srand(ctypes.c_uint(delta))
     out = np.empty((nind, L))
-    for i in range(nind):
-        if parallel:
-            libc.srand(ctypes.c_uint((delta + i) % 2**32))
+    for i in seeded(delta, parallel, nind):
         for j in range(L):
             x = libc.rand() * width[j] * 2.0**-31 + lbs[j]
             out[i, j] = libc.round(x) if disc[j] else x
@@ -87,7 +77,7 @@ FIELDS = {"mixed": F_MIXED, "discrete": F_DISCRETE, "extreme": F_EXTREME, "halve
 @pytest.mark.parametrize("parallel", [False, True])
 def test_exact_values_and_generator_state(name, field, parallel):
     F = FIELDS[field]
-    delta = delta_of(11)
+    delta = seed_of(11)
     np.random.seed(11)
     got = FUNCS[name](40, F, parallel)
     after_call = libc.rand()  # the C generator continues after the kernel's last draw
@@ -123,7 +113,7 @@ def _variants():
 @pytest.mark.parametrize("name", ["mkmixed", "mkcont"])  # float64 results take every variant
 @pytest.mark.parametrize("case,F", _variants(), ids=[v[0] for v in _variants()])
 def test_element_types_and_layouts(name, case, F):
-    delta = delta_of(13)
+    delta = seed_of(13)
     np.random.seed(13)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", RuntimeWarning)  # numpy's cast of NaN / 1e10 to int32
@@ -201,7 +191,7 @@ def test_reversed_bounds_draw_upward():
 @pytest.mark.parametrize("name,dtype", [("mkmixed", np.int32), ("mkwhole", np.int32), ("mkcont", np.float64)])
 @pytest.mark.parametrize("parallel", [False, True])
 def test_no_columns_still_seeds(name, dtype, parallel):
-    delta = delta_of(3)
+    delta = seed_of(3)
     np.random.seed(3)
     c = FUNCS[name](4, np.zeros((3, 0)), parallel)
     assert c.shape == (4, 0) and c.dtype == dtype

@@ -5,7 +5,6 @@ library's own srand()/rand(); invariants (no repeated value, values from the
 parents) are checked on random populations.
 """
 import ctypes
-import sys
 
 import numpy as np
 import pytest
@@ -16,21 +15,15 @@ from morvex.core.cxmatch import cxmatch
 from morvex.core.cxorder import cxorder
 from morvex.core.pertperm import pertperm
 
-from crandref import libc, seed_of
+from models import crossover_model, glibc_only, libc, parents, seed_of
 
-pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
+pytestmark = glibc_only
 
 U = 2.0**-31
 
 
 def srand(s):
     libc.srand(ctypes.c_uint(s % 2**32))
-
-
-def two_distinct(k):
-    a = libc.rand() % k
-    b = (a + 1 + libc.rand() % (k - 1)) % k
-    return a, b
 
 
 # ------------------------------------------------------------------ models --
@@ -63,20 +56,8 @@ def ox(k, d, lo, hi):
 
 def model_pairwise(P, delta, parallel, first_only, make):
     """make(a, b) -> (child1, child2) drawing from libc; the pair loop."""
-    n, L = P.shape
-    half = n // 2
-    rows = [None] * (half if first_only else n)
-    srand(delta)
-    for k in range(half):
-        if parallel:
-            srand(delta + k)
-        c1, c2 = make(list(P[k]), list(P[k + half]))
-        rows[k] = c1
-        if not first_only:
-            rows[k + half] = c2
-    if not first_only and n % 2:
-        rows[n - 1] = list(P[n - 1])
-    return np.array(rows, dtype=np.int32).reshape(len(rows), L)
+    return crossover_model(np.asarray(P, dtype=np.int32), bool(first_only), parallel, delta,
+                           lambda a, b: make(list(a), list(b)), None)
 
 
 def cxmatch_model(P, pc, delta, parallel=False, half=False, method=1, global_rows=None):
@@ -88,13 +69,13 @@ def cxmatch_model(P, pc, delta, parallel=False, half=False, method=1, global_row
         for m in range(global_rows):
             if parallel:
                 srand(delta + m)
-            p1, p2 = two_distinct(n)
+            p1, p2 = parents(n)
             a, b = list(P[p1]), list(P[p2])
             if L == 1:
                 out.append(b)
                 continue
             if method == 1:
-                lo, hi = sorted(two_distinct(L))
+                lo, hi = sorted(parents(L))
                 out.append(pmx(a, b, range(lo, hi + 1))[0])
             else:
                 out.append(pmx(a, b, range(L))[0])
@@ -106,7 +87,7 @@ def cxmatch_model(P, pc, delta, parallel=False, half=False, method=1, global_row
                 return a, b
             if L == 1:
                 return b, a
-            lo, hi = sorted(two_distinct(L))
+            lo, hi = sorted(parents(L))
             return pmx(a, b, range(lo, hi + 1))
         if L == 1:
             return b, a
@@ -126,11 +107,11 @@ def cxorder_model(P, pc, delta, parallel=False, half=False, global_rows=None):
         for m in range(global_rows):
             if parallel:
                 srand(delta + m)
-            p1, p2 = two_distinct(n)
+            p1, p2 = parents(n)
             if L < 2:
                 out.append(list(P[p1]))
                 continue
-            lo, hi = sorted(two_distinct(L))
+            lo, hi = sorted(parents(L))
             out.append(ox(list(P[p1]), list(P[p2]), lo, hi))
         return np.array(out, dtype=np.int32)
 
@@ -139,7 +120,7 @@ def cxorder_model(P, pc, delta, parallel=False, half=False, global_rows=None):
             return a, b
         if L == 1:
             return b, a
-        lo, hi = sorted(two_distinct(L))
+        lo, hi = sorted(parents(L))
         return ox(a, b, lo, hi), ox(b, a, lo, hi)
 
     return model_pairwise(P, delta, parallel, half, make)
@@ -263,7 +244,7 @@ def _crossing_with_segment(fn, P, segment, **kw):
         srand(delta)
         if not 1.0 > libc.rand() * U:
             continue
-        if tuple(sorted(two_distinct(L))) == segment:
+        if tuple(sorted(parents(L))) == segment:
             np.random.seed(s)
             return fn(P, 1.0, **kw)
     pytest.fail("no seed draws that segment")
@@ -349,10 +330,10 @@ def test_one_gene_cases():
         o = cxorder(P, 0.7, 4)
         d = seed_of(s)
         srand(d)
-        p2 = [two_distinct(4)[1] for _ in range(4)]
+        p2 = [parents(4)[1] for _ in range(4)]
         srand(d)
         libc.rand()
-        p1 = [two_distinct(4)[0] for _ in range(4)]
+        p1 = [parents(4)[0] for _ in range(4)]
         np.testing.assert_array_equal(g.ravel(), P.ravel()[p2])  # cxmatch: the second parent
         np.testing.assert_array_equal(o.ravel(), P.ravel()[p1])  # cxorder: the first parent
 

@@ -32,7 +32,7 @@ static const char* const kDoc =
     "    Phen     - 种群表现型矩阵, 每一行对应一个个体, 每一列对应一个决策变量;\n"
     "               当所有变量都是离散型变量时为int32类型, 否则为float64类型。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static const mvx::BgFieldTexts kTexts = {
     "decmix",

@@ -33,7 +33,7 @@ static const char* const kDoc =
     "输出参数:\n"
     "    Phen     - 种群表现型矩阵(int32), 每一行对应一个个体, 每一列对应一个决策变量。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static const mvx::BgFieldTexts kTexts = {
     "decwhole",

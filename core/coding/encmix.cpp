@@ -31,7 +31,7 @@ static const char* const kDoc =
     "输出参数:\n"
     "    Chrom    - 二进制/格雷编码的种群染色体矩阵(int32), 每一行对应一个个体的染色体。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static const mvx::BgFieldTexts kTexts = {
     "encmix",

@@ -76,13 +76,6 @@ public:
     // An index below n: rand() mod n (n > 0).
     inline int below(int n) { return next() % n; }
 
-    // Two distinct positions among k (k >= 2): a = rand() mod k,
-    // b = (a + 1 + rand() mod (k - 1)) mod k.
-    inline void two_distinct(int k, int& a, int& b) {
-        a = next() % k;
-        b = (a + 1 + next() % (k - 1)) % k;
-    }
-
     // Give the current state to the C library (done by the destructor too).
     void handback() {
 #if MORVEX_CRAND_REPLICA
@@ -162,16 +155,17 @@ private:
         // straight-line pass: after them (310 = 10 * 31 draws) the positions
         // are back at 3 and 0, and state word j holds the last r[i] with
         // i = j (mod 31), i <= 343.
+        constexpr int32_t kModulus = 2147483647;  // 2^31 - 1, glibc's seeding modulus
         uint32_t r[344];
         int32_t word = static_cast<int32_t>(seed);
         r[0] = static_cast<uint32_t>(word);
         for (size_t i = 1; i < kDeg; ++i) {
-            // state[i] = 16807 * state[i - 1] % 2147483647, as glibc computes it
+            // state[i] = 16807 * state[i - 1] % kModulus, as glibc computes it
             long hi = word / 127773;
             long lo = word % 127773;
             long w = 16807 * lo - 2836 * hi;
             word = static_cast<int32_t>(w);
-            if (word < 0) word += 2147483647;
+            if (word < 0) word += kModulus;
             r[i] = static_cast<uint32_t>(word);
         }
         r[31] = r[0];

@@ -85,6 +85,35 @@ struct KeepPos {
     double best(size_t k, Rows row) const { return row(static_cast<size_t>(idx[k]))[k]; }
 };
 
+// Position of the running best of a left-to-right scan over n >= 1 values:
+// start with a[0], take a later a[j] only when better(a[j], best).  That is
+// the first position holding the best value (a NaN wins only at position 0).
+// Four independent lanes, merged by value and then by the lower position.
+template <class Better>
+inline size_t first_best(const double* a, size_t n) {
+    const Better better{};
+    double b[4] = {a[0], a[0], a[0], a[0]};
+    size_t p[4] = {0, 0, 0, 0};
+    size_t j = 1;
+    for (; j + 4 <= n; j += 4)
+        for (size_t l = 0; l < 4; ++l)
+            if (better(a[j + l], b[l])) {
+                b[l] = a[j + l];
+                p[l] = j + l;
+            }
+    for (; j < n; ++j)
+        if (better(a[j], b[0])) {
+            b[0] = a[j];
+            p[0] = j;
+        }
+    for (size_t l = 1; l < 4; ++l)
+        if (better(b[l], b[0]) || (b[l] == b[0] && p[l] < p[0])) {
+            b[0] = b[l];
+            p[0] = p[l];
+        }
+    return p[0];
+}
+
 // Reduction along an axis: the running best starts with the first element and
 // is replaced only by a later element for which better(later, best) holds.
 // row(i) gives a pointer to row i.  An empty reduced dimension writes only
@@ -101,14 +130,8 @@ inline void reduce(Rows row, int rows, int cols, int axis, int par, Keep keep) {
                 continue;
             }
             const double* a = row(i);
-            double best = a[0];
-            size_t at = 0;
-            for (size_t j = 1; j < c; ++j)
-                if (better(a[j], best)) {
-                    best = a[j];
-                    at = j;
-                }
-            keep.set(i, best, at);
+            const size_t at = first_best<Better>(a, c);
+            keep.set(i, a[at], at);
         }
     } else if (axis == 0) {
         if (r == 0) {

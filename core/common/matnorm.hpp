@@ -18,10 +18,20 @@
 
 namespace mvx {
 
-inline void _matrix_normalize(const double* src, double* dst, int rows, int cols, int mode) {
+namespace matnorm {
+
+// The one loop of both routines; norms (rows entries) receives each row's
+// norm when it is not null.
+inline void normalize_rows(const double* src, double* dst, double* norms, int rows, int cols, int mode) {
     if (mode != 0 && mode != 1) return;
-    if (rows <= 0 || cols <= 0) return;
-    const size_t n = static_cast<size_t>(rows), m = static_cast<size_t>(cols);
+    if (rows <= 0) return;
+    const size_t n = static_cast<size_t>(rows);
+    if (cols <= 0) {
+        if (norms)
+            for (size_t i = 0; i < n; ++i) norms[i] = 0.0;
+        return;
+    }
+    const size_t m = static_cast<size_t>(cols);
     for (size_t i = 0; i < n; ++i) {
         const double* s = src + i * m;
         double* d = dst + i * m;
@@ -29,7 +39,21 @@ inline void _matrix_normalize(const double* src, double* dst, int rows, int cols
         for (size_t j = 0; j < m; ++j) sum += s[j] * s[j];
         const double norm = std::sqrt(sum);
         for (size_t j = 0; j < m; ++j) d[j] = s[j] / norm;
+        if (norms) norms[i] = norm;
     }
+}
+
+}  // namespace matnorm
+
+inline void _matrix_normalize(const double* src, double* dst, int rows, int cols, int mode) {
+    matnorm::normalize_rows(src, dst, nullptr, rows, cols, mode);
+}
+
+// _matrix_normalize that also writes each row's norm into norms (rows
+// entries); with no columns every norm is 0.0 and dst is not touched.
+inline void _matrix_normalize_and_get_norm(const double* src, double* dst, double* norms, int rows, int cols,
+                                           int mode) {
+    matnorm::normalize_rows(src, dst, norms, rows, cols, mode);
 }
 
 }  // namespace mvx

@@ -9,9 +9,21 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace mvx {
+
+// x when x > 0, else +0.0 (NaN included), without a branch: violations are
+// scattered at random, and adding +0.0 leaves the sum as it is.
+inline double positive_part(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits &= -static_cast<uint64_t>(x > 0.0);
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
 
 // In place: each row with violation v > 0 (sum of its CV entries above 0) becomes column maxima + v.
 inline void modifyObjV(double* ObjV, const double* CV, int N, int M, int NCV) {
@@ -34,7 +46,7 @@ inline void modifyObjV(double* ObjV, const double* CV, int N, int M, int NCV) {
         const double* cv = CV + i * ncv;
         double v = 0.0;
         for (size_t k = 0; k < ncv; ++k)
-            if (cv[k] > 0.0) v += cv[k];
+            v += positive_part(cv[k]);
         if (v > 0.0) {
             double* row = ObjV + i * m;
             for (size_t j = 0; j < m; ++j) row[j] = maxima[j] + v;

@@ -46,27 +46,6 @@ inline int32_t randomChoice(int32_t* pool, int32_t restNum, CRand& g) {
     return pool_take(pool, restNum, g.below(restNum));
 }
 
-// rand() mod d for one divisor d (1 <= d < 2^31) used many times, without a
-// division: the remainder by direct computation (Lemire, Kaser and Kurz,
-// 2019), exact for every 32-bit numerator with a 64-bit multiplier
-// (which wraps to 0 for d = 1, giving 0).
-class ModBy {
-public:
-    explicit ModBy(uint32_t d) : m_(~uint64_t{0} / d + 1), d_(d) {}
-    inline int32_t of(int v) const {
-#if defined(__SIZEOF_INT128__)
-        const uint64_t low = m_ * static_cast<uint32_t>(v);
-        return static_cast<int32_t>((static_cast<unsigned __int128>(low) * d_) >> 64);
-#else
-        return static_cast<int32_t>(static_cast<uint32_t>(v) % d_);
-#endif
-    }
-
-private:
-    uint64_t m_;
-    uint64_t d_;
-};
-
 // The count after a draw from restNum values: restNum - 1, or, when that
 // draw emptied the pool, N after filling the table's `bytes` bytes with 0xFF.
 inline int32_t update_restNum(int32_t* pool, size_t bytes, int32_t N, int32_t restNum) {

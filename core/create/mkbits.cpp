@@ -21,7 +21,7 @@ static const char* const kDoc =
     "    Chrom   - 种群染色体矩阵, 每一行对应一个个体, 每一列对应一个基因,\n"
     "              元素全为0或1。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 // numpy.random.randint(2, size=(rows, cols)) of the legacy global generator
 // in numpy's default 64-bit integer type, drawn here: that routine takes one
@@ -59,7 +59,7 @@ static py::object mkbits(py::args args, py::kwargs kw) {
     const py::object n = mvx::exact_int(Nind), l = mvx::exact_int(Lind);
     const long long rows = PyLong_AsLongLong(n.ptr()), cols = PyLong_AsLongLong(l.ptr());
     if (PyErr_Occurred()) PyErr_Clear();
-    if (default_int_is_int64() && rows > 0 && rows <= 2147483647LL && cols > 0 && cols <= 2147483647LL) {
+    if (default_int_is_int64() && rows > 0 && rows <= mvx::kIntMax && cols > 0 && cols <= mvx::kIntMax) {
         const mvx::NumpyBitGen g = mvx::numpy_global_bitgen();
         if (g.c) return draw_bits(g, static_cast<Py_ssize_t>(rows), static_cast<Py_ssize_t>(cols));
     }

@@ -66,7 +66,7 @@ static const char* const kDoc =
     "    1. codes和scales只在Encoding为\"BG\"时起作用。\n"
     "    2. 返回的区域描述器中的范围可能与输入的ranges不同, 可以把它打印出来查看。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 namespace {
 

@@ -25,7 +25,7 @@ static const char* const kDoc =
     "    Chrom    - 种群染色体矩阵, 每一行对应一个个体, 每一列对应一个基因。\n"
     "               存在连续型变量时为float64矩阵, 否则为int32矩阵。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static const mvx::UniformTexts kTexts = {
     "mkmixed",

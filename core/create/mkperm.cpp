@@ -29,7 +29,7 @@ static const char* const kDoc =
     "输出参数:\n"
     "    Chrom    - 种群染色体矩阵(int32), 每一行对应一个个体, 每一列对应一个基因。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 // The largest range whose pool table the kernel takes (4 bytes a value).
 static constexpr int64_t kMaxRange = 536870911;  // 2^29 - 1
@@ -52,9 +52,8 @@ static bool row_constant(const std::vector<double>& row) {
 
 // int(v) handed on as a signed 32-bit int, for a finite float v.
 static int finite_to_c_int(double v) {
-    const double t = std::trunc(v);
-    if (!(t >= -2147483648.0 && t <= 2147483647.0)) mvx::raise(PyExc_OverflowError, "value too large to convert to int");
-    return static_cast<int>(t);
+    if (!mvx::truncates_to_int32(v)) mvx::raise(PyExc_OverflowError, "value too large to convert to int");
+    return static_cast<int>(v);
 }
 
 static py::object mkperm(py::args args, py::kwargs kw) {

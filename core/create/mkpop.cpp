@@ -1,6 +1,5 @@
 // mkpop: the initial population of any encoding, by the creation function
 // that fits it (mkbits, mkmixed or mkperm, imported from their modules).
-#include <pybind11/eval.h>
 
 #include "host/host.hpp"
 
@@ -29,7 +28,7 @@ static const char* const kDoc =
     "输出参数:\n"
     "    Chrom    - 种群染色体矩阵, 每一行对应一个个体, 每一列对应一个基因。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static bool equals(const py::object& a, const char* s) {
     int c = PyObject_RichCompareBool(a.ptr(), py::str(s).ptr(), Py_EQ);

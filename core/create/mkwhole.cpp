@@ -25,7 +25,7 @@ static const char* const kDoc =
     "\n"
     "注意: 本函数不使用FieldDR的varTypes行, 所有变量都按离散型处理。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static const mvx::UniformTexts kTexts = {
     "mkwhole",

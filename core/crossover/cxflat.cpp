@@ -29,7 +29,7 @@ static const char* const kDoc =
     "\n"
     MVX_CX_DOC_OUTPUTS("交叉后")
     "\n"
-    MVX_CX_DOC_VERSION;
+    MVX_DOC_VERSION;
 
 static const mvx::cx::Frame kFrame{
     "cxflat",

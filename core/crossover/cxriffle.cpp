@@ -29,7 +29,7 @@ static const char* const kDoc =
     "        Proceedings of the Third International Conference on Genetic Algorithms.\n"
     "        1989: 10-19.\n"
     "\n"
-    MVX_CX_DOC_VERSION;
+    MVX_DOC_VERSION;
 
 static const mvx::cx::Frame kFrame{
     "cxriffle",

@@ -34,7 +34,7 @@ static const char* const kDoc =
     "    [1] Zaharie D. Influence of crossover on the behavior of differential evolution\n"
     "        algorithms[J]. Applied Soft Computing, 2009, 9(3): 1126-1138.\n"
     "\n"
-    MVX_CX_DOC_VERSION;
+    MVX_DOC_VERSION;
 
 static const mvx::cx::Frame kFrame{
     "cxriffrun",

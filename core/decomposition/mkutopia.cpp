@@ -34,7 +34,7 @@ static const char* const kDoc =
     "\n"
     MVX_MS_DOC_MOEAD_REFERENCE
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static py::object column_best(const py::object& work, bool reverse) {
     return mvx::numpy().attr(reverse ? "max" : "min")(work, py::arg("axis") = 0);

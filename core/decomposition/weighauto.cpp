@@ -31,7 +31,7 @@ static const char* const kDoc =
     "    [1] M. Gen and R. Cheng, Genetic Algorithms and Engineering Optimization,\n"
     "        John Wiley & Sons, 2000.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static py::object weighauto(py::args args, py::kwargs kw) {
     auto a = mvx::bind("weighauto", args, kw, {mvx::req("ObjV"), mvx::opt("CV"), mvx::opt("maxormins")});

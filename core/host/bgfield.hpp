@@ -64,7 +64,10 @@ inline void bg_rows_numpy(py::handle fieldD, size_t nvar, BgRows<Bound>& r, cons
             std::vector<double> v;
             take(row, v);
             out.assign(nvar, 0);
-            for (size_t k = 0; k < nvar; ++k) r.bounds_int32 = trunc_int32(v[k], out[k]) && r.bounds_int32;
+            for (size_t k = 0; k < nvar; ++k) {
+                if (truncates_to_int32(v[k])) out[k] = static_cast<int32_t>(v[k]);
+                else r.bounds_int32 = false;
+            }
         }
     };
     take(0, r.lens);

@@ -1,6 +1,4 @@
-// FRAME INTERFACE READY
-//
-// _cxframe: the Python-facing body shared by the crossover operators (cxtwo,
+// cxframe: the Python-facing body shared by the crossover operators (cxtwo,
 // cxriffle, cxone, cxrun, cxcoin, mixpick, cxflat, cxriffrun).  A module is
 // this frame plus its row of differences (a Frame) and its twelve kernels.
 //
@@ -15,10 +13,11 @@
 //     GeneID converted into a private int32 buffer of Lind IDs; result created
 //     uninitialised; exactly one kernel called (none for zero columns).
 //
-// Usage, in core/<module>.cpp (kernels declared in core/_<module>.hpp, namespace mvx):
+// Usage, in core/crossover/<module>.cpp (kernels declared in
+// core/crossover/kernels/<module>.hpp, namespace mvx):
 //
 //   #include "host/cxframe.hpp"
-//   #include "_cxfoo.hpp"
+//   #include "crossover/kernels/cxfoo.hpp"
 //
 //   static const mvx::cx::Frame kFrame{
 //       "cxfoo", "XOVR", 0.7,
@@ -134,6 +133,58 @@ struct Frame {
     Checks checks = Checks::RateFirst;  // ParallelFirst: Parallel, rate, Half_N
 };
 
+// ------------------------------------------- rate and Half_N checks --
+// Shared by the frame and by the operators that pair rows by Half_N outside
+// it (the recombination operators mixray, mixmid, mixgauss, mixsimbin).
+
+// How Half_N pairs the rows.
+struct Pairing {
+    bool global = false;      // Half_N an int > 0
+    bool first_only = false;  // Half_N True
+    long long half_n = 0;     // global mode: requested result rows (LLONG_MAX beyond 64 bits)
+};
+
+// The rate: None is `dflt`; below 0 or above 1 (compared as Python does, so
+// NaN passes) raises `msg`.
+inline py::object checked_rate(py::object rate, double dflt, const char* msg) {
+    if (rate.is_none()) rate = py::float_(dflt);
+    if (compare(rate, 0, Py_LT) || compare(rate, 1, Py_GT)) fail(msg);
+    return rate;
+}
+
+// A checked rate as the double handed to the kernels.
+inline double rate_value(const py::object& rate) {
+    const double pc = PyFloat_AsDouble(rate.ptr());
+    if (pc == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    return pc;
+}
+
+// Half_N: None or False pairwise with both children, True the first child
+// only, an int > 0 (not a bool) global mode; anything else raises
+// "error in <name>: Half_N error. (...)".
+inline Pairing pairing(const char* name, py::handle h) {
+    Pairing p;
+    if (h.is_none()) return p;
+    if (is_bool(h)) {
+        p.first_only = h.ptr() == Py_True;
+        return p;
+    }
+    if (!is_int_not_bool(h) || !compare(h, 0, Py_GT))
+        fail((std::string("error in ") + name + ": Half_N error. (传入参数Half_N有误，详见API文档。)").c_str());
+    int overflow = 0;
+    p.global = true;
+    p.half_n = PyLong_AsLongLongAndOverflow(h.ptr(), &overflow);
+    if (overflow != 0) p.half_n = LLONG_MAX;
+    return p;
+}
+
+// Result rows: Half_N clamped to Nind (before any narrowing) in global mode,
+// Nind / 2 for the first child only, else Nind.
+inline int clamp_rows(const Pairing& p, int Nind) {
+    if (p.global) return static_cast<int>(std::min<long long>(p.half_n, Nind));
+    return p.first_only ? Nind / 2 : Nind;
+}
+
 // ------------------------------------------------------------- body --
 
 namespace detail {
@@ -145,43 +196,17 @@ inline std::string message(const Frame& f, const char* text) {
     raise(PyExc_ValueError, message(f, text));
 }
 
-// How Half_N pairs the rows.
-struct Pairing {
-    bool global = false;      // Half_N an int > 0
-    bool first_only = false;  // Half_N True
-    long long half_n = 0;     // global mode: requested result rows
-};
+using cx::Pairing;
 
 inline py::object checked_rate(const Frame& f, py::object rate) {
-    if (rate.is_none()) rate = py::float_(f.rate_default);
-    if (compare(rate, 0, Py_LT) || compare(rate, 1, Py_GT)) fail(f.rate_msg);
-    return rate;
+    return cx::checked_rate(std::move(rate), f.rate_default, f.rate_msg);
 }
-
-inline Pairing pairing(const Frame& f, py::handle h) {
-    Pairing p;
-    if (h.is_none()) return p;
-    if (is_bool(h)) {
-        p.first_only = h.ptr() == Py_True;
-        return p;
-    }
-    if (!is_int_not_bool(h) || !compare(h, 0, Py_GT))
-        fail(message(f, "Half_N error. (传入参数Half_N有误，详见API文档。)").c_str());
-    int overflow = 0;
-    p.global = true;
-    p.half_n = PyLong_AsLongLongAndOverflow(h.ptr(), &overflow);
-    if (overflow != 0) p.half_n = LLONG_MAX;
-    return p;
-}
-
-inline int clamp_rows(const Pairing& p, int Nind) {
-    if (p.global) return static_cast<int>(std::min<long long>(p.half_n, Nind));
-    return p.first_only ? Nind / 2 : Nind;
-}
+inline Pairing pairing(const Frame& f, py::handle h) { return cx::pairing(f.name, h); }
 
 // A dimension handed to the kernels as a 32-bit int.
+inline constexpr const char* kTooLarge = "OldChrom is too large: every dimension must be at most 2147483647.";
 inline int dimension(const Frame& f, Py_ssize_t v) {
-    if (v < 0 || v > INT_MAX) value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
+    if (v < 0 || v > kIntMax) value_error(f, kTooLarge);
     return static_cast<int>(v);
 }
 inline int dimension(const Frame& f, py::handle d) {
@@ -189,15 +214,9 @@ inline int dimension(const Frame& f, py::handle d) {
     if (v == -1 && PyErr_Occurred()) {
         if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw py::error_already_set();
         PyErr_Clear();
-        value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
+        value_error(f, kTooLarge);
     }
-    if (v < 0 || v > INT_MAX) value_error(f, "OldChrom is too large: every dimension must be at most 2147483647.");
-    return static_cast<int>(v);
-}
-
-// Exactly numpy.ndarray, not a subclass (which may redefine its shape).
-inline bool is_plain_ndarray(py::handle o) {
-    return Py_TYPE(o.ptr()) == reinterpret_cast<PyTypeObject*>(py::detail::npy_api::get().PyArray_Type_);
+    return dimension(f, v);
 }
 
 // An int64 population as int32; genes outside the int32 range raise.
@@ -314,7 +333,7 @@ inline py::object list_path(const Frame& f, const py::list& chroms, const Pairin
     if (shape.size() == 0) value_error(f, "the matrices of OldChroms must have at least one dimension.");
     const int Nind = dimension(f, shape[0]);
     if (Nind == 1) return chroms.attr("copy")();
-    if (n_chroms > INT_MAX) value_error(f, "OldChroms holds too many matrices.");
+    if (n_chroms > kIntMax) value_error(f, "OldChroms holds too many matrices.");
     const int ChromNum = static_cast<int>(n_chroms);
     const size_t cn = static_cast<size_t>(ChromNum);
 
@@ -359,8 +378,7 @@ inline py::object crossover(const Frame& f, const py::args& args, const py::kwar
         Parallel = parallel_flag(a[4], f.parallel_msg);
     }
     const detail::Pairing p = detail::pairing(f, a[2]);
-    const double pc = PyFloat_AsDouble(rate.ptr());
-    if (pc == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    const double pc = rate_value(rate);
     const int randDelta = rand_delta();
     if (PyList_Check(chrom.ptr()))
         return detail::list_path(f, py::reinterpret_borrow<py::list>(chrom), p, Parallel, pc, randDelta);
@@ -381,7 +399,7 @@ inline py::object crossover(const Frame& f, const py::args& args, const py::kwar
 //       MVX_CX_DOC_SYNTAX("cxfoo", "XOVR") "\n"
 //       MVX_CX_DOC_INPUT_OLDCHROM <own rate lines>
 //       MVX_CX_DOC_INPUT_HALF_N("。\n") MVX_CX_DOC_INPUT_GENEID_SWAP MVX_CX_DOC_INPUT_PARALLEL "\n"
-//       MVX_CX_DOC_OUTPUTS("交叉后") "\n" MVX_CX_DOC_VERSION;
+//       MVX_CX_DOC_OUTPUTS("交叉后") "\n" MVX_DOC_VERSION;
 //
 // What differs between modules (title, description, the rate and its
 // default, the group rule, recombination wording, references) stays in the
@@ -455,4 +473,6 @@ inline py::object crossover(const Frame& f, const py::args& args, const py::kwar
     "    NewChrom  : array - " HOW "得到的新种群染色体矩阵。\n" \
     "    NewChroms : list  - OldChrom为列表时, " HOW "得到的新种群染色体矩阵列表。\n"
 
-#define MVX_CX_DOC_VERSION "Core version: 2.7"
+// The former name of MVX_DOC_VERSION (host/version.hpp), for help texts
+// written before it.
+#define MVX_CX_DOC_VERSION MVX_DOC_VERSION

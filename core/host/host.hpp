@@ -14,6 +14,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/int32.hpp"
+#include "host/version.hpp"
+
 namespace mvx {
 
 namespace py = pybind11;
@@ -132,6 +135,12 @@ inline py::object exact_int(py::handle o) {
     return py::reinterpret_steal<py::object>(r);
 }
 
+// A new reference from the C interface, or its pending exception raised.
+inline py::object owned(PyObject* r) {
+    if (r == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(r);
+}
+
 // `Parallel`: None is False, a bool is itself, anything else raises `msg`.
 inline bool parallel_flag(py::handle o, const char* msg) {
     if (o.is_none()) return false;
@@ -149,11 +158,11 @@ inline int to_c_int(py::handle o) {
         }
         throw py::error_already_set();
     }
-    if (v > 2147483647L || v < -2147483647L - 1) raise(PyExc_OverflowError, "value too large to convert to int");
+    if (v > kIntMax || v < INT32_MIN) raise(PyExc_OverflowError, "value too large to convert to int");
     return static_cast<int>(v);
 }
 inline int to_c_int(Py_ssize_t v) {
-    if (v > 2147483647L || v < -2147483647L - 1) raise(PyExc_OverflowError, "value too large to convert to int");
+    if (v > kIntMax || v < INT32_MIN) raise(PyExc_OverflowError, "value too large to convert to int");
     return static_cast<int>(v);
 }
 
@@ -195,7 +204,7 @@ inline void import_numpy(bool c_interface = true) {
     if (c_interface) (void)py::detail::npy_api::get();
 }
 
-// The call's seed: numpy.random.randint(2, 2147483647), from numpy's global
+// The call's seed: numpy.random.randint(2, 2^31 - 1), from numpy's global
 // generator, as a 32-bit int.  randint is looked up on numpy.random at every
 // call, so a host that replaces numpy.random.randint (a test's monkeypatch) is
 // obeyed, and restoring it is obeyed too.  The module, the interned name and
@@ -212,7 +221,7 @@ inline int32_t rand_delta() {
                             PyObject* name = PyUnicode_InternFromString("randint");
                             if (name == nullptr) throw py::error_already_set();
                             return Call{numpy().attr("random"), py::reinterpret_steal<py::object>(name),
-                                        py::make_tuple(2, 2147483647)};
+                                        py::make_tuple(2, kIntMax)};
                         })
                         .get_stored();
     PyObject* randint = PyObject_GetAttr(c.random.ptr(), c.name.ptr());
@@ -311,18 +320,16 @@ inline int to_c_int_number(py::handle o) {
 // int32) can read them directly when the descriptor is a plain ndarray; an
 // int32 result is made from its float64 form by one guarded conversion.
 
-// v truncated toward zero into `out`, as numpy's cast to int32 gives it;
-// false, leaving `out` alone, when v is NaN or truncates to no int32.
-inline bool trunc_int32(double v, int32_t& out) {
-    if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
-    out = static_cast<int32_t>(v);
-    return true;
+// Exactly numpy.ndarray, not a subclass (which may redefine its shape or
+// its indexing).
+inline bool is_plain_ndarray(py::handle o) {
+    return Py_TYPE(o.ptr()) == reinterpret_cast<PyTypeObject*>(py::detail::npy_api::get().PyArray_Type_);
 }
 
 // True when `obj` is a numpy.ndarray itself (no subclass) of two dimensions
 // holding native float64; its rows can then be read with f64_row.
 inline bool is_plain_f64_matrix(py::handle obj) {
-    if (Py_TYPE(obj.ptr()) != py::detail::npy_api::get().PyArray_Type_) return false;
+    if (!is_plain_ndarray(obj)) return false;
     auto a = py::reinterpret_borrow<py::array>(obj);
     return a.ndim() == 2 && a.dtype().equal(py::dtype::of<double>());
 }
@@ -344,7 +351,8 @@ inline bool f64_row(py::handle obj, Py_ssize_t r, std::vector<T>& out) {
         if constexpr (std::is_same<T, double>::value) {
             out[static_cast<size_t>(k)] = v;
         } else {
-            if (!trunc_int32(v, out[static_cast<size_t>(k)])) return false;
+            if (!truncates_to_int32(v)) return false;
+            out[static_cast<size_t>(k)] = static_cast<int32_t>(v);
         }
     }
     return true;
@@ -362,7 +370,7 @@ inline py::array_t<int32_t> int32_result(const py::array_t<double>& a, const cha
     int32_t* d = out.mutable_data();
     const Py_ssize_t n = a.size();
     for (Py_ssize_t i = 0; i < n; ++i) {
-        if (!trunc_int32(s[i], d[i])) {
+        if (!truncates_to_int32(s[i])) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.17g", s[i]);
             raisef(type,
@@ -370,6 +378,7 @@ inline py::array_t<int32_t> int32_result(const py::array_t<double>& a, const cha
                    "so the result is int32, which holds no NaN, infinity or value beyond its range).",
                    name, what, buf);
         }
+        d[i] = static_cast<int32_t>(s[i]);
     }
     return out;
 }

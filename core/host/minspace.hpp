@@ -22,6 +22,15 @@
     "    [1] Q. Zhang and H. Li, MOEA/D: A Multiobjective Evolutionary Algorithm Based on\n" \
     "        Decomposition, IEEE Transactions on Evolutionary Computation, 11(6): 712-731, 2007.\n"
 
+// The messages of the maxormins and CV checks of operator `name` (a string
+// literal), where they are these texts.
+#define MVX_MS_MAXORMINS_ERR(name) \
+    "error in " name ": maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)"
+#define MVX_MS_CV_DIM_ERR(name) \
+    "error in " name ": CV must be a 2-D Numpy ndarray. (违反约束程度矩阵必须是一个2维的Numpy ndarray类型矩阵。)"
+#define MVX_MS_CV_ROWS_ERR(name) \
+    "error in " name ": CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)"
+
 namespace mvx {
 
 inline bool is_ndarray(py::handle o) { return py::isinstance<py::array>(o); }
@@ -61,19 +70,29 @@ inline py::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, 
     if (a.dtype().kind() == 'f') {
         const py::array_t<double> v = c_f64(a);
         const double* p = v.data();
-        int32_t t;
         for (Py_ssize_t j = 0; j < v.size(); ++j)
-            if (!trunc_int32(p[j], t)) fail(msg);
+            if (!truncates_to_int32(p[j])) fail(msg);
     }
     return astype<int32_t>(a);
 }
 
-// A given CV: `CV.ndim != 2 or CV.shape[0] != rows` raises `msg`; there is no
-// ndarray test (an object without these attributes raises AttributeError).
-inline void check_cv(py::handle CV, py::handle rows, const char* msg) {
-    if (differs(CV.attr("ndim"), py::int_(2))) fail(msg);
-    if (differs(CV.attr("shape")[py::int_(0)], rows)) fail(msg);
+// maxormins of a single-objective operator (ranking, scaling): a 1-D ndarray
+// of one entry, else `msg`.
+inline py::array one_entry_maxormins(py::handle maxormins, const char* msg) {
+    if (!is_ndarray(maxormins, 1)) fail(msg);
+    auto m = py::reinterpret_borrow<py::array>(maxormins);
+    if (m.shape(0) != 1) fail(msg);
+    return m;
 }
+
+// A given CV: `CV.ndim != 2` raises `dim_msg`, then `CV.shape[0] != rows`
+// raises `rows_msg`; there is no ndarray test (an object without these
+// attributes raises AttributeError).
+inline void check_cv(py::handle CV, py::handle rows, const char* dim_msg, const char* rows_msg) {
+    if (differs(CV.attr("ndim"), py::int_(2))) fail(dim_msg);
+    if (differs(CV.attr("shape")[py::int_(0)], rows)) fail(rows_msg);
+}
+inline void check_cv(py::handle CV, py::handle rows, const char* msg) { check_cv(CV, rows, msg, msg); }
 
 // The feasibility penalty on `work` (private, C-contiguous float64, rows x
 // cols) by the checked CV, converted to C-contiguous float64 first.  An
@@ -110,6 +129,26 @@ inline py::array minimisation_space(const py::array& ObjV, py::handle maxormins,
         penalise(w, CV, N, M);
     }
     return work ? py::reinterpret_borrow<py::array>(work) : ObjV;
+}
+
+// _ObjV of the selection modules (anchorniche, anchorguide): ObjV must be an
+// array (AttributeError otherwise), made C-contiguous float64; scaled by a
+// given maxormins (`msg` when it is not a 1-D ndarray, then IndexError for a
+// 1-D ObjV, `msg` for a length other than M, ValueError for an ObjV of more
+// than two dimensions), else ObjV itself, which must then be two-dimensional.
+inline py::array scaled_objv(py::handle given, py::handle maxormins, const char* msg, int mode) {
+    (void)py::object(given.attr("flags"));
+    const py::array ObjV = c_f64(given);
+    py::array out = ObjV;
+    if (!maxormins.is_none()) {
+        if (!is_ndarray(maxormins) || py::reinterpret_borrow<py::array>(maxormins).ndim() != 1) fail(msg);
+        if (ObjV.ndim() < 2) raise(PyExc_IndexError, "tuple index out of range");
+        if (ObjV.ndim() == 2) out = minimisation_space(ObjV, maxormins, py::none(), msg, msg, mode);
+        else (void)maxormins_int32(maxormins, ObjV.shape(1), msg);
+    }
+    if (out.ndim() != 2)
+        raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected 2, got %d)", static_cast<int>(out.ndim()));
+    return out;
 }
 
 }  // namespace mvx

@@ -73,7 +73,7 @@ inline py::object mkuniform_call(const UniformTexts& t, const py::args& args, co
     // allocated by numpy first, and then refused below.
     const long long rows = PyLong_AsLongLong(n.ptr());
     if (rows == -1 && PyErr_Occurred()) PyErr_Clear();
-    py::array Chrom = rows > 0 && rows <= 2147483647LL && ncols <= 2147483647LL
+    py::array Chrom = rows > 0 && rows <= kIntMax && ncols <= kIntMax
                           ? py::array(dt, std::vector<Py_ssize_t>{static_cast<Py_ssize_t>(rows), ncols})
                           : py::array(numpy().attr("empty")(py::make_tuple(n, shape.cols), dt));
     const int nind = to_c_int(n), lind = to_c_int(shape.cols);

@@ -1,13 +1,13 @@
 // The Python-facing steps the permutation operators share (cxmatch, cxorder,
 // pertperm): the population's shape, its int32 form, the permutation check
 // and, for the two crossovers, the value range from the population itself
-// and the pairing argument Half_N.
+// (Half_N is the crossover frame's cx::pairing).
 #pragma once
 
-#include <climits>
 #include <string>
 
 #include "common/permcheck.hpp"
+#include "host/cxframe.hpp"
 #include "host/host.hpp"
 
 namespace mvx {
@@ -47,27 +47,30 @@ inline int extreme(const py::object& chrom, const char* fn) {
     return to_c_int(exact_int(numpy().attr(fn)(chrom)));
 }
 
-// Half_N: None or a bool pairs the halves (True: first child only); a Python
-// int above 0 asks for that many rows of global mode; anything else raises.
-struct Pairing {
-    bool global = false;
-    bool first_only = false;
-    long long rows = 0;  // global mode
+// The crossovers' population: shape, extremes Lb and Ub of the population as
+// passed, its C-contiguous int32 form, checked to repeat no value in a row.
+struct Population {
+    py::array_t<int32_t> chrom;
+    int Nind, Lind, Lb, Ub;
 };
-inline Pairing pairing(const char* name, py::handle h) {
-    Pairing p;
-    if (h.is_none()) return p;
-    if (is_bool(h)) {
-        p.first_only = h.ptr() == Py_True;
-        return p;
-    }
-    if (!is_int_not_bool(h) || !compare(h, 0, Py_GT))
-        fail(message(name, "Half_N error. (传入参数Half_N有误，详见API文档。)").c_str());
-    int overflow = 0;
-    p.global = true;
-    p.rows = PyLong_AsLongLongAndOverflow(h.ptr(), &overflow);
-    if (overflow != 0) p.rows = LLONG_MAX;
-    return p;
+inline Population population(const char* name, const py::object& OldChrom, bool parallel) {
+    const auto [Nind, Lind] = dims(OldChrom);
+    const int Lb = extreme(OldChrom, "min");
+    const int Ub = extreme(OldChrom, "max");
+    Population pop{as_int32(OldChrom), Nind, Lind, Lb, Ub};
+    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel);
+    return pop;
+}
+
+// Too small to cross: fewer than two rows, or fewer than two genes when both
+// children of every pair are asked for.
+inline bool too_small(const Population& pop, const cx::Pairing& p) {
+    return pop.Nind < 2 || (pop.Lind < 2 && !p.global && !p.first_only);
+}
+
+// The result, `rows` x Lind int32, uninitialised.
+inline py::array_t<int32_t> result(const Population& pop, const cx::Pairing& p) {
+    return empty<int32_t>(cx::clamp_rows(p, pop.Nind), pop.Lind);
 }
 
 }  // namespace permhost

@@ -39,7 +39,7 @@
     "    CombinObjV : array - 聚合后的单目标值列向量(越小越好), 每一行对应一个个体或一个权重向量。\n" \
     "\n" MVX_MS_DOC_MOEAD_REFERENCE                                                             \
     "\n"                                                                                        \
-    "Core version: 2.7"
+    MVX_DOC_VERSION
 
 namespace mvx {
 namespace weigh {

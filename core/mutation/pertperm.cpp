@@ -42,7 +42,7 @@ static const char* const kDoc =
     "输出参数:\n"
     "    NewChrom : array - 变异后得到的新种群染色体矩阵(int32)。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static const char* const kChromosomeError = "error in pertperm: Chromosome error. (染色体不满足排列编码规则。)";
 

@@ -62,7 +62,7 @@ static const char* const kDoc =
     "    保持不变(也影响之后的绘图)。本函数打开的图不会被关闭, 每次调用都会占用更多内存,\n"
     "    需要时请自行调用matplotlib.pyplot.close关闭。\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 // len(obj) as the interpreter takes it.
 static Py_ssize_t length(py::handle obj) {

@@ -20,18 +20,18 @@
 
 namespace mvx {
 
-// 1 when any of the first `count` code lengths is above 31, else 0.
-inline int checkLen(const int32_t* lens, size_t count) {
+// Whether any of the first `count` code lengths is above 31 (too long).
+inline bool checkLen(const int32_t* lens, size_t count) {
     for (size_t k = 0; k < count; ++k)
-        if (lens[k] > 31) return 1;
-    return 0;
+        if (lens[k] > 31) return true;
+    return false;
 }
 
-// 1 when any of the first `count` code lengths is negative, else 0.
-inline int checkNegLen(const int32_t* lens, size_t count) {
+// Whether any of the first `count` code lengths is negative.
+inline bool checkNegLen(const int32_t* lens, size_t count) {
     for (size_t k = 0; k < count; ++k)
-        if (lens[k] < 0) return 1;
-    return 0;
+        if (lens[k] < 0) return true;
+    return false;
 }
 
 // 2^len as a whole number.

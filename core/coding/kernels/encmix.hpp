@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "coding/kernels/bgcode.hpp"
+#include "common/int32.hpp"
 
 namespace mvx {
 
 // The code of a scaled value: truncated toward zero, or -2^31 when the value
 // is NaN, infinite, or truncates to no int32.
 inline int32_t encCode(double v) {
-    if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int32_t>(v);
+    if (truncates_to_int32(v)) return static_cast<int32_t>(v);
     return INT32_MIN;
 }
 

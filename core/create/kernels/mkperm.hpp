@@ -2,10 +2,10 @@
 //
 // Every gene is one draw without replacement (the pool move of randomChoice
 // at r = rand() mod restNum, then update_restNum) from the pool 0 .. N - 1,
-// N = Ub - Lb + 1, plus Lb; each row starts from a full pool.  Seeding:
-// with Parallel 0 the generator is seeded once with randDelta; with
-// Parallel 1 it is reseeded with randDelta + i (unsigned 32-bit) before
-// row i.
+// N = Ub - Lb + 1, plus Lb; each row starts from a full pool.  Seeding is
+// the Seeder rule (common/seeding.hpp), row by row: with Parallel 0 the
+// generator is seeded once with randDelta; with Parallel 1 it is reseeded
+// with randDelta + i (unsigned 32-bit) before row i.
 //
 // The pool table is allocated once per call; after each row only the slots
 // that row wrote are set back to -1, which leaves the table as a fresh fill
@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "common/crand.hpp"
+#include "common/fastmod.hpp"
 #include "common/randomchoice.hpp"
+#include "common/seeding.hpp"
 
 namespace mvx {
 
@@ -30,7 +32,8 @@ inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t 
     const size_t n = N > 0 ? static_cast<size_t>(N) : 0;
     // Rows without genes draw nothing: only the last row's seeding shows.
     if (L == 0) {
-        CRand g(static_cast<uint32_t>(randDelta) + static_cast<uint32_t>(Parallel && rows > 1 ? rows - 1 : 0));
+        Seeder<> seeder(randDelta, Parallel != 0);
+        if (rows > 0) seeder.at(rows - 1);
         return;
     }
 
@@ -39,18 +42,17 @@ inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t 
     const size_t bytes = n * sizeof(int32_t);
     // Gene j of every row draws among N - j values: rand() mod N - j by a
     // divisor prepared once.
-    std::vector<ModBy> mod;
+    std::vector<Divisor> mod;
     mod.reserve(L);
     for (size_t j = 0; j < L; ++j) mod.emplace_back(static_cast<uint32_t>(N - static_cast<int32_t>(j)));
 
-    const uint32_t seed = static_cast<uint32_t>(randDelta);
-    CRand g(seed);
+    Seeder<> seeder(randDelta, Parallel != 0);
     for (size_t i = 0; i < rows; ++i) {
-        if (Parallel && i != 0) g.seed(seed + static_cast<uint32_t>(i));
+        CRand& g = seeder.at(i);
         int32_t* row = Chrom + i * L;
         int32_t restNum = N;
         for (size_t j = 0; j < L; ++j) {
-            const int32_t r = mod[j].of(g.next());
+            const int32_t r = static_cast<int32_t>(mod[j].mod(static_cast<uint32_t>(g.next())));
             row[j] = Lb + pool_take(pool.data(), restNum, r);
             touched[j] = r;
             restNum = update_restNum(pool.data(), bytes, N, restNum);

@@ -9,10 +9,11 @@
 // rounded values of a discrete column with whole bounds lb <= ub are then
 // exactly lb, lb + 1, ..., ub.  width[j] = |ub[j] - lb[j]| after the widening.
 //
-// Seeding: with parallel 0 the generator is seeded once with randDelta and
-// the elements are drawn row by row, column by column; with parallel 1 it is
-// reseeded with randDelta + i (unsigned 32-bit) before row i, so that a row
-// depends only on its index and the seed.
+// Seeding is the Seeder rule (common/seeding.hpp), row by row: with
+// parallel 0 the generator is seeded once with randDelta and the elements are
+// drawn row by row, column by column; with parallel 1 it is reseeded with
+// randDelta + i (unsigned 32-bit) before row i, also for rows without
+// genes, so that a row depends only on its index and the seed.
 //
 // The three modules differ only in which columns are discrete:
 //     Mixed  the columns whose varTypes entry is exactly 1
@@ -32,13 +33,14 @@
 #include <vector>
 
 #include "common/crand.hpp"
+#include "common/int32.hpp"
 #include "common/round.hpp"
+#include "common/seeding.hpp"
+#include "common/widen.hpp"
 
 namespace mvx {
 
 enum class Uniform { Mixed, Whole, Cont };
-
-constexpr double kWidening = 0.499999;
 
 // Whether column j of a population of kind K is discrete.
 template <Uniform K>
@@ -59,13 +61,10 @@ inline bool uniform_fits_int32(size_t L, const double* lbs, const double* ubs, c
         double lo = lbs[j], ub = ubs[j];
         if (!std::isfinite(lo) || !std::isfinite(ub)) return false;
         const bool discrete = uniform_discrete<K>(varTypes, j);
-        if (discrete) {
-            lo = lo - kWidening;
-            ub = ub + kWidening;
-        }
+        if (discrete) widen_bounds(lo, ub);
         const double hi = lo + std::fabs(ub - lo);
-        const bool inside = discrete ? (lo > -2147483648.5 && hi < 2147483647.5)
-                                     : (lo > -2147483649.0 && hi < 2147483648.0);
+        const bool inside = discrete ? rounds_to_int32(lo) && rounds_to_int32(hi)
+                                     : truncates_to_int32(lo) && truncates_to_int32(hi);
         if (!inside) return false;  // also for a width that overflowed
     }
     return true;
@@ -106,25 +105,20 @@ inline void mkuniform(T* Chrom, int Nind, int Lind,
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
 
     std::vector<double> width(L);
-    for (size_t j = 0; j < L; ++j) {
-        if constexpr (K != Uniform::Cont) {
-            if (uniform_discrete<K>(varTypes, j)) {
-                lbs[j] = lbs[j] - kWidening;
-                ubs[j] = ubs[j] + kWidening;
-            }
-        }
-        width[j] = std::fabs(ubs[j] - lbs[j]);
+    if constexpr (K == Uniform::Cont) {
+        for (size_t j = 0; j < L; ++j) width[j] = std::fabs(ubs[j] - lbs[j]);
+    } else {
+        widen_columns(lbs, ubs, width.data(), L, [varTypes](size_t j) { return uniform_discrete<K>(varTypes, j); });
     }
 
-    const uint32_t seed = static_cast<uint32_t>(randDelta);
-    CRand g(seed);
+    Seeder<> seeder(randDelta, Parallel != 0);
     // Rows without genes draw nothing: only the last row's seeding shows.
     if (L == 0) {
-        if (Parallel && N > 1) g.seed(seed + static_cast<uint32_t>(N - 1));
+        if (N > 0) seeder.at(N - 1);
         return;
     }
     for (size_t i = 0; i < N; ++i) {
-        if (Parallel && i != 0) g.seed(seed + static_cast<uint32_t>(i));
+        CRand& g = seeder.at(i);
         T* row = Chrom + i * L;
         for (size_t j = 0; j < L; ++j) {
             const double x = static_cast<double>(g.next()) * width[j] * CRand::kScale + lbs[j];

@@ -120,9 +120,10 @@ void group_row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int ran
                       int32_t* geneId) {
     const size_t L = cx::extent(Lind);
     Crossing<T> cross(Lind, pc, geneId);
+    ParentDraw parents;
     cx::for_each_global_row(Lind, dst, Num, randDelta, Parallel, [&](CRand& g, T* out) {
         size_t p1, p2;
-        draw_parents(g, Nind, p1, p2);
+        parents(g, Nind, p1, p2);
         cross(g, cx::row(src, p1, L), cx::row(src, p2, L), out, nullptr);
     });
 }

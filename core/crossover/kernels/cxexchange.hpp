@@ -50,15 +50,10 @@ struct UnitRun {
     size_t nb = 0;
 };
 
-// The units behind a cut in a list of U units: c = rand() % (U - 1), then
-// list[c+1 .. U-1] (at least one unit exchanged, at least one kept).  Fewer
-// than two units have no such cut: nothing is drawn and nothing exchanged.
-inline UnitRun tail_after_cut(CRand& g, const int32_t* list, int U) {
-    if (U < 2) return UnitRun{};
-    const int c = g.below(U - 1);
-    return UnitRun{list + c + 1, static_cast<size_t>(U - c - 1)};
-}
-// The same, with the divisor U - 1 taken once per call.
+// The units behind a cut in a list of U units: c = rand() % (U - 1), by the
+// divisor below_cut = U - 1 taken once per call, then list[c+1 .. U-1] (at
+// least one unit exchanged, at least one kept).  Fewer than two units have
+// no such cut: nothing is drawn and nothing exchanged.
 inline UnitRun tail_after_cut(CRand& g, const int32_t* list, int U, const Divisor& below_cut) {
     if (U < 2) return UnitRun{};
     const size_t c = below_cut.mod(static_cast<uint32_t>(g.next()));
@@ -94,7 +89,8 @@ inline void write_child(T* out, const T* own, const T* other, size_t L, const Un
     for (size_t i = 0; i < run.nb; ++i) units.each(run.b[i], take);
 }
 
-// The same for runs of segments: every gene written once, segment by segment.
+// The same for runs of segments: segment by segment, every gene of a long
+// row written once.
 template <typename T>
 inline void write_child(T* out, const T* own, const T* other, size_t L, const SegmentUnits&, const UnitRun& run) {
     size_t s1 = L, e1 = L, s2 = L, e2 = L;  // the exchanged segments [s1, e1), [s2, e2), s1 <= s2
@@ -113,6 +109,14 @@ inline void write_child(T* out, const T* own, const T* other, size_t L, const Se
     auto copy = [&](const T* from, size_t b, size_t e) {
         if (e > b) std::memcpy(out + b, from + b, (e - b) * sizeof(T));
     };
+    if (L * sizeof(T) <= 512) {
+        // A short row is copied whole and the exchanged segments over it:
+        // fewer copy calls, which cost more than the bytes here.
+        copy(own, 0, L);
+        copy(other, s1, e1);
+        copy(other, s2, e2);
+        return;
+    }
     copy(own, 0, s1);
     copy(other, s1, e1);
     copy(own, e1, s2);

@@ -56,13 +56,8 @@ inline UnitRun circular_run(const int32_t* list, size_t n, size_t s, size_t L) {
     return r;
 }
 
-// One run over the circular list of U units: the start draw, then the length.
-inline UnitRun draw_run(CRand& g, const RunLength& len, const int32_t* list, int U) {
-    if (U < 1) return UnitRun{};  // no units, nothing to draw a start among
-    const int s = g.below(U);
-    return circular_run(list, static_cast<size_t>(U), static_cast<size_t>(s), static_cast<size_t>(len.draw(g, U)));
-}
-// The same, with the divisor U taken once per call.
+// One run over the circular list of U units (the divisor U taken once per
+// call): the start draw, then the length.  No units, no start to draw.
 inline UnitRun draw_run(CRand& g, const RunLength& len, const int32_t* list, const Divisor& U) {
     const int n = static_cast<int>(U.value());
     if (n < 1) return UnitRun{};

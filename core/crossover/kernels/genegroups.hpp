@@ -3,13 +3,18 @@
 // Every crossover kernel family (cxtwo, cxriffle, cxone, cxrun, cxcoin,
 // mixpick, cxflat, cxriffrun) includes this header instead of carrying its own
 // copies:
-//   - swap_int_of_cxtwo_double / sort_of_cxtwo_double: the int32 swap and the
-//     stable ascending sort of gene IDs with a companion array;
+//   - sort_of_cxtwo_double: the stable ascending sort of gene IDs with a
+//     companion array;
 //   - GeneGroups: the gene groups of a gene-ID buffer, as runs of the
 //     positions listed by ascending ID (position order, group starts, group
 //     sizes) and as a position -> group map with the members of each group;
-//   - Seeder, for_each_pair, for_each_global_row, draw_parents, ParentDraw:
-//     the pairing of rows and the seeding rule of the Parallel flag.
+//   - for_each_pair, for_each_crossing_pair, for_each_global_row,
+//     for_each_global_gene: the pairing of rows, the per-pair crossing draw
+//     and the global rows (two distinct parents per row, or per gene for the
+//     recombination kernels), seeded by the Seeder rule of the Parallel flag
+//     (common/seeding.hpp, which also draws the parents of the global mode).
+//     The recombination kernels (mixray, mixmid, mixgauss, mixsimbin) use the
+//     same loops.
 //
 // Plain C++ over raw buffers, no Python.  Counts are int at the kernel
 // boundary (the frame guarantees 0 <= value <= 2^31 - 1); every offset is
@@ -21,11 +26,11 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "common/crand.hpp"
-#include "common/fastmod.hpp"
 #include "common/seeding.hpp"
 
 namespace mvx {
@@ -46,14 +51,7 @@ inline void copy_rows(const T* src, T* dst, size_t rows, size_t L) {
     if (rows != 0 && L != 0) std::memcpy(dst, src, rows * L * sizeof(T));
 }
 
-// ------------------------------------------------------ swap and sort --
-
-// Exchanges two int32 values.
-inline void swap_int_of_cxtwo_double(int32_t* p, int32_t* q) {
-    const int32_t t = *p;
-    *p = *q;
-    *q = t;
-}
+// ------------------------------------------------------------ sort --
 
 // Sorts values[0..n) ascending and applies every move to companion[0..n) too.
 // Equal values keep their order (stable), so with companion = 0..n-1 the
@@ -129,11 +127,21 @@ private:
 
 // --------------------------------------------------------- pairing --
 
+namespace detail {
+// f(args..., k) when f takes the index of its pair or row, else f(args...).
+template <typename F, typename... A>
+inline void with_index(F& f, size_t k, A&&... a) {
+    if constexpr (std::is_invocable_v<F&, A..., size_t>) f(std::forward<A>(a)..., k);
+    else f(std::forward<A>(a)...);
+}
+}  // namespace detail
+
 // Pairwise mode: pair k (k < half = Nind / 2) joins source rows k and k + half.
-// cross(g, a, b, ca, cb) draws from g and writes child A into ca (result row k)
-// and, unless cb is null (first child only), child B into cb (result row
-// k + half).  With both children an odd last row is copied unchanged.  The
-// generator is seeded by the Seeder rule, also when there is no pair.
+// cross(g, a, b, ca, cb[, k]) draws from g and writes child A into ca (result
+// row k) and, unless cb is null (first child only), child B into cb (result
+// row k + half); it may take the pair index k as a last argument.  With both
+// children an odd last row is copied unchanged.  The generator is seeded by
+// the Seeder rule, also when there is no pair.
 template <typename T, typename Cross, typename SeedOf = PlusIndex>
 inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelta, bool parallel,
                           bool first_only, Cross&& cross, SeedOf seed_of = SeedOf()) {
@@ -141,20 +149,63 @@ inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelt
     Seeder<SeedOf> seeder(randDelta, parallel, seed_of);
     for (size_t k = 0; k < half; ++k) {
         CRand& g = seeder.at(k);
-        cross(g, row(src, k, L), row(src, k + half, L), row(dst, k, L),
-              first_only ? static_cast<T*>(nullptr) : row(dst, k + half, L));
+        detail::with_index(cross, k, g, row(src, k, L), row(src, k + half, L), row(dst, k, L),
+                           first_only ? static_cast<T*>(nullptr) : row(dst, k + half, L));
     }
     if (!first_only && n % 2 == 1) copy_rows(row(src, n - 1, L), row(dst, n - 1, L), 1, L);
 }
 
-// Global mode: make(g, out) draws from g and writes result row k (out), for
-// k < Num.  Needs Nind >= 2 whenever Num >= 1 if make draws parents.
-template <typename T, typename Make, typename SeedOf = PlusIndex>
+// for_each_pair where each pair first draws u = rand() * 2^-31 and crosses
+// only when pc > u (0 never, 1 always, NaN never); a pair that does not
+// cross copies its parents (the first only, with cb null) and draws no more.
+template <typename T, typename Cross, typename SeedOf = PlusIndex>
+inline void for_each_crossing_pair(const T* src, int Nind, int Lind, T* dst, int randDelta, bool parallel,
+                                   bool first_only, double pc, Cross&& cross, SeedOf seed_of = SeedOf()) {
+    const size_t L = extent(Lind);
+    for_each_pair(
+        src, Nind, Lind, dst, randDelta, parallel, first_only,
+        [&](CRand& g, const T* a, const T* b, T* ca, T* cb, size_t k) {
+            if (pc > g.uniform()) {
+                detail::with_index(cross, k, g, a, b, ca, cb);
+            } else {
+                copy_rows(a, ca, 1, L);
+                if (cb) copy_rows(b, cb, 1, L);
+            }
+        },
+        seed_of);
+}
+
+// Global mode: make(g, out[, k]) draws from g and writes result row k (out),
+// for k < Num.  Needs Nind >= 2 whenever Num >= 1 if make draws parents.
+// Discard: draws thrown away after every seeding (see Seeder).
+template <unsigned Discard = 0, typename T, typename Make, typename SeedOf = PlusIndex>
 inline void for_each_global_row(int Lind, T* dst, int Num, int randDelta, bool parallel, Make&& make,
                                 SeedOf seed_of = SeedOf()) {
     const size_t L = extent(Lind), rows = extent(Num);
-    Seeder<SeedOf> seeder(randDelta, parallel, seed_of);
-    for (size_t k = 0; k < rows; ++k) make(seeder.at(k), row(dst, k, L));
+    Seeder<SeedOf, Discard> seeder(randDelta, parallel, seed_of);
+    for (size_t k = 0; k < rows; ++k) detail::with_index(make, k, seeder.at(k), row(dst, k, L));
+}
+
+// Global mode gene by gene (the recombination kernels): result row k first
+// makes start(g, k), its own draws before its genes (a row factor, a fresh
+// Gaussian pair...), kept as the row's state; then every gene j draws its two
+// distinct parents p1, p2 (draw_parents) and takes gene(g, state, j, p1, p2).
+// The generator stays in a local for the row, so its state sits in registers.
+template <unsigned Discard = 0, typename T, typename Start, typename Gene>
+inline void for_each_global_gene(int Nind, int Lind, T* dst, int Num, int randDelta, bool parallel, Start&& start,
+                                 Gene&& gene) {
+    const size_t L = extent(Lind);
+    ParentDraw parents;
+    for_each_global_row<Discard>(Lind, dst, Num, randDelta, parallel, [&](CRand& shared, T* out, size_t k) {
+        CRand g(std::move(shared));
+        auto state = start(g, k);
+        for (size_t j = 0; j < L; ++j) {
+            size_t p1, p2;
+            parents(g, Nind, p1, p2);
+            out[j] = gene(g, state, j, p1, p2);
+        }
+        shared = std::move(g);
+    });
 }
 
 }  // namespace cx

@@ -22,29 +22,22 @@
 
 #include "common/crand.hpp"
 #include "common/round.hpp"
+#include "common/widen.hpp"
 
 namespace mvx {
 namespace repair {
 
-// Discrete columns are widened by this much on both sides, so that rounding a
-// value inside the widened bounds never leaves the original whole bounds.
-inline constexpr double kWiden = 0.499999;
 // A column whose range is at most this is degenerate: it takes its lower bound.
 inline constexpr double kTinyRange = 1e-15;
 
 // The rule numbers (the operators' FixType).
 enum Rule : int { kTruncate = 1, kCyclic = 2, kReciprocate = 3, kRandom = 4 };
 
-// Widen the bounds of every column whose type is exactly 1 (in place) and
-// store each column's range |ub - lb| of the widened bounds.
+// Widen the bounds of every column whose type is exactly 1 (in place,
+// common/widen.hpp) and store each column's range |ub - lb| of the widened
+// bounds.
 inline void widen(double* lbs, double* ubs, const int32_t* varTypes, double* range, size_t n) {
-    for (size_t j = 0; j < n; ++j) {
-        if (varTypes[j] == 1) {
-            lbs[j] = lbs[j] - kWiden;
-            ubs[j] = ubs[j] + kWiden;
-        }
-        range[j] = std::fabs(ubs[j] - lbs[j]);
-    }
+    widen_columns(lbs, ubs, range, n, [varTypes](size_t j) { return varTypes[j] == 1; });
 }
 
 // Truncation: below lb gives lb, otherwise above ub gives ub.  Written as

@@ -1,0 +1,106 @@
+// The Python-facing parts that the operators on real-and-integer ("RI")
+// chromosomes share: clampback, the real-valued mutations (pertdiff,
+// pertnormal, pertbreed, pertflat, pertpower) and the "RI" path of the
+// segment mutations.  Their kernels take the columns from FieldCopy and do
+// the widening, guard, repair and rounding with mutation/kernels/fixvalue.hpp.
+//
+//   differs(Encoding, "RI")          Encoding != "RI" by the object protocol
+//                                    (any other string, None, a non-string).
+//   fix_type(FixType, msg)           None is 1; a Python int 1..4 (True is 1)
+//                                    is itself; anything else (floats, numpy
+//                                    integer scalars, 0, 5) raises msg.
+//   field_shape(FieldDR, Lind, rows_msg, cols_msg)
+//                                    `mF, nF = FieldDR.shape` (ValueError of
+//                                    the unpacking when not 2-D), then mF != 3
+//                                    raises rows_msg, nF != Lind cols_msg.
+//   field_rows(FieldDR, Lind, name)  fresh copies of its rows: lbs and ubs as
+//                                    float64, varTypes as int32 (numpy's
+//                                    casts: 0.5 becomes 0, 1.7 becomes 1);
+//                                    ValueError when a row does not hold Lind
+//                                    values whatever the shape claimed.
+//   ri_result(NewChrom, varTypes, name)
+//                                    the result type rule: float64 when some
+//                                    varTypes entry is 0, else int32 by the
+//                                    guarded conversion int32_result (also
+//                                    when there is no column), so a NaN or
+//                                    infinite gene raises ValueError instead
+//                                    of an undefined cast.
+//
+// Help-text passages of the mutations: MVX_RI_DOC_INPUTS (Encoding,
+// OldChrom, FieldDR), MVX_RI_DOC_FIXTYPE (the four rules) and
+// MVX_RI_DOC_OUTPUT (NewChrom and its element type).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host.hpp"
+
+#define MVX_RI_DOC_INPUTS                                                                     \
+    "    Encoding - str, 染色体编码方式, 只能为'RI'(实整数值编码)。\n"                            \
+    "    OldChrom - array, 种群染色体矩阵, 每一行对应一个个体, 每一列对应一个基因。\n"           \
+    "    FieldDR  - array, 译码矩阵, 3行Lind列: 第1行为各变量的下界, 第2行为上界,\n"             \
+    "               第3行为变量类型(0表示连续变量, 1表示离散变量)。\n"
+#define MVX_RI_DOC_FIXTYPE                                                                    \
+    "    FixType  - int, 边界修复方法, 缺省或为None时为1:\n"                                     \
+    "               1: 截断修复, 超出边界的值取被越过的那个边界;\n"                             \
+    "               2: 循环修复, 越过上界的部分从下界开始循环计入, 越过下界的部分从上界开始循环计入;\n" \
+    "               3: 往复修复, 越过边界的部分按取值范围取余后从该边界反射回来;\n"             \
+    "               4: 随机修复, 超出边界的值在边界内重新随机取值。\n"
+#define MVX_RI_DOC_OUTPUT                                                                     \
+    "输出参数:\n"                                                                             \
+    "    NewChrom - array, 变异后的种群染色体矩阵。所有变量都是离散变量时为int32类型,\n"       \
+    "               否则为float64类型。\n"
+
+namespace mvx {
+
+inline bool differs(py::handle o, const char* s) {
+    py::str want(s);
+    const int ne = PyObject_RichCompareBool(o.ptr(), want.ptr(), Py_NE);
+    if (ne < 0) throw py::error_already_set();
+    return ne == 1;
+}
+
+inline int fix_type(py::handle o, const char* msg) {
+    if (o.is_none()) return 1;
+    if (!is_int(o) || compare(o, 1, Py_LT) || compare(o, 4, Py_GT)) fail(msg);
+    return to_c_int(o);
+}
+
+inline void field_shape(py::handle FieldDR, int Lind, const char* rows_msg, const char* cols_msg) {
+    const Shape2 fs = shape2(FieldDR);
+    if (compare(fs.rows, 3, Py_NE)) fail(rows_msg);
+    if (compare(fs.cols, Lind, Py_NE)) fail(cols_msg);
+}
+
+struct FieldCopy {
+    std::vector<double> lbs, ubs;
+    std::vector<int32_t> varTypes;
+};
+
+inline FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name) {
+    FieldCopy c;
+    // A plain float64 matrix is read directly; anything else goes through
+    // numpy, made C-contiguous first.
+    const bool plain = is_plain_f64_matrix(FieldDR);
+    py::object fdr = plain ? py::reinterpret_borrow<py::object>(FieldDR) : c_contiguous(FieldDR);
+    if (!plain || !f64_row(fdr, 0, c.lbs) || !f64_row(fdr, 1, c.ubs) || !f64_row(fdr, 2, c.varTypes)) {
+        auto lb = astype<double>(fdr[py::int_(0)]), ub = astype<double>(fdr[py::int_(1)]);
+        auto vt = astype<int32_t>(fdr[py::int_(2)]);
+        c.lbs.assign(lb.data(), lb.data() + lb.size());
+        c.ubs.assign(ub.data(), ub.data() + ub.size());
+        c.varTypes.assign(vt.data(), vt.data() + vt.size());
+    }
+    if (c.lbs.size() != Lind || c.ubs.size() != Lind || c.varTypes.size() != Lind)
+        raise(PyExc_ValueError, std::string(name) + ": the data of FieldDR do not match their shape");
+    return c;
+}
+
+inline py::object ri_result(py::array_t<double> NewChrom, const std::vector<int32_t>& varTypes, const char* name) {
+    for (int32_t t : varTypes)
+        if (t == 0) return std::move(NewChrom);
+    return int32_result(NewChrom, name);
+}
+
+}  // namespace mvx

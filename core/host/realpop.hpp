@@ -1,0 +1,50 @@
+// The population argument of the real-valued operators (the recombination
+// operators mixray, mixmid, mixgauss, mixsimbin): its shape and its float64
+// form.
+//
+// pop_shape(obj): `Nind, Lind = obj.shape` as 32-bit ints.  An object without
+// a shape raises AttributeError; a shape of another length the ValueError of
+// the unpacking (so a 1-D or 3-D array is refused before anything reads its
+// entries); a dimension beyond 32 bits OverflowError "value too large to
+// convert to int".
+//
+// f64_population(obj, Nind, Lind, name): obj as a C-contiguous, aligned
+// float64 array (contiguous_as: in place when it already is one), checked
+// once more to hold exactly Nind x Lind elements, so that a kernel never
+// reads beyond it whatever the object's shape attribute said; ValueError
+// "error in <name>: OldChrom must be a 2-D Numpy ndarray." otherwise.
+// population_as<T> is the same for another element type (int32 genes).
+#pragma once
+
+#include <string>
+
+#include "host/host.hpp"
+#include "host/vecarg.hpp"
+
+namespace mvx {
+
+struct PopShape {
+    int Nind;
+    int Lind;
+};
+
+inline PopShape pop_shape(py::handle obj) {
+    const Shape2 s = shape2(obj);
+    const int Nind = to_c_int(s.rows);
+    const int Lind = to_c_int(s.cols);
+    return PopShape{Nind, Lind};
+}
+
+template <typename T>
+inline py::array_t<T> population_as(py::handle obj, const PopShape& s, const char* name) {
+    py::array_t<T> a = contiguous_as<T>(obj);
+    if (a.ndim() != 2 || a.shape(0) != s.Nind || a.shape(1) != s.Lind)
+        raise(PyExc_ValueError, std::string("error in ") + name + ": OldChrom must be a 2-D Numpy ndarray.");
+    return a;
+}
+
+inline py::array_t<double> f64_population(py::handle obj, const PopShape& s, const char* name) {
+    return population_as<double>(obj, s, name);
+}
+
+}  // namespace mvx

@@ -1,0 +1,154 @@
+// Array and vector arguments of the operators.
+//
+// contiguous_as<T>(arr): an array argument as the kernels read it, a
+// C-contiguous, aligned array of element type T.  numpy.ascontiguousarray is
+// taken only when arr is not C-contiguous, astype(T) only when its dtype is
+// not T (or the buffer is misaligned), so a C-contiguous T array is used in
+// place and the caller's array is never written.
+//
+// The per-gene (or per-row) vector argument: an argument that is None, one
+// Python number standing for every entry, or a numpy array of a fixed shape
+// (usually a 1-D array of Lind entries: mixgauss A, mixsimbin n, the
+// mutations' Pm, MutShrink, DisI, Gradient; mixray's Alpha has Nind entries,
+// mixmid's Alpha is Nind x Lind).  A module states its rule once, as a
+// VecRule<T>:
+//
+//   static const mvx::VecRule<double> kA{
+//       "error in foo: ...",   // scalar: the scalar test failed
+//       "error in foo: ...",   // array: ndim differs from the shape's
+//       "error in foo: ...",   // array: a dimension differs
+//       "error in foo: ...",   // array: the element test failed
+//       "error in foo: ...",   // any other type
+//       mvx::scalar_below_zero,  // scalar test on the Python number, or nullptr
+//       mvx::_checkA,          // element test on the converted array, or nullptr
+//       [](Py_ssize_t) { return 1.4826; }};  // None: every entry (may raise), or nullptr
+//
+// Scalar tests at hand: scalar_below_zero (x < 0), scalar_outside_unit
+// (x < 0 or x > 1, a probability), scalar_outside_factors (x < -0.25 or
+// x > 1.25); element tests: common/vecchecks.hpp.  A default that depends on
+// the length takes it as its argument, and may raise: one_per_gene is the
+// mutations' Pm of 1/Lind (ZeroDivisionError "float division" for Lind 0).
+//
+// and reads the argument with
+//   vec_form(arg, {Lind}, kA)   -> VecArg<T>: None, the scalar as a double, or
+//                                  the converted array (the kernels that take
+//                                  a scalar apart from a vector);
+//   per_gene(arg, Lind, kA)     -> py::array_t<T> of Lind entries: None gives
+//                                  the default, a scalar every entry float(x).
+//
+// The forms, tested in this order:
+//   - None;
+//   - a scalar: a Python float or int, subclasses included (bools count, as
+//     0 and 1, and so does numpy's float64 scalar; the other numpy scalars do
+//     not).  The scalar test runs on the Python object, as the comparisons
+//     x < 0 etc. of Python do, so a huge int fails it by value before any
+//     conversion; the value is then float(x);
+//   - a numpy array (subclasses included): ndim, then each dimension in
+//     order, then contiguous_as<T>, then the element test over all entries;
+//   - anything else: the type message.
+// Every message is raised as RuntimeError; numpy's own exception stands when
+// an array cannot be converted.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <vector>
+
+#include "host/host.hpp"
+
+namespace mvx {
+
+template <typename T>
+inline py::array_t<T> contiguous_as(py::handle arr) {
+    py::object c = c_contiguous(arr);
+    py::array a = py::reinterpret_borrow<py::array>(c);
+    const bool aligned = (a.flags() & py::detail::npy_api::NPY_ARRAY_ALIGNED_) != 0;
+    if (!a.dtype().equal(py::dtype::of<T>()) || !aligned) return astype<T>(a);
+    return py::reinterpret_borrow<py::array_t<T>>(a);
+}
+
+// Scalar tests on a Python number, comparing as Python does.
+inline bool py_less(py::handle o, double v) {
+    const int c = PyObject_RichCompareBool(o.ptr(), py::float_(v).ptr(), Py_LT);
+    if (c < 0) throw py::error_already_set();
+    return c == 1;
+}
+inline bool py_greater(py::handle o, double v) {
+    const int c = PyObject_RichCompareBool(o.ptr(), py::float_(v).ptr(), Py_GT);
+    if (c < 0) throw py::error_already_set();
+    return c == 1;
+}
+// x < 0
+inline bool scalar_below_zero(py::handle o) { return py_less(o, 0.0); }
+// x < 0 or x > 1
+inline bool scalar_outside_unit(py::handle o) { return py_less(o, 0.0) || py_greater(o, 1.0); }
+// x < -0.25 or x > 1.25: a scalar recombination factor (both bounds pass,
+// unlike the elements of a factor array, where 1.25 fails: check_factors).
+inline bool scalar_outside_factors(py::handle o) { return py_less(o, -0.25) || py_greater(o, 1.25); }
+
+inline double one_per_gene(Py_ssize_t n) {
+    if (n == 0) raise(PyExc_ZeroDivisionError, "float division");
+    return 1.0 / static_cast<double>(n);
+}
+
+template <typename T>
+struct VecRule {
+    const char* scalar_msg;  // the scalar test failed
+    const char* ndim_msg;    // an array of another number of dimensions
+    const char* length_msg;  // an array with a dimension other than expected
+    const char* element_msg; // the element test failed
+    const char* type_msg;    // neither None, a scalar nor an array
+    bool (*scalar_bad)(py::handle) = nullptr;          // true: scalar_msg
+    int (*elements_bad)(const T*, size_t) = nullptr;   // 1: element_msg
+    T (*dflt)(Py_ssize_t n) = nullptr;                 // None in per_gene: every entry
+};
+
+template <typename T>
+struct VecArg {
+    enum Kind { None, Scalar, Array } kind = None;
+    double scalar = 0.0;     // Scalar: float(x)
+    py::array_t<T> array;    // Array: C-contiguous T of the expected shape
+};
+
+// A Python float or int (subclasses and bools included).
+inline bool is_py_number(py::handle o) { return PyFloat_Check(o.ptr()) || PyLong_Check(o.ptr()); }
+
+template <typename T>
+inline VecArg<T> vec_form(py::handle arg, std::initializer_list<Py_ssize_t> shape, const VecRule<T>& rule) {
+    VecArg<T> v;
+    if (arg.is_none()) return v;
+    if (is_py_number(arg)) {
+        if (rule.scalar_bad && rule.scalar_bad(arg)) fail(rule.scalar_msg);
+        v.scalar = PyFloat_AsDouble(arg.ptr());
+        if (v.scalar == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+        v.kind = VecArg<T>::Scalar;
+        return v;
+    }
+    if (!py::isinstance<py::array>(arg)) fail(rule.type_msg);
+    auto a = py::reinterpret_borrow<py::array>(arg);
+    if (a.ndim() != static_cast<py::ssize_t>(shape.size())) fail(rule.ndim_msg);
+    size_t d = 0;
+    for (Py_ssize_t want : shape)
+        if (a.shape(d++) != want) fail(rule.length_msg);
+    v.array = contiguous_as<T>(a);
+    if (rule.elements_bad && rule.elements_bad(v.array.data(), static_cast<size_t>(v.array.size())))
+        fail(rule.element_msg);
+    v.kind = VecArg<T>::Array;
+    return v;
+}
+
+// The argument as a vector of n entries (None: rule.dflt(n) each, the type
+// message for a rule without a default; a scalar: float(x) each).
+template <typename T>
+inline py::array_t<T> per_gene(py::handle arg, Py_ssize_t n, const VecRule<T>& rule) {
+    VecArg<T> v = vec_form(arg, {n}, rule);
+    if (v.kind == VecArg<T>::Array) return std::move(v.array);
+    if (v.kind == VecArg<T>::None && rule.dflt == nullptr) fail(rule.type_msg);  // a rule without a default takes no None
+    const T value = v.kind == VecArg<T>::None ? rule.dflt(n) : static_cast<T>(v.scalar);
+    py::array_t<T> out(n);
+    T* p = out.mutable_data();
+    for (Py_ssize_t i = 0; i < n; ++i) p[i] = value;
+    return out;
+}
+
+}  // namespace mvx

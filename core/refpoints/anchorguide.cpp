@@ -1,0 +1,215 @@
+// anchorguide: reference-vector-guided survivor selection, with its cosine
+// functions cos_pairmetric and cos_simularity_self_and_modify_the_eye_elements.
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "host/cosine.hpp"
+#include "host/host.hpp"
+#include "host/minspace.hpp"
+#include "common/matcore.hpp"
+#include "refpoints/kernels/anchorguide.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "anchorguide : function - 参考点引导的选择(Reference points guide selection)\n"
+    "\n"
+    "描述:\n"
+    "    实现参考文献中RVEA算法基于参考点(参考向量)引导的个体选择。\n"
+    "    注意: 被选出的个体数往往少于参与选择的个体数。\n"
+    "\n"
+    "语法:\n"
+    "    chooseFlag, Gamma = anchorguide(ObjV, refPoint, P_theta)\n"
+    "    chooseFlag, Gamma = anchorguide(ObjV, refPoint, P_theta, CV)\n"
+    "    chooseFlag, Gamma = anchorguide(ObjV, refPoint, P_theta, CV, Gamma)\n"
+    "    chooseFlag, Gamma = anchorguide(ObjV, refPoint, P_theta, CV, Gamma, maxormins, Parallel)\n"
+    "    chooseFlag, Gamma = anchorguide(ObjV, refPoint, P_theta, CV, Gamma, maxormins, Parallel)\n"
+    "\n"
+    "输入参数:\n"
+    "    ObjV      : array - 目标函数值矩阵, 行数为参与选择的个体数。\n"
+    "    refPoint  : array - 参考点矩阵, 列数必须与ObjV的列数相同。\n"
+    "    P_theta   : float - 算法的过程参数, 等于 目标数 * (当前代数 / 最大进化代数) * 算法参数alpha。\n"
+    "    CV        : array - (可选参数) 违反约束程度矩阵, 按参考文献的方法处理约束。\n"
+    "                        注意: CV中的负数元素会被原地置为0。\n"
+    "    Gamma     : array - (可选参数) 参考文献中的Gamma参数, 缺省或为None时重新计算。\n"
+    "                        进化过程中参考点发生改变时必须重新计算; 参考点不变时可传入\n"
+    "                        上一次返回的Gamma以免重复计算。\n"
+    "    maxormins : array - (可选参数) 1表示对应目标最小化, -1表示最大化,\n"
+    "                        例如array([1,1,-1,-1])。缺省或为None时全为1。\n"
+    "    Parallel  : bool  - (可选参数) 缺省或为None时为False。\n"
+    "\n"
+    "输出参数:\n"
+    "    chooseFlag : array - 一维bool数组, True表示对应个体被选中。\n"
+    "    Gamma      : array - 同输入参数Gamma。\n"
+    "\n"
+    "参考文献:\n"
+    "    R. Cheng, Y. Jin, M. Olhofer and B. Sendhoff, A reference vector guided evolutionary\n"
+    "    algorithm for many-objective optimization, IEEE Transactions on Evolutionary\n"
+    "    Computation, 2016, 20(5): 773-791.\n"
+    "\n"
+    MVX_DOC_VERSION;
+
+static const char* const kPairDoc = "cos_pairmetric: 计算余弦距离, 同时返回A的范数, 以免后续重复计算。";
+
+static py::object cos_pairmetric(py::object A, py::object B, py::object Parallel) {
+    using namespace mvx::cosine;
+    const py::array a = working(A, "A"), b = working(B, "B");
+    const Dims da = dims(a), db = dims(b);
+    py::array_t<double> A_norm;
+    auto A_unit = unit_rows(a, da, Parallel, &A_norm);
+    auto B_unit = unit_rows(b, db, Parallel);
+    auto C = dot_t(A_unit, B_unit);
+    mvx::m_num_sub(mvx::data(C), mvx::data(C), da.rows, db.rows, mode_of(Parallel), 1);
+    return py::make_tuple(C, A_norm);
+}
+
+static py::object cos_self(py::object A, py::object Parallel) {
+    using namespace mvx::cosine;
+    const py::array a = working(A, "A");
+    const Dims da = dims(a);
+    auto A_unit = unit_rows(a, da, Parallel);
+    auto C = dot_t(A_unit, A_unit);
+    mvx::modify_the_eye_elements(mvx::data(C), da.rows, mode_of(Parallel));
+    return std::move(C);
+}
+
+// A module global by name at the moment of the call, then a builtin; NameError
+// when neither holds it.
+static py::object lookup(const py::dict& ns, const char* name) {
+    if (PyObject* f = PyDict_GetItemString(ns.ptr(), name)) return py::reinterpret_borrow<py::object>(f);
+    py::dict builtins = py::module_::import("builtins").attr("__dict__");
+    return mvx::module_global(builtins, name);
+}
+
+// A C-contiguous float64 numpy matrix of two dimensions, else ValueError.
+static py::array_t<double> matrix(const py::object& o, const char* what) {
+    if (!py::isinstance<py::array>(o)) mvx::raisef(PyExc_TypeError, "error in anchorguide: %s must be a Numpy ndarray.", what);
+    auto a = py::reinterpret_borrow<py::array>(o);
+    if (a.ndim() != 2 || !a.dtype().equal(py::dtype::of<double>()) || !(a.flags() & py::array::c_style))
+        mvx::raisef(PyExc_ValueError, "error in anchorguide: %s must be a 2-D C-contiguous float64 Numpy ndarray.", what);
+    return py::reinterpret_borrow<py::array_t<double>>(o);
+}
+
+static py::object core(const py::dict& ns, const py::object& ObjV_, const py::object& refPoint_, float P_theta,
+                       const py::object& CV, py::object Gamma, const py::object& Parallel) {
+    using namespace mvx;
+    const int mode = Parallel.ptr() == Py_True ? 1 : 0;
+    const py::array_t<double> ObjV = matrix(ObjV_, "ObjV"), refPoint = matrix(refPoint_, "refPoint");
+    const int N = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(0))), M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
+    const Py_ssize_t K = refPoint.shape(0);
+    if (N < 1 || K < 1) raise(PyExc_ValueError, "error in anchorguide: ObjV and refPoint must have at least one row.");
+
+    if (Gamma.is_none()) {
+        py::array_t<double> selfCos =
+            matrix(lookup(ns, "cos_simularity_self_and_modify_the_eye_elements")(refPoint, Parallel), "selfCos");
+        double* s = data(selfCos);
+        bool ones = false;
+        for (Py_ssize_t k = 0; k < selfCos.size(); ++k)
+            if (s[k] >= 1.0) {  // above 1 only by rounding: the same directions
+                s[k] = 0.0;
+                ones = true;
+            }
+        if (ones)
+            module_global(ns, "warnings").attr("warn")(
+                "Warning in anchorguide: Some reference points are so close to the original point.(部分参考点过于接近坐标原点，此时将受到浮点精度限制的影响。)",
+                py::handle(PyExc_RuntimeWarning));
+        const int rows = to_c_int(static_cast<Py_ssize_t>(selfCos.shape(0)));
+        Gamma = py::array_t<double>(rows);
+        calGamma(s, rows, to_c_int(static_cast<Py_ssize_t>(selfCos.shape(1))), static_cast<double*>(py::array(Gamma).mutable_data()), mode);
+    } else if (!py::isinstance<py::array>(Gamma)) {
+        raise(PyExc_TypeError, "error in anchorguide: Gamma must be a Numpy ndarray.");
+    }
+    auto gamma = py::reinterpret_borrow<py::array>(Gamma);
+    if (gamma.ndim() != 1 || !gamma.dtype().equal(py::dtype::of<double>()) || !(gamma.flags() & py::array::c_style))
+        raise(PyExc_ValueError, "error in anchorguide: Gamma must be a 1-D C-contiguous float64 Numpy ndarray.");
+    if (gamma.shape(0) < K) raise(PyExc_ValueError, "error in anchorguide: Gamma must hold one entry per reference point.");
+
+    std::vector<double> cvSum(static_cast<size_t>(N), 0.0);
+    if (!CV.is_none()) {
+        if (!py::isinstance<py::array>(CV)) raise(PyExc_TypeError, "error in anchorguide: CV must be a Numpy ndarray.");
+        auto cv = py::reinterpret_borrow<py::array>(CV);
+        if (cv.ndim() != 2 || !cv.dtype().equal(py::dtype::of<double>()))
+            raise(PyExc_ValueError, "error in anchorguide: CV must be a 2-D float64 Numpy ndarray.");
+        if (cv.shape(0) != N)
+            fail("error in anchorguide: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)");
+        py::module_& np = numpy();
+        CV[np.attr("where")(CV.attr("__lt__")(0))] = 0;
+        py::array_t<double> sums = py::array_t<double>(np.attr("ascontiguousarray")(np.attr("sum")(CV, py::arg("axis") = 1)));
+        std::copy(sums.data(), sums.data() + N, cvSum.begin());
+    }
+
+    std::vector<double> idealPoint(static_cast<size_t>(M));
+    m_min_axis(ObjV.data(), N, M, 0, idealPoint.data(), mode);
+    auto transObjV = empty<double>(N, M);
+    m_sub_row(ObjV.data(), idealPoint.data(), data(transObjV), N, M, mode);
+
+    py::tuple pair = lookup(ns, "cos_pairmetric")(transObjV, refPoint, Parallel);
+    if (pair.size() != 2) check_unpack(static_cast<Py_ssize_t>(pair.size()), 2);
+    const py::array_t<double> cosDist = matrix(pair[0], "cosDist");
+    if (cosDist.shape(0) != N || cosDist.shape(1) != K)
+        raise(PyExc_ValueError, "error in anchorguide: cosDist must have one row per individual and one column per reference point.");
+    if (!py::isinstance<py::array>(pair[1])) raise(PyExc_TypeError, "error in anchorguide: transNorm must be a Numpy ndarray.");
+    auto transNorm = py::reinterpret_borrow<py::array>(pair[1]);
+    if (!transNorm.dtype().equal(py::dtype::of<double>()) || !(transNorm.flags() & py::array::c_style) || transNorm.size() < N)
+        raise(PyExc_ValueError, "error in anchorguide: transNorm must be C-contiguous float64 with one entry per individual.");
+    const int Kc = to_c_int(K);
+
+    std::vector<int> nearestRef(static_cast<size_t>(N));
+    m_argmin_axis(cosDist.data(), N, Kc, 1, nearestRef.data(), mode);
+    const double* g = static_cast<const double*>(gamma.data());
+    std::vector<double> anglePenalty(static_cast<size_t>(gamma.shape(0)));
+    for (size_t k = 0; k < anglePenalty.size(); ++k) anglePenalty[k] = static_cast<double>(P_theta) / g[k];
+    // usedRefs: the distinct references, ascending; groupIdx: each individual's position in it.
+    std::vector<int32_t> position(static_cast<size_t>(K), -1), usedRefs, groupIdx(static_cast<size_t>(N));
+    for (int r : nearestRef) position[static_cast<size_t>(r)] = 0;
+    for (Py_ssize_t r = 0; r < K; ++r)
+        if (position[static_cast<size_t>(r)] == 0) {
+            position[static_cast<size_t>(r)] = static_cast<int32_t>(usedRefs.size());
+            usedRefs.push_back(static_cast<int32_t>(r));
+        }
+    for (size_t i = 0; i < groupIdx.size(); ++i) groupIdx[i] = position[static_cast<size_t>(nearestRef[i])];
+    std::vector<int32_t> flags(static_cast<size_t>(N), 0);
+    cal_choose_flag(flags.data(), N, static_cast<int>(usedRefs.size()), usedRefs.data(), groupIdx.data(),
+                    static_cast<const double*>(transNorm.data()), cvSum.data(), cosDist.data(), Kc, anglePenalty.data());
+    py::array_t<bool> chooseFlag(N);
+    for (size_t i = 0; i < flags.size(); ++i) data(chooseFlag)[i] = flags[i] == 1;
+    return py::make_tuple(chooseFlag, Gamma);
+}
+
+// float(P_theta) rounded to the nearest 32-bit float.
+static float single(const py::object& P_theta) {
+    const double v = py::float_(P_theta);
+    if (std::isfinite(v) && std::fabs(v) > static_cast<double>(FLT_MAX)) {
+        const float r = static_cast<float>(std::nextafter(static_cast<double>(FLT_MAX), v));
+        return std::fabs(v) >= 0x1.ffffffp127 ? (v > 0 ? HUGE_VALF : -HUGE_VALF) : r;
+    }
+    return static_cast<float>(v);
+}
+
+static py::object anchorguide(const py::dict& ns, const py::args& args, const py::kwargs& kw) {
+    using namespace mvx;
+    auto a = bind("anchorguide", args, kw,
+                  {req("ObjV"), req("refPoint"), req("P_theta"), opt("CV"), opt("Gamma"), opt("maxormins"),
+                   opt("Parallel", false)});
+    const bool parallel =
+        parallel_flag(a[6], "error in anchorguide: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const py::bool_ Parallel(parallel);
+    const py::array _ObjV = scaled_objv(
+        a[0], a[5],
+        "error in anchorguide: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
+        parallel);
+    py::object refPoint = a[1].attr("astype")(py::dtype::of<double>());
+    const float P_theta = single(a[2]);
+    return core(ns, _ObjV, refPoint, P_theta, a[3], a[4], Parallel);
+}
+
+PYBIND11_MODULE(anchorguide, m) {
+    mvx::import_numpy();
+    m.attr("warnings") = py::module_::import("warnings");
+    py::dict ns = m.attr("__dict__");
+    mvx::def(
+        m, "anchorguide", [ns](py::args args, py::kwargs kw) { return anchorguide(ns, args, kw); }, kDoc);
+    mvx::def(m, "cos_pairmetric", &cos_pairmetric, kPairDoc);
+    mvx::def(m, "cos_simularity_self_and_modify_the_eye_elements", &cos_self, "");
+}

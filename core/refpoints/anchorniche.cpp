@@ -1,0 +1,180 @@
+// anchorniche: reference-point niche selection of the critical level, and
+// cos_simularity, the cosine matrix between the rows of two matrices.
+#include "host/host.hpp"
+#include "host/cosine.hpp"
+#include "host/minspace.hpp"
+#include "common/matcore.hpp"
+#include "refpoints/kernels/anchorniche.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "anchorniche : function - 基于参考点的小生境选择(Niche-selection based on reference points)\n"
+    "\n"
+    "描述:\n"
+    "    参照NSGA-III的参考点小生境保持方法进行选择: 选出临界层之前各层的全部个体,\n"
+    "    以及临界层中与参考点关联的个体; 若有参考点没有任何个体与之关联,\n"
+    "    则选出离它最近的临界层个体。\n"
+    "    注意: 当个体数不大于needNum时不进行选择, 所有个体均视为被选中;\n"
+    "    否则临界层及其前面各层的个体总数必须不小于needNum。\n"
+    "\n"
+    "语法:\n"
+    "    chooseFlag = anchorniche(ObjV, levels, criLevel, needNum, refPoint)\n"
+    "    chooseFlag = anchorniche(ObjV, levels, criLevel, needNum, refPoint, maxormins)\n"
+    "    chooseFlag = anchorniche(ObjV, levels, criLevel, needNum, refPoint, maxormins, Parallel)\n"
+    "\n"
+    "输入参数:\n"
+    "    ObjV      : array - 目标函数值矩阵, 每一行对应一个个体, 每一列对应一个目标。\n"
+    "    levels    : array - 一维数组, 各个体所在的非支配层(从1开始), 未分层的个体为Inf。\n"
+    "    criLevel  : int   - 临界层的层号(从1开始)。临界层是使得该层及其前面各层的个体总数\n"
+    "                        首次不小于needNum的那一层。\n"
+    "    needNum   : int   - 需要选择的个体数目。\n"
+    "    refPoint  : array - 参考点矩阵, 每一行是一个参考点, 列数与ObjV相同,\n"
+    "                        可由用户给出, 也可由mksimplex生成。\n"
+    "    maxormins : array - (可选参数) 1表示对应目标最小化, -1表示最大化,\n"
+    "                        例如array([1,1,-1,-1])。缺省或为None时全为1。\n"
+    "    Parallel  : bool  - (可选参数) 缺省或为None时为False。\n"
+    "\n"
+    "输出参数:\n"
+    "    chooseFlag : array - 一维bool数组, True表示对应个体被选中。\n"
+    "\n"
+    "注意:\n"
+    "    1. 为了提高速度, 本函数不检查参数的合法性。\n"
+    "    2. 在高维目标问题中, 受计算精度所限, 可能出现多个点与同一个参考点关联,\n"
+    "       或到参考线的最小距离相等的情况; 此时取参考点编号最小者, 再取临界层中位置最前者。\n"
+    "\n"
+    "参考文献:\n"
+    "    K. Deb and H. Jain, An evolutionary many-objective optimization algorithm using\n"
+    "    reference-point-based nondominated sorting approach, part I, IEEE Transactions on\n"
+    "    Evolutionary Computation, 2014, 18(4): 577-601.\n"
+    "\n"
+    MVX_DOC_VERSION;
+
+static const char* const kCosDoc = "cos_simularity: 计算两个矩阵各行向量之间的余弦相似度。";
+
+static py::object cos_simularity(py::object A, py::object B, py::object Parallel) {
+    using namespace mvx::cosine;
+    const py::array a = working(A, "A"), b = working(B, "B");
+    const Dims da = dims(a), db = dims(b);
+    return dot_t(unit_rows(a, da, Parallel), unit_rows(b, db, Parallel));
+}
+
+static const char* const kCandErr =
+    "error in anchorniche: The number of individuals which are in and below the critical level is less than the "
+    "required number. (处于临界层及其前面各层的个体总数不能小于所需要选择的个体数目。)";
+
+static py::object core(const py::dict& ns, const py::array_t<double>& ObjV, const py::object& levels, int criLevel,
+                       int needNum, const py::object& refPoint, const py::object& Parallel) {
+    using namespace mvx;
+    const int mode = Parallel.ptr() == Py_True ? 1 : 0;
+    // refPoint: float64 of exactly two dimensions with rows; levels one-dimensional.
+    if (refPoint.is_none()) raise(PyExc_TypeError, "error in anchorniche: refPoint must be a Numpy ndarray.");
+    auto ref = py::reinterpret_borrow<py::array>(refPoint);
+    if (ref.ndim() != 2 || !ref.dtype().equal(py::dtype::of<double>()))
+        raise(PyExc_ValueError, "error in anchorniche: refPoint must be a 2-D float64 Numpy ndarray.");
+    if (ref.shape(0) < 1) raise(PyExc_ValueError, "error in anchorniche: refPoint must have at least one row.");
+    if (py::reinterpret_borrow<py::array>(levels).ndim() != 1)
+        raise(PyExc_ValueError, "error in anchorniche: levels must be a 1-D Numpy ndarray.");
+    const int32_t randDelta = rand_delta();
+    py::module_& np = numpy();
+    py::object cri = py::int_(criLevel);
+    py::array chooseFlag = levels.attr("__lt__")(cri);
+    if (chooseFlag.ptr() == Py_NotImplemented) chooseFlag = np.attr("less")(levels, cri);
+    py::object is_crit = np.attr("equal")(levels, cri);
+    py::array_t<int32_t> critIdx = py::array_t<int32_t>(np.attr("where")(is_crit)[py::int_(0)].attr("astype")(
+        py::dtype::of<int32_t>()));
+    const long long N1 = py::int_(np.attr("sum")(chooseFlag));
+    const int N2 = to_c_int(static_cast<Py_ssize_t>(critIdx.size()));
+    const int NR = to_c_int(static_cast<Py_ssize_t>(ref.shape(0)));
+    const int M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
+    const long long K = static_cast<long long>(needNum) - N1;
+    py::object candMask = np.attr("logical_or")(chooseFlag, is_crit);
+    py::array_t<double> candObjV = py::array_t<double>(np.attr("ascontiguousarray")(ObjV[candMask]));
+    const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));
+    if (NC < needNum) fail(kCandErr);
+    if (NC == 0) raise(PyExc_IndexError, "error in anchorniche: there are no candidates to select from.");
+
+    double* cand = data(candObjV);
+    std::vector<double> idealPoint(static_cast<size_t>(M));
+    m_min_axis(cand, NC, M, 0, idealPoint.data(), mode);
+    m_sub_row(cand, idealPoint.data(), cand, NC, M, mode);
+    py::array_t<int32_t> extremeIdx(M);
+    cal_extreme(cand, NC, M, data(extremeIdx), mode);
+    py::object extremePts = candObjV[extremeIdx];
+    py::array_t<double> interceptInv;
+    if (py::float_(np.attr("linalg").attr("det")(extremePts)).cast<double>() == 0.0) {
+        interceptInv = py::array_t<double>(M);
+        cal_a(cand, data(interceptInv), NC, M, mode);
+    } else {
+        interceptInv = py::array_t<double>(np.attr("ascontiguousarray")(
+            np.attr("linalg").attr("solve")(extremePts, np.attr("ones")(py::make_tuple(M, 1))).attr("reshape")(M)));
+    }
+    m_mul_row(cand, interceptInv.data(), cand, NC, M, mode);
+
+    py::object cosM = module_global(ns, "cos_simularity")(candObjV, refPoint, Parallel);
+    auto cm = py::reinterpret_borrow<py::array>(cosM);
+    if (!py::isinstance<py::array>(cosM) || !cm.dtype().equal(py::dtype::of<double>()) || cm.ndim() != 2 ||
+        cm.shape(0) != NC || cm.shape(1) != NR || !(cm.flags() & py::array::c_style) || !cm.writeable())
+        raise(PyExc_ValueError,
+              "error in anchorniche: cos_simularity must return a writeable C-contiguous float64 matrix of one row "
+              "per candidate and one column per reference point.");
+    double* cosv = static_cast<double*>(cm.mutable_data());
+    do_one_minus_cos_square(cosv, NC, NR, mode);
+    std::vector<int> assoc(static_cast<size_t>(NC));
+    m_argmin_axis(cosv, NC, NR, 1, assoc.data(), mode);
+    std::vector<int32_t> assocRef(assoc.begin(), assoc.end());
+    std::vector<double> perpDist(static_cast<size_t>(NC));
+    cal_d(cand, cosv, assocRef.data(), perpDist.data(), NC, M, NR, mode);
+
+    // Earlier levels first, then the critical level, each in ascending row order.
+    py::array_t<bool> earlier = py::array_t<bool>(np.attr("ascontiguousarray")(chooseFlag[candMask], "bool"));
+    std::vector<int32_t> arrRef(assocRef.size());
+    std::vector<double> arrDist(perpDist.size());
+    size_t e = 0, c = static_cast<size_t>(N1);
+    for (size_t i = 0; i < assocRef.size(); ++i) {
+        const size_t to = earlier.data()[i] ? e++ : c++;
+        arrRef[to] = assocRef[i];
+        arrDist[to] = perpDist[i];
+    }
+    std::vector<int32_t> critChoose(static_cast<size_t>(N2), 0);
+    const int k = K > N2 ? N2 + 1 : static_cast<int>(K < 0 ? 0 : K);
+    if (!cal_Crichoose(critChoose.data(), k, static_cast<int>(N1), N2, NR, arrRef.data(), arrDist.data(), randDelta))
+        fail("error in anchorniche: the niche choice found no reference point left to serve.");
+    bool* flag = static_cast<bool*>(chooseFlag.mutable_data());
+    const auto strides = chooseFlag.strides(0);
+    for (size_t i = 0; i < critChoose.size(); ++i)
+        if (critChoose[i] == 1)
+            *reinterpret_cast<bool*>(reinterpret_cast<char*>(flag) + critIdx.data()[i] * strides) = true;
+    return std::move(chooseFlag);
+}
+
+static py::object anchorniche(const py::dict& ns, const py::args& args, const py::kwargs& kw) {
+    using namespace mvx;
+    auto a = bind("anchorniche", args, kw,
+                  {req("ObjV"), req("levels"), req("criLevel"), req("needNum"), req("refPoint"), opt("maxormins"),
+                   opt("Parallel", false)});
+    const bool parallel =
+        parallel_flag(a[6], "error in anchorniche: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const py::bool_ Parallel(parallel);
+    const py::array obj = scaled_objv(
+        a[0], a[5],
+        "error in anchorniche: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
+        parallel);
+    const py::object N = py::int_(obj.shape(0));
+    const int le = PyObject_RichCompareBool(N.ptr(), a[3].ptr(), Py_LE);
+    if (le < 0) throw py::error_already_set();
+    if (le) return numpy().attr("arange")(N, py::arg("dtype") = py::dtype::of<int32_t>());
+    const int criLevel = to_c_int_number(a[2]);
+    const int needNum = to_c_int_number(a[3]);
+    if (!a[4].is_none() && !py::isinstance<py::array>(a[4]))
+        raise(PyExc_TypeError, "error in anchorniche: refPoint must be a Numpy ndarray.");
+    return core(ns, py::array_t<double>(obj), a[1], criLevel, needNum, a[4], Parallel);
+}
+
+PYBIND11_MODULE(anchorniche, m) {
+    mvx::import_numpy();
+    py::dict ns = m.attr("__dict__");
+    mvx::def(
+        m, "anchorniche", [ns](py::args args, py::kwargs kw) { return anchorniche(ns, args, kw); }, kDoc);
+    mvx::def(m, "cos_simularity", &cos_simularity, kCosDoc);
+}

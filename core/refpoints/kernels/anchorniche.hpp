@@ -1,0 +1,150 @@
+// Reference-point niche selection (anchorniche): extreme points, intercepts,
+// distances to reference lines and the niche choice in the critical level.
+//
+// Plain C++ over raw buffers, no Python.  Every routine takes the mode last:
+// 0 and 1 run the same loop, any other value writes nothing.  Running
+// extremes start at the first element and pass on only to a strictly smaller
+// (greater) element, so ties keep the earliest and a later NaN never wins.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "common/crand.hpp"
+
+namespace mvx {
+
+namespace niche {
+inline bool mode_ok(int mode) { return mode == 0 || mode == 1; }
+inline size_t count(int n) { return n > 0 ? static_cast<size_t>(n) : 0; }
+}  // namespace niche
+
+// idx[j]: the row whose achievement scalarising value for axis j (weight 1 on
+// j, 1e-6 on the others) is smallest.
+inline void cal_extreme(const double* src, int rows, int cols, int32_t* idx, int mode) {
+    if (!niche::mode_ok(mode) || cols < 1) return;
+    const size_t n = niche::count(rows), m = static_cast<size_t>(cols);
+    if (n <= 1) {
+        for (size_t j = 0; j < m; ++j) idx[j] = 0;
+        return;
+    }
+    std::vector<double> scaled(n * m);  // every element divided by 1e-6 once
+    for (size_t k = 0; k < n * m; ++k) scaled[k] = src[k] / 1e-6;
+    std::vector<double> best(m);
+    for (size_t i = 0; i < n; ++i) {
+        const double* s = src + i * m;
+        const double* w = scaled.data() + i * m;
+        for (size_t j = 0; j < m; ++j) {
+            double v = s[j];
+            for (size_t k = j + 1; k < m; ++k)
+                if (w[k] > v) v = w[k];
+            for (size_t k = 0; k < j; ++k)
+                if (w[k] > v) v = w[k];
+            if (i == 0 || v < best[j]) {
+                best[j] = v;
+                idx[j] = static_cast<int32_t>(i);
+            }
+        }
+    }
+}
+
+// out[j] = 1 / h, h the column maximum (raised by 1e-6 when at most 1e-6).
+inline void cal_a(const double* src, double* out, int rows, int cols, int mode) {
+    if (!niche::mode_ok(mode) || rows < 1 || cols < 1) return;
+    const size_t n = static_cast<size_t>(rows), m = static_cast<size_t>(cols);
+    for (size_t j = 0; j < m; ++j) {
+        double h = src[j];
+        for (size_t i = 1; i < n; ++i)
+            if (src[i * m + j] > h) h = src[i * m + j];
+        if (h <= 1e-6) h += 1e-6;
+        out[j] = 1.0 / h;
+    }
+}
+
+// out[i] = |x_i| * omc(i, assoc[i]): the distance of candidate i from the
+// line of its reference point.  A slightly negative 1 - cos^2 (rounding) is
+// taken as 0; NaN stays NaN.
+inline void cal_d(const double* x, const double* omc, const int32_t* assoc, double* out, int rows, int cols, int nref,
+                  int mode) {
+    if (!niche::mode_ok(mode) || rows < 1) return;
+    const size_t n = static_cast<size_t>(rows), m = niche::count(cols), r = niche::count(nref);
+    for (size_t i = 0; i < n; ++i) {
+        double s = 0.0;
+        for (size_t j = 0; j < m; ++j) s += x[i * m + j] * x[i * m + j];
+        double c = omc[i * r + static_cast<size_t>(assoc[i])];
+        if (c < 0.0) c = 0.0;
+        out[i] = std::sqrt(s * c);
+    }
+}
+
+// c -> 1 - c * c, in place.
+inline void do_one_minus_cos_square(double* a, int rows, int cols, int mode) {
+    if (!niche::mode_ok(mode) || rows < 1 || cols < 1) return;
+    const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+    for (size_t k = 0; k < n; ++k) a[k] = 1.0 - a[k] * a[k];
+}
+
+// The niche choice: K survivors of the N2 critical-level individuals go one by
+// one to the lowest-indexed available reference point with the smallest
+// niche count; at niche count 0 the member nearest its line is taken, else
+// its first member.  critChoose[k] becomes 1 for each chosen k.  The C
+// library generator is seeded with `seed` and nothing is drawn.
+// Returns false, having chosen fewer than K, when the guarantees do not hold
+// (NR >= 1, N2 >= K, every assocRef entry in [0, NR)).
+inline bool cal_Crichoose(int32_t* critChoose, int K, int N1, int N2, int NR, const int32_t* assocRef,
+                          const double* perpDist, int seed) {
+    { CRand g(static_cast<uint32_t>(seed)); }
+    const size_t n1 = niche::count(N1), n2 = niche::count(N2);
+    if (NR < 1) return K <= 0;
+    const size_t nr = static_cast<size_t>(NR);
+    for (size_t i = 0; i < n1 + n2; ++i)
+        if (assocRef[i] < 0 || static_cast<size_t>(assocRef[i]) >= nr) return false;
+    if (K <= 0) return true;
+    if (static_cast<size_t>(K) > n2) return false;
+
+    std::vector<size_t> niche_count(nr, 0);
+    for (size_t i = 0; i < n1; ++i) ++niche_count[static_cast<size_t>(assocRef[i])];
+    // Members of each reference point, ascending (bucketed by a counting pass).
+    std::vector<size_t> start(nr + 1, 0), members(n2), next(nr, 0);
+    for (size_t k = 0; k < n2; ++k) ++start[static_cast<size_t>(assocRef[n1 + k]) + 1];
+    for (size_t r = 0; r < nr; ++r) start[r + 1] += start[r];
+    for (size_t k = 0; k < n2; ++k) {
+        const size_t r = static_cast<size_t>(assocRef[n1 + k]);
+        members[start[r] + next[r]++] = k;
+    }
+    std::vector<size_t> first(start.begin(), start.end() - 1);  // first member not yet looked at
+    std::set<std::pair<size_t, size_t>> order;                 // (niche count, reference index)
+    for (size_t r = 0; r < nr; ++r) order.emplace(niche_count[r], r);
+
+    for (int chosen = 0; chosen < K;) {
+        if (order.empty()) return false;
+        const auto [cnt, r] = *order.begin();
+        while (first[r] < start[r + 1] && critChoose[members[first[r]]] != 0) ++first[r];
+        if (first[r] == start[r + 1]) {
+            order.erase(order.begin());
+            continue;
+        }
+        size_t pick = members[first[r]];
+        if (cnt == 0 && start[r + 1] - first[r] >= 2) {
+            double best = perpDist[n1 + pick];
+            for (size_t p = first[r] + 1; p < start[r + 1]; ++p) {
+                const size_t k = members[p];
+                if (critChoose[k] == 0 && perpDist[n1 + k] < best) {
+                    best = perpDist[n1 + k];
+                    pick = k;
+                }
+            }
+        }
+        critChoose[pick] = 1;
+        order.erase(order.begin());
+        order.emplace(cnt + 1, r);
+        ++chosen;
+    }
+    return true;
+}
+
+}  // namespace mvx

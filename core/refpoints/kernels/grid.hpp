@@ -1,0 +1,53 @@
+// The full grid of `n` values per axis in `dim` dimensions, one point per
+// row: every combination of the values lins[0 .. n-1] on every axis.
+//
+// Row order: the index of column 1 varies slowest, then that of column 0,
+// then columns 2, 3, ..., the last column fastest (for one dimension the
+// values in order).  The point with value indices (b, a, c_2, ..., c_(dim-1))
+// in columns (0, 1, 2, ..., dim-1) is row
+//     a n^(dim-1) + b n^(dim-2) + c_2 n^(dim-3) + ... + c_(dim-1).
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace mvx {
+namespace grid {
+
+// Writes `rows` = n^dim rows of dim values into `out`.  n, dim >= 1.
+inline void points(const double* lins, size_t n, size_t dim, double* out, size_t rows) {
+    if (rows == 0 || dim == 0) return;
+    if (dim == 1) {
+        for (size_t r = 0; r < rows; ++r) out[r] = lins[r];
+        return;
+    }
+    // Columns from the slowest-varying to the fastest; the fastest one runs
+    // through lins within each block of n rows that share the other columns.
+    std::vector<size_t> order(dim), idx(dim, 0);
+    for (size_t k = 0; k < dim; ++k) order[k] = k;
+    order[0] = 1, order[1] = 0;
+    const size_t fast = order[dim - 1];
+    std::vector<double> prefix(dim, lins[0]);
+    for (size_t r0 = 0; r0 < rows; r0 += n) {
+        double* row = out + r0 * dim;
+        for (size_t t = 0; t < n; ++t, row += dim) {
+            for (size_t k = 0; k < dim; ++k) row[k] = prefix[k];
+            row[fast] = lins[t];
+        }
+        // Odometer step over the slower columns.
+        for (size_t p = dim - 1; p-- > 0;) {
+            const size_t col = order[p];
+            if (++idx[col] < n) {
+                prefix[col] = lins[idx[col]];
+                break;
+            }
+            idx[col] = 0;
+            prefix[col] = lins[0];
+        }
+    }
+}
+
+}  // namespace grid
+}  // namespace mvx

@@ -1,0 +1,133 @@
+// _pairmetric: distances between the rows of two float64 matrices.
+//
+// Entry (i, j) of C relates row i of A to row j of B: the Euclidean distance
+// sqrt(sum_k (A[i][k] - B[j][k])^2) or the city-block distance
+// sum_k |A[i][k] - B[j][k]|, each sum from 0.0 in column order.  The self
+// variants take B = A, compute the pairs j >= i only (the diagonal included)
+// and write each value to (i, j) and (j, i); the square and the absolute
+// value of a difference do not depend on its sign, so the result is exactly
+// symmetric and equal to the two-matrix result.
+//
+// The cosine metrics normalise rows with _matrix_normalize (here
+// _pairmetric_cos_normalize) and finish "cosine" with num_sub_matrix
+// (_matcore's m_num_sub, x = 1.0).
+//
+// Modes 0 and 1 run the same serial loop; any other mode, and a row count of
+// 0 or less, write nothing.  A column count of 0 or less gives 0.0 sums.
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "common/matcore.hpp"
+#include "common/matnorm.hpp"
+
+namespace mvx {
+
+namespace pairmetric {
+
+// Rows of B are handled kTile at a time: their columns are packed side by
+// side, so one row of A meets all of them in one pass over its columns, each
+// sum still running over the columns in order.
+inline constexpr size_t kTile = 4;
+
+struct Euclidean {
+    static double term(double d) { return d * d; }
+    static void finish(const double* s, double* v) {
+#if defined(__SSE2__)
+        _mm_storeu_pd(v, _mm_sqrt_pd(_mm_loadu_pd(s)));
+        _mm_storeu_pd(v + 2, _mm_sqrt_pd(_mm_loadu_pd(s + 2)));
+#else
+        for (size_t t = 0; t < kTile; ++t) v[t] = std::sqrt(s[t]);
+#endif
+    }
+};
+struct CityBlock {
+    static double term(double d) { return std::fabs(d); }
+    static void finish(const double* s, double* v) {
+        for (size_t t = 0; t < kTile; ++t) v[t] = s[t];
+    }
+};
+
+// C(j, i) = C(i, j) for every j > i, block by block.
+inline void mirror_upper(double* C, size_t n) {
+    constexpr size_t b = 32;
+    for (size_t i0 = 0; i0 < n; i0 += b) {
+        const size_t i1 = std::min(i0 + b, n);
+        for (size_t j0 = i0; j0 < n; j0 += b) {
+            const size_t j1 = std::min(j0 + b, n);
+            for (size_t i = i0; i < i1; ++i)
+                for (size_t j = std::max(j0, i + 1); j < j1; ++j) C[j * n + i] = C[i * n + j];
+        }
+    }
+}
+
+// Self: B is A; the pairs j >= i are computed and then mirrored.
+template <class Metric, bool Self>
+inline void distances(const double* A, const double* B, double* C, int row_a, int row_b, int cols, int mode) {
+    if (mode != 0 && mode != 1) return;
+    if (row_a <= 0 || row_b <= 0) return;
+    const size_t ra = static_cast<size_t>(row_a), rb = static_cast<size_t>(row_b);
+    const size_t m = cols > 0 ? static_cast<size_t>(cols) : 0;
+    // Rows of B packed per chunk: about 64 KiB of scratch.
+    const size_t chunk = std::max<size_t>(1, 2048 / std::max<size_t>(m, 1)) * kTile;
+    std::vector<double> packed(std::min(chunk, rb + kTile) * std::max<size_t>(m, 1));
+    for (size_t b0 = 0; b0 < rb; b0 += chunk) {
+        const size_t b1 = std::min(b0 + chunk, rb);
+        const size_t tiles = (b1 - b0 + kTile - 1) / kTile;
+        for (size_t q = 0; q < tiles; ++q)
+            for (size_t k = 0; k < m; ++k)
+                for (size_t t = 0; t < kTile; ++t) {
+                    const size_t j = b0 + q * kTile + t;
+                    packed[(q * m + k) * kTile + t] = j < b1 ? B[j * m + k] : 0.0;
+                }
+        const size_t i_end = Self ? b1 : ra;
+        for (size_t i = 0; i < i_end; ++i) {
+            const double* a = A + i * m;
+            double* c = C + i * rb;
+            for (size_t q = Self && i > b0 ? (i - b0) / kTile : 0; q < tiles; ++q) {
+                const double* p = packed.data() + q * m * kTile;
+                double s[kTile] = {};
+                for (size_t k = 0; k < m; ++k, p += kTile) {
+                    const double x = a[k];
+                    for (size_t t = 0; t < kTile; ++t) s[t] += Metric::term(x - p[t]);
+                }
+                double v[kTile];
+                Metric::finish(s, v);
+                const size_t j0 = b0 + q * kTile;
+                const size_t from = Self && i > j0 ? i - j0 : 0, to = std::min(kTile, b1 - j0);
+                for (size_t t = from; t < to; ++t) c[j0 + t] = v[t];
+            }
+        }
+    }
+    if (Self) mirror_upper(C, rb);
+}
+
+}  // namespace pairmetric
+
+inline void _pairmetric_eu(const double* A, const double* B, double* C, int row_a, int row_b, int cols, int mode) {
+    pairmetric::distances<pairmetric::Euclidean, false>(A, B, C, row_a, row_b, cols, mode);
+}
+inline void _pairmetric_eu_self(const double* A, double* C, int rows, int cols, int mode) {
+    pairmetric::distances<pairmetric::Euclidean, true>(A, A, C, rows, rows, cols, mode);
+}
+inline void _pairmetric_ci(const double* A, const double* B, double* C, int row_a, int row_b, int cols, int mode) {
+    pairmetric::distances<pairmetric::CityBlock, false>(A, B, C, row_a, row_b, cols, mode);
+}
+inline void _pairmetric_ci_self(const double* A, double* C, int rows, int cols, int mode) {
+    pairmetric::distances<pairmetric::CityBlock, true>(A, A, C, rows, rows, cols, mode);
+}
+
+// The shared routines under this module's names.
+inline constexpr auto* _pairmetric_cos_normalize = &_matrix_normalize;
+inline constexpr auto* num_sub_matrix = &m_num_sub;
+
+}  // namespace mvx

@@ -1,0 +1,274 @@
+// mksimplex: uniform points on the unit simplex (outer lattice, shrunk inner
+// layer), and comb: binomial coefficients from exact factorials.
+//
+// Counts are exact Python integers; the division search compares a double
+// with an exact integer as Python's own float-to-int comparison does.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "host/host.hpp"
+#include "refpoints/kernels/simplex.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "mksimplex : function -(Create Uniform Points) 生成单位超平面上均匀分布的点集\n"
+    "\n"
+    "描述:\n"
+    "    根据期望得到的点数NUM和空间维数Dim生成一组参考点, 实际得到的点数可能小于期望的点数。\n"
+    "    也可以用Div给出每一维被划分的份数, 此时不能再要求点的个数, 因此传入Div时NUM必须为None。\n"
+    "\n"
+    "语法:\n"
+    "    [Point, Sizes] = mksimplex(Dim, NUM)\n"
+    "    [Point, Sizes] = mksimplex(Dim, None, Div)\n"
+    "\n"
+    "输入参数:\n"
+    "    Dim    - int, 空间的维数。\n"
+    "    NUM    - int, 可选参数, 期望得到的点集大小, 实际得到的点集大小可能比它小。\n"
+    "             NUM和Div不能同时缺省或为None, 也不能同时传入。\n"
+    "    Div    - int, 可选参数, 每一维被划分的份数。缺省或为None时由Dim和NUM确定点集。\n"
+    "             例如: mksimplex(3, Div = 12)\n"
+    "\n"
+    "输出参数:\n"
+    "    Point  - array, 点集矩阵, 每一行对应一个点的坐标。\n"
+    "    Sizes  - int, Point的大小(点的个数)。\n"
+    "\n"
+    "参考文献:\n"
+    "    [1] Das I, Dennis J E. Normal-boundary intersection: a new method for generating the Pareto\n"
+    "        surface in nonlinear multicriteria optimization problems. SIAM Journal on Optimization,\n"
+    "        1998, 8(3): 631-657.\n"
+    "\n"
+    MVX_DOC_VERSION;
+
+// The floor every coordinate of the point set is lifted to.
+static constexpr double kFloor = 1e-6;
+
+// math.factorial(n), `math` being looked up in the module's namespace and
+// `factorial` on it at every use.
+static py::object factorial(const py::dict& ns, py::handle n) {
+    PyObject* math = PyDict_GetItemString(ns.ptr(), "math");
+    if (math == nullptr) mvx::raise(PyExc_NameError, "name 'math' is not defined");
+    return py::reinterpret_borrow<py::object>(math).attr("factorial")(n);
+}
+
+// factorial(n) / (factorial(m) * factorial(n - m)): exact integers, one
+// rounding in the true division.
+static py::object comb(const py::dict& ns, py::handle n, py::handle m) {
+    py::object fn = factorial(ns, n);
+    py::object fm = factorial(ns, m);
+    py::object fnm = factorial(ns, mvx::owned(PyNumber_Subtract(n.ptr(), m.ptr())));
+    py::object den = mvx::owned(PyNumber_Multiply(fm.ptr(), fnm.ptr()));
+    return mvx::owned(PyNumber_TrueDivide(fn.ptr(), den.ptr()));
+}
+
+// The nearest integer to comb(H + Dim - 1, Dim - 1).
+static py::object comb_count(const py::dict& ns, long long H, long long Dim) {
+    py::object c = comb(ns, py::int_(H + Dim - 1), py::int_(Dim - 1));
+    const double v = PyFloat_AsDouble(c.ptr());
+    if (v == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    return mvx::owned(PyLong_FromDouble(std::nearbyint(v)));
+}
+
+// The largest double not above the integer R (DBL_MAX or -inf beyond the
+// range): for a double d, d <= R exactly when d <= floor_double(R).
+static double floor_double(py::handle R) {
+    const double r = PyLong_AsDouble(R.ptr());
+    if (r == -1.0 && PyErr_Occurred()) {
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw py::error_already_set();
+        PyErr_Clear();
+        return mvx::compare(R, 0, Py_GT) ? DBL_MAX : -INFINITY;
+    }
+    py::float_ rf(r);
+    const int above = PyObject_RichCompareBool(rf.ptr(), R.ptr(), Py_GT);
+    if (above < 0) throw py::error_already_set();
+    return above ? std::nextafter(r, -INFINITY) : r;
+}
+
+// Physical memory in bytes (0 when unknown).
+static double physical_bytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size) : 0.0;
+}
+
+[[noreturn]] static void too_large() {
+    mvx::raise(PyExc_MemoryError, "mksimplex: the point set is too large for this machine's memory");
+}
+
+// The division search from H = s with target T: the largest H >= s - 1 with
+// C(H + Dim - 1, Dim - 1) <= T, as the double recurrence
+// LHS(H) = LHS(H - 1) * (H + Dim - 1) / H finds it.
+static long long division_search(const py::dict& ns, long long Dim, long long s, py::handle T) {
+    // (s + Dim - 1)! / s! >= 171! lies beyond the double range: the true
+    // division below would raise this, after computing huge factorials.
+    if (Dim - 1 + s >= 171) mvx::raise(PyExc_OverflowError, "integer division result too large for a float");
+    py::object top = factorial(ns, py::int_(s + Dim - 1));
+    py::object bottom = factorial(ns, py::int_(s));
+    py::object q = mvx::owned(PyNumber_TrueDivide(top.ptr(), bottom.ptr()));
+    double LHS = PyFloat_AsDouble(q.ptr());
+    if (LHS == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    py::object fact = factorial(ns, py::int_(Dim - 1));
+    const double rhs = floor_double(mvx::owned(PyNumber_Multiply(fact.ptr(), T.ptr())));
+    // LHS / (Dim - 1)! is the size of a lattice the search has committed to;
+    // one beyond memory can never be built, so the search ends there instead
+    // of running on for all the divisions it would take.
+    double f = 1.0;
+    for (long long i = 2; i < Dim; ++i) f *= static_cast<double>(i);
+    const double limit = physical_bytes() / (8.0 * static_cast<double>(Dim)) * f;
+    // The lattice found has more than T / Dim points (C(H + Dim, Dim - 1) > T
+    // and the ratio of neighbouring sizes is below Dim); Dim^2 leaves room
+    // for the rounding of the double recurrence.
+    if (limit > 0.0 && rhs > limit * static_cast<double>(Dim) * static_cast<double>(Dim)) too_large();
+    long long H = s;
+    while (LHS <= rhs) {
+        if (limit > 0.0 && LHS > limit) too_large();
+        ++H;
+        LHS = LHS * static_cast<double>(H + Dim - 1) / static_cast<double>(H);
+    }
+    return H - 1;
+}
+
+// A float64 matrix from numpy's empty (numpy's own errors).
+static py::array_t<double> empty_matrix(size_t rows, size_t cols) {
+    py::object a = mvx::numpy().attr("empty")(py::make_tuple(rows, cols), "float64");
+    return py::reinterpret_borrow<py::array_t<double>>(a);
+}
+
+// Rows of the lattice of H divisions in D dimensions, or MemoryError.
+static size_t lattice_rows(long long H, size_t D) {
+    const size_t n = mvx::simplex::count(static_cast<size_t>(H), D, PY_SSIZE_T_MAX / 8 / D);
+    if (n == 0) too_large();
+    return n;
+}
+
+// value[g] for g = 0 .. H: the outer coordinates g / H, or the inner ones
+// (g / H) / 2 + 1 / (2 Dim); each lifted to the floor.
+static std::vector<double> coordinates(long long H, size_t D, bool inner) {
+    std::vector<double> v(static_cast<size_t>(H) + 1);
+    const double centre = 1.0 / (2.0 * static_cast<double>(D));
+    for (size_t g = 0; g < v.size(); ++g) {
+        double w = static_cast<double>(g) / static_cast<double>(H);
+        if (inner) w = w / 2.0 + centre;
+        v[g] = w < kFloor ? kFloor : w;
+    }
+    return v;
+}
+
+// The one-dimension result: [column of n values k / (n - 1), n], the last
+// exactly 1 and no floor.
+static py::object line(py::handle n_obj) {
+    const Py_ssize_t n = PyLong_AsSsize_t(n_obj.ptr());
+    if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+    py::array_t<double> Point = empty_matrix(static_cast<size_t>(n), 1);
+    double* p = mvx::data(Point);
+    const double step = 1.0 / static_cast<double>(n - 1);
+    for (Py_ssize_t k = 0; k < n; ++k) p[k] = static_cast<double>(k) * step;
+    p[n - 1] = 1.0;
+    py::list out;
+    out.append(Point);
+    out.append(n_obj);
+    return std::move(out);
+}
+
+// `Dim == 1`, as the interpreter decides it (1.0 and True are 1).
+static bool equals_one(py::handle o) {
+    py::object r = mvx::owned(PyObject_RichCompare(o.ptr(), py::int_(1).ptr(), Py_EQ));
+    const int t = PyObject_IsTrue(r.ptr());
+    if (t < 0) throw py::error_already_set();
+    return t == 1;
+}
+
+// Dim as an integer of at least 1 (TypeError, ValueError otherwise);
+// LLONG_MAX stands for any larger value.
+static long long dimension(py::handle Dim) {
+    const int np_int = PyObject_IsInstance(Dim.ptr(), mvx::numpy().attr("integer").ptr());
+    if (np_int < 0) throw py::error_already_set();
+    if (!PyLong_Check(Dim.ptr()) && !np_int)
+        mvx::raisef(PyExc_TypeError, "mksimplex: Dim must be an integer, not '%.200s'", Py_TYPE(Dim.ptr())->tp_name);
+    py::object d = mvx::exact_int(Dim);
+    if (mvx::compare(d, 1, Py_LT)) mvx::raise(PyExc_ValueError, "mksimplex: Dim must be at least 1");
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(d.ptr(), &overflow);
+    return overflow ? LLONG_MAX : v;
+}
+
+static py::object mksimplex(const py::dict& ns, const py::args& args, const py::kwargs& kw) {
+    auto a = mvx::bind("mksimplex", args, kw, {mvx::req("Dim"), mvx::opt("NUM"), mvx::opt("Div")});
+    const py::object &Dim = a[0], &NUM = a[1], &Div = a[2];
+    long long D = 0, H1 = 0;
+    if (!Div.is_none()) {
+        if (!mvx::is_positive_int(Div))
+            mvx::fail("error in mksimplex: Div must be an int number which is bigger than 0 when it it not None. "
+                      "(当参数Div非None时，它必须是一个大于0的int型整数。)");
+        if (!NUM.is_none())
+            mvx::fail("error in mksimplex: NUM must be None when Div is not None. (当参数Div非None时，参数NUM必须为空。)");
+        if (equals_one(Dim)) return line(mvx::owned(PyNumber_Add(Div.ptr(), py::int_(1).ptr())));
+        D = dimension(Dim);
+        int overflow = 0;
+        H1 = PyLong_AsLongLongAndOverflow(Div.ptr(), &overflow);
+        if (overflow) too_large();
+    } else if (!NUM.is_none()) {
+        if (!mvx::is_positive_int(NUM))
+            mvx::fail("error in mksimplex: NUM must be an int number which is bigger than 0 when it it not None. "
+                      "(当参数NUM非None时，它必须是一个大于0的int型整数。)");
+        if (equals_one(Dim)) {
+            if (mvx::compare(NUM, 2, Py_LT))
+                mvx::fail("error in mksimplex: The number of expected points must not be smaller than 2 when the "
+                          "dimension is 1. (当空间维数是1时，期望得到的点集大小不能小于2。)");
+            return line(NUM);
+        }
+        const int smaller = PyObject_RichCompareBool(NUM.ptr(), Dim.ptr(), Py_LT);
+        if (smaller < 0) throw py::error_already_set();
+        if (smaller)
+            mvx::fail("error in mksimplex: The number of expected points must not be smaller than the dimension. "
+                      "(期望得到的点集大小不能小于空间的维数。)");
+        D = dimension(Dim);
+        // At least one division: NUM >= Dim admits the Dim vertices, also where
+        // the first double of the search rounds above the exact value.
+        H1 = std::max(division_search(ns, D, 1, NUM), 1LL);
+    } else {
+        mvx::fail("error in mksimplex: One of the NUM and Div must not be None. (当参数NUM和参数Div必须不能同时为空。)");
+    }
+
+    const size_t d = static_cast<size_t>(D);
+    const size_t rows1 = lattice_rows(H1, d);
+    py::array_t<double> Point = empty_matrix(rows1, d);
+    long long H2 = -1;
+    size_t rows2 = 0;
+    if (H1 < D) {
+        // With Div the target is the outer size less itself: 0.
+        py::object T = py::int_(0);
+        if (Div.is_none()) T = mvx::owned(PyNumber_Subtract(NUM.ptr(), comb_count(ns, H1, D).ptr()));
+        H2 = division_search(ns, D, 0, T);
+        if (H2 > 0) {
+            rows2 = lattice_rows(H2, d);
+            if (rows2 > PY_SSIZE_T_MAX / 8 / d - rows1) too_large();
+            Point = empty_matrix(rows1 + rows2, d);
+        }
+    }
+    double* p = mvx::data(Point);
+    mvx::simplex::lattice(static_cast<size_t>(H1), d, coordinates(H1, d, false).data(), p, rows1);
+    if (rows2 > 0)
+        mvx::simplex::lattice(static_cast<size_t>(H2), d, coordinates(H2, d, true).data(), p + rows1 * d, rows2);
+    return py::make_tuple(Point, rows1 + rows2);
+}
+
+PYBIND11_MODULE(mksimplex, m) {
+    mvx::import_numpy(false);
+    m.attr("np") = mvx::numpy();
+    m.attr("combinations") = py::module_::import("itertools").attr("combinations");
+    m.attr("math") = py::module_::import("math");
+    py::dict ns = m.attr("__dict__");
+    py::options options;
+    options.disable_function_signatures();
+    m.def("comb", [ns](py::args args, py::kwargs kw) {
+        auto a = mvx::bind("comb", args, kw, {mvx::req("n"), mvx::req("m")});
+        return comb(ns, a[0], a[1]);
+    });
+    mvx::def(
+        m, "mksimplex", [ns](py::args args, py::kwargs kw) { return mksimplex(ns, args, kw); }, kDoc);
+}

@@ -1,0 +1,121 @@
+// pairmetric: the matrix of distances (or cosine similarities) between the
+// rows of two matrices.
+#include "host/cosine.hpp"
+#include "host/host.hpp"
+#include "refpoints/kernels/pairmetric.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "pairmetric : function - 距离计算(Distance Calculation)\n"
+    "\n"
+    "描述:\n"
+    "    计算两个矩阵的行与行之间的距离。\n"
+    "\n"
+    "语法:\n"
+    "    dis = pairmetric(A, B)\n"
+    "    dis = pairmetric(A, B, metric)\n"
+    "    dis = pairmetric(A, B, metric, Parallel)\n"
+    "\n"
+    "输入参数:\n"
+    "    A        - array, 矩阵A。\n"
+    "    B        - array, 矩阵B。\n"
+    "    metric   - str, 可选参数, 表示计算A与B之间的哪种距离, 缺省时为'euclidean'。\n"
+    "               可取值为: 'euclidean', 'cityblock', 'cosine', 'cosine_similarity',\n"
+    "               其中'cosine_similarity'表示计算A与B的余弦相似度。\n"
+    "    Parallel - bool, 可选参数, 表示是否采用并行计算, 缺省或为None时为False。\n"
+    "\n"
+    "输出参数:\n"
+    "    dis      - array, A的各行与B的各行之间的距离(或相似度)矩阵。\n"
+    "\n"
+    MVX_DOC_VERSION;
+
+// rows, cols = X.shape[0], X.shape[1]: AttributeError without a shape,
+// IndexError for fewer than two entries, ValueError for more (only part of
+// the buffer would be used).
+static mvx::Shape2 rows_cols(py::handle X) {
+    py::object shape = X.attr("shape");
+    mvx::Shape2 s{mvx::owned(PySequence_GetItem(shape.ptr(), 0)), mvx::owned(PySequence_GetItem(shape.ptr(), 1))};
+    const Py_ssize_t n = PyObject_Size(shape.ptr());
+    if (n < 0) throw py::error_already_set();
+    if (n > 2) mvx::raisef(PyExc_ValueError, "pairmetric: A and B must be two-dimensional (got %zd dimensions)", n);
+    return s;
+}
+
+// The metrics, in the order their names are compared.
+enum Metric { kEuclidean, kCityBlock, kCosine, kCosineSimilarity };
+static const char* const kMetrics[] = {"euclidean", "cityblock", "cosine", "cosine_similarity"};
+
+static bool equals(py::handle a, const char* s) {
+    const int c = PyObject_RichCompareBool(a.ptr(), py::str(s).ptr(), Py_EQ);
+    if (c < 0) throw py::error_already_set();
+    return c == 1;
+}
+
+// The C-contiguous float64 matrix the kernels read (the array itself when it
+// is one already).
+static py::array_t<double> float64_matrix(py::handle X, const char* name, py::ssize_t rows, py::ssize_t cols) {
+    if (!py::isinstance<py::array>(X))
+        mvx::raisef(PyExc_TypeError, "pairmetric: %s must be a numpy array, not '%.200s'", name, Py_TYPE(X.ptr())->tp_name);
+    py::object c = mvx::numpy().attr("ascontiguousarray")(X, "float64");
+    auto a = py::reinterpret_borrow<py::array_t<double>>(c);
+    if (a.ndim() != 2 || a.shape(0) != rows || a.shape(1) != cols)
+        mvx::raisef(PyExc_ValueError, "pairmetric: the data of %s do not match its shape", name);
+    return a;
+}
+
+static py::object pairmetric(const py::args& args, const py::kwargs& kw) {
+    auto a = mvx::bind("pairmetric", args, kw,
+                       {mvx::req("A"), mvx::req("B"), mvx::Param{"metric", py::str("euclidean")},
+                        mvx::opt("Parallel", false)});
+    const py::object &A = a[0], &B = a[1], &metric = a[2];
+    const bool parallel = mvx::parallel_flag(
+        a[3], "error in pairmetric: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const int mode = parallel ? 1 : 0;
+    const bool same = A.is(B);
+    const mvx::Shape2 sa = rows_cols(A), sb = rows_cols(B);
+    const int differ = PyObject_RichCompareBool(sa.cols.ptr(), sb.cols.ptr(), Py_NE);
+    if (differ < 0) throw py::error_already_set();
+    if (differ) mvx::fail("error in pairmetric: The column of A must be equal to that of B. (传入参数A和B的列数必须相等。)");
+    int metric_no = 0;
+    while (metric_no < 4 && !equals(metric, kMetrics[metric_no])) ++metric_no;
+    if (metric_no == 4)
+        mvx::fail("error in pairmetric: The metric can only be euclidean, cityblock, cosine, or cosine_similarity. "
+                  "(metric允许的取值为：euclidean, cityblock, cosine, or cosine_similarity。)");
+    const Metric kind = static_cast<Metric>(metric_no);
+    const int row_a = mvx::to_c_int(sa.rows), col_a = mvx::to_c_int(sa.cols);
+    const int row_b = mvx::to_c_int(sb.rows), col_b = mvx::to_c_int(sb.cols);
+    py::array_t<double> Ad = float64_matrix(A, "A", row_a, col_a);
+    py::array_t<double> Bd = same ? Ad : float64_matrix(B, "B", row_b, col_b);
+
+    if (kind == kEuclidean || kind == kCityBlock) {
+        py::array_t<double> C = mvx::empty<double>(row_a, row_b);
+        if (kind == kEuclidean) {
+            if (same) mvx::_pairmetric_eu_self(Ad.data(), mvx::data(C), row_a, col_a, mode);
+            else mvx::_pairmetric_eu(Ad.data(), Bd.data(), mvx::data(C), row_a, row_b, col_a, mode);
+        } else {
+            if (same) mvx::_pairmetric_ci_self(Ad.data(), mvx::data(C), row_a, col_a, mode);
+            else mvx::_pairmetric_ci(Ad.data(), Bd.data(), mvx::data(C), row_a, row_b, col_a, mode);
+        }
+        return std::move(C);
+    }
+    py::array_t<double> A_unit = mvx::empty<double>(row_a, col_a);
+    mvx::_pairmetric_cos_normalize(Ad.data(), mvx::data(A_unit), row_a, col_a, mode);
+    py::array_t<double> B_unit = A_unit;
+    if (!same) {
+        B_unit = mvx::empty<double>(row_b, col_b);
+        mvx::_pairmetric_cos_normalize(Bd.data(), mvx::data(B_unit), row_b, col_b, mode);
+    }
+    py::array_t<double> C = mvx::cosine::dot_t(A_unit, B_unit);
+    if (kind == kCosineSimilarity) return std::move(C);
+    if (!(C.flags() & py::array::c_style) || C.ndim() != 2)
+        mvx::raise(PyExc_ValueError, "pairmetric: the matrix product is not a C-contiguous matrix");
+    const int rows = mvx::to_c_int(C.shape(0)), cols = mvx::to_c_int(C.shape(1));
+    mvx::num_sub_matrix(C.data(), mvx::data(C), rows, cols, mode, 1.0);
+    return std::move(C);
+}
+
+PYBIND11_MODULE(pairmetric, m) {
+    mvx::import_numpy();
+    mvx::def(m, "pairmetric", &pairmetric, kDoc);
+}

@@ -1,0 +1,131 @@
+"""The parts every Python model of a random operator shares.
+
+The operators seed the process-wide C generator with srand() and draw with
+rand(); a model draws from the same functions through ctypes, so a result can
+be checked value for value.  Here: the C generator and its uniform draw, the
+seed a call takes from numpy, the seeding rule of the Parallel flag, the pair
+loop and the parent draw of the crossover operators, their exchangeable units
+and the population they are tested on.  Test files import these from here,
+never from one another.
+"""
+import ctypes
+import sys
+
+import numpy as np
+import pytest
+
+glibc_only = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
+
+libc = ctypes.CDLL(None)
+libc.srand.argtypes = [ctypes.c_uint]
+libc.rand.restype = ctypes.c_int
+libc.round.argtypes = [ctypes.c_double]
+libc.round.restype = ctypes.c_double
+
+
+# ------------------------------------------------------------ generator --
+
+def rand():
+    return libc.rand()
+
+
+def uniform():
+    """rand() times 2^-31."""
+    return libc.rand() * 2.0**-31
+
+
+def seed_of(numpy_seed):
+    """The randDelta a call draws after np.random.seed(numpy_seed)."""
+    np.random.seed(numpy_seed)
+    return int(np.random.randint(2, 2147483647))
+
+
+def plus_index(delta, k):
+    """The seed of row or pair k under Parallel: randDelta + k."""
+    return delta + k
+
+
+def seeded(delta, parallel, count, seed_rule=plus_index):
+    """Yields k = 0 .. count - 1 with the C generator seeded as a kernel seeds
+    it: once with delta before everything (Parallel false), or with
+    seed_rule(delta, k) right before the draws of k (Parallel true); seeds
+    are taken in 32 unsigned bits."""
+    if not parallel:
+        libc.srand(delta % 2**32)
+    for k in range(count):
+        if parallel:
+            libc.srand(seed_rule(delta, k) % 2**32)
+        yield k
+
+
+# ------------------------------------------------------------ crossover --
+
+def parents(nind):
+    """Two distinct parent rows: p1 = rand() % nind, p2 = (p1 + 1 + rand() % (nind - 1)) % nind."""
+    p1 = libc.rand() % nind
+    return p1, (p1 + 1 + libc.rand() % (nind - 1)) % nind
+
+
+def units_of(lind, gene_id):
+    """The exchangeable units: single positions in index order, or the gene
+    groups by ascending ID, each group's positions ascending."""
+    if gene_id is None:
+        return [[j] for j in range(lind)]
+    ids = np.asarray(gene_id).astype(np.int32)[:lind]
+    return [list(np.flatnonzero(ids == v)) for v in np.unique(ids)]
+
+
+def result_rows(nind, half_n):
+    """The rows a crossover returns for Half_N (None, a bool or an int > 0)."""
+    if half_n is None or isinstance(half_n, bool):
+        return nind // 2 if half_n else nind
+    return min(half_n, nind)
+
+
+def crossover_model(pop, half_n, parallel, delta, pair, row, seed_rule=plus_index):
+    """The pair loop of a crossover on a population of two or more rows.
+
+    Pairwise mode (Half_N None or a bool): pair k joins rows k and
+    k + nind // 2; pair(a, b) makes its draws and returns both children;
+    child A is result row k and, unless Half_N is True, child B result row
+    k + nind // 2, an odd last row copied.  Global mode (Half_N an int):
+    row() makes the draws of one result row, its parents included, and
+    returns it.  Seeding by seeded(), per pair or per row."""
+    nind, lind = pop.shape
+    is_global = not (half_n is None or isinstance(half_n, bool))
+    half = nind // 2
+    rows = result_rows(nind, half_n)
+    out = np.empty((rows, lind), pop.dtype)
+    for k in seeded(delta, parallel, rows if is_global else half, seed_rule):
+        if is_global:
+            out[k] = row()
+            continue
+        ca, cb = pair(pop[k], pop[k + half])
+        out[k] = ca
+        if not half_n:
+            out[k + half] = cb
+    if not is_global and not half_n and nind % 2:
+        out[-1] = pop[-1]
+    return out
+
+
+def population(nind, lind, dtype=np.float64, offset=0, step=10):
+    """Every gene distinct, so the source of each gene is visible."""
+    return (np.arange(nind * lind).reshape(nind, lind) * step + offset).astype(dtype)
+
+
+def numpy_draws(call):
+    """How many numpy draws a call takes (0, 1 or 2), and what it returned or raised."""
+    np.random.seed(99)
+    try:
+        out = call()
+    except Exception as e:  # noqa: BLE001
+        out = e
+    after = np.random.get_state()[2]
+    for n in range(3):
+        np.random.seed(99)
+        for _ in range(n):
+            np.random.randint(2, 2147483647)
+        if np.random.get_state()[2] == after:
+            return n, out
+    raise AssertionError("more than two draws")

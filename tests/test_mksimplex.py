@@ -1,0 +1,207 @@
+"""mksimplex: uniform points on the unit simplex; comb: binomials as floats."""
+import math
+import types
+from itertools import combinations
+
+import numpy as np
+import pytest
+from hypothesis import given, settings, strategies as st
+
+import morvex.core.mksimplex as M
+from morvex.core.mksimplex import comb, mksimplex
+
+MSG = {
+    "div": "error in mksimplex: Div must be an int number which is bigger than 0 when it it not None. (当参数Div非None时，它必须是一个大于0的int型整数。)",
+    "num_none": "error in mksimplex: NUM must be None when Div is not None. (当参数Div非None时，参数NUM必须为空。)",
+    "num": "error in mksimplex: NUM must be an int number which is bigger than 0 when it it not None. (当参数NUM非None时，它必须是一个大于0的int型整数。)",
+    "one_dim": "error in mksimplex: The number of expected points must not be smaller than 2 when the dimension is 1. (当空间维数是1时，期望得到的点集大小不能小于2。)",
+    "dim": "error in mksimplex: The number of expected points must not be smaller than the dimension. (期望得到的点集大小不能小于空间的维数。)",
+    "both_none": "error in mksimplex: One of the NUM and Div must not be None. (当参数NUM和参数Div必须不能同时为空。)",
+}
+F = 1e-6
+
+
+def model(Dim, NUM=None, Div=None):
+    """The point set built the slow way: all combinations, then gap differences."""
+    def cmb(n, m):
+        return math.factorial(n) / (math.factorial(m) * math.factorial(n - m))
+
+    def search(s, T):
+        H = s
+        LHS = math.factorial(H + Dim - 1) / math.factorial(H)
+        RHS = math.factorial(Dim - 1) * T
+        while LHS <= RHS:
+            H += 1
+            LHS = LHS * (H + Dim - 1) / H
+        return H - 1
+
+    def lattice(H):
+        c = np.array(list(combinations(range(H + Dim - 1), Dim - 1))) - np.arange(Dim - 1)
+        right = np.hstack([c, np.full((len(c), 1), H)])
+        left = np.hstack([np.zeros((len(c), 1), dtype=c.dtype), c])
+        return (right - left) / H
+
+    if Div is not None:
+        H1, NUM = Div, round(cmb(Div + Dim - 1, Dim - 1))
+    else:
+        H1 = max(search(1, NUM), 1)
+    P = lattice(H1)
+    if H1 < Dim:
+        H2 = search(0, NUM - round(cmb(H1 + Dim - 1, Dim - 1)))
+        if H2 > 0:
+            P = np.vstack([P, lattice(H2) / 2 + 1 / (2 * Dim)])
+    P[P < F] = F
+    return P
+
+
+def check(args, rows):
+    out = mksimplex(*args)
+    assert type(out) is tuple and len(out) == 2
+    P, S = out
+    assert type(S) is int and S == rows == P.shape[0]
+    assert P.dtype == np.float64 and P.flags.c_contiguous and P.shape[1] == args[0]
+    expected = model(args[0], *args[1:])
+    assert np.array_equal(P, expected)
+    return P
+
+
+@pytest.mark.parametrize("args,rows", [
+    ((3, 100), 91), ((3, None, 12), 91), ((3, 91), 91), ((3, 90), 78), ((2, 5), 5),
+    ((3, 3), 3), ((10, 10), 10), ((5, 10), 10), ((10, 100), 65), ((8, 100), 72), ((4, 30), 30),
+    ((5, None, 2), 15), ((3, None, True), 3), ((6, None, 7), math.comb(12, 5)), ((np.int64(4), 30), 30),
+])
+def test_sizes_and_rows_match_the_model(args, rows):
+    check(args, rows)
+
+
+@settings(max_examples=60, deadline=None)
+@given(st.integers(2, 8), st.integers(2, 400))
+def test_any_dim_and_num_match_the_model(Dim, NUM):
+    if NUM < Dim:
+        NUM = Dim
+    P, S = mksimplex(Dim, NUM)
+    assert np.array_equal(P, model(Dim, NUM))
+    assert S <= NUM
+
+
+def test_exact_rows_of_the_worked_cases():
+    P, _ = mksimplex(3, 100)
+    assert P[0].tolist() == [F, F, 1.0] and P[1].tolist() == [F, 1 / 12, 11 / 12] and P[-1].tolist() == [1.0, F, F]
+    assert mksimplex(2, 5)[0].tolist() == [[F, 1.0], [0.25, 0.75], [0.5, 0.5], [0.75, 0.25], [1.0, F]]
+    P, _ = mksimplex(5, 10)
+    vertices = np.where(np.eye(5)[::-1] == 1, 1.0, F)
+    assert np.array_equal(P[:5], vertices)
+    assert P[5].tolist() == [0.1, 0.1, 0.1, 0.1, 0.6] and P[9].tolist() == [0.6, 0.1, 0.1, 0.1, 0.1]
+    P, _ = mksimplex(10, 100)
+    assert P[-1].tolist() == [0.55] + [0.05] * 9
+    # Div below Dim adds no inner layer.
+    assert np.array_equal(mksimplex(3, None, True)[0], mksimplex(3, 3)[0])
+
+
+@pytest.mark.parametrize("args", [(1, 5), (1, None, 4), (1.0, 5), (True, None, 4)])
+def test_one_dimension_is_a_list_without_the_floor(args):
+    out = mksimplex(*args)
+    assert type(out) is list and out[1] == 5
+    assert out[0].shape == (5, 1) and out[0].dtype == np.float64
+    assert out[0][:, 0].tolist() == [0.0, 0.25, 0.5, 0.75, 1.0]
+
+
+def test_one_dimension_last_value_is_exactly_one():
+    col = mksimplex(1, 7)[0][:, 0]
+    assert col[-1] == 1.0 and col[3] == 3 * (1 / 6)
+
+
+@pytest.mark.parametrize("Dim", range(23, 31))
+def test_num_equal_to_dim_gives_the_vertices(Dim):
+    # The first double of the search rounds above the exact value here.
+    P, S = mksimplex(Dim, Dim)
+    assert S == Dim and not np.isnan(P).any()
+    assert np.array_equal(P, np.where(np.eye(Dim)[::-1] == 1, 1.0, F))
+
+
+@pytest.mark.parametrize("args,kw,msg", [
+    ((3,), {}, "both_none"),
+    ((3, 10, 2), {}, "num_none"),
+    ((3, 10, 0), {}, "div"),
+    ((3, None, -1), {}, "div"),
+    ((3, None, 2.0), {}, "div"),
+    ((3, 10), {"Div": np.int64(2)}, "div"),   # Div is checked before NUM
+    (("x", None, 0), {}, "div"),              # ... and before Dim
+    ((1, 1), {}, "one_dim"),
+    ((3, 2), {}, "dim"),
+    ((3, 10.0), {}, "num"),
+    ((3, np.int64(10)), {}, "num"),
+    ((3, 0), {}, "num"),
+    ((3, False), {}, "num"),
+    ((2.5, 2), {}, "dim"),                    # the messages come before the Dim check
+])
+def test_messages_in_order(args, kw, msg):
+    with pytest.raises(RuntimeError) as e:
+        mksimplex(*args, **kw)
+    assert str(e.value) == MSG[msg]
+
+
+@pytest.mark.parametrize("args,exc", [
+    ((2.5, 5), TypeError), (("3", None, 2), TypeError), ((None, None, 2), TypeError), ((2.5, None, 3), TypeError),
+    ((0, 5), ValueError), ((-2, None, 3), ValueError), ((False, None, 2), ValueError), ((np.int8(-1), 5), ValueError),
+])
+def test_bad_dim(args, exc):
+    with pytest.raises(exc, match="Dim"):
+        mksimplex(*args)
+
+
+@pytest.mark.parametrize("args", [(171, 200), (172, None, 3)])
+def test_factorials_beyond_the_double_range_overflow(args):
+    with pytest.raises(OverflowError):
+        mksimplex(*args)
+
+
+def test_point_sets_beyond_memory_raise_memory_error_quickly():
+    for args in [(3, 10**30), (2, 10**40), (3, None, 10**30)]:
+        with pytest.raises(MemoryError):
+            mksimplex(*args)
+
+
+def test_binding():
+    P, S = mksimplex(Div=4, Dim=3)
+    assert S == 15
+    with pytest.raises(TypeError, match="at most 3"):
+        mksimplex(3, 10, None, 1)
+    with pytest.raises(TypeError, match="unexpected keyword"):
+        mksimplex(3, num=10)
+
+
+@pytest.mark.parametrize("n,m", [(5, 2), (60, 30), (100, 37), (1000, 500), (1020, 3), (7, 7), (7, 0)])
+def test_comb_is_the_binomial_rounded_once(n, m):
+    r = comb(n, m)
+    assert type(r) is float and r == float(math.comb(n, m))
+
+
+def test_comb_errors_and_keywords():
+    assert comb(m=2, n=5) == 10.0
+    with pytest.raises(ValueError):
+        comb(2, 5)
+    with pytest.raises(TypeError):
+        comb(5)
+
+
+def test_factorial_is_looked_up_on_math_at_every_use(monkeypatch):
+    calls = []
+
+    def factorial(n):
+        calls.append(n)
+        return math.factorial(n)
+
+    monkeypatch.setattr(M, "math", types.SimpleNamespace(factorial=factorial))
+    assert comb(6, 2) == 15.0 and calls == [6, 2, 4]
+    calls.clear()
+    mksimplex(3, 10)
+    assert calls
+
+
+def test_module_names_and_help_text():
+    assert M.np is np and M.combinations is combinations and M.math is math
+    doc = mksimplex.__doc__.splitlines()
+    assert doc[0].startswith("mksimplex : function -(Create Uniform Points)")
+    assert "[Point, Sizes] = mksimplex(Dim, None, Div)" in mksimplex.__doc__
+    assert doc[-1] == "Core version: 2.7"
