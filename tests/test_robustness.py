@@ -22,6 +22,8 @@ Options, each False only where the row says why:
     matrix  a numpy.matrix argument gives the plain array's result
     huge    huge zero-stride arguments are refused or cheap (not so where the
             work is, by definition, proportional to every element given)
+    strict  positions of array arguments the function takes only in one exact
+            form (written in place, or a required element type), () by default
 """
 import atexit
 import importlib
@@ -41,7 +43,7 @@ from crandref import glibc_only, libc, seed_of
 
 import morvex
 
-Row = namedtuple("Row", "name args seeded matrix huge", defaults=(True, True, True))
+Row = namedtuple("Row", "name args seeded matrix huge strict", defaults=(True, True, True, ()))
 
 A = np.array
 POP = A([[0.5, 1.5, 2.5, 3.5], [4.0, 5.0, 6.0, 7.0], [8.5, 9.5, 1.0, 2.0], [3.0, 4.5, 5.5, 6.5]])
@@ -53,6 +55,11 @@ GENE_ID = A([1, 1, 2, 3])
 PERMS = A([[1, 2, 3, 4, 5], [5, 4, 3, 2, 1], [2, 4, 1, 5, 3], [3, 1, 5, 2, 4]], dtype=np.int32)
 OBJ_V = A([[1.0, 4.0], [2.0, 2.5], [3.5, 1.0], [0.5, 5.0]])
 CV = A([[0.0], [1.5], [-1.0], [0.2]])
+FIELD_RI = A([[0.0, 0.0, 1.0, 2.0], [10.0, 10.0, 9.0, 8.0], [0.0, 1.0, 0.0, 1.0]])
+FITN_V = A([[1.0], [3.0], [2.0], [0.5], [2.5]])
+OBJ_1 = OBJ_V[:, :1].copy()
+LEVELS = A([1.0, 1.0, 1.0, 2.0])
+REF_POINTS = A([[1.0, 0.0], [0.5, 0.5], [0.0, 1.0]])
 CHARTS = tempfile.mkdtemp(prefix="morvex-charts-") + os.sep
 atexit.register(shutil.rmtree, CHARTS, True)
 
@@ -77,6 +84,40 @@ ROWS = [
     Row("cxflat", (POP, 0.5, False, GENE_ID)),
     Row("cxone", (POP, 0.9, False, GENE_ID, True)),
     Row("cxcoin", (POP.astype(np.int32), 0.4, False, GENE_ID)),
+    Row("mixray", (POP, 0.9, False)),
+    Row("mixmid", (POP, 0.9, 3)),
+    Row("mixgauss", (POP, 0.9, False)),
+    Row("mixsimbin", (POP, 0.9, True)),
+    Row("pertdiff", ("RI", POP, FIELD_RI, [None, A([1, 2, 3, 0]), POP[::-1].copy()], 0.5, 2)),
+    Row("pertnormal", ("RI", POP, FIELD_RI, 0.7)),
+    Row("pertshift", ("RI", POP, FIELD_RI, 0.9)),
+    Row("pertreverse", ("RI", POP, FIELD_RI, 0.9)),
+    Row("pertexch", ("RI", POP, FIELD_RI, 0.9)),
+    Row("pertbits", ("BG", BITS, None, 0.4)),
+    Row("ranking", (OBJ_1, CV, A([1])), False),
+    Row("scaling", (OBJ_1, CV, A([-1])), False),
+    Row("pickbest", (FITN_V, 3), False),
+    Row("pickclone", (FITN_V, 7)),
+    Row("pickarena", (FITN_V, 3, 2)),
+    Row("pickpair", (FITN_V[:4], 2)),
+    Row("pickamber", (FITN_V, 3)),
+    Row("pickbirch", (FITN_V, 3)),
+    Row("pickcedar", (FITN_V, 3)),
+    Row("pickdune", (FITN_V, 3)),
+    Row("pickelm", (FITN_V, 3)),
+    Row("pickfern", (FITN_V, 3)),
+    Row("pickgroups", ("pickarena", [FITN_V, FITN_V[:3]], 4)),
+    Row("migrate", ([5, 3, 4], 0.5, 1, 1, 0, [FITN_V, FITN_V[:3], FITN_V[:4]]), False),  # numpy draws directly
+    Row("layertree", (OBJ_V, None, None, CV, A([1, -1])), False),
+    Row("layerseq", (OBJ_V, None, None, CV, A([1, -1])), False),
+    Row("layerelim", (OBJ_V, None, None, CV, A([1, -1])), False),
+    Row("nichegap", (OBJ_V, LEVELS, False), False),
+    Row("mksimplex", (3, 6), False),
+    Row("mklattice", (2, 9), False),
+    Row("pairmetric", (OBJ_V, REF_POINTS), False),
+    Row("anchorniche", (OBJ_V, LEVELS, 1, 2, REF_POINTS, A([1, 1])), strict=(4,)),  # refPoint: 2-D float64 required
+    # refPoint: C-contiguous float64 required; CV: its negative entries are set to 0 in place
+    Row("anchorguide", (OBJ_V, REF_POINTS, 0.5, np.abs(CV), None, A([1, -1])), False, strict=(1, 3)),
     Row("cxmatch", (PERMS, 0.9, False)),
     Row("cxorder", (PERMS, 0.9, 3)),
     Row("pertperm", ("P", PERMS, A([[1.0] * 5, [7.0] * 5, [1.0] * 5]), 0.8, 2)),
@@ -168,7 +209,7 @@ def test_array_forms_give_the_plain_result(row):
     fn = function(row.name)
     ref = call(fn, row.args)
     for i, a in enumerate(row.args):
-        if not isinstance(a, np.ndarray) or a.ndim == 0:
+        if not isinstance(a, np.ndarray) or a.ndim == 0 or i in row.strict:
             continue
         for kind, v in variants(a, row.matrix):
             args = row.args[:i] + (v,) + row.args[i + 1:]
