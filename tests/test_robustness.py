@@ -39,7 +39,7 @@ from collections import namedtuple
 import numpy as np
 import pytest
 
-from crandref import glibc_only, libc, seed_of
+from models import glibc_only, libc, seed_of
 
 import morvex
 

@@ -472,7 +472,3 @@ inline py::object crossover(const Frame& f, const py::args& args, const py::kwar
     "输出参数:\n" \
     "    NewChrom  : array - " HOW "得到的新种群染色体矩阵。\n" \
     "    NewChroms : list  - OldChrom为列表时, " HOW "得到的新种群染色体矩阵列表。\n"
-
-// The former name of MVX_DOC_VERSION (host/version.hpp), for help texts
-// written before it.
-#define MVX_CX_DOC_VERSION MVX_DOC_VERSION

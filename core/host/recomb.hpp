@@ -159,4 +159,4 @@ inline py::object line_operator(const LineOperator& op, const py::args& args, co
     "输出参数:\n" \
     "    NewChrom : array - " KIND "后得到的新种群染色体矩阵。\n" \
     "\n" \
-    MVX_CX_DOC_VERSION
+    MVX_DOC_VERSION
