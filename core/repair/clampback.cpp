@@ -3,6 +3,7 @@
 
 #include "repair/kernels/clampback.hpp"
 #include "host/host.hpp"
+#include "host/realmut.hpp"
 
 namespace py = pybind11;
 
@@ -48,46 +49,25 @@ static py::object clampback(py::args args, py::kwargs kw) {
     const py::object &Encoding = a[0], &OldChrom = a[1], &FieldDR = a[2], &FixType = a[3];
     const bool parallel = mvx::parallel_flag(
         a[4], "error in clampback: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    py::object ri = py::str("RI");
-    py::object ne = py::reinterpret_steal<py::object>(PyObject_RichCompare(Encoding.ptr(), ri.ptr(), Py_NE));
-    if (!ne || PyObject_IsTrue(ne.ptr()) < 0) throw py::error_already_set();
-    if (PyObject_IsTrue(ne.ptr())) mvx::fail("error in clampback: Encoding must be RI. (染色体编码必须是实整数值编码。)");
+    if (mvx::differs(Encoding, "RI")) mvx::fail("error in clampback: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     mvx::Shape2 cs = mvx::shape2(OldChrom);
     const int Nind = mvx::to_c_int(cs.rows), Lind = mvx::to_c_int(cs.cols);
-    mvx::Shape2 fs = mvx::shape2(FieldDR);
-    if (mvx::compare(fs.rows, 3, Py_NE))
-        mvx::fail("error in clampback: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)");
-    if (mvx::compare(fs.cols, Lind, Py_NE))
-        mvx::fail("error in clampback: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群的列数。)");
-    int fixType = 1;
-    if (!FixType.is_none()) {
-        if (!mvx::is_int(FixType) || mvx::compare(FixType, 1, Py_LT) || mvx::compare(FixType, 4, Py_GT))
-            mvx::fail("error in clampback: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
-        fixType = mvx::to_c_int(FixType);
-    }
+    mvx::field_shape(FieldDR, Lind, "error in clampback: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
+                     "error in clampback: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群的列数。)");
+    const int fixType = mvx::fix_type(
+        FixType, "error in clampback: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
     py::array chrom = mvx::c_contiguous(OldChrom);
-    // A plain float64 FieldDR is read directly; anything else goes through
-    // numpy (made contiguous here, its rows converted below).
-    const bool plain = mvx::is_plain_f64_matrix(FieldDR);
-    py::object fdr = plain ? FieldDR : mvx::c_contiguous(FieldDR);
     if (!chrom.dtype().equal(py::dtype::of<double>())) chrom = mvx::astype<double>(chrom);
     py::array_t<double> NewChrom = mvx::empty<double>(Nind, Lind);
     const size_t n = static_cast<size_t>(Nind), l = static_cast<size_t>(Lind);
-    std::vector<double> lbs, ubs;
-    std::vector<int32_t> varTypes;
-    if (!plain || !mvx::f64_row(fdr, 0, lbs) || !mvx::f64_row(fdr, 1, ubs) || !mvx::f64_row(fdr, 2, varTypes)) {
-        auto lb = mvx::astype<double>(fdr[py::int_(0)]), ub = mvx::astype<double>(fdr[py::int_(1)]);
-        auto vt = mvx::astype<int32_t>(fdr[py::int_(2)]);
-        lbs.assign(lb.data(), lb.data() + lb.size());
-        ubs.assign(ub.data(), ub.data() + ub.size());
-        varTypes.assign(vt.data(), vt.data() + vt.size());
-    }
     // An object whose shape attribute does not describe its data is refused
     // before any buffer is read.
-    if (chrom.ndim() != 2 || static_cast<size_t>(chrom.shape(0)) != n || static_cast<size_t>(chrom.shape(1)) != l ||
-        lbs.size() != l || ubs.size() != l || varTypes.size() != l)
-        mvx::raise(PyExc_ValueError, "clampback: the data of OldChrom or FieldDR do not match their shape");
+    if (chrom.ndim() != 2 || static_cast<size_t>(chrom.shape(0)) != n || static_cast<size_t>(chrom.shape(1)) != l)
+        mvx::raise(PyExc_ValueError, "clampback: the data of OldChrom do not match their shape");
+    mvx::FieldCopy f = mvx::field_rows(FieldDR, l, "clampback");
+    std::vector<double>&lbs = f.lbs, &ubs = f.ubs;
+    std::vector<int32_t>& varTypes = f.varTypes;
     if (Lind == 0) mvx::raisef(PyExc_IndexError, "Out of bounds on buffer access (axis %d)", 0);
 
     mvx::_clampback(static_cast<const double*>(chrom.data()), n, l, lbs.data(), ubs.data(), varTypes.data(),

@@ -1,0 +1,86 @@
+// The Python-facing parts that the operators on real-and-integer ("RI")
+// chromosomes share: clampback, the real-valued mutations (pertdiff,
+// pertnormal, pertbreed, pertflat, pertpower) and the "RI" path of the
+// segment mutations.  Their kernels take the columns from FieldCopy and do
+// the widening, guard, repair and rounding with mutation/kernels/fixvalue.hpp.
+//
+//   differs(Encoding, "RI")          Encoding != "RI" by the object protocol
+//                                    (any other string, None, a non-string).
+//   fix_type(FixType, msg)           None is 1; a Python int 1..4 (True is 1)
+//                                    is itself; anything else (floats, numpy
+//                                    integer scalars, 0, 5) raises msg.
+//   field_shape(FieldDR, Lind, rows_msg, cols_msg)
+//                                    `mF, nF = FieldDR.shape` (ValueError of
+//                                    the unpacking when not 2-D), then mF != 3
+//                                    raises rows_msg, nF != Lind cols_msg.
+//   field_rows(FieldDR, Lind, name)  fresh copies of its rows: lbs and ubs as
+//                                    float64, varTypes as int32 (numpy's
+//                                    casts: 0.5 becomes 0, 1.7 becomes 1);
+//                                    ValueError when a row does not hold Lind
+//                                    values whatever the shape claimed.
+//   ri_result(NewChrom, varTypes, name)
+//                                    the result type rule: float64 when some
+//                                    varTypes entry is 0, else int32 by the
+//                                    guarded conversion int32_result (also
+//                                    when there is no column), so a NaN or
+//                                    infinite gene raises ValueError instead
+//                                    of an undefined cast.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host.hpp"
+
+namespace mvx {
+
+inline bool differs(py::handle o, const char* s) {
+    py::str want(s);
+    const int ne = PyObject_RichCompareBool(o.ptr(), want.ptr(), Py_NE);
+    if (ne < 0) throw py::error_already_set();
+    return ne == 1;
+}
+
+inline int fix_type(py::handle o, const char* msg) {
+    if (o.is_none()) return 1;
+    if (!is_int(o) || compare(o, 1, Py_LT) || compare(o, 4, Py_GT)) fail(msg);
+    return to_c_int(o);
+}
+
+inline void field_shape(py::handle FieldDR, int Lind, const char* rows_msg, const char* cols_msg) {
+    const Shape2 fs = shape2(FieldDR);
+    if (compare(fs.rows, 3, Py_NE)) fail(rows_msg);
+    if (compare(fs.cols, Lind, Py_NE)) fail(cols_msg);
+}
+
+struct FieldCopy {
+    std::vector<double> lbs, ubs;
+    std::vector<int32_t> varTypes;
+};
+
+inline FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name) {
+    FieldCopy c;
+    // A plain float64 matrix is read directly; anything else goes through
+    // numpy, made C-contiguous first.
+    const bool plain = is_plain_f64_matrix(FieldDR);
+    py::object fdr = plain ? py::reinterpret_borrow<py::object>(FieldDR) : c_contiguous(FieldDR);
+    if (!plain || !f64_row(fdr, 0, c.lbs) || !f64_row(fdr, 1, c.ubs) || !f64_row(fdr, 2, c.varTypes)) {
+        auto lb = astype<double>(fdr[py::int_(0)]), ub = astype<double>(fdr[py::int_(1)]);
+        auto vt = astype<int32_t>(fdr[py::int_(2)]);
+        c.lbs.assign(lb.data(), lb.data() + lb.size());
+        c.ubs.assign(ub.data(), ub.data() + ub.size());
+        c.varTypes.assign(vt.data(), vt.data() + vt.size());
+    }
+    if (c.lbs.size() != Lind || c.ubs.size() != Lind || c.varTypes.size() != Lind)
+        raise(PyExc_ValueError, std::string(name) + ": the data of FieldDR do not match their shape");
+    return c;
+}
+
+inline py::object ri_result(py::array_t<double> NewChrom, const std::vector<int32_t>& varTypes, const char* name) {
+    for (int32_t t : varTypes)
+        if (t == 0) return std::move(NewChrom);
+    return int32_result(NewChrom, name);
+}
+
+}  // namespace mvx
