@@ -1,0 +1,61 @@
+// The pass of a gene-wise real-valued mutation (pertbreed, pertflat,
+// pertpower): every gene of an n x L row-major population, in row-major
+// order, goes through
+//
+//   guard     a column with cols.guarded(j) takes its widened lower bound
+//             and draws nothing;
+//   test      u = rand() * 2^-31; the gene mutates when pm[j] > u (a NaN
+//             probability never fires);
+//   step      v = step(g, j, x, v) for a mutating gene, x being the old
+//             value and v the value it steps from;
+//   repair    rule FixType of fixValue, after the step (StepThenRepair) or
+//             on the old value before the test (RepairThenStep: v is then
+//             the repaired old value and the step is left as it is);
+//   rounding  cols.finish(j, v) into out.
+//
+// The rule is picked once per call.  Seeding follows the Parallel rule of
+// common/seeding.hpp: once with randDelta (also with no rows), or with
+// randDelta + k right before unit k, the unit being the row, or the gene
+// when SeedPerGene (a one-row population of pertpower).
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <cstddef>
+
+#include "common/crand.hpp"
+#include "common/seeding.hpp"
+#include "mutation/kernels/fixvalue.hpp"
+
+namespace mvx {
+namespace pert {
+
+enum class Order { StepThenRepair, RepairThenStep };
+
+template <Order O, bool SeedPerGene = false, class Step>
+inline void mutate_rows(const double* chrom, double* out, size_t n, size_t L, const Columns& cols, const double* pm,
+                        int FixType, int randDelta, bool Parallel, Step&& step) {
+    Seeder<> seeder(randDelta, Parallel);
+    with_fix(FixType, [&](auto rule) {
+        constexpr int R = decltype(rule)::value;
+        for (size_t i = 0; i < n; ++i) {
+            CRand* g = SeedPerGene ? nullptr : &seeder.at(i);
+            const double* x = chrom + i * L;
+            double* y = out + i * L;
+            for (size_t j = 0; j < L; ++j) {
+                if constexpr (SeedPerGene) g = &seeder.at(j);
+                if (cols.guarded(j)) {
+                    y[j] = cols.finish(j, cols.lbs[j]);
+                    continue;
+                }
+                double v = O == Order::RepairThenStep ? fix<R>(cols, j, x[j], *g) : x[j];
+                if (pm[j] > g->uniform()) v = step(*g, j, x[j], v);
+                if (O == Order::StepThenRepair) v = fix<R>(cols, j, v, *g);
+                y[j] = cols.finish(j, v);
+            }
+        }
+    });
+}
+
+}  // namespace pert
+}  // namespace mvx
