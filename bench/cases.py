@@ -135,6 +135,20 @@ def repair_cases(size):
     return [Case("clampback", size, f and (lambda: f("RI", X, FieldDR, 1)), peers, lambda: np.copy(X))]
 
 
+def _deap_pairs(pop):
+    """deap_loop(op, *extra): a DEAP crossover over the pairs (k, k + N/2) of
+    pop's rows as lists, the way morvex pairs them."""
+    ind = pop.tolist()
+    half = len(ind) // 2
+
+    def deap_loop(op, *extra):
+        def run():
+            for k in range(half):
+                op(ind[k], ind[k + half], *extra)
+        return run
+    return deap_loop
+
+
 def crossover_cases(size):
     N, L = SIZES[size]
     rng = np.random.default_rng(3)
@@ -146,14 +160,7 @@ def crossover_cases(size):
     binx = _peer("pymoo.operators.crossover.binx")
     expx = _peer("pymoo.operators.crossover.expx")
     tools = _peer("deap.tools")
-    ind = pop.tolist()
-    half = N // 2
-
-    def deap_loop(op, *extra):
-        def run():
-            for k in range(half):
-                op(ind[k], ind[k + half], *extra)
-        return run
+    deap_loop = _deap_pairs(pop)
 
     def pymoo(mod, cls, **kw):
         if mod is None:
@@ -216,6 +223,44 @@ def permutation_cases(size):
     return out
 
 
+def mutation_cases(size):
+    """Differential-evolution (rand/1, F 0.5) and Gaussian mutation of a
+    continuous population in [0, 1], with truncation repair."""
+    N, L = SIZES[size]
+    rng = np.random.default_rng(7)
+    lb, ub = np.zeros(L), np.ones(L)
+    FieldDR = np.vstack([lb, ub, np.zeros(L)])
+    pop = rng.random((N, L))
+    rs = np.random.default_rng(8)
+    dex = _peer("pymoo.operators.crossover.dex")
+    gauss = _peer("pymoo.operators.mutation.gauss")
+    tools = _peer("deap.tools")
+    ind = pop.tolist()
+
+    def numpy_de():
+        r = rs.integers(0, N, size=(3, N))
+        return np.clip(pop[r[0]] + 0.5 * (pop[r[1]] - pop[r[2]]), lb, ub)
+
+    def numpy_gauss():
+        hit = rs.random((N, L)) < 1.0 / L
+        return np.clip(pop + hit * rs.normal(0.0, 1.0 / 6, (N, L)), lb, ub)
+
+    de_peers = {"numpy vectorised": numpy_de}
+    if dex is not None:
+        de_peers["pymoo de_differential"] = lambda: np.clip(
+            dex.de_differential(pop[rs.integers(0, N, size=(3, N))], 0.5, random_state=rs), lb, ub)
+    gauss_peers = {"numpy vectorised": numpy_gauss}
+    if gauss is not None:
+        sig, prob = np.full(N, 1.0 / 6), np.full(N, 1.0 / L)
+        gauss_peers["pymoo mut_gauss"] = lambda: gauss.mut_gauss(pop, lb, ub, sig, prob, random_state=rs)
+    if tools is not None:
+        gauss_peers["deap mutGaussian"] = lambda: [tools.mutGaussian(list(r), 0.0, 1.0 / 6, 1.0 / L) for r in ind]
+    fd, fn = _op("pertdiff"), _op("pertnormal")
+    copy = lambda: np.copy(pop)  # noqa: E731
+    return [Case("pertdiff", size, fd and (lambda: fd("RI", pop, FieldDR)), de_peers, copy),
+            Case("pertnormal", size, fn and (lambda: fn("RI", pop, FieldDR)), gauss_peers, copy)]
+
+
 def niche_cases(size):
     """Reference-point niche selection and reference-vector-guided selection, N = 2 x NR."""
     NR = 100 if size == "small" else 2000
@@ -233,6 +278,66 @@ def niche_cases(size):
                         {}, lambda F=F: np.copy(F)))
         out.append(Case(f"anchorguide M={M}", size, g and (lambda g=g, F=F, R=R: g(F, R, 2.0)),
                         {}, lambda F=F: np.copy(F)))
+    return out
+
+
+
+def recombination_cases(size):
+    """The real-valued recombinations, pairwise with both children, beside DEAP's
+    cxBlend and cxSimulatedBinaryBounded, pymoo's SBX and numpy written out."""
+    N, L = SIZES[size]
+    rng = np.random.default_rng(5)
+    pop = rng.random((N, L))
+    half = N // 2
+    P1, P2 = pop[:half], pop[half:2 * half]
+    tools = _peer("deap.tools")
+    sbx = _peer("pymoo.operators.crossover.sbx")
+    prob = _pymoo_problem(L, np.zeros(L), np.ones(L)) if sbx is not None else None
+    rs = np.random.default_rng(6)
+    deap_loop = _deap_pairs(pop)
+
+    def numpy_line():
+        a = rs.random((half, 1)) * 1.5 - 0.25
+        b = rs.random((half, 1)) * 1.5 - 0.25
+        return np.vstack([P1 + a * (P2 - P1), P1 + b * (P2 - P1)])
+
+    def numpy_mid():
+        a = rs.random((half, L)) * 1.5 - 0.25
+        b = rs.random((half, L)) * 1.5 - 0.25
+        return np.vstack([P1 + a * (P2 - P1), P1 + b * (P2 - P1)])
+
+    def numpy_gauss():
+        take = rs.random((half, L)) >= 0.5
+        t = rs.standard_normal((half, L)) * 1.4826 * np.where(rs.random((half, L)) > 0.5, -1, 1)
+        m, D = (P1 + P2) * 0.5, (P1 - P2) * 0.5
+        return np.vstack([np.where(take, m + D * t, P1), np.where(take, m - D * t, P2)])
+
+    def numpy_sbx():
+        u = rs.random((half, L))
+        beta = np.where(u <= 0.5, 2 * u, 1 / (2 * (1 - u))) ** (1 / 21)
+        beta = np.where(rs.random((half, L)) < 0.5, -beta, beta)
+        take = rs.random((half, L)) < 0.5
+        c1 = 0.5 * ((1 + beta) * P1 + (1 - beta) * P2)
+        c2 = 0.5 * ((1 - beta) * P1 + (1 + beta) * P2)
+        return np.vstack([np.where(take, c1, P1), np.where(take, c2, P2)])
+
+    pymoo_sbx = None
+    if sbx is not None:
+        op = sbx.SBX(prob_var=0.5, eta=20)
+        X = pop.reshape(2, half, L)
+        pymoo_sbx = lambda: op._do(prob, X, random_state=rs)  # noqa: E731
+    table = [
+        ("mixray", {"deap cxBlend": tools and deap_loop(tools.cxBlend, 0.25), "numpy line": numpy_line}),
+        ("mixmid", {"numpy intermediate": numpy_mid}),
+        ("mixgauss", {"numpy normal-distribution": numpy_gauss}),
+        ("mixsimbin", {"deap cxSimulatedBinaryBounded": tools and deap_loop(tools.cxSimulatedBinaryBounded, 20.0, 0.0, 1.0),
+                       "pymoo SBX": pymoo_sbx, "numpy SBX": numpy_sbx}),
+    ]
+    out = []
+    for name, peers in table:
+        f = _op(name)
+        out.append(Case(name, size, f and (lambda f=f: f(pop, 1.0)),
+                        {k: v for k, v in peers.items() if v is not None}, lambda: np.copy(pop)))
     return out
 
 
@@ -395,6 +500,8 @@ GROUPS = [
     repair_cases,
     crossover_cases,
     permutation_cases,
+    recombination_cases,
+    mutation_cases,
     fitness_cases,
     refpoint_cases,
     niche_cases,

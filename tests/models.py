@@ -112,3 +112,20 @@ def crossover_model(pop, half_n, parallel, delta, pair, row, seed_rule=plus_inde
 def population(nind, lind, dtype=np.float64, offset=0, step=10):
     """Every gene distinct, so the source of each gene is visible."""
     return (np.arange(nind * lind).reshape(nind, lind) * step + offset).astype(dtype)
+
+
+def numpy_draws(call):
+    """How many numpy draws a call takes (0, 1 or 2), and what it returned or raised."""
+    np.random.seed(99)
+    try:
+        out = call()
+    except Exception as e:  # noqa: BLE001
+        out = e
+    after = np.random.get_state()[2]
+    for n in range(3):
+        np.random.seed(99)
+        for _ in range(n):
+            np.random.randint(2, 2147483647)
+        if np.random.get_state()[2] == after:
+            return n, out
+    raise AssertionError("more than two draws")

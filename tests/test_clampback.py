@@ -1,7 +1,5 @@
 """clampback: the four repair rules, discrete widening and rounding, the range
 guard, the result type, random repair continuing the C generator, the checks."""
-import math
-from decimal import ROUND_HALF_UP, Decimal
 
 import numpy as np
 import pytest
@@ -11,6 +9,7 @@ from hypothesis import strategies as st
 from morvex.core import _crand
 from morvex.core.clampback import clampback
 
+from _realmut_model import c_round, columns, finish, fix_value
 from models import glibc_only as glibc, libc
 
 PAR_ERR = "error in clampback: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)"
@@ -22,44 +21,16 @@ FIX_ERR = "error in clampback: FixType must be an integer that is 1, 2, 3 or 4. 
 
 # ------------------------------------------------------------- the model --
 
-def c_round(v):
-    """C's round(): halves away from zero, sign kept (computed exactly)."""
-    if not math.isfinite(v) or abs(v) >= 2.0**52:
-        return v
-    return math.copysign(float(Decimal(v).quantize(Decimal(1), rounding=ROUND_HALF_UP)), v)
-
-
-def c_fmod(a, b):
-    try:
-        return math.fmod(a, b)
-    except ValueError:  # fmod(inf, r) and fmod(a, 0) are NaN in C
-        return math.nan
-
-
-def model(X, F, fix, draw=None):
-    """Row-major repair of X by FieldDR F under rule `fix`; `draw` gives rand()."""
+def model(X, F, fix):
+    """Row-major repair of X by FieldDR F under rule `fix` (rule 4 draws rand())."""
     X = np.asarray(X, dtype=np.float64)
-    F = np.asarray(F)
-    vts = F[2].astype(np.int32)
+    lbs, ubs, vts, rng = columns(F)
+    vts = np.array(vts, dtype=np.int32)
     out = np.empty(X.shape)
     for i in range(X.shape[0]):
         for j in range(X.shape[1]):
-            x, lb, ub, vt = float(X[i, j]), float(F[0, j]), float(F[1, j]), int(vts[j])
-            if vt == 1:
-                lb, ub = lb - 0.499999, ub + 0.499999
-            rng = abs(ub - lb)
-            v = x
-            if rng <= 1e-15:
-                v = lb
-            elif fix == 1:
-                v = lb if x < lb else (ub if x > ub else x)
-            elif fix == 2:
-                v = lb + c_fmod(x - ub, rng) if x > ub else (ub - c_fmod(lb - x, rng) if x < lb else x)
-            elif fix == 3:
-                v = ub - c_fmod(x - ub, rng) if x > ub else (lb + c_fmod(lb - x, rng) if x < lb else x)
-            elif x > ub or x < lb:
-                v = lb + rng * (draw() * 2.0**-31)
-            out[i, j] = c_round(v) if vt == 1 else v
+            v = lbs[j] if rng[j] <= 1e-15 else fix_value(float(X[i, j]), lbs[j], ubs[j], rng[j], fix)
+            out[i, j] = finish(v, vts[j])
     if X.shape[1] and np.all(vts != 0):
         with np.errstate(invalid="ignore"):
             return out.astype(np.int32)
@@ -79,7 +50,7 @@ def run(X, F, fix, seed=12345, **kw):
     libc.srand(seed)
     got = clampback("RI", X, F, fix, **kw)
     libc.srand(seed)
-    return got, model(X, F, fix, libc.rand)
+    return got, model(X, F, fix)
 
 
 # Columns: continuous [0, 2]; discrete [0, 5]; discrete [-5, 5]; continuous

@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 from models import libc
+from models import numpy_draws as draws
 
 Row = namedtuple("Row", "name rate rate_default rate_msg parallel_msg parallel_first title")
 
@@ -63,23 +64,6 @@ def half_msg(name):
 
 def list_msg(name):
     return f"error in {name}: There must be one or more Chroms in OldChroms list. (OldChroms所包含的染色体矩阵个数不能为0。)"
-
-
-def draws(call):
-    """How many numpy draws a call takes (0, 1 or 2), and what it returned or raised."""
-    np.random.seed(99)
-    try:
-        out = call()
-    except Exception as e:  # noqa: BLE001
-        out = e
-    after = np.random.get_state()[2]
-    for n in range(3):
-        np.random.seed(99)
-        for _ in range(n):
-            np.random.randint(2, 2147483647)
-        if np.random.get_state()[2] == after:
-            return n, out
-    raise AssertionError("more than two draws")
 
 
 def pop(nind=6, lind=5, dtype=np.float64):

@@ -3,8 +3,8 @@
 // contiguous_as<T>(arr): an array argument as the kernels read it, a
 // C-contiguous, aligned array of element type T.  numpy.ascontiguousarray is
 // taken only when arr is not C-contiguous, astype(T) only when its dtype is
-// not T, so a C-contiguous T array is used in place and the caller's array is
-// never written.
+// not T (or the buffer is misaligned), so a C-contiguous T array is used in
+// place and the caller's array is never written.
 //
 // The per-gene (or per-row) vector argument: an argument that is None, one
 // Python number standing for every entry, or a numpy array of a fixed shape
@@ -22,6 +22,13 @@
 //       mvx::scalar_below_zero,  // scalar test on the Python number, or nullptr
 //       mvx::_checkA,          // element test on the converted array, or nullptr
 //       [](Py_ssize_t) { return 1.4826; }};  // None: every entry (may raise), or nullptr
+//
+// Scalar tests at hand: scalar_below_zero (x < 0), scalar_outside_unit
+// (x < 0 or x > 1, a probability), scalar_outside_factors (x < -0.25 or
+// x > 1.25); element tests: common/vecchecks.hpp.  A default that depends on
+// the length takes it as its argument, and may raise, e.g. a Pm of 1/Lind:
+//   [](Py_ssize_t n) { if (n == 0) mvx::raise(PyExc_ZeroDivisionError, "float division");
+//                      return 1.0 / static_cast<double>(n); }
 //
 // and reads the argument with
 //   vec_form(arg, {Lind}, kA)   -> VecArg<T>: None, the scalar as a double, or
@@ -126,12 +133,13 @@ inline VecArg<T> vec_form(py::handle arg, std::initializer_list<Py_ssize_t> shap
     return v;
 }
 
-// The argument as a vector of n entries (None: rule.dflt(n) each; a scalar:
-// float(x) each).
+// The argument as a vector of n entries (None: rule.dflt(n) each, the type
+// message for a rule without a default; a scalar: float(x) each).
 template <typename T>
 inline py::array_t<T> per_gene(py::handle arg, Py_ssize_t n, const VecRule<T>& rule) {
     VecArg<T> v = vec_form(arg, {n}, rule);
     if (v.kind == VecArg<T>::Array) return std::move(v.array);
+    if (v.kind == VecArg<T>::None && rule.dflt == nullptr) fail(rule.type_msg);  // a rule without a default takes no None
     const T value = v.kind == VecArg<T>::None ? rule.dflt(n) : static_cast<T>(v.scalar);
     py::array_t<T> out(n);
     T* p = out.mutable_data();

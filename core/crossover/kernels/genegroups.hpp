@@ -8,11 +8,13 @@
 //   - GeneGroups: the gene groups of a gene-ID buffer, as runs of the
 //     positions listed by ascending ID (position order, group starts, group
 //     sizes) and as a position -> group map with the members of each group;
-//   - for_each_pair, for_each_crossing_pair, for_each_global_row: the
-//     pairing of rows and the per-pair crossing draw, seeded by the Seeder
-//     rule of the Parallel flag (common/seeding.hpp, which also draws the
-//     parents of the global mode).  The recombination kernels (mixray,
-//     mixmid, mixgauss, mixsimbin) use the same loops.
+//   - for_each_pair, for_each_crossing_pair, for_each_global_row,
+//     for_each_global_gene: the pairing of rows, the per-pair crossing draw
+//     and the global rows (two distinct parents per row, or per gene for the
+//     recombination kernels), seeded by the Seeder rule of the Parallel flag
+//     (common/seeding.hpp, which also draws the parents of the global mode).
+//     The recombination kernels (mixray, mixmid, mixgauss, mixsimbin) use the
+//     same loops.
 //
 // Plain C++ over raw buffers, no Python.  Counts are int at the kernel
 // boundary (the frame guarantees 0 <= value <= 2^31 - 1); every offset is
@@ -182,6 +184,28 @@ inline void for_each_global_row(int Lind, T* dst, int Num, int randDelta, bool p
     const size_t L = extent(Lind), rows = extent(Num);
     Seeder<SeedOf, Discard> seeder(randDelta, parallel, seed_of);
     for (size_t k = 0; k < rows; ++k) detail::with_index(make, k, seeder.at(k), row(dst, k, L));
+}
+
+// Global mode gene by gene (the recombination kernels): result row k first
+// makes start(g, k), its own draws before its genes (a row factor, a fresh
+// Gaussian pair...), kept as the row's state; then every gene j draws its two
+// distinct parents p1, p2 (draw_parents) and takes gene(g, state, j, p1, p2).
+// The generator stays in a local for the row, so its state sits in registers.
+template <unsigned Discard = 0, typename T, typename Start, typename Gene>
+inline void for_each_global_gene(int Nind, int Lind, T* dst, int Num, int randDelta, bool parallel, Start&& start,
+                                 Gene&& gene) {
+    const size_t L = extent(Lind);
+    ParentDraw parents;
+    for_each_global_row<Discard>(Lind, dst, Num, randDelta, parallel, [&](CRand& shared, T* out, size_t k) {
+        CRand g(std::move(shared));
+        auto state = start(g, k);
+        for (size_t j = 0; j < L; ++j) {
+            size_t p1, p2;
+            parents(g, Nind, p1, p2);
+            out[j] = gene(g, state, j, p1, p2);
+        }
+        shared = std::move(g);
+    });
 }
 
 }  // namespace cx

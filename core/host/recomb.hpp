@@ -1,0 +1,162 @@
+// The Python-facing steps the real-valued recombination operators (mixray,
+// mixmid, mixgauss, mixsimbin) share once their own arguments are checked:
+// the rate as a double, the seed draw, the float64 population, the result
+// and the call of one kernel by pairing mode.
+//
+//   const auto run = mvx::recomb::start("mixfoo", chrom, shape, pairing, rate);
+//   mvx::recomb::run_per_gene(run, vec, Parallel, _mixfoo, _mixfoo_half, _mixfoo_gb);   // per-gene vector kernels
+//   mvx::recomb::run_line(run, alpha, Parallel, kLineKernels);                          // factor kernels
+//   return run.out;
+#pragma once
+
+#include "host/cxframe.hpp"
+#include "host/realpop.hpp"
+#include "host/vecarg.hpp"
+
+namespace mvx {
+namespace recomb {
+
+struct Run {
+    PopShape shape;
+    cx::Pairing pairing;
+    double pc;
+    int randDelta;
+    py::array_t<double> pop;  // C-contiguous float64, Nind x Lind
+    int rows;                 // result rows
+    py::array_t<double> out;  // uninitialised, rows x Lind
+
+    const double* src() const { return pop.data(); }
+    double* dst() { return data(out); }
+};
+
+// pc = float(rate), the seed, the population made C-contiguous float64 (after
+// the seed: a failed conversion has drawn it), the result allocated.
+inline Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairing& p,
+                 const py::object& rate) {
+    Run r{s, p, cx::rate_value(rate), 0, {}, 0, {}};
+    r.randDelta = rand_delta();
+    r.pop = f64_population(chrom, s, name);
+    r.rows = cx::clamp_rows(p, s.Nind);
+    r.out = empty<double>(r.rows, s.Lind);
+    return r;
+}
+
+// Kernels over a per-gene vector (mixgauss A, mixsimbin n).
+using GenePairKernel = void (*)(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* v,
+                                int randDelta, double pc, bool Parallel);
+using GeneGlobalKernel = void (*)(const double* OldChrom, int Nind, int Lind, double* NewChrom, int rows,
+                                  const double* v, int randDelta, bool Parallel);
+
+inline void run_per_gene(Run& r, const py::array_t<double>& v, bool Parallel, GenePairKernel full,
+                         GenePairKernel half, GeneGlobalKernel global) {
+    const int N = r.shape.Nind, L = r.shape.Lind;
+    if (r.pairing.global) global(r.src(), N, L, r.dst(), r.rows, v.data(), r.randDelta, Parallel);
+    else (r.pairing.first_only ? half : full)(r.src(), N, L, r.dst(), v.data(), r.randDelta, r.pc, Parallel);
+}
+
+// The nine kernels of a line recombination (mixray; mixmid, whose scalar
+// pairwise kernels are mixray's): random, array and scalar factors, each
+// pairwise with both children, with the first child only, and global.
+struct LineKernels {
+    using Pair = void (*)(const double*, int, int, double*, int, bool, double);
+    using PairArray = void (*)(const double*, int, int, double*, const double*, int, bool, double);
+    using PairScalar = void (*)(const double*, int, int, double*, int, bool, double, double);
+    using Global = void (*)(const double*, int, int, double*, int, int, bool);
+    using GlobalArray = void (*)(const double*, int, int, double*, int, const double*, int, bool);
+    using GlobalScalar = void (*)(const double*, int, int, double*, int, int, bool, double);
+    Pair full, half;
+    PairArray full_array, half_array;
+    PairScalar full_scalar, half_scalar;
+    Global global;
+    GlobalScalar global_scalar;
+    GlobalArray global_array;
+};
+
+inline void run_line(Run& r, const VecArg<double>& alpha, bool Parallel, const LineKernels& k) {
+    const int N = r.shape.Nind, L = r.shape.Lind;
+    const double* src = r.src();
+    double* dst = r.dst();
+    const bool first = r.pairing.first_only;
+    using A = VecArg<double>;
+    if (r.pairing.global) {
+        if (alpha.kind == A::None) k.global(src, N, L, dst, r.rows, r.randDelta, Parallel);
+        else if (alpha.kind == A::Scalar) k.global_scalar(src, N, L, dst, r.rows, r.randDelta, Parallel, alpha.scalar);
+        else k.global_array(src, N, L, dst, r.rows, alpha.array.data(), r.randDelta, Parallel);
+    } else if (alpha.kind == A::None) {
+        (first ? k.half : k.full)(src, N, L, dst, r.randDelta, Parallel, r.pc);
+    } else if (alpha.kind == A::Scalar) {
+        (first ? k.half_scalar : k.full_scalar)(src, N, L, dst, r.randDelta, Parallel, r.pc, alpha.scalar);
+    } else {
+        (first ? k.half_array : k.full_array)(src, N, L, dst, alpha.array.data(), r.randDelta, Parallel, r.pc);
+    }
+}
+
+// The body of a line recombination operator (mixray, mixmid): Parallel,
+// shape, the one-row return (a copy, or with `one_row_self` the object
+// itself), RecOpt, Half_N, Alpha (a vector of Nind factors, or with
+// `alpha_matrix` an Nind x Lind matrix), then the kernel.
+struct LineOperator {
+    const char* name;
+    const char* parallel_msg;
+    const char* rate_msg;
+    VecRule<double> alpha;
+    bool alpha_matrix;
+    bool one_row_self;
+    LineKernels kernels;
+};
+
+inline py::object line_operator(const LineOperator& op, const py::args& args, const py::kwargs& kw) {
+    auto a = bind(op.name, args, kw,
+                  {req("OldChrom"), opt("RecOpt", 0.7), opt("Half_N", false), opt("Alpha"), opt("Parallel", false)});
+    const bool Parallel = parallel_flag(a[4], op.parallel_msg);
+    const PopShape s = pop_shape(a[0]);
+    if (s.Nind == 1) return op.one_row_self ? a[0] : a[0].attr("copy")();
+    const py::object rate = cx::checked_rate(a[1], 0.7, op.rate_msg);
+    const cx::Pairing p = cx::pairing(op.name, a[2]);
+    const VecArg<double> alpha =
+        op.alpha_matrix ? vec_form(a[3], {s.Nind, s.Lind}, op.alpha) : vec_form(a[3], {s.Nind}, op.alpha);
+    Run r = start(op.name, a[0], s, p, rate);
+    run_line(r, alpha, Parallel, op.kernels);
+    return std::move(r.out);
+}
+
+}  // namespace recomb
+}  // namespace mvx
+
+// ------------------------------------------------------- help texts --
+// Passages the four help texts share.  KIND is "重组" (mixray, mixmid) or
+// "交叉" (mixgauss, mixsimbin); RATE the rate's name, RATE_PADDED the same
+// padded to the column of the argument list.
+
+// Description: pairing by Half_N, up to the global mode's first words.
+#define MVX_RECOMB_DOC_PAIRING(KIND) \
+    "    配对规则: 当Half_N为bool类型时, 种群的前一半个体依次与后一半个体配对" KIND "\n" \
+    MVX_CX_DOC_PAIRING_HALVES \
+    "    返回Nind//2个个体(整除)。当Half_N为大于0的int时进行全局" KIND ": 子代个体的每个基因\n"
+
+#define MVX_RECOMB_DOC_SYNTAX(NAME, RATE, EXTRA) \
+    "语法:\n" \
+    "    NewChrom = " NAME "(OldChrom)\n" \
+    "    NewChrom = " NAME "(OldChrom, " RATE ")\n" \
+    "    NewChrom = " NAME "(OldChrom, " RATE ", Half_N)\n" \
+    "    NewChrom = " NAME "(OldChrom, " RATE ", Half_N, " EXTRA ")\n" \
+    "    NewChrom = " NAME "(OldChrom, " RATE ", Half_N, " EXTRA ", Parallel)\n"
+
+// Inputs: OldChrom, the rate (RATE_TEXT: what it is, e.g. "重组概率(recombination rate)")
+// and Half_N.
+#define MVX_RECOMB_DOC_INPUTS(RATE_PADDED, RATE, RATE_TEXT, KIND) \
+    "输入参数:\n" \
+    "    OldChrom : array - 种群染色体矩阵(每行一个个体, 每列一个基因)。\n" \
+    "    " RATE_PADDED ": float - " RATE_TEXT ", 取值在[0, 1]之间, 缺省或为None时为0.7。\n" \
+    MVX_CX_DOC_INPUT_HALF_N_BOOL \
+    "               为大于0的int时: 表示进行全局" KIND ", 其值为返回的子代个数,\n" \
+    "               超过种群个体数时取种群个体数; 全局" KIND "时" RATE "不起作用。\n"
+
+// Parallel, the output and the version.
+#define MVX_RECOMB_DOC_END(KIND) \
+    MVX_CX_DOC_INPUT_PARALLEL \
+    "\n" \
+    "输出参数:\n" \
+    "    NewChrom : array - " KIND "后得到的新种群染色体矩阵。\n" \
+    "\n" \
+    MVX_CX_DOC_VERSION

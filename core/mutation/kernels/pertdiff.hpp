@@ -1,0 +1,187 @@
+// Differential-evolution mutation (pertdiff): every unit, a result row or,
+// with a mask, one selected element, is a base vector plus one or two scaled
+// differences of two further vectors,
+//     v = (x1 - x2) * F1 + x0                         (one pair)
+//     v = (x3 - x4) * F2 + ((x1 - x2) * F1 + x0)      (two pairs),
+// then guarded, repaired by FixType and rounded where discrete (mutation/
+// kernels/fixvalue.hpp).  Each of the five vectors is a random donor drawn
+// without replacement from the population, a row named by an index vector,
+// or a row of a matrix the caller gives.
+//
+// The draws of a unit, in this order: its random donors in entry order (one
+// rand() each), a random F1 and then F2 for a negative factor (one rand()
+// each), then, column by column, one rand() per value random repair moves.
+// Parallel false seeds once per call, Parallel true reseeds with
+// randDelta + k before unit k.
+//
+// Donor pool: every unit starts from the full pool of the Nind rows without
+// the unit's own row when the result has Nind rows (a one-row population
+// keeps its row), and draws as randomChoice/update_restNum do
+// (common/randomchoice.hpp), refilling when it runs dry.  One pool serves the
+// whole call: after a unit only the slots it wrote (its own row's slot and
+// one per draw, at most six) are set back to -1, which leaves the full pool
+// again, since any refill on the way left every other slot full.
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/crand.hpp"
+#include "common/randomchoice.hpp"
+#include "common/seeding.hpp"
+#include "mutation/kernels/fixvalue.hpp"
+
+namespace mvx {
+namespace pertdiff {
+
+// The kinds of an entry (base or difference vector).
+enum Kind : int { kRandom = 0, kIndex = 1, kMatrix = 2 };
+
+struct Entry {
+    const double* data;  // kIndex: one row number (as a double) per result row; kMatrix: rows of Lind values
+    int kind;
+};
+
+// The donor pool of one call (see above).
+class DonorPool {
+public:
+    explicit DonorPool(int32_t nind) : pool_(nind > 0 ? static_cast<size_t>(nind) : 0, -1), n_(nind) {}
+
+    // The pool of a unit of row i; `exclude` takes row i out (unless it is
+    // the only row).
+    void start(size_t i, bool exclude) {
+        rest_ = n_;
+        touched_n_ = 0;
+        if (exclude && n_ > 1) {
+            pool_[i] = n_ - 1;
+            touch(i);
+            rest_ = n_ - 1;
+        }
+    }
+
+    // One donor: randomChoice, then update_restNum.
+    int32_t draw(CRand& g) {
+        const int32_t s = g.below(rest_);
+        const int32_t v = pool_take(pool_.data(), rest_, s);
+        touch(static_cast<size_t>(s));
+        rest_ = update_restNum(pool_.data(), pool_.size() * sizeof(int32_t), n_, rest_);
+        return v;
+    }
+
+    // The full pool again.
+    void finish() {
+        for (size_t t = 0; t < touched_n_; ++t) pool_[touched_[t]] = -1;
+    }
+
+private:
+    void touch(size_t s) { touched_[touched_n_++] = s; }
+
+    std::vector<int32_t> pool_;
+    int32_t n_;
+    int32_t rest_ = 0;
+    size_t touched_[6] = {};
+    size_t touched_n_ = 0;
+};
+
+// The kernel family: Masked units are the selected elements maskIdx[k] of a
+// newNind x Lind grid (row maskIdx[k] / Lind, column maskIdx[k] mod Lind),
+// written to out[k]; plain units are the newNind result rows, written to
+// out + i * Lind.  DN is the number of difference pairs (entries 2 * DN + 1).
+// lbs and ubs are widened in place.  A random entry needs Nind >= 1 when
+// there is a unit (the caller's check).
+template <bool Masked, int DN>
+inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
+                double F1, double F2, double* out, const int64_t* maskIdx, size_t trueLen, int newNind,
+                const Entry* entries, int FixType, int randDelta, bool Parallel) {
+    constexpr int kEntries = 2 * DN + 1;
+    const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
+    const size_t units = Masked ? trueLen : (newNind > 0 ? static_cast<size_t>(newNind) : 0);
+    pert::Columns cols(lbs, ubs, varTypes, L);
+    bool random = false;
+    for (int e = 0; e < kEntries; ++e) random = random || entries[e].kind == kRandom;
+    DonorPool pool(random ? Nind : 0);
+    const bool exclude = newNind == Nind;
+    Seeder<> seeder(randDelta, Parallel);
+
+    pert::with_fix(FixType, [&](auto rule) {
+        constexpr int R = decltype(rule)::value;
+        for (size_t k = 0; k < units; ++k) {
+            CRand& g = seeder.at(k);
+            const size_t i = Masked ? static_cast<size_t>(maskIdx[k]) / L : k;
+            const double* x[kEntries];
+            if (random) pool.start(i, exclude);
+            for (int e = 0; e < kEntries; ++e) {
+                const Entry& en = entries[e];
+                if (en.kind == kRandom) {
+                    x[e] = chrom + static_cast<size_t>(pool.draw(g)) * L;
+                } else if (en.kind == kIndex) {
+                    x[e] = chrom + static_cast<size_t>(static_cast<int64_t>(en.data[i])) * L;
+                } else {
+                    x[e] = en.data + i * L;
+                }
+            }
+            if (random) pool.finish();
+            const double f1 = F1 < 0 ? g.uniform() : F1;
+            double f2 = F2;
+            if constexpr (DN == 2) f2 = F2 < 0 ? g.uniform() : F2;
+            auto gene = [&](size_t j) {
+                if (cols.guarded(j)) return cols.finish(j, cols.lbs[j]);
+                double v = (x[1][j] - x[2][j]) * f1 + x[0][j];
+                if constexpr (DN == 2) v = (x[3][j] - x[4][j]) * f2 + v;
+                return cols.finish(j, pert::fix<R>(cols, j, v, g));
+            };
+            if constexpr (Masked) {
+                out[k] = gene(static_cast<size_t>(maskIdx[k]) % L);
+            } else {
+                double* row = out + k * L;
+                for (size_t j = 0; j < L; ++j) row[j] = gene(j);
+            }
+        }
+    });
+}
+
+}  // namespace pertdiff
+
+// The four kernels: one or two difference pairs, result rows or masked
+// elements.
+
+inline void _pertdiff_1(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
+                        double F, double* NewChrom, int NewChrom_Nind, const double* r0, const double* r1,
+                        const double* r2, int ndim0, int ndim1, int ndim2, int FixType, int randDelta, bool Parallel) {
+    const pertdiff::Entry e[3] = {{r0, ndim0}, {r1, ndim1}, {r2, ndim2}};
+    pertdiff::run<false, 1>(OldChrom, Nind, Lind, lbs, ubs, varTypes, F, F, NewChrom, nullptr, 0, NewChrom_Nind, e,
+                            FixType, randDelta, Parallel);
+}
+
+inline void _pertdiff_2(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
+                        double F1, double F2, double* NewChrom, int NewChrom_Nind, const double* r0, const double* r1,
+                        const double* r2, const double* r3, const double* r4, int ndim0, int ndim1, int ndim2,
+                        int ndim3, int ndim4, int FixType, int randDelta, bool Parallel) {
+    const pertdiff::Entry e[5] = {{r0, ndim0}, {r1, ndim1}, {r2, ndim2}, {r3, ndim3}, {r4, ndim4}};
+    pertdiff::run<false, 2>(OldChrom, Nind, Lind, lbs, ubs, varTypes, F1, F2, NewChrom, nullptr, 0, NewChrom_Nind, e,
+                            FixType, randDelta, Parallel);
+}
+
+inline void _pertdiff_1_mask(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
+                             const int32_t* varTypes, double F, double* NewChrom, const int64_t* MaskIdx,
+                             size_t True_len, int NewChrom_Nind, const double* r0, const double* r1, const double* r2,
+                             int ndim0, int ndim1, int ndim2, int FixType, int randDelta, bool Parallel) {
+    const pertdiff::Entry e[3] = {{r0, ndim0}, {r1, ndim1}, {r2, ndim2}};
+    pertdiff::run<true, 1>(OldChrom, Nind, Lind, lbs, ubs, varTypes, F, F, NewChrom, MaskIdx, True_len, NewChrom_Nind,
+                           e, FixType, randDelta, Parallel);
+}
+
+inline void _pertdiff_2_mask(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
+                             const int32_t* varTypes, double F1, double F2, double* NewChrom, const int64_t* MaskIdx,
+                             size_t True_len, int NewChrom_Nind, const double* r0, const double* r1, const double* r2,
+                             const double* r3, const double* r4, int ndim0, int ndim1, int ndim2, int ndim3, int ndim4,
+                             int FixType, int randDelta, bool Parallel) {
+    const pertdiff::Entry e[5] = {{r0, ndim0}, {r1, ndim1}, {r2, ndim2}, {r3, ndim3}, {r4, ndim4}};
+    pertdiff::run<true, 2>(OldChrom, Nind, Lind, lbs, ubs, varTypes, F1, F2, NewChrom, MaskIdx, True_len,
+                           NewChrom_Nind, e, FixType, randDelta, Parallel);
+}
+
+}  // namespace mvx

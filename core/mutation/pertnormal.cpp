@@ -1,0 +1,132 @@
+// pertnormal: Gaussian mutation of a real-and-integer population.
+#include "host/host.hpp"
+#include "host/realmut.hpp"
+#include "host/realpop.hpp"
+#include "host/vecarg.hpp"
+#include "mutation/kernels/pertnormal.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "pertnormal : function - 高斯变异算子(Gaussian mutation)\n"
+    "\n"
+    "描述:\n"
+    "    对实整数值编码的种群进行高斯变异: 每个基因以各自的变异概率发生变异, 变异后的值服从\n"
+    "    以原值(或搜索域中心)为均值的正态分布。之后所有基因都按FixType修复回译码矩阵FieldDR\n"
+    "    的边界之内, 离散变量对应的基因再四舍五入为整数(0.5向远离0的方向取整)。\n"
+    "\n"
+    "语法:\n"
+    "    NewChrom = pertnormal(Encoding, OldChrom, FieldDR)\n"
+    "    NewChrom = pertnormal(Encoding, OldChrom, FieldDR, Pm)\n"
+    "    NewChrom = pertnormal(Encoding, OldChrom, FieldDR, Pm, Sigma3)\n"
+    "    NewChrom = pertnormal(Encoding, OldChrom, FieldDR, Pm, Sigma3, Middle)\n"
+    "    NewChrom = pertnormal(Encoding, OldChrom, FieldDR, Pm, Sigma3, Middle, FixType)\n"
+    "    NewChrom = pertnormal(Encoding, OldChrom, FieldDR, Pm, Sigma3, Middle, FixType, Parallel)\n"
+    "\n"
+    "输入参数:\n"
+    MVX_RI_DOC_INPUTS
+    "    Pm       - 每个基因的变异概率, 缺省或为None时为1 / 染色体长度。可以是float或int\n"
+    "               (所有基因共用), 也可以是长度等于染色体长度的一维array(每个基因一个概率),\n"
+    "               取值都必须在[0, 1]之间。\n"
+    "    Sigma3   - 正态分布的3倍标准差, 缺省或为None时为False。可以是:\n"
+    "               False: 标准差为(ub - lb) / 6, 即3倍标准差为搜索域宽度的一半;\n"
+    "               True: 标准差为min(|ub - x|, |x - lb|) / 3, x为基因的原值;\n"
+    "               float或int: 所有基因共用的3倍标准差, 不能小于0;\n"
+    "               一维array: 每个基因各自的3倍标准差, 长度等于染色体长度, 元素不能小于0。\n"
+    "               对离散变量, 给定的3倍标准差会先加上0.499999。\n"
+    "    Middle   - bool, 为True时以搜索域的中心(lb + ub) / 2为均值, 否则以基因的原值为均值;\n"
+    "               缺省或为None时为False。\n"
+    MVX_RI_DOC_FIXTYPE
+    "    Parallel - bool, 随机数方案, 缺省或为None时为False; 为True时每个个体的随机数只取决于\n"
+    "               随机种子和它的行号。\n"
+    "\n"
+    MVX_RI_DOC_OUTPUT
+    "\n"
+    "参考文献:\n"
+    "    T. Back, H.-P. Schwefel. An Overview of Evolutionary Algorithms for Parameter Optimization.\n"
+    "    Evolutionary Computation, 1993, 1(1): 1-23.\n"
+    "\n"
+    MVX_DOC_VERSION;
+
+static double one_per_gene(Py_ssize_t n) {
+    if (n == 0) mvx::raise(PyExc_ZeroDivisionError, "float division");
+    return 1.0 / static_cast<double>(n);
+}
+
+static const mvx::VecRule<double> kPm{
+    "error in pertnormal: Pm must be in [0, 1]. (变异概率Pm必须在[0, 1]之间。)",
+    "error in pertnormal: Pm must be a vector if Pm is an Numpy ndarray. (当Pm是Numpy ndarray类型时，Pm必须是一个一维数组。)",
+    "error in pertnormal: Pm must be a vector which length is equal the length of chromosome. "
+    "(当Pm是Numpy ndarray一维数组时，长度必须等于染色体长度。)",
+    "error in pertnormal: Every element in Pm must be in [0, 1] if Pm is an array. (各变异概率Pm必须在[0, 1]之间。)",
+    "error in pertnormal: The type of Pm must be int, float or Numpy ndarray. "
+    "(变异概率Pm必须是float, int或者Numpy ndarray类型。)",
+    mvx::scalar_outside_unit,
+    mvx::pert::_checkP,
+    one_per_gene};
+
+static const char* const kSigmaIllegal =
+    "error in pertnormal: Sigma3 illegal. (输入参数Sigma3不合法，详见pertnormal帮助文档。)";
+static const mvx::VecRule<double> kSigma3{
+    "error in pertnormal: Sigma3 must not be smaller than 0 when it is a scalar. (当输入参数Sigma3是个标量时，它必须不小于0。)",
+    kSigmaIllegal,
+    kSigmaIllegal,
+    "error in pertnormal: All elements of Sigma3 must not be smaller than 0 when it is a array. "
+    "(当输入参数Sigma3是个Numpy ndarray一维数组时，它的所有元素必须不小于0。)",
+    kSigmaIllegal,
+    mvx::scalar_below_zero,
+    mvx::_checkA,
+    nullptr};
+
+static py::object pertnormal(py::args args, py::kwargs kw) {
+    using namespace mvx;
+    auto a = bind("pertnormal", args, kw,
+                  {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("Sigma3", false),
+                   opt("Middle", false), opt("FixType", 1), opt("Parallel", false)});
+    const py::object &OldChrom = a[1], &FieldDR = a[2];
+    if (differs(a[0], "RI")) fail("error in pertnormal: Encoding must be RI. (染色体编码必须是实整数值编码。)");
+    const bool Parallel =
+        parallel_flag(a[7], "error in pertnormal: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const int FixType =
+        fix_type(a[6], "error in pertnormal: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
+    if (!py::isinstance<py::array>(FieldDR))
+        fail("error in pertnormal: FieldDR must be an array. (区域描述器FieldDR必须是Numpy ndarray类型矩阵。)");
+    const PopShape shape = pop_shape(OldChrom);
+    const int Lind = shape.Lind;
+    field_shape(FieldDR, Lind, "error in pertnormal: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
+                "error in pertnormal: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群的列数。)");
+    py::array_t<double> pm = per_gene(a[3], Lind, kPm);
+    const py::object Middle = a[5].is_none() ? py::object(py::bool_(false)) : a[5];
+    const py::object Sigma3 = a[4].is_none() ? py::object(py::bool_(false)) : a[4];
+    const bool flag_form = is_bool(Sigma3);
+    VecArg<double> sigma;
+    if (!flag_form) sigma = vec_form(Sigma3, {Lind}, kSigma3);
+
+    py::array_t<double> chrom = f64_population(OldChrom, shape, "pertnormal");
+    py::array_t<double> NewChrom = empty<double>(shape.Nind, Lind);
+    const int randDelta = rand_delta();
+    FieldCopy f = field_rows(FieldDR, static_cast<size_t>(Lind), "pertnormal");
+    // Middle counts as the int of Middle * 1 (a float truncates); an object
+    // without one raises TypeError, after the seed draw.
+    py::object times_one = py::reinterpret_steal<py::object>(PyNumber_Multiply(Middle.ptr(), py::int_(1).ptr()));
+    if (!times_one) throw py::error_already_set();
+    const int middle = to_c_int_number(times_one);
+
+    const double* x = chrom.data();
+    double* out = data(NewChrom);
+    if (flag_form)
+        _pertnormal_bool(x, shape.Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), out, pm.data(),
+                         Sigma3.ptr() == Py_True ? 1 : 0, middle, FixType, randDelta, Parallel);
+    else if (sigma.kind == VecArg<double>::Scalar)
+        _pertnormal_scalar(x, shape.Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), sigma.scalar, out,
+                           pm.data(), middle, FixType, randDelta, Parallel);
+    else
+        _pertnormal_array(x, shape.Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), out, pm.data(),
+                          sigma.array.data(), middle, FixType, randDelta, Parallel);
+    return ri_result(std::move(NewChrom), f.varTypes, "pertnormal");
+}
+
+PYBIND11_MODULE(pertnormal, m) {
+    mvx::import_numpy();
+    mvx::def(m, "pertnormal", &pertnormal, kDoc);
+}
