@@ -161,3 +161,12 @@ def faults_from(order, k):
         for key, value in extra.items():
             kw.setdefault(key, value)
     return kw
+
+
+def inside(got, F, slack=0.0):
+    """Every gene within [lb - slack, ub + slack] of its column, and whole
+    where the column is discrete."""
+    got = got.astype(np.float64)
+    assert np.all((got >= F[0] - slack) & (got <= F[1] + slack))
+    disc = F[2] == 1
+    assert np.all(got[:, disc] == np.round(got[:, disc]))

@@ -6,10 +6,12 @@ import math
 
 import numpy as np
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
-from _genewise_model import call as call_with
+from _genewise_model import inside, call as call_with
 from _genewise_model import common_cases, faults_from, pertbreed_model, pm_cases, same
-from _realmut_model import SEED, seeds  # noqa: F401
+from _realmut_model import SEED, repair_cases, seeds  # noqa: F401
 from models import glibc_only
 from morvex.core.pertbreed import pertbreed
 
@@ -217,3 +219,15 @@ def test_one_seed_and_arguments_untouched(seeds):
         same(a, b)
     assert pertbreed.__doc__.startswith("pertbreed : function - ")
     assert "(Mutation of Breeder Genetic Algorithm)" in pertbreed.__doc__
+
+
+# -------------------------------------------------------------- invariant --
+
+@settings(max_examples=150, deadline=None)
+@given(repair_cases(), st.integers(0, 30))
+def test_every_rule_lands_inside_the_bounds(case, gradient):
+    """The span never exceeds the range, so every repair rule brings a gene
+    back within [lb, ub]."""
+    X, F, factor, fix, delta = case
+    np.random.seed(delta % 2**32)
+    inside(pertbreed("RI", X, F, None, factor / 3, gradient, fix), F)

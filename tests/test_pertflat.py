@@ -6,9 +6,11 @@ import math
 
 import numpy as np
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
-from _genewise_model import call, common_cases, faults_from, pertflat_model, pm_cases, same
-from _realmut_model import SEED, seeds  # noqa: F401
+from _genewise_model import inside, call, common_cases, faults_from, pertflat_model, pm_cases, same
+from _realmut_model import SEED, repair_cases, seeds  # noqa: F401
 from models import glibc_only
 from morvex.core.pertflat import pertflat
 
@@ -194,3 +196,14 @@ def test_one_seed_and_arguments_untouched(seeds):
     for a, b in zip((X, F, pm, alpha), keep):
         same(a, b)
     assert pertflat.__doc__.startswith("pertflat : function - 均匀变异算子(Uniform mutation)")
+
+
+# -------------------------------------------------------------- invariant --
+
+@settings(max_examples=150, deadline=None)
+@given(repair_cases(), st.booleans())
+def test_every_rule_lands_inside_the_bounds(case, middle):
+    X, F, factor, fix, delta = case
+    np.random.seed(delta % 2**32)
+    inside(pertflat("RI", X, F, 0.7, factor * 10, middle, fix), F)
+    inside(pertflat("RI", X, F, 0.7, factor > 1.5, middle, fix), F)

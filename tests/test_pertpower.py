@@ -5,9 +5,11 @@ import math
 
 import numpy as np
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
-from _genewise_model import call, common_cases, faults_from, pertpower_model, pm_cases, same
-from _realmut_model import SEED, seeds  # noqa: F401
+from _genewise_model import inside, call, common_cases, faults_from, pertpower_model, pm_cases, same
+from _realmut_model import SEED, repair_cases, seeds  # noqa: F401
 from models import glibc_only
 from morvex.core.pertpower import pertpower
 
@@ -167,3 +169,15 @@ def test_one_seed_and_arguments_untouched(seeds):
     for a, b in zip((X, F, pm, disi), keep):
         same(a, b)
     assert pertpower.__doc__.startswith("pertpower : function - 多项式变异算子(Polynomial mutation)")
+
+
+# -------------------------------------------------------------- invariant --
+
+@settings(max_examples=150, deadline=None)
+@given(repair_cases())
+def test_the_step_stays_inside_the_repaired_bounds(case):
+    """The repaired value lies within the bounds and the polynomial step
+    keeps it there (up to rounding)."""
+    X, F, factor, fix, delta = case
+    np.random.seed(delta % 2**32)
+    inside(pertpower("RI", X, F, 0.8, factor * 10, fix), F, 1e-9 * (np.ptp(F[:2], axis=0) + 1))
