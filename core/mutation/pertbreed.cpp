@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "common/int32.hpp"
+#include "host/genewise.hpp"
 #include "host/host.hpp"
-#include "host/pmarg.hpp"
 #include "host/realmut.hpp"
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
@@ -33,9 +33,7 @@ static const char* const kDoc =
     "\n"
     "输入参数:\n"
     MVX_RI_DOC_INPUTS
-    "    Pm       - 每个基因的变异概率, 缺省或为None时为1 / 染色体长度。可以是float或int\n"
-    "               (所有基因共用), 也可以是长度等于染色体长度的一维array(每个基因一个概率),\n"
-    "               取值都必须在[0, 1]之间。\n"
+    MVX_PM_DOC
     "    MutShrink- 压缩率, 缺省或为None时为0.5。可以是float或int(所有基因共用), 也可以是长度\n"
     "               等于染色体长度的一维array, 取值都必须在[0, 1]之间。\n"
     "    Gradient - 梯度数, 缺省或为None时为20。可以是不小于0的int(所有基因共用), 也可以是长度\n"
@@ -46,8 +44,7 @@ static const char* const kDoc =
     "               修复时用变量的范围与压缩率之积代替范围。例如下界为0、上界为2、压缩率为1时:\n"
     "               截断修复把3.1修复为2, 把-3.1修复为0; 循环修复把3.1修复为1.1, 把-3.1修复为0.9;\n"
     "               往复修复把3.1修复为0.9, 把-3.1修复为1.1; 随机修复在[0, 2)内随机取值。\n"
-    "    Parallel - bool, 随机数方案, 缺省或为None时为False; 为True时每个个体的随机数只取决于\n"
-    "               随机种子和它的行号。\n"
+    MVX_PARALLEL_ROWS_DOC
     "\n"
     MVX_RI_DOC_OUTPUT
     "\n"
@@ -136,13 +133,10 @@ static py::object pertbreed(py::args args, py::kwargs kw) {
     const int FixType =
         fix_type(a[6], "error in pertbreed: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
-    py::array_t<double> chrom = f64_population(OldChrom, shape, "pertbreed");
-    py::array_t<double> NewChrom = empty<double>(shape.Nind, Lind);
-    const int randDelta = rand_delta();
-    FieldCopy f = field_rows(FieldDR, static_cast<size_t>(Lind), "pertbreed");
-    _pertbreed(chrom.data(), shape.Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), data(NewChrom),
-               pm.data(), shrink.data(), gradient.data(), FixType, randDelta, Parallel);
-    return ri_result(std::move(NewChrom), f.varTypes, "pertbreed");
+    GeneCall c = gene_call(OldChrom, FieldDR, shape, "pertbreed");
+    _pertbreed(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(),
+               pm.data(), shrink.data(), gradient.data(), FixType, c.randDelta, Parallel);
+    return c.result("pertbreed");
 }
 
 PYBIND11_MODULE(pertbreed, m) {

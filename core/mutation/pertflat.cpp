@@ -1,8 +1,8 @@
 // pertflat: uniform mutation of a real-and-integer population.
 #include <cmath>
 
+#include "host/genewise.hpp"
 #include "host/host.hpp"
-#include "host/pmarg.hpp"
 #include "host/realmut.hpp"
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
@@ -30,9 +30,7 @@ static const char* const kDoc =
     "\n"
     "输入参数:\n"
     MVX_RI_DOC_INPUTS
-    "    Pm       - 每个基因的变异概率, 缺省或为None时为1 / 染色体长度。可以是float或int\n"
-    "               (所有基因共用), 也可以是长度等于染色体长度的一维array(每个基因一个概率),\n"
-    "               取值都必须在[0, 1]之间。\n"
+    MVX_PM_DOC
     "    Alpha    - 均匀分布的半径, 缺省或为None时为False。可以是:\n"
     "               False: 半径为搜索域宽度的一半(ub - lb) / 2;\n"
     "               True: 半径为min(|ub - x|, |x - lb|), x为基因变异前的值;\n"
@@ -42,8 +40,7 @@ static const char* const kDoc =
     "    Middle   - bool, 为True时以搜索域的中心(lb + ub) / 2为中心, 否则以基因变异前的值为中心;\n"
     "               缺省或为None时为False。\n"
     MVX_RI_DOC_FIXTYPE
-    "    Parallel - bool, 随机数方案, 缺省或为None时为False; 为True时每个个体的随机数只取决于\n"
-    "               随机种子和它的行号。\n"
+    MVX_PARALLEL_ROWS_DOC
     "\n"
     MVX_RI_DOC_OUTPUT
     "\n"
@@ -101,22 +98,17 @@ static py::object pertflat(py::args args, py::kwargs kw) {
             fail(kAlphaIllegal);
     }
 
-    py::array_t<double> chrom = f64_population(OldChrom, shape, "pertflat");
-    py::array_t<double> NewChrom = empty<double>(shape.Nind, Lind);
-    const int randDelta = rand_delta();
-    FieldCopy f = field_rows(FieldDR, static_cast<size_t>(Lind), "pertflat");
-    const double* x = chrom.data();
-    double* out = data(NewChrom);
+    GeneCall c = gene_call(OldChrom, FieldDR, shape, "pertflat");
     if (flag_form)
-        _pertflat_bool(x, shape.Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), out, pm.data(),
-                       Alpha.ptr() == Py_True ? 1 : 0, Middle, FixType, randDelta, Parallel);
+        _pertflat_bool(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
+                       Alpha.ptr() == Py_True ? 1 : 0, Middle, FixType, c.randDelta, Parallel);
     else if (alpha.kind == VecArg<double>::Scalar)
-        _pertflat_scalar(x, shape.Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), out, pm.data(),
-                         static_cast<double>(static_cast<float>(alpha.scalar)), Middle, FixType, randDelta, Parallel);
+        _pertflat_scalar(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
+                         static_cast<double>(static_cast<float>(alpha.scalar)), Middle, FixType, c.randDelta, Parallel);
     else
-        _pertflat_array(x, shape.Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), out, pm.data(),
-                        alpha.array.data(), Middle, FixType, randDelta, Parallel);
-    return ri_result(std::move(NewChrom), f.varTypes, "pertflat");
+        _pertflat_array(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
+                        alpha.array.data(), Middle, FixType, c.randDelta, Parallel);
+    return c.result("pertflat");
 }
 
 PYBIND11_MODULE(pertflat, m) {

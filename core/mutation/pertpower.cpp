@@ -1,6 +1,6 @@
 // pertpower: polynomial mutation of a real-and-integer population.
+#include "host/genewise.hpp"
 #include "host/host.hpp"
-#include "host/pmarg.hpp"
 #include "host/realmut.hpp"
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
@@ -28,9 +28,7 @@ static const char* const kDoc =
     "\n"
     "输入参数:\n"
     MVX_RI_DOC_INPUTS
-    "    Pm       - 每个基因的变异概率, 缺省或为None时为1 / 染色体长度。可以是float或int\n"
-    "               (所有基因共用), 也可以是长度等于染色体长度的一维array(每个基因一个概率),\n"
-    "               取值都必须在[0, 1]之间。\n"
+    MVX_PM_DOC
     "    DisI     - 分布指数, 缺省或为None时为20。可以是float或int(所有基因共用), 也可以是长度\n"
     "               等于染色体长度的一维array, 取值都必须不小于0。分布指数越大, 变异的步长越小。\n"
     MVX_RI_DOC_FIXTYPE
@@ -83,17 +81,14 @@ static py::object pertpower(py::args args, py::kwargs kw) {
     const int FixType =
         fix_type(a[5], "error in pertpower: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
-    py::array_t<double> chrom = f64_population(OldChrom, shape, "pertpower");
-    py::array_t<double> NewChrom = empty<double>(shape.Nind, Lind);
-    const int randDelta = rand_delta();
-    FieldCopy f = field_rows(FieldDR, static_cast<size_t>(Lind), "pertpower");
+    GeneCall c = gene_call(OldChrom, FieldDR, shape, "pertpower");
     if (shape.Nind == 1)
-        _pertpower_1D(chrom.data(), Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), data(NewChrom), pm.data(),
-                      disI.data(), FixType, randDelta, Parallel);
+        _pertpower_1D(c.x(), Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
+                      disI.data(), FixType, c.randDelta, Parallel);
     else
-        _pertpower(chrom.data(), shape.Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), data(NewChrom),
-                   pm.data(), disI.data(), FixType, randDelta, Parallel);
-    return ri_result(std::move(NewChrom), f.varTypes, "pertpower");
+        _pertpower(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(),
+                   pm.data(), disI.data(), FixType, c.randDelta, Parallel);
+    return c.result("pertpower");
 }
 
 PYBIND11_MODULE(pertpower, m) {
