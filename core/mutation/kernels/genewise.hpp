@@ -16,7 +16,9 @@
 // The rule is picked once per call.  Seeding follows the Parallel rule of
 // common/seeding.hpp: once with randDelta (also with no rows), or with
 // randDelta + k right before unit k, the unit being the row, or the gene
-// when SeedPerGene (a one-row population of pertpower).
+// when SeedPerGene (a one-row population of pertpower).  row_start(i), if
+// given, runs right after row i is seeded (pertnormal starts a fresh pair
+// of deviates there under Parallel).
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -32,14 +34,19 @@ namespace pert {
 
 enum class Order { StepThenRepair, RepairThenStep };
 
-template <Order O, bool SeedPerGene = false, class Step>
+struct NoRowStart {
+    void operator()(size_t) const {}
+};
+
+template <Order O, bool SeedPerGene = false, class Step, class RowStart = NoRowStart>
 inline void mutate_rows(const double* chrom, double* out, size_t n, size_t L, const Columns& cols, const double* pm,
-                        int FixType, int randDelta, bool Parallel, Step&& step) {
+                        int FixType, int randDelta, bool Parallel, Step&& step, RowStart&& row_start = RowStart()) {
     Seeder<> seeder(randDelta, Parallel);
     with_fix(FixType, [&](auto rule) {
         constexpr int R = decltype(rule)::value;
         for (size_t i = 0; i < n; ++i) {
             CRand* g = SeedPerGene ? nullptr : &seeder.at(i);
+            row_start(i);
             const double* x = chrom + i * L;
             double* y = out + i * L;
             for (size_t j = 0; j < L; ++j) {

@@ -29,8 +29,7 @@
 
 #include "common/crand.hpp"
 #include "common/gaussrand.hpp"
-#include "common/seeding.hpp"
-#include "mutation/kernels/fixvalue.hpp"
+#include "mutation/kernels/genewise.hpp"
 
 namespace mvx {
 namespace pertnormal {
@@ -60,34 +59,17 @@ inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ub
         }
         if (centred) centre[j] = (cols.lbs[j] + cols.ubs[j]) * 0.5;
     }
-    Seeder<> seeder(randDelta, Parallel);
     GaussState gs;
-    pert::with_fix(FixType, [&](auto rule) {
-        constexpr int R = decltype(rule)::value;
-        for (size_t i = 0; i < n; ++i) {
-            CRand& g = seeder.at(i);
+    pert::mutate_rows<pert::Order::StepThenRepair>(
+        chrom, out, n, L, cols, pm, FixType, randDelta, Parallel,
+        [&](CRand& g, size_t j, double x, double) {
+            const double c = centred ? centre[j] : x;
+            const double s = nearest ? std::fmin(std::fabs(cols.ubs[j] - x), std::fabs(x - cols.lbs[j])) / 3 : sd[j];
+            return (Kind == kBool || s > repair::kTinyRange) ? c + s * gaussrand(g, gs) : c;
+        },
+        [&](size_t) {
             if (Parallel) gs.reset();
-            const double* x = chrom + i * L;
-            double* y = out + i * L;
-            for (size_t j = 0; j < L; ++j) {
-                double v;
-                if (cols.guarded(j)) {
-                    v = cols.lbs[j];
-                } else {
-                    v = x[j];
-                    if (pm[j] > g.uniform()) {
-                        const double c = centred ? centre[j] : x[j];
-                        const double s =
-                            nearest ? std::fmin(std::fabs(cols.ubs[j] - x[j]), std::fabs(x[j] - cols.lbs[j])) / 3
-                                    : sd[j];
-                        v = (Kind == kBool || s > repair::kTinyRange) ? c + s * gaussrand(g, gs) : c;
-                    }
-                    v = pert::fix<R>(cols, j, v, g);
-                }
-                y[j] = cols.finish(j, v);
-            }
-        }
-    });
+        });
 }
 
 }  // namespace pertnormal
