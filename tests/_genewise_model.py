@@ -4,6 +4,7 @@ for value."""
 import math
 
 import numpy as np
+import pytest
 
 from _realmut_model import columns, finish, fix_value, ri_result
 from models import libc, seeded, uniform
@@ -170,3 +171,57 @@ def inside(got, F, slack=0.0):
     assert np.all((got >= F[0] - slack) & (got <= F[1] + slack))
     disc = F[2] == 1
     assert np.all(got[:, disc] == np.round(got[:, disc]))
+
+
+# ------------------------------------------------- shared test fixtures --
+
+# Two continuous columns, one discrete, one continuous with lb = ub.
+FIELD = np.array([[0.0, -5.0, 1.0, 2.0], [10.0, 5.0, 6.0, 2.0], [0.0, 0.0, 1.0, 0.0]])
+L = FIELD.shape[1]
+
+
+def population(nind, seed=0):
+    return np.random.default_rng(seed).uniform(-6.0, 12.0, size=(nind, L))
+
+
+# OldChrom values that are no matrix of int dimensions, and their exceptions.
+NOT_A_MATRIX = [(np.zeros(L), ValueError), (np.zeros((1, 1, L)), ValueError), ([[0.0] * L], AttributeError),
+                (np.broadcast_to(0.0, (2**31, L)), OverflowError), (np.broadcast_to(0.0, (1, 2**31)), OverflowError)]
+
+
+def no_genes_or_rows(fn):
+    """Pm None with no genes divides by zero; a given Pm and no genes give an
+    int32 matrix (no varTypes entry is 0); no rows an empty matrix."""
+    with pytest.raises(ZeroDivisionError, match="float division"):
+        fn("RI", np.zeros((2, 0)), np.zeros((3, 0)))
+    got = fn("RI", np.zeros((2, 0)), np.zeros((3, 0)), 0.5)
+    assert got.shape == (2, 0) and got.dtype == np.int32
+    assert fn("RI", np.zeros((0, L)), FIELD).shape == (0, L)
+
+
+def result_types(fn, name, nan_from_inf=None):
+    """int32 when every varTypes entry is nonzero, float64 when one is 0 (0.5
+    truncates to 0); a gene that cannot become an int32 raises ValueError.
+    nan_from_inf: the arguments after Pm that make an infinite gene NaN."""
+    X = np.array([[1.4, 2.6], [3.0, 4.0]])
+    F = np.array([[0.0, 0.0], [9.0, 9.0], [1.0, 2.0]])
+    same(fn("RI", X, F, 0.0), np.array([[1, 2], [3, 4]], dtype=np.int32))
+    F[2, 1] = 0.5
+    assert fn("RI", X, F, 0.0).dtype == np.float64
+    F[2, 1] = 1.0
+    with pytest.raises(ValueError, match=r"^error in " + name + ": .*int32"):
+        fn("RI", np.array([[math.nan, 1.0]]), F, 0.0)
+    if nan_from_inf is not None:
+        with pytest.raises(ValueError, match=r"^error in " + name + ": .*int32"):
+            fn("RI", np.array([[math.inf, 1.0]]), F, 1.0, *nan_from_inf)
+
+
+def rows_independent(fn, seeds, args, rows=lambda X, i: X[i:i + 1]):
+    """Parallel True: row i comes out as it does alone under randDelta + i."""
+    _, given = seeds
+    X = population(6, 9)
+    given.append(1000)
+    full = fn("RI", X, FIELD, *args, Parallel=True)
+    for i in range(6):
+        given.append(1000 + i)
+        same(fn("RI", rows(X, i), FIELD, *args, Parallel=True)[:1], full[i:i + 1])

@@ -9,18 +9,13 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from _genewise_model import inside, call, common_cases, faults_from, pertflat_model, pm_cases, same
+from _genewise_model import (FIELD, L, NOT_A_MATRIX, call, common_cases, faults_from, inside, no_genes_or_rows,
+                             pertflat_model, pm_cases, population, result_types, rows_independent, same)
 from _realmut_model import SEED, repair_cases, seeds  # noqa: F401
 from models import glibc_only
 from morvex.core.pertflat import pertflat
 
 E = "error in pertflat: "
-FIELD = np.array([[0.0, -5.0, 1.0, 2.0], [10.0, 5.0, 6.0, 2.0], [0.0, 0.0, 1.0, 0.0]])
-L = FIELD.shape[1]
-
-
-def population(nind, seed=0):
-    return np.random.default_rng(seed).uniform(-6.0, 12.0, size=(nind, L))
 
 
 @glibc_only
@@ -90,13 +85,7 @@ def test_pm_zero_still_repairs_and_rounds(seeds):
 
 
 def test_parallel_rows_depend_on_seed_and_row(seeds):
-    _, given = seeds
-    X = population(6, 9)
-    given.append(1000)
-    full = pertflat("RI", X, FIELD, 0.9, True, False, 1, True)
-    for i in range(6):
-        given.append(1000 + i)
-        same(pertflat("RI", X[i:i + 1], FIELD, 0.9, True, False, 1, True), full[i:i + 1])
+    rows_independent(pertflat, seeds, (0.9, True, False, 1))
 
 
 # ----------------------------------------------------------------- checks --
@@ -155,9 +144,7 @@ def test_accepted_radii(seeds):
         assert pertflat("RI", X, FIELD, 1.0, alpha).shape == (2, L)
 
 
-@pytest.mark.parametrize("pop,exc", [(np.zeros(L), ValueError), (np.zeros((1, 1, L)), ValueError),
-                                     ([[0.0] * L], AttributeError),
-                                     (np.broadcast_to(0.0, (1, 2**31)), OverflowError)])
+@pytest.mark.parametrize("pop,exc", NOT_A_MATRIX)
 def test_population_must_be_a_matrix_of_int_dimensions(seeds, pop, exc):
     with pytest.raises(exc):
         pertflat("RI", pop, FIELD)
@@ -165,24 +152,13 @@ def test_population_must_be_a_matrix_of_int_dimensions(seeds, pop, exc):
 
 
 def test_no_genes_or_rows(seeds):
-    with pytest.raises(ZeroDivisionError, match="float division"):
-        pertflat("RI", np.zeros((2, 0)), np.zeros((3, 0)))
-    got = pertflat("RI", np.zeros((2, 0)), np.zeros((3, 0)), 0.5)
-    assert got.shape == (2, 0) and got.dtype == np.int32
-    assert pertflat("RI", np.zeros((0, L)), FIELD).shape == (0, L)
+    no_genes_or_rows(pertflat)
 
 
 # ------------------------------------------------ result, seed, arguments --
 
 def test_result_types_and_the_guarded_int32_result(seeds):
-    X = np.array([[1.4, 2.6], [3.0, 4.0]])
-    F = np.array([[0.0, 0.0], [9.0, 9.0], [1.0, 2.0]])
-    same(pertflat("RI", X, F, 0.0), np.array([[1, 2], [3, 4]], dtype=np.int32))
-    F[2, 1] = 0.0
-    assert pertflat("RI", X, F, 0.0).dtype == np.float64
-    F[2, 1] = 1.0
-    with pytest.raises(ValueError, match=r"^error in pertflat: .*int32"):
-        pertflat("RI", np.array([[math.inf, 1.0]]), F, 1.0, True)
+    result_types(pertflat, "pertflat", (True,))
 
 
 def test_one_seed_and_arguments_untouched(seeds):

@@ -6,20 +6,14 @@ import math
 import numpy as np
 import pytest
 from hypothesis import given, settings
-from hypothesis import strategies as st
 
-from _genewise_model import inside, call, common_cases, faults_from, pertpower_model, pm_cases, same
+from _genewise_model import (FIELD, L, NOT_A_MATRIX, call, common_cases, faults_from, inside, no_genes_or_rows,
+                             pertpower_model, pm_cases, population, result_types, rows_independent, same)
 from _realmut_model import SEED, repair_cases, seeds  # noqa: F401
 from models import glibc_only
 from morvex.core.pertpower import pertpower
 
 E = "error in pertpower: "
-FIELD = np.array([[0.0, -5.0, 1.0, 2.0], [10.0, 5.0, 6.0, 2.0], [0.0, 0.0, 1.0, 0.0]])
-L = FIELD.shape[1]
-
-
-def population(nind, seed=0):
-    return np.random.default_rng(seed).uniform(-6.0, 12.0, size=(nind, L))
 
 
 @glibc_only
@@ -80,14 +74,8 @@ def test_equal_bounds(seeds):
 
 
 def test_parallel_rows_depend_on_seed_and_row(seeds):
-    _, given = seeds
-    X = population(6, 9)
-    given.append(1000)
-    full = pertpower("RI", X, FIELD, 0.9, 5, 1, True)
-    for i in range(6):
-        given.append(1000 + i)
-        pair = np.vstack([X[i], X[i]])  # two rows: the matrix kernel
-        same(pertpower("RI", pair, FIELD, 0.9, 5, 1, True)[:1], full[i:i + 1])
+    # two rows, so that the matrix kernel runs
+    rows_independent(pertpower, seeds, (0.9, 5, 1), lambda X, i: np.vstack([X[i], X[i]]))
 
 
 # ----------------------------------------------------------------- checks --
@@ -128,9 +116,7 @@ def test_check_order(seeds, k):
     assert str(e.value) == ORDER[k][1]
 
 
-@pytest.mark.parametrize("pop,exc", [(np.zeros(L), ValueError), (np.zeros((1, 1, L)), ValueError),
-                                     ([[0.0] * L], AttributeError),
-                                     (np.broadcast_to(0.0, (2**31, L)), OverflowError)])
+@pytest.mark.parametrize("pop,exc", NOT_A_MATRIX)
 def test_population_must_be_a_matrix_of_int_dimensions(seeds, pop, exc):
     with pytest.raises(exc):
         pertpower("RI", pop, FIELD)
@@ -138,24 +124,13 @@ def test_population_must_be_a_matrix_of_int_dimensions(seeds, pop, exc):
 
 
 def test_no_genes_or_rows(seeds):
-    with pytest.raises(ZeroDivisionError, match="float division"):
-        pertpower("RI", np.zeros((2, 0)), np.zeros((3, 0)))
-    got = pertpower("RI", np.zeros((2, 0)), np.zeros((3, 0)), 0.5)
-    assert got.shape == (2, 0) and got.dtype == np.int32
-    assert pertpower("RI", np.zeros((0, L)), FIELD).shape == (0, L)
+    no_genes_or_rows(pertpower)
 
 
 # ------------------------------------------------ result, seed, arguments --
 
 def test_result_types_and_the_guarded_int32_result(seeds):
-    X = np.array([[1.4, 2.6], [3.0, 4.0]])
-    F = np.array([[0.0, 0.0], [9.0, 9.0], [1.0, 2.0]])
-    same(pertpower("RI", X, F, 0.0), np.array([[1, 2], [3, 4]], dtype=np.int32))
-    F[2, 1] = 0.0
-    assert pertpower("RI", X, F, 0.0).dtype == np.float64
-    F[2, 1] = 1.0
-    with pytest.raises(ValueError, match=r"^error in pertpower: .*int32"):
-        pertpower("RI", np.array([[math.nan, 1.0]]), F, 0.0)
+    result_types(pertpower, "pertpower")
 
 
 def test_one_seed_and_arguments_untouched(seeds):
