@@ -419,6 +419,162 @@ def replica_cases(size):
                  lambda: np.random.random((N, L)))]
 
 
+SELECTION_N = {"small": 1_000, "large": 100_000}
+
+
+def _checked(fn):
+    """A peer callable that ran once without error, else None (peer APIs move)."""
+    if fn is None:
+        return None
+    try:
+        fn()
+    except Exception:
+        return None
+    return fn
+
+
+def _deap_selection(fit):
+    """DEAP's tournament, roulette and stochastic universal sampling over the same fitness."""
+    base, creator, tools = _peer("deap.base"), _peer("deap.creator"), _peer("deap.tools")
+    if base is None or creator is None or tools is None:
+        return {}
+    if not hasattr(creator, "MvxSelFit"):
+        creator.create("MvxSelFit", base.Fitness, weights=(1.0,))
+        creator.create("MvxSelInd", list, fitness=creator.MvxSelFit)
+    inds = []
+    for i, v in enumerate(fit):
+        ind = creator.MvxSelInd([i])
+        ind.fitness.values = (float(v),)
+        inds.append(ind)
+    n = len(inds)
+    return {
+        "tournament": _checked(lambda: tools.selTournament(inds, n, 2)),
+        "roulette": _checked(lambda: tools.selRoulette(inds, n)),
+        "sus": _checked(lambda: tools.selStochasticUniversalSampling(inds, n)),
+    }
+
+
+def _pymoo_tournament(fit):
+    """pymoo's binary TournamentSelection over the same fitness (minimising -fitness)."""
+    tmod, pmod = _peer("pymoo.operators.selection.tournament"), _peer("pymoo.core.population")
+    if tmod is None or pmod is None:
+        return None
+    pop = pmod.Population.new("F", -np.asarray(fit, dtype=float).reshape(-1, 1))
+
+    def better(pop, P, random_state=None, **kw):
+        F = pop.get("F")[:, 0]
+        a, b = P[:, 0], P[:, 1]
+        return np.where(F[a] <= F[b], a, b)
+
+    sel = tmod.TournamentSelection(func_comp=better, pressure=2)
+    rs = np.random.default_rng(5)
+    n = len(fit)
+    return _checked(lambda: sel._do(None, pop, n, 1, random_state=rs))
+
+
+def selection_cases(size):
+    N = SELECTION_N[size]
+    rng = np.random.default_rng(6)
+    F = rng.random((N, 1))
+    f = F[:, 0]
+    rs = np.random.default_rng(7)
+    deap = _deap_selection(f)
+    pymoo_tour = _pymoo_tournament(f)
+    ranks = np.arange(N, 0, -1, dtype=float).cumsum()
+
+    def np_tournament():
+        a, b = rs.integers(0, N, N), rs.integers(0, N, N)
+        return np.where(f[b] > f[a], b, a)
+
+    def np_roulette():
+        c = np.cumsum(f)
+        return np.searchsorted(c, rs.random(N) * c[-1], side="right")
+
+    def np_sus():
+        c = np.cumsum(f)
+        return np.searchsorted(c, (rs.random() + np.arange(N)) * (c[-1] / N), side="right")
+
+    def np_clone():
+        return rs.permutation(np.argsort(-f, kind="stable"))
+
+    def np_pair():
+        half = N // 2
+        return rs.permutation(f.reshape(2, half).argmax(axis=0) * half + np.arange(half))
+
+    def np_dune():
+        return np.argsort(-f, kind="stable")[rs.integers(0, (N + 1) // 2, N)]
+
+    def np_fern():
+        return np.argsort(-f, kind="stable")[np.searchsorted(ranks, rs.random(N) * ranks[-1], side="right")]
+
+    tour_peers = {"deap selTournament": deap.get("tournament"), "pymoo TournamentSelection": pymoo_tour}
+    table = [
+        ("pickbest", (F, N), {"numpy argmax + tile": lambda: np.tile(np.argmax(F), N)}, None),
+        ("pickclone", (F, N), {}, np_clone),
+        ("pickarena", (F, N), tour_peers, np_tournament),
+        ("pickelm", (F, N), tour_peers, np_tournament),
+        ("pickpair", (F, N // 2), {}, np_pair),
+        ("pickamber", (F, N), {"deap selRoulette": deap.get("roulette")}, np_roulette),
+        ("pickbirch", (F, N), {"deap selStochasticUniversalSampling": deap.get("sus")}, np_sus),
+        ("pickcedar", (F, N), {}, lambda: rs.integers(0, N, N)),
+        ("pickdune", (F, N), {}, np_dune),
+        ("pickfern", (F, N), {}, np_fern),
+    ]
+    out = []
+    for name, args, peers, baseline in table:
+        fn = _op(name)
+        out.append(Case(f"{name} (N={N})", size, fn and (lambda fn=fn, args=args: fn(*args)),
+                        {k: v for k, v in peers.items() if v is not None}, baseline))
+    return out
+
+
+GROUP_SIZES = {"small": 100, "large": 10_000}
+
+
+def group_cases(size):
+    """pickgroups and migrate at 4 and 16 populations."""
+    n = GROUP_SIZES[size]
+    rng = np.random.default_rng(8)
+    groups, plan = _op("pickgroups"), _op("migrate")
+    cedar = _op("pickcedar")
+    tools = _peer("deap.tools")
+    out = []
+    for pops in (4, 16):
+        FitnVs = [rng.random((n, 1)) for _ in range(pops)]
+        stacked = np.vstack(FitnVs)
+        sizes = [n] * pops
+
+        def mask_loop(FitnVs=FitnVs, stacked=stacked, pops=pops):
+            picks = cedar(stacked, len(stacked))
+            res = []
+            for i in range(pops):
+                lo, hi = i * n, i * n + n - 1
+                res.append((picks[np.where((picks >= lo) & (picks <= hi))[0]] - lo).tolist())
+            return res
+
+        def numpy_plan(pops=pops):
+            r = np.random.randint(pops)
+            fp = (np.arange(pops) + r) % pops
+            k = max(1, int(np.float32(n) * np.float32(0.2)))
+            emig, stay = [], []
+            for i in range(pops):
+                o = np.random.choice(n, k, replace=False)
+                emig.append(list(o.astype(np.int32)))
+                stay.append(np.delete(np.arange(n), o).tolist())
+            return stay, [emig[p] for p in fp], fp
+
+        peers = {}
+        if tools is not None:
+            deme = [[[float(v)] for v in f[:, 0]] for f in FitnVs]
+            peers["deap migRing"] = _checked(
+                lambda deme=deme: tools.migRing([list(d) for d in deme], max(1, n // 5), lambda d, k: d[:k]))
+        out.append(Case(f"pickgroups ({pops} x {n})", size,
+                        groups and cedar and (lambda FitnVs=FitnVs: groups("pickcedar", FitnVs)), {},
+                        cedar and mask_loop))
+        out.append(Case(f"migrate ({pops} x {n})", size, plan and (lambda sizes=sizes: plan(sizes, 0.2)),
+                        {k: v for k, v in peers.items() if v is not None}, numpy_plan))
+    return out
+
 def _fitness_model():
     """The numpy version of ranking and scaling that the tests check against."""
     import importlib.util
@@ -545,6 +701,74 @@ def refpoint_cases(size):
     return out
 
 
+def segment_cases(size):
+    """Segment moves, inversions and swaps of permutation rows (every row
+    mutates) and bit flips at 1/L per gene; numpy's vectorised row
+    rearrangement is the common peer."""
+    N, L = SIZES[size]
+    rng = np.random.default_rng(9)
+    perm = np.array([rng.permutation(L) for _ in range(N)], dtype=np.int32)
+    bits = rng.integers(0, 2, (N, L)).astype(np.int32)
+    FieldDR = np.vstack([np.zeros(L), np.full(L, L - 1.0), np.ones(L)])
+    rs = np.random.default_rng(10)
+    tools = _peer("deap.tools")
+    bitflip = _peer("pymoo.operators.mutation.bitflip")
+    inversion = _peer("pymoo.operators.mutation.inversion")
+    rows, J = np.arange(N)[:, None], np.arange(L)[None, :]
+
+    def numpy_reverse():
+        a, b = np.sort(rs.integers(0, L + 1, (2, N, 1)), axis=0)
+        return np.take_along_axis(perm, np.where((J >= a) & (J < b), a + b - 1 - J, J), axis=1)
+
+    def numpy_shift():
+        n = rs.integers(1, L, (N, 1))
+        s, t = rs.integers(0, L - n + 1), rs.integers(0, L - n + 1)
+        r = np.where(J < t, J, J - n)  # position in the row without the segment
+        idx = np.where((J >= t) & (J < t + n), s + J - t, np.where(r < s, r, r + n))
+        return np.take_along_axis(perm, idx, axis=1)
+
+    def numpy_swap():
+        out = perm.copy()
+        a = rs.integers(0, L, N)
+        b = (a + 1 + rs.integers(0, L - 1, N)) % L
+        out[rows[:, 0], a], out[rows[:, 0], b] = perm[rows[:, 0], b], perm[rows[:, 0], a]
+        return out
+
+    def numpy_flip():
+        return np.where(rs.random((N, L)) < 1.0 / L, 1 - bits, bits)
+
+    def peers(**kw):
+        return {k: v for k, v in kw.items() if v is not None}
+
+    def deap_rows(op, pop, *extra):
+        return tools and (lambda: [op(list(r), *extra) for r in pop.tolist()])
+
+    prob = _pymoo_problem(L, np.zeros(L), np.ones(L), bool)
+    table = [
+        ("pertshift", lambda f: f("P", perm, FieldDR), peers(**{"numpy vectorised": numpy_shift})),
+        ("pertreverse", lambda f: f("P", perm, FieldDR), peers(**{
+            "numpy vectorised": numpy_reverse,
+            "pymoo InversionMutation": inversion and (
+                lambda: inversion.InversionMutation(prob=1.0)._do(None, perm, random_state=rs))})),
+        ("pertexch", lambda f: f("P", perm, FieldDR), peers(**{
+            "numpy vectorised": numpy_swap,
+            "deap mutShuffleIndexes": deap_rows(tools.mutShuffleIndexes, perm, 1.0 / L) if tools else None})),
+        ("pertbits", lambda f: f("BG", bits), peers(**{
+            "numpy vectorised": numpy_flip,
+            "deap mutFlipBit": deap_rows(tools.mutFlipBit, bits, 1.0 / L) if tools else None,
+            "pymoo BitflipMutation": bitflip and (
+                lambda: bitflip.BitflipMutation(prob=1.0, prob_var=1.0 / L)._do(prob, bits.astype(bool),
+                                                                                random_state=rs))})),
+    ]
+    out = []
+    for name, call, case_peers in table:
+        f = _op(name)
+        base = perm if name != "pertbits" else bits
+        out.append(Case(name, size, f and (lambda f=f, call=call: call(f)), case_peers,
+                        lambda base=base: np.copy(base)))
+    return out
+
+
 # Every group of cases, in the order of the report; a new family adds its line.
 GROUPS = [
     overhead_cases,
@@ -557,7 +781,10 @@ GROUPS = [
     recombination_cases,
     mutation_cases,
     genewise_mutation_cases,
+    segment_cases,
     fitness_cases,
+    selection_cases,
+    group_cases,
     refpoint_cases,
     niche_cases,
     decomposition_cases,

@@ -10,7 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "common/crand.hpp"
+#include "common/seeding.hpp"
 
 namespace mvx {
 namespace perm {
@@ -20,6 +24,13 @@ inline int64_t value_range(int Lb, int Ub) { return static_cast<int64_t>(Ub) - L
 
 // The offset of v in Lb..Ub.
 inline uint32_t offset(int32_t v, int Lb) { return static_cast<uint32_t>(v) - static_cast<uint32_t>(Lb); }
+
+// A segment lo..hi (lo < hi) of a row of Lind >= 2 genes: two distinct
+// picks among Lind, in ascending order.
+inline void cut_points(CRand& g, int Lind, size_t& lo, size_t& hi) {
+    draw_parents(g, Lind, lo, hi);
+    if (lo > hi) std::swap(lo, hi);
+}
 
 // The position map of a row: for each value of Lb..Ub, the position at which
 // the row holds it, or -1 where it lacks it.  Made once per call and reused

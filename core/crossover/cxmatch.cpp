@@ -55,13 +55,9 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
     py::object Method = a[3].is_none() ? py::object(py::int_(1)) : a[3];
     if (!compare(Method, 1, Py_EQ) && !compare(Method, 2, Py_EQ))
         fail("error in cxmatch: Method must be 1 or 2. (传入参数Method必须是1或者2。)");
-    const auto [Nind, Lind] = permhost::dims(OldChrom);
-    const int Lb = permhost::extreme(OldChrom, "min");
-    const int Ub = permhost::extreme(OldChrom, "max");
-    auto chrom = permhost::as_int32(OldChrom);
-    permhost::check("cxmatch", chrom, Nind, Lind, Lb, Ub, Parallel);
+    const permhost::Population pop = permhost::population("cxmatch", OldChrom, Parallel);
     const cx::Pairing p = cx::pairing("cxmatch", a[2]);
-    if (Nind < 2 || (Lind < 2 && !p.global && !p.first_only)) return std::move(chrom);
+    if (permhost::too_small(pop, p)) return pop.chrom;
     py::object XOVR = a[1];
     if (XOVR.is_none() || py::bool_(numpy().attr("isnan")(XOVR))) XOVR = py::float_(0.7);
     if (compare(XOVR, 0, Py_LT) || compare(XOVR, 1, Py_GT))
@@ -70,16 +66,14 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
     const int randDelta = rand_delta();
 
     const bool two_point = compare(Method, 1, Py_EQ);
-    if (!p.global) {
-        auto NewChrom = empty<int32_t>(cx::clamp_rows(p, Nind), Lind);
-        auto kernel = p.first_only ? (two_point ? _cxmatch_half : _cxumatch_half) : (two_point ? _cxmatch : _cxumatch);
-        kernel(chrom.data(), Nind, Lind, Lb, Ub, data(NewChrom), pc, randDelta, Parallel);
-        return std::move(NewChrom);
-    }
-    const int rows = cx::clamp_rows(p, Nind);
-    auto NewChrom = empty<int32_t>(rows, Lind);
-    (two_point ? _cxmatch_gb : _cxumatch_gb)(chrom.data(), Nind, Lind, Lb, Ub, data(NewChrom), rows, randDelta,
-                                             Parallel);
+    auto NewChrom = permhost::result(pop, p);
+    const int32_t* src = pop.chrom.data();
+    if (p.global)
+        (two_point ? _cxmatch_gb : _cxumatch_gb)(src, pop.Nind, pop.Lind, pop.Lb, pop.Ub, data(NewChrom),
+                                                 cx::clamp_rows(p, pop.Nind), randDelta, Parallel);
+    else
+        (p.first_only ? (two_point ? _cxmatch_half : _cxumatch_half) : (two_point ? _cxmatch : _cxumatch))(
+            src, pop.Nind, pop.Lind, pop.Lb, pop.Ub, data(NewChrom), pc, randDelta, Parallel);
     return std::move(NewChrom);
 }
 

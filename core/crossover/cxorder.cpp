@@ -44,31 +44,25 @@ static py::object cxorder(py::args args, py::kwargs kw) {
     using namespace mvx;
     auto a = bind("cxorder", args, kw,
                   {req("OldChrom"), opt("XOVR", 0.7), opt("Half_N", false), opt("Parallel", false), opt("params4")});
-    const py::object& OldChrom = a[0];
     const bool Parallel =
         parallel_flag(a[3], "error in cxorder: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    const auto [Nind, Lind] = permhost::dims(OldChrom);
-    const int Lb = permhost::extreme(OldChrom, "min");
-    const int Ub = permhost::extreme(OldChrom, "max");
-    auto chrom = permhost::as_int32(OldChrom);
-    permhost::check("cxorder", chrom, Nind, Lind, Lb, Ub, Parallel);
+    const permhost::Population pop = permhost::population("cxorder", a[0], Parallel);
     const cx::Pairing p = cx::pairing("cxorder", a[2]);
-    if (Nind < 2 || (Lind < 2 && !p.global && !p.first_only)) return std::move(chrom);
+    if (permhost::too_small(pop, p)) return pop.chrom;
     py::object XOVR = a[1].is_none() ? py::object(py::float_(0.7)) : a[1];
     if (compare(XOVR, 0, Py_LT) || compare(XOVR, 1, Py_GT))
         fail("error in cxorder: XOVR must be in [0,1]. (交叉概率XOVR必须在[0, 1]之间。)");
     const double pc = py::float_(XOVR);
     const int randDelta = rand_delta();
 
-    if (!p.global) {
-        auto NewChrom = empty<int32_t>(cx::clamp_rows(p, Nind), Lind);
-        (p.first_only ? _cxorder_half : _cxorder)(chrom.data(), Nind, Lind, Lb, Ub, data(NewChrom), pc, randDelta,
-                                                  Parallel);
-        return std::move(NewChrom);
-    }
-    const int rows = cx::clamp_rows(p, Nind);
-    auto NewChrom = empty<int32_t>(rows, Lind);
-    _cxorder_gb(chrom.data(), Nind, Lind, Lb, Ub, data(NewChrom), rows, randDelta, Parallel);
+    auto NewChrom = permhost::result(pop, p);
+    const int32_t* src = pop.chrom.data();
+    if (p.global)
+        _cxorder_gb(src, pop.Nind, pop.Lind, pop.Lb, pop.Ub, data(NewChrom), cx::clamp_rows(p, pop.Nind), randDelta,
+                    Parallel);
+    else
+        (p.first_only ? _cxorder_half : _cxorder)(src, pop.Nind, pop.Lind, pop.Lb, pop.Ub, data(NewChrom), pc,
+                                                  randDelta, Parallel);
     return std::move(NewChrom);
 }
 

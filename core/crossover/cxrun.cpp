@@ -1,5 +1,6 @@
 // cxrun: exponential crossover, the crossover frame bound to the run kernels
 // (whose global kernels take the rate too).
+#include "host/docrefs.hpp"
 #include "host/cxframe.hpp"
 #include "crossover/kernels/cxrun.hpp"
 
@@ -28,9 +29,7 @@ static const char* const kDoc =
     MVX_CX_DOC_OUTPUTS("交叉后")
     "\n"
     "参考文献:\n"
-    "    [1] Storn R, Price K. Differential evolution - a simple and efficient heuristic for\n"
-    "        global optimization over continuous spaces[J]. Journal of Global Optimization,\n"
-    "        1997, 11(4): 341-359.\n"
+    MVX_DOC_REF_STORN_PRICE
     "\n"
     MVX_DOC_VERSION;
 

@@ -10,8 +10,8 @@
 //   py::array_t<double> pm = mvx::per_gene(Pm, Lind, kPm);
 //
 // The rule's messages are the module's own, its name spliced into the texts;
-// None with Lind 0 raises ZeroDivisionError "float division", as 1.0 / Lind
-// does in Python.
+// None with Lind 0 raises ZeroDivisionError "float division" (one_per_gene
+// of host/vecarg.hpp).
 //
 // gene_call(OldChrom, FieldDR, shape, name): the steps between the checks
 // and the kernel, in their order: the float64 population, the result
@@ -29,12 +29,6 @@
 #include "mutation/kernels/fixvalue.hpp"
 
 namespace mvx {
-
-// 1.0 / n, as Python's true division of a float by an int.
-inline double one_per_gene(Py_ssize_t n) {
-    if (n == 0) raise(PyExc_ZeroDivisionError, "float division");
-    return 1.0 / static_cast<double>(n);
-}
 
 struct GeneCall {
     py::array_t<double> chrom;     // OldChrom as C-contiguous float64

@@ -131,12 +131,14 @@ inline py::array minimisation_space(const py::array& ObjV, py::handle maxormins,
     return work ? py::reinterpret_borrow<py::array>(work) : ObjV;
 }
 
-// _ObjV of the selection modules (anchorniche, anchorguide) from their
-// C-contiguous float64 ObjV: scaled by a given maxormins (`msg` when it is
-// not a 1-D ndarray, then IndexError for a 1-D ObjV, `msg` for a length other
-// than M, ValueError for an ObjV of more than two dimensions), else ObjV
-// itself, which must then be two-dimensional.
-inline py::array scaled_objv(const py::array& ObjV, py::handle maxormins, const char* msg, int mode) {
+// _ObjV of the selection modules (anchorniche, anchorguide): ObjV must be an
+// array (AttributeError otherwise), made C-contiguous float64; scaled by a
+// given maxormins (`msg` when it is not a 1-D ndarray, then IndexError for a
+// 1-D ObjV, `msg` for a length other than M, ValueError for an ObjV of more
+// than two dimensions), else ObjV itself, which must then be two-dimensional.
+inline py::array scaled_objv(py::handle given, py::handle maxormins, const char* msg, int mode) {
+    (void)py::object(given.attr("flags"));
+    const py::array ObjV = c_f64(given);
     py::array out = ObjV;
     if (!maxormins.is_none()) {
         if (!is_ndarray(maxormins) || py::reinterpret_borrow<py::array>(maxormins).ndim() != 1) fail(msg);

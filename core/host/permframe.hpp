@@ -47,5 +47,31 @@ inline int extreme(const py::object& chrom, const char* fn) {
     return to_c_int(exact_int(numpy().attr(fn)(chrom)));
 }
 
+// The crossovers' population: shape, extremes Lb and Ub of the population as
+// passed, its C-contiguous int32 form, checked to repeat no value in a row.
+struct Population {
+    py::array_t<int32_t> chrom;
+    int Nind, Lind, Lb, Ub;
+};
+inline Population population(const char* name, const py::object& OldChrom, bool parallel) {
+    const auto [Nind, Lind] = dims(OldChrom);
+    const int Lb = extreme(OldChrom, "min");
+    const int Ub = extreme(OldChrom, "max");
+    Population pop{as_int32(OldChrom), Nind, Lind, Lb, Ub};
+    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel);
+    return pop;
+}
+
+// Too small to cross: fewer than two rows, or fewer than two genes when both
+// children of every pair are asked for.
+inline bool too_small(const Population& pop, const cx::Pairing& p) {
+    return pop.Nind < 2 || (pop.Lind < 2 && !p.global && !p.first_only);
+}
+
+// The result, `rows` x Lind int32, uninitialised.
+inline py::array_t<int32_t> result(const Population& pop, const cx::Pairing& p) {
+    return empty<int32_t>(cx::clamp_rows(p, pop.Nind), pop.Lind);
+}
+
 }  // namespace permhost
 }  // namespace mvx

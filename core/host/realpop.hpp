@@ -13,6 +13,7 @@
 // once more to hold exactly Nind x Lind elements, so that a kernel never
 // reads beyond it whatever the object's shape attribute said; ValueError
 // "error in <name>: OldChrom must be a 2-D Numpy ndarray." otherwise.
+// population_as<T> is the same for another element type (int32 genes).
 #pragma once
 
 #include <string>
@@ -34,11 +35,16 @@ inline PopShape pop_shape(py::handle obj) {
     return PopShape{Nind, Lind};
 }
 
-inline py::array_t<double> f64_population(py::handle obj, const PopShape& s, const char* name) {
-    py::array_t<double> a = contiguous_as<double>(obj);
+template <typename T>
+inline py::array_t<T> population_as(py::handle obj, const PopShape& s, const char* name) {
+    py::array_t<T> a = contiguous_as<T>(obj);
     if (a.ndim() != 2 || a.shape(0) != s.Nind || a.shape(1) != s.Lind)
         raise(PyExc_ValueError, std::string("error in ") + name + ": OldChrom must be a 2-D Numpy ndarray.");
     return a;
+}
+
+inline py::array_t<double> f64_population(py::handle obj, const PopShape& s, const char* name) {
+    return population_as<double>(obj, s, name);
 }
 
 }  // namespace mvx

@@ -26,9 +26,8 @@
 // Scalar tests at hand: scalar_below_zero (x < 0), scalar_outside_unit
 // (x < 0 or x > 1, a probability), scalar_outside_factors (x < -0.25 or
 // x > 1.25); element tests: common/vecchecks.hpp.  A default that depends on
-// the length takes it as its argument, and may raise, e.g. a Pm of 1/Lind:
-//   [](Py_ssize_t n) { if (n == 0) mvx::raise(PyExc_ZeroDivisionError, "float division");
-//                      return 1.0 / static_cast<double>(n); }
+// the length takes it as its argument, and may raise: one_per_gene is the
+// mutations' Pm of 1/Lind (ZeroDivisionError "float division" for Lind 0).
 //
 // and reads the argument with
 //   vec_form(arg, {Lind}, kA)   -> VecArg<T>: None, the scalar as a double, or
@@ -86,6 +85,11 @@ inline bool scalar_outside_unit(py::handle o) { return py_less(o, 0.0) || py_gre
 // x < -0.25 or x > 1.25: a scalar recombination factor (both bounds pass,
 // unlike the elements of a factor array, where 1.25 fails: check_factors).
 inline bool scalar_outside_factors(py::handle o) { return py_less(o, -0.25) || py_greater(o, 1.25); }
+
+inline double one_per_gene(Py_ssize_t n) {
+    if (n == 0) raise(PyExc_ZeroDivisionError, "float division");
+    return 1.0 / static_cast<double>(n);
+}
 
 template <typename T>
 struct VecRule {

@@ -192,14 +192,13 @@ static py::object anchorguide(const py::dict& ns, const py::args& args, const py
     auto a = bind("anchorguide", args, kw,
                   {req("ObjV"), req("refPoint"), req("P_theta"), opt("CV"), opt("Gamma"), opt("maxormins"),
                    opt("Parallel", false)});
-    py::object Parallel = a[6].is_none() ? py::object(py::bool_(false)) : a[6];
-    if (!is_bool(Parallel))
-        fail("error in anchorguide: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    (void)py::object(a[0].attr("flags"));  // ObjV must be an array: AttributeError otherwise
+    const bool parallel =
+        parallel_flag(a[6], "error in anchorguide: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const py::bool_ Parallel(parallel);
     const py::array _ObjV = scaled_objv(
-        c_f64(a[0]), a[5],
+        a[0], a[5],
         "error in anchorguide: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
-        Parallel.ptr() == Py_True ? 1 : 0);
+        parallel);
     py::object refPoint = a[1].attr("astype")(py::dtype::of<double>());
     const float P_theta = single(a[2]);
     return core(ns, _ObjV, refPoint, P_theta, a[3], a[4], Parallel);

@@ -153,14 +153,13 @@ static py::object anchorniche(const py::dict& ns, const py::args& args, const py
     auto a = bind("anchorniche", args, kw,
                   {req("ObjV"), req("levels"), req("criLevel"), req("needNum"), req("refPoint"), opt("maxormins"),
                    opt("Parallel", false)});
-    py::object Parallel = a[6].is_none() ? py::object(py::bool_(false)) : a[6];
-    if (!is_bool(Parallel))
-        fail("error in anchorniche: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    (void)py::object(a[0].attr("flags"));  // ObjV must be an array: AttributeError otherwise
+    const bool parallel =
+        parallel_flag(a[6], "error in anchorniche: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const py::bool_ Parallel(parallel);
     const py::array obj = scaled_objv(
-        c_f64(a[0]), a[5],
+        a[0], a[5],
         "error in anchorniche: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
-        Parallel.ptr() == Py_True ? 1 : 0);
+        parallel);
     const py::object N = py::int_(obj.shape(0));
     const int le = PyObject_RichCompareBool(N.ptr(), a[3].ptr(), Py_LE);
     if (le < 0) throw py::error_already_set();

@@ -73,6 +73,23 @@ private:
     int32_t* c2_ = nullptr;
 };
 
+// The swap steps of one started crossing: over a random segment (two-point),
+// or at every position, each with probability pc when `rated` (uniform,
+// pairwise) or always (uniform, global).
+template <Method M>
+inline void swap_steps(Crossing& c, CRand& g, int Lind, double pc, bool rated) {
+    const size_t L = static_cast<size_t>(Lind);
+    if (M == Method::TwoPoint) {
+        size_t lo, hi;
+        perm::cut_points(g, Lind, lo, hi);
+        for (size_t j = lo; j <= hi; ++j) c.swap_at(j);
+    } else {
+        for (size_t j = 0; j < L; ++j)
+            if (!rated || pc > g.uniform()) c.swap_at(j);
+    }
+    c.finish();
+}
+
 // Pairwise kernels: pair k joins rows k and k + Nind/2; cb null writes the
 // first child only.  A crossing with one gene exchanges the genes.
 template <Method M>
@@ -95,16 +112,7 @@ inline void pairwise(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int
                               return;
                           }
                           c.start(a, b, ca, cb);
-                          if (M == Method::TwoPoint) {
-                              size_t lo, hi;
-                              draw_parents(g, Lind, lo, hi);
-                              if (lo > hi) std::swap(lo, hi);
-                              for (size_t j = lo; j <= hi; ++j) c.swap_at(j);
-                          } else {
-                              for (size_t j = 0; j < L; ++j)
-                                  if (pc > g.uniform()) c.swap_at(j);
-                          }
-                          c.finish();
+                          swap_steps<M>(c, g, Lind, pc, true);
                       });
 }
 
@@ -126,15 +134,7 @@ inline void global(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32
             return;
         }
         c.start(a, b, out, nullptr);
-        if (M == Method::TwoPoint) {
-            size_t lo, hi;
-            draw_parents(g, Lind, lo, hi);
-            if (lo > hi) std::swap(lo, hi);
-            for (size_t j = lo; j <= hi; ++j) c.swap_at(j);
-        } else {
-            for (size_t j = 0; j < L; ++j) c.swap_at(j);
-        }
-        c.finish();
+        swap_steps<M>(c, g, Lind, 1.0, false);
     });
 }
 

@@ -38,12 +38,6 @@ inline void child(const int32_t* K, const int32_t* D, size_t L, size_t lo, size_
     segment.reset();
 }
 
-// Cut points lo < hi: two distinct picks among Lind (Lind >= 2).
-inline void cuts(CRand& g, int Lind, size_t& lo, size_t& hi) {
-    draw_parents(g, Lind, lo, hi);
-    if (lo > hi) std::swap(lo, hi);
-}
-
 inline void pairwise(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc, int randDelta,
                      int Parallel, bool first_only) {
     const size_t L = cx::extent(Lind);
@@ -60,7 +54,7 @@ inline void pairwise(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int
                               return;
                           }
                           size_t lo, hi;
-                          cuts(g, Lind, lo, hi);
+                          perm::cut_points(g, Lind, lo, hi);
                           child(a, b, L, lo, hi, segment, ca);
                           if (cb) child(b, a, L, lo, hi, segment, cb);
                       });
@@ -98,7 +92,7 @@ inline void _cxorder_gb(const int32_t* src, int Nind, int Lind, int Lb, int Ub, 
             continue;
         }
         size_t lo, hi;
-        ox::cuts(g, Lind, lo, hi);
+        perm::cut_points(g, Lind, lo, hi);
         ox::child(cx::row(src, p1, L), cx::row(src, p2, L), L, lo, hi, segment, out);
     }
 }

@@ -1,0 +1,268 @@
+// The selection frame: what the selection operators (pickclone, pickbest,
+// pickarena, pickpair and the six small schemes pickamber .. pickfern) share.
+//
+//   column(name, FitnV_N, Nsel)  FitnV_N, then Nsel, with the four shared
+//                                messages; yields the working column: the
+//                                caller's array itself (never copied, never
+//                                written), or a float64 column of ones for an
+//                                int FitnV_N.
+//   require_rows(name, col)      the refusal of a column without rows, made by
+//                                every random selector right after column().
+//   fitness_order(col)           the rows from the fittest down (ties in row
+//                                order, NaN last), as an int32 array.
+//   float64_column(col)          the column as C-contiguous float64, converted
+//                                only when it is not already.
+//   small_scheme(...)            the whole body of the six small schemes.
+//
+// Help-text passages the selectors share are the MVX_SEL_DOC_* macros below.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host.hpp"
+#include "host/version.hpp"
+#include "selection/kernels/order.hpp"
+
+// ------------------------------------------------------- help texts --
+
+// Syntax: NAME, A3 and A4 are string literals, e.g. ("pickarena", "Tour", "Parallel").
+#define MVX_SEL_DOC_SYNTAX(NAME, A3, A4) \
+    "语法:\n" \
+    "    NewChrIx = " NAME "(FitnV_N, Nsel)\n" \
+    "    NewChrIx = " NAME "(FitnV_N, Nsel, " A3 ")\n" \
+    "    NewChrIx = " NAME "(FitnV_N, Nsel, " A3 ", " A4 ")\n"
+
+// Inputs: FitnV_N and Nsel.
+#define MVX_SEL_DOC_INPUTS \
+    "输入参数:\n" \
+    "    FitnV_N  : array | int - 种群个体的适应度列向量(Nind行1列的Numpy ndarray, 值越大越好);\n" \
+    "               或者一个正整数Nind, 表示种群有Nind个个体, 此时适应度视为全为1的列向量。\n" \
+    "    Nsel     : int - 要选择的个体数, 必须是不小于1的int, 可以大于父代个体数。\n"
+#define MVX_SEL_DOC_PARAMS2 "    params2  : 无用参数, 只为使调用形式与其他选择算子保持一致, 缺省为None。\n"
+#define MVX_SEL_DOC_PARAMS3 "    params3  : 无用参数, 只为使调用形式与其他选择算子保持一致, 缺省为None。\n"
+
+// Outputs: TYPE is the element type of NewChrIx, e.g. "int32".
+#define MVX_SEL_DOC_OUTPUT(TYPE) \
+    "输出参数:\n" \
+    "    NewChrIx : array - 被选中的个体在种群中的索引号组成的一维数组(" TYPE "), 长度为Nsel,\n" \
+    "               可以有重复的索引号。\n"
+
+// Usage notes of every selector.
+#define MVX_SEL_DOC_NOTES \
+    "\n" \
+    "特别注意:\n" \
+    "    被选中的个体为种群染色体矩阵中NewChrIx所指的行: NewChrom = Chrom[NewChrIx, :]。\n" \
+    "    适应度FitnV可由ranking或scaling得到。本函数是低级选择函数, 一般由高级选择函数\n" \
+    "    (如pickgroups)调用。\n"
+
+// pickbest and pickclone: params2 and params3, TYPE the result's element type.
+#define MVX_SEL_DOC_PLAIN_TAIL(TYPE) \
+    MVX_SEL_DOC_INPUTS \
+    MVX_SEL_DOC_PARAMS2 \
+    MVX_SEL_DOC_PARAMS3 \
+    "\n" \
+    MVX_SEL_DOC_OUTPUT(TYPE) \
+    MVX_SEL_DOC_NOTES \
+    "\n" \
+    MVX_DOC_VERSION
+
+// The six small schemes: they need at least one individual.
+#define MVX_SEL_DOC_SMALL_SYNTAX(NAME) MVX_SEL_DOC_SYNTAX(NAME, "params2", "params3")
+#define MVX_SEL_DOC_SMALL_TAIL \
+    MVX_SEL_DOC_INPUTS \
+    "               FitnV_N为数组时至少要有1行。\n" \
+    MVX_SEL_DOC_PARAMS2 \
+    MVX_SEL_DOC_PARAMS3 \
+    "\n" \
+    MVX_SEL_DOC_OUTPUT("int32") \
+    MVX_SEL_DOC_NOTES \
+    "    每次调用从numpy的全局随机数生成器抽取一个种子(np.random.seed可使结果可复现),\n" \
+    "    再用C库的随机数生成器抽取所需的随机数。\n" \
+    "\n" \
+    MVX_DOC_VERSION
+
+namespace mvx {
+namespace sel {
+
+// ------------------------------------------------------------ messages --
+
+enum Msg { kNotPositive, kNotColumn, kNeither, kNsel, kEmpty, kBadWeights };
+
+inline const char* sentence(Msg m) {
+    switch (m) {
+    case kNotPositive:
+        return "When FitnV_N is not a Numpy ndarray, it must be an integer that bigger than 0. "
+               "(当输入参数FitnV_N不为n行1列的Numpy ndarray类型矩阵时，它必须是一个正整数。)";
+    case kNotColumn:
+        return "FitnV_N must be a n*1 Numpy ndarray when it is not an integer. "
+               "(当输入参数FitnV_N不为正整数时，它必须是n行1列的Numpy ndarray类型矩阵。)";
+    case kNeither:
+        return "FitnV_N must be a n*1 Numpy ndarray or an integer that bigger than 0. "
+               "(输入参数FitnV_N必须是n行1列的Numpy ndarray类型矩阵或者是一个正整数。)";
+    case kNsel:
+        return "Nsel must be an integer and be or bigger than 1. (要选择的个体数Nsel必须是int类型而且要不小于1。)";
+    case kEmpty:
+        return "FitnV_N must hold at least one individual. (输入参数FitnV_N必须至少包含一个个体。)";
+    case kBadWeights:
+        return "FitnV must be finite and not negative. (适应度FitnV必须是非负的有限值。)";
+    }
+    return "";
+}
+
+// "error in <name>: <sentence>"
+[[noreturn]] inline void fail(const char* name, Msg m) {
+    mvx::fail((std::string("error in ") + name + ": " + sentence(m)).c_str());
+}
+
+// --------------------------------------------------------------- frame --
+
+struct Column {
+    py::array FitnV;  // the caller's array, or a new float64 column of ones
+    Py_ssize_t N;     // its rows
+};
+
+// The validation of FitnV_N and then Nsel.
+inline Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
+    Column c;
+    if (is_int(FitnV_N)) {
+        if (!compare(FitnV_N, 0, Py_GT)) fail(name, kNotPositive);
+        c.FitnV = py::reinterpret_borrow<py::array>(
+            numpy().attr("ones")(py::make_tuple(exact_int(FitnV_N), 1)));
+    } else if (py::isinstance<py::array>(FitnV_N)) {
+        c.FitnV = py::reinterpret_borrow<py::array>(FitnV_N);
+        if (c.FitnV.ndim() != 2 || c.FitnV.shape(1) != 1) fail(name, kNotColumn);
+    } else {
+        fail(name, kNeither);
+    }
+    c.N = c.FitnV.shape(0);
+    if (!is_int(Nsel) || compare(Nsel, 1, Py_LT)) fail(name, kNsel);
+    return c;
+}
+
+// A call of the signature (FitnV_N, Nsel, params2=None, params3=None) bound
+// and validated: its arguments and its column.
+struct Call {
+    std::vector<py::object> args;
+    Column col;
+};
+inline Call plain_call(const char* name, const py::args& args, const py::kwargs& kw) {
+    auto a = bind(name, args, kw, {req("FitnV_N"), req("Nsel"), opt("params2"), opt("params3")});
+    Column c = column(name, a[0], a[1]);
+    return Call{std::move(a), std::move(c)};
+}
+
+inline void require_rows(const char* name, const Column& c) {
+    if (c.N < 1) fail(name, kEmpty);
+}
+
+// Nsel as a count of entries; OverflowError beyond a 32-bit int.
+inline size_t count(py::handle Nsel) { return static_cast<size_t>(to_c_int(Nsel)); }
+
+// ------------------------------------------------------------- columns --
+
+template <typename T>
+inline bool is(const py::array& a) {
+    return a.dtype().equal(py::dtype::of<T>());
+}
+
+// The rows of the column from the fittest down, ties in row order, NaN last;
+// integer columns (unsigned ones too) by their values.  A bool column raises
+// numpy's TypeError for its negation; other element types (complex, long
+// double, objects) are ordered by numpy's stable argsort of the negated column.
+inline py::array_t<int32_t> fitness_order(const Column& c) {
+    const py::array& a = c.FitnV;
+    py::array_t<int32_t> order(c.N);
+    const char* base = static_cast<const char*>(a.data());
+    const std::ptrdiff_t st = c.N > 0 ? a.strides(0) : 0;
+    const size_t n = static_cast<size_t>(c.N);
+    int32_t* o = order.mutable_data();
+    if (is<double>(a)) descending_order<double>(base, st, n, o);
+    else if (is<float>(a)) descending_order<float>(base, st, n, o);
+    else if (is<int64_t>(a)) descending_order<int64_t>(base, st, n, o);
+    else if (is<int32_t>(a)) descending_order<int32_t>(base, st, n, o);
+    else if (is<int16_t>(a)) descending_order<int16_t>(base, st, n, o);
+    else if (is<int8_t>(a)) descending_order<int8_t>(base, st, n, o);
+    else if (is<uint64_t>(a)) descending_order<uint64_t>(base, st, n, o);
+    else if (is<uint32_t>(a)) descending_order<uint32_t>(base, st, n, o);
+    else if (is<uint16_t>(a)) descending_order<uint16_t>(base, st, n, o);
+    else if (is<uint8_t>(a)) descending_order<uint8_t>(base, st, n, o);
+    else {
+        PyObject* neg = PyNumber_Negative(a.ptr());
+        if (!neg) throw py::error_already_set();
+        py::object sorted = py::reinterpret_steal<py::object>(neg).attr("argsort")(0, "mergesort");
+        return astype<int32_t>(sorted).attr("reshape")(c.N);
+    }
+    return order;
+}
+
+// The column as C-contiguous float64: made contiguous when it is not, then
+// converted when its element type is not float64.
+inline py::array_t<double> float64_column(const Column& c) {
+    py::object a = c_contiguous(c.FitnV);
+    if (!is<double>(py::reinterpret_borrow<py::array>(a))) return astype<double>(a);
+    return py::reinterpret_borrow<py::array_t<double>>(a);
+}
+
+// ------------------------------------------------- the small schemes --
+
+// What a small scheme's kernel reads, besides its result buffer.
+struct Scheme {
+    const char* name;
+    enum Input { kNothing, kFitness, kWeights, kOrder } input;
+    void (*nothing)(int32_t* out, int Nind, int Nsel, int seed);
+    void (*fitness)(const double* F, int32_t* out, int Nind, int Nsel, int seed);  // kFitness, kWeights
+    void (*order)(const int32_t* order, int32_t* out, int Nind, int Nsel, int seed);
+};
+
+// The body of pickamber .. pickfern: (FitnV_N, Nsel, params2, params3); the
+// frame's validation; the refusal of an empty column; the scheme's input
+// (float64 fitness, checked finite and not negative for kWeights, or the
+// fitness order); the counts as 32-bit ints; the seed; the kernel.
+inline py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs& kw) {
+    const Call call = plain_call(s.name, args, kw);
+    const auto& a = call.args;
+    const Column& c = call.col;
+    require_rows(s.name, c);
+    py::array_t<double> F;
+    py::array_t<int32_t> order;
+    if (s.input == Scheme::kFitness || s.input == Scheme::kWeights) {
+        F = float64_column(c);
+        if (s.input == Scheme::kWeights) {
+            const double* f = F.data();
+            for (Py_ssize_t i = 0; i < c.N; ++i)
+                if (!(f[i] >= 0.0 && f[i] <= 1.7976931348623157e308)) fail(s.name, kBadWeights);
+        }
+    } else if (s.input == Scheme::kOrder) {
+        order = fitness_order(c);
+    }
+    const int Nind = to_c_int(c.N), nsel = to_c_int(a[1]);
+    const int32_t randDelta = rand_delta();
+    auto out = py::array_t<int32_t>(nsel);
+    int32_t* o = out.mutable_data();
+    switch (s.input) {
+    case Scheme::kNothing: s.nothing(o, Nind, nsel, randDelta); break;
+    case Scheme::kFitness:
+    case Scheme::kWeights: s.fitness(F.data(), o, Nind, nsel, randDelta); break;
+    case Scheme::kOrder: s.order(order.data(), o, Nind, nsel, randDelta); break;
+    }
+    return std::move(out);
+}
+
+}  // namespace sel
+}  // namespace mvx
+
+// The module of a small scheme: its Scheme (INPUT one of kNothing, kFitness,
+// kWeights, kOrder, and the kernel _NAME in the matching slot), its function
+// and its binding; kDoc is the module's help text.
+#define MVX_SEL_SMALL_SCHEME_MODULE(NAME, INPUT, NOTHING, FITNESS, ORDER)                                   \
+    static const mvx::sel::Scheme kScheme{#NAME, mvx::sel::Scheme::INPUT, NOTHING, FITNESS, ORDER};       \
+    static pybind11::object NAME(pybind11::args args, pybind11::kwargs kw) {                               \
+        return mvx::sel::small_scheme(kScheme, args, kw);                                                  \
+    }                                                                                                      \
+    PYBIND11_MODULE(NAME, m) {                                                                             \
+        mvx::import_numpy();                                                                               \
+        mvx::def(m, #NAME, &NAME, kDoc);                                                                   \
+    }
+

@@ -1,0 +1,51 @@
+// The fitness order of the selection operators: the rows of a fitness column
+// from the fittest to the least fit, equal fitness in ascending row order,
+// rows whose fitness is NaN last (in ascending row order among themselves).
+// Integer columns are ordered by their values, unsigned ones included.
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace mvx {
+
+// order[0..n) of a column of n values of type T, `stride` bytes apart.
+template <typename T>
+inline void descending_order(const char* base, std::ptrdiff_t stride, size_t n, int32_t* order) {
+    std::vector<std::pair<T, int32_t>> keyed;
+    std::vector<int32_t> nans;
+    keyed.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        T x;
+        std::memcpy(&x, base + static_cast<std::ptrdiff_t>(i) * stride, sizeof x);
+        if constexpr (std::is_floating_point<T>::value) {
+            if (std::isnan(x)) {
+                nans.push_back(static_cast<int32_t>(i));
+                continue;
+            }
+        }
+        keyed.emplace_back(x, static_cast<int32_t>(i));
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const std::pair<T, int32_t>& a, const std::pair<T, int32_t>& b) {
+        return a.first > b.first || (a.first == b.first && a.second < b.second);
+    });
+    int32_t* o = order;
+    for (const auto& k : keyed) *o++ = k.second;
+    for (int32_t i : nans) *o++ = i;
+}
+
+// out[k] = order[k mod n] for k < nsel: the order repeated and cut to nsel (n >= 1).
+inline void cyclic_fill(const int32_t* order, size_t n, int32_t* out, size_t nsel) {
+    for (size_t k = 0; k < nsel; k += n)
+        std::memcpy(out + k, order, std::min(n, nsel - k) * sizeof(int32_t));
+}
+
+}  // namespace mvx

@@ -1,0 +1,73 @@
+// Tournament selection kernels: the plain tournament (pickelm) and the
+// elitist tournament (_pickarena), which makes sure that the best row is
+// among the picks.
+//
+// A pick with Tour >= 2 draws its first entrant w = rand() mod Nind, then
+// Tour - 1 challengers c the same way, each replacing w when strictly
+// fitter (F[c] > F[w]; ties and NaN keep the earlier entrant); with Tour < 2
+// a pick is one draw rand() mod Nind.  Entrants are drawn with replacement.
+// Without Parallel the generator is seeded once with the seed; with Parallel
+// it is reseeded with seed + j (32-bit wrap) before pick j.
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/crand.hpp"
+#include "common/fastmod.hpp"
+#include "common/seeding.hpp"
+
+namespace mvx {
+
+// Nsel tournaments of Tour entrants over F[0..Nind) into out (Nind >= 1).
+inline void tournaments(const double* F, int32_t* out, size_t Nind, size_t Nsel, int Tour, int seed,
+                        bool parallel) {
+    Seeder<> seeder(seed, parallel);
+    const Divisor rows(static_cast<uint32_t>(Nind));
+    for (size_t j = 0; j < Nsel; ++j) {
+        CRand& g = seeder.at(j);
+        uint32_t w = rows.mod(static_cast<uint32_t>(g.next()));
+        for (int t = 1; t < Tour; ++t) {
+            const uint32_t c = rows.mod(static_cast<uint32_t>(g.next()));
+            if (F[c] > F[w]) w = c;
+        }
+        out[j] = static_cast<int32_t>(w);
+    }
+}
+
+// The best row: the first maximum by strict comparison (a NaN in row 0 wins,
+// a later NaN never does).
+inline size_t first_best(const double* F, size_t Nind) {
+    size_t b = 0;
+    for (size_t i = 1; i < Nind; ++i)
+        if (F[i] > F[b]) b = i;
+    return b;
+}
+
+// The elitist step: with one pick, it becomes the best row; otherwise, when
+// the best row is not among the picks, the first of the fittest picks is
+// replaced by it.
+inline void keep_best(const double* F, int32_t* out, size_t Nind, size_t Nsel) {
+    const int32_t b = static_cast<int32_t>(first_best(F, Nind));
+    if (Nsel == 1) {
+        out[0] = b;
+        return;
+    }
+    size_t p = 0;
+    for (size_t i = 0; i < Nsel; ++i) {
+        if (out[i] == b) return;
+        if (F[out[i]] > F[out[p]]) p = i;
+    }
+    out[p] = b;
+}
+
+// _pickarena: Nsel elitist tournaments; Parallel 0 or 1.
+inline void _pickarena(const double* F, int32_t* out, int Nind, int Nsel, int Tour, int seed, int Parallel) {
+    const size_t n = static_cast<size_t>(Nind), m = static_cast<size_t>(Nsel);
+    tournaments(F, out, n, m, Tour, seed, Parallel != 0);
+    keep_best(F, out, n, m);
+}
+
+}  // namespace mvx

@@ -1,0 +1,45 @@
+// pickbest: elite copy selection, the index of the fittest individual Nsel times.
+#include <algorithm>
+#include <cstring>
+
+#include "host/selframe.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "pickbest : function - 精英复制选择(Elite copy selection)\n"
+    "\n"
+    "描述:\n"
+    "    找出适应度最大的个体(有多个时取索引号最小的一个; NaN视为比任何数都大),\n"
+    "    把它的索引号复制Nsel次作为选择结果。本函数不使用随机数。\n"
+    "    例如: 种群有5个个体, 其中第2个(索引号1)适应度最大, 要选择3个个体,\n"
+    "    则结果为[1,1,1]。\n"
+    "\n"
+    MVX_SEL_DOC_SYNTAX("pickbest", "params2", "params3")
+    "\n"
+    MVX_SEL_DOC_PLAIN_TAIL("int64");
+
+static py::object pickbest(py::args args, py::kwargs kw) {
+    const mvx::sel::Call call = mvx::sel::plain_call("pickbest", args, kw);
+    const auto& a = call.args;
+    const mvx::sel::Column& c = call.col;
+    // numpy's argmax without an axis (its ValueError for a column without rows).
+    const Py_ssize_t b = py::cast<Py_ssize_t>(mvx::numpy().attr("argmax")(c.FitnV));
+    // numpy's tile of b, Nsel times.
+    const Py_ssize_t n = PyLong_AsSsize_t(a[1].ptr());
+    if (n == -1 && PyErr_Occurred()) {
+        PyErr_Clear();
+        return mvx::numpy().attr("tile")(mvx::numpy().attr("intp")(b), a[1]);
+    }
+    py::array_t<int64_t> NewChrIx(n);
+    int64_t* o = NewChrIx.mutable_data();
+    // b, then the filled part copied onto the rest, doubling (memcpy is vectorised).
+    if (n > 0) o[0] = b;
+    for (Py_ssize_t k = 1; k < n; k *= 2) std::memcpy(o + k, o, static_cast<size_t>(std::min(k, n - k)) * sizeof *o);
+    return std::move(NewChrIx);
+}
+
+PYBIND11_MODULE(pickbest, m) {
+    mvx::import_numpy(false);
+    mvx::def(m, "pickbest", &pickbest, kDoc);
+}

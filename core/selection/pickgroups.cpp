@@ -1,0 +1,256 @@
+// pickgroups: selection over several populations at once through one of the
+// ten selection functions, named by SEL_F and looked up at every call.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host.hpp"
+#include "host/version.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "pickgroups : function - 多种群选择(Multi-population selection)\n"
+    "\n"
+    "描述:\n"
+    "    pickgroups是用于多种群个体选择的高级选择函数。它把各种群的适应度列向量上下拼接,\n"
+    "    用低级选择函数SEL_F在所有种群的全部个体中进行筛选, 每个种群分得落在其范围内的\n"
+    "    被选个体(保持被选中的顺序, 重复的也保留); 同时保证每个种群至少有一定数目的个体\n"
+    "    被选中: 没有分得任何个体的种群, 按种群顺序用SEL_F在该种群内单独选择MSel对应的\n"
+    "    最少个体数。\n"
+    "\n"
+    "语法:\n"
+    "    ChooseIdxs = pickgroups(SEL_F, FitnV)\n"
+    "    ChooseIdxs = pickgroups(SEL_F, FitnV, NSel)\n"
+    "    ChooseIdxs = pickgroups(SEL_F, FitnV, NSel, MSel)\n"
+    "    ChooseIdxs = pickgroups(SEL_F, FitnV, NSel, MSel, Separate)\n"
+    "\n"
+    "输入参数:\n"
+    "    SEL_F    : str - 低级选择函数的名称, 可以是'pickclone', 'pickbest', 'pickarena',\n"
+    "               'pickpair', 'pickamber', 'pickbirch', 'pickcedar', 'pickdune', 'pickelm'\n"
+    "               或'pickfern'。它以(适应度列向量, 选择个数)两个参数被调用。\n"
+    "    FitnVs   : list - 由各种群的适应度列向量(n_i行1列的Numpy ndarray)组成的列表。\n"
+    "               注意: 本函数不检查其中的元素, 但每个种群都必须至少有1个个体。\n"
+    "    NSel     : int | float - 要选择的总个体数, 缺省或为None时为所有种群的个体总数;\n"
+    "               不小于1时取不小于它的最小整数, 在0和1之间时表示占个体总数的比例(向上取整),\n"
+    "               必须大于0; 小于各种群最少选择个数之和时取该和。\n"
+    "    MSel     : int | float - 每个种群最少要选择的个体数, 缺省或为None时为0.1;\n"
+    "               不小于1时表示个数(向上取整, 且不超过该种群的个体数),\n"
+    "               在0和1之间时表示占该种群个体数的比例(向上取整), 必须大于0。\n"
+    "    Separate : bool - 缺省为True。True时返回各种群内的局部索引号, False时返回在拼接后的\n"
+    "               全部个体中的全局索引号。例如两个种群各有3个个体, 被选中的全局索引号为\n"
+    "               [5, 0, 5, 2], 则Separate为True时结果为[[0, 2], [2, 2]],\n"
+    "               为False时结果为[[0, 2], [5, 5]]。\n"
+    "\n"
+    "输出参数:\n"
+    "    ChooseIdxs : list - 二层列表, 每个种群对应一个由被选中个体的索引号(int)组成的列表。\n"
+    "\n"
+    MVX_DOC_VERSION;
+
+// The selection functions, in the order the module binds them.
+static const char* const kSelectors[] = {"pickclone", "pickbest", "pickarena", "pickpair", "pickamber",
+                                         "pickbirch", "pickcedar", "pickdune", "pickelm", "pickfern"};
+
+static const char* const kFitnVsMsg = "error in pickgroups: FitnVs must be a list. (输入参数FitnVs的类型必须为list。)";
+static const char* const kNSelMsg = "error in pickgroups: NSel must be bigger than 0. (待选择的个体数NSel必须不小于0。)";
+static const char* const kMSelMsg = "error in pickgroups: MSel must be bigger than 0. (输入参数MSel必须不小于0。)";
+static const char* const kSeparateMsg =
+    "error in pickgroups: Separate must be True or False. (输入参数Separate必须是True或False。)";
+static const char* const kEmptyMsg =
+    "error in pickgroups: Every population must hold at least one individual. (每个种群必须至少包含一个个体。)";
+
+static py::object ceil_int(py::handle x) { return mvx::exact_int(mvx::numpy().attr("ceil")(x)); }
+
+// a < b by the object protocol.
+static bool less(py::handle a, py::handle b) {
+    const int c = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT);
+    if (c < 0) throw py::error_already_set();
+    return c == 1;
+}
+
+static py::object times(py::handle a, py::handle b) {
+    PyObject* r = PyNumber_Multiply(a.ptr(), b.ptr());
+    if (!r) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(r);
+}
+
+// The picks of a 1-D integer array NewChrIx bucketed by population in one
+// pass (the population of a pick by binary search over the starts), each
+// population's picks in their order in NewChrIx as Python ints, local when
+// `separate`; picks outside every population are dropped.  A population
+// without picks gets a null list.
+template <typename T>
+static void bucket_as(const py::array& a, const std::vector<int64_t>& starts, int64_t total, bool separate,
+                      std::vector<py::object>& lists) {
+    auto v = a.unchecked<T, 1>();
+    const Py_ssize_t n = v.shape(0);
+    std::vector<int32_t> owner(static_cast<size_t>(n), -1);
+    std::vector<Py_ssize_t> count(starts.size(), 0);
+    for (Py_ssize_t k = 0; k < n; ++k) {
+        const int64_t x = static_cast<int64_t>(v(k));
+        if (x < 0 || x >= total) continue;
+        // the last population starting at or before x (a branch-free binary search)
+        const int64_t* st = starts.data();
+        size_t i = 0, len = starts.size();
+        while (len > 1) {
+            const size_t half = len / 2;
+            i = st[i + half] <= x ? i + half : i;
+            len -= half;
+        }
+        owner[static_cast<size_t>(k)] = static_cast<int32_t>(i);
+        ++count[static_cast<size_t>(i)];
+    }
+    for (size_t i = 0; i < starts.size(); ++i)
+        if (count[i] > 0) lists[i] = py::reinterpret_steal<py::object>(PyList_New(count[i]));
+    std::fill(count.begin(), count.end(), 0);
+    for (Py_ssize_t k = 0; k < n; ++k) {
+        const int32_t i = owner[static_cast<size_t>(k)];
+        if (i < 0) continue;
+        PyObject* x = PyLong_FromLongLong(static_cast<int64_t>(v(k)) - (separate ? starts[static_cast<size_t>(i)] : 0));
+        if (!x) throw py::error_already_set();
+        PyList_SET_ITEM(lists[static_cast<size_t>(i)].ptr(), count[static_cast<size_t>(i)]++, x);
+    }
+}
+
+// bucket_as for any 1-D integer array; false when NewChrIx is no such array.
+static bool bucket(const py::object& NewChrIx, const std::vector<int64_t>& starts, int64_t total, bool separate,
+                   std::vector<py::object>& lists) {
+    if (!py::isinstance<py::array>(NewChrIx)) return false;
+    py::array a = py::reinterpret_borrow<py::array>(NewChrIx);
+    const char kind = a.dtype().kind();
+    if (a.ndim() != 1 || (kind != 'i' && kind != 'u')) return false;
+    if (a.dtype().equal(py::dtype::of<int32_t>())) {
+        bucket_as<int32_t>(a, starts, total, separate, lists);
+    } else {
+        if (!a.dtype().equal(py::dtype::of<int64_t>())) a = mvx::astype<int64_t>(a);
+        bucket_as<int64_t>(a, starts, total, separate, lists);
+    }
+    return true;
+}
+
+// The entries of NewChrIx from `low` to `high`, in their order, minus
+// `shift`, taken with numpy's own operations.
+static py::object numpy_picks(const py::object& NewChrIx, const py::object& low, const py::object& high,
+                              Py_ssize_t shift) {
+    py::module_& np = mvx::numpy();
+    auto cmp = [](const py::object& x, const py::object& y, int op) {
+        PyObject* r = PyObject_RichCompare(x.ptr(), y.ptr(), op);
+        if (!r) throw py::error_already_set();
+        return py::reinterpret_steal<py::object>(r);
+    };
+    py::object mask = np.attr("logical_and")(cmp(NewChrIx, low, Py_GE), cmp(NewChrIx, high, Py_LE));
+    py::object chosen = NewChrIx[py::object(np.attr("where")(mask))[py::int_(0)]];
+    if (shift == 0) return chosen;
+    PyObject* r = PyNumber_Subtract(chosen.ptr(), py::int_(shift).ptr());
+    if (!r) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(r);
+}
+
+static std::string g_module_name;
+
+static py::object pickgroups(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("pickgroups", args, kw,
+                       {mvx::req("SEL_F"), mvx::req("FitnVs"), mvx::opt("NSel"), mvx::opt("MSel"),
+                        mvx::opt("Separate", true)});
+    const py::object &SEL_F = a[0], &FitnVs = a[1], &Separate = a[4];
+    py::object NSel = a[2], MSel = a[3];
+    py::module_& np = mvx::numpy();
+
+    if (!PyList_Check(FitnVs.ptr())) mvx::fail(kFitnVsMsg);
+    const Py_ssize_t SUBPOP = PyList_GET_SIZE(FitnVs.ptr());
+    const py::object FitnV_All = np.attr("vstack")(FitnVs);
+    const py::object Nind_All = py::object(FitnV_All.attr("shape"))[py::int_(0)];
+
+    if (NSel.is_none()) NSel = Nind_All;
+    if (mvx::compare(NSel, 0, Py_LE)) mvx::fail(kNSelMsg);
+    NSel = mvx::compare(NSel, 1, Py_GE) ? ceil_int(NSel) : ceil_int(times(Nind_All, NSel));
+
+    if (MSel.is_none()) MSel = py::float_(0.1);
+    if (mvx::compare(MSel, 0, Py_LE)) mvx::fail(kMSelMsg);
+    const bool count = mvx::compare(MSel, 1, Py_GE);
+    py::list MSels;
+    std::vector<py::object> sizes;
+    for (Py_ssize_t i = 0; i < SUBPOP; ++i) {
+        py::object n = py::object(py::object(FitnVs[py::int_(i)]).attr("shape"))[py::int_(0)];
+        if (count) {
+            py::object c = ceil_int(MSel);
+            MSels.append(less(c, n) ? c : n);  // min(n, c)
+        } else {
+            MSels.append(ceil_int(times(n, MSel)));
+        }
+        sizes.push_back(n);
+    }
+    const py::object t = mvx::exact_int(np.attr("sum")(MSels));
+    if (less(NSel, t)) NSel = t;
+
+    if (!mvx::is_bool(Separate)) mvx::fail(kSeparateMsg);
+    const bool separate = Separate.ptr() == Py_True;
+    std::vector<int64_t> starts;
+    int64_t total = 0;
+    for (const py::object& n : sizes) {
+        const int64_t v = py::cast<int64_t>(n);
+        if (v < 1) mvx::fail(kEmptyMsg);
+        starts.push_back(total);
+        total += v;
+    }
+
+    // SEL_F names an attribute of this module as the interpreter holds it now.
+    PyObject* self = PyDict_GetItemString(PyImport_GetModuleDict(), g_module_name.c_str());
+    if (!self) mvx::raisef(PyExc_KeyError, "'%s'", g_module_name.c_str());
+    const py::object fselect = py::reinterpret_borrow<py::object>(self).attr(SEL_F);
+    const py::object NewChrIx = fselect(FitnV_All, NSel);
+
+    const size_t npop = static_cast<size_t>(SUBPOP);
+    std::vector<py::object> picks(npop);
+    const bool bucketed = total == py::cast<int64_t>(Nind_All) && bucket(NewChrIx, starts, total, separate, picks);
+    py::object indices;
+    if (!bucketed) indices = np.attr("arange")(Nind_All);
+
+    py::list ChooseIdxs;
+    for (size_t i = 0; i < npop; ++i) {
+        const Py_ssize_t idx = static_cast<Py_ssize_t>(starts[i]), popsize = py::cast<Py_ssize_t>(sizes[i]);
+        // the global positions of the population (a slice of indices)
+        auto idxs = [&]() -> py::object {
+            if (bucketed) return np.attr("arange")(idx, idx + popsize);
+            return indices[py::slice(idx, idx + popsize, 1)];
+        };
+        py::object chooseIdx;
+        bool empty;
+        if (bucketed) {
+            chooseIdx = picks[i];
+            empty = !chooseIdx;
+        } else {
+            if (separate) {
+                chooseIdx = numpy_picks(NewChrIx, indices[py::int_(idx)], indices[py::int_(idx + popsize - 1)], idx);
+            } else {
+                py::object g = idxs();
+                chooseIdx = numpy_picks(NewChrIx, g[py::int_(0)], g[py::int_(-1)], 0);
+            }
+            empty = py::len(chooseIdx) == 0;
+            if (!empty) chooseIdx = chooseIdx.attr("tolist")();
+        }
+        if (empty) {
+            py::object own = fselect(FitnVs[py::int_(i)], MSels[i]);
+            chooseIdx = separate ? own.attr("tolist")() : py::object(idxs()[own]).attr("tolist")();
+        }
+        ChooseIdxs.append(chooseIdx);
+    }
+    return std::move(ChooseIdxs);
+}
+
+PYBIND11_MODULE(pickgroups, m) {
+    m.attr("sys") = py::module_::import("sys");
+    mvx::import_numpy(false);
+    m.attr("np") = mvx::numpy();
+    // from morvex.core.<name> import <name>, for the ten selection functions
+    for (const char* name : kSelectors) {
+        const std::string path = std::string("morvex.core.") + name;
+        py::module_ mod = py::module_::import(path.c_str());
+        if (!py::hasattr(mod, name))
+            mvx::raisef(PyExc_ImportError, "cannot import name '%s' from '%s'", name, path.c_str());
+        m.attr(name) = mod.attr(name);
+    }
+    g_module_name = py::str(m.attr("__name__"));
+    mvx::def(m, "pickgroups", &pickgroups, kDoc);
+}
