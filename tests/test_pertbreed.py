@@ -207,3 +207,13 @@ def test_every_rule_lands_inside_the_bounds(case, gradient):
     X, F, factor, fix, delta = case
     np.random.seed(delta % 2**32)
     inside(pertbreed("RI", X, F, None, factor / 3, gradient, fix), F)
+
+
+@glibc_only
+def test_parallel_seeds_past_the_int32_range(seeds):
+    """randDelta + i beyond 2^31 - 1 is taken as an unsigned 32-bit seed."""
+    _, given = seeds
+    given.append(2147483646)
+    X = population(4, 3)
+    same(pertbreed("RI", X, FIELD, 0.9, 0.5, 3, 1, True),
+         pertbreed_model(X, FIELD, 0.9, 0.5, 3, 1, 2147483646, True))
