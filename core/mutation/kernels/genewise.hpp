@@ -34,6 +34,10 @@ namespace pert {
 
 enum class Order { StepThenRepair, RepairThenStep };
 
+// The forms of a step's size parameter (pertnormal's Sigma3, pertflat's
+// Alpha): a bool, one number for every gene, one number per gene.
+enum Form : int { kBool = 0, kScalar = 1, kArray = 2 };
+
 struct NoRowStart {
     void operator()(size_t) const {}
 };

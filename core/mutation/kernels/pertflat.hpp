@@ -32,7 +32,10 @@
 namespace mvx {
 namespace pertflat {
 
-enum Form : int { kBool = 0, kScalar = 1, kArray = 2 };
+using pert::Form;
+using pert::kArray;
+using pert::kBool;
+using pert::kScalar;
 
 // The kernel family.  flag is read by kBool, alpha by kScalar, alphas (Lind
 // entries) by kArray.  lbs and ubs are widened in place.
@@ -73,21 +76,21 @@ inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ub
 inline void _pertflat_bool(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                            const int32_t* varTypes, double* NewChrom, const double* pm, int Alpha, int Middle,
                            int FixType, int randDelta, bool Parallel) {
-    pertflat::run<pertflat::kBool>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, Alpha, 0.0, nullptr, Middle,
+    pertflat::run<pert::kBool>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, Alpha, 0.0, nullptr, Middle,
                                    FixType, randDelta, Parallel);
 }
 
 inline void _pertflat_scalar(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                              const int32_t* varTypes, double* NewChrom, const double* pm, double Alpha, int Middle,
                              int FixType, int randDelta, bool Parallel) {
-    pertflat::run<pertflat::kScalar>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, Alpha, nullptr,
+    pertflat::run<pert::kScalar>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, Alpha, nullptr,
                                      Middle, FixType, randDelta, Parallel);
 }
 
 inline void _pertflat_array(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                             const int32_t* varTypes, double* NewChrom, const double* pm, const double* Alpha,
                             int Middle, int FixType, int randDelta, bool Parallel) {
-    pertflat::run<pertflat::kArray>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, 0.0, Alpha, Middle,
+    pertflat::run<pert::kArray>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, 0.0, Alpha, Middle,
                                     FixType, randDelta, Parallel);
 }
 

@@ -34,7 +34,10 @@
 namespace mvx {
 namespace pertnormal {
 
-enum Form : int { kBool = 0, kScalar = 1, kArray = 2 };
+using pert::Form;
+using pert::kArray;
+using pert::kBool;
+using pert::kScalar;
 
 // The kernel family.  flag is read by kBool, sigma by kScalar, sigma3 (Lind
 // entries) by kArray.  lbs and ubs are widened in place.
@@ -79,21 +82,21 @@ inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ub
 inline void _pertnormal_bool(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                              const int32_t* varTypes, double* NewChrom, const double* pm, int Sigma3, int Middle,
                              int FixType, int randDelta, bool Parallel) {
-    pertnormal::run<pertnormal::kBool>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, Sigma3, 0.0, nullptr,
+    pertnormal::run<pert::kBool>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, Sigma3, 0.0, nullptr,
                                        Middle, FixType, randDelta, Parallel);
 }
 
 inline void _pertnormal_scalar(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                                const int32_t* varTypes, double Sigma3, double* NewChrom, const double* pm, int Middle,
                                int FixType, int randDelta, bool Parallel) {
-    pertnormal::run<pertnormal::kScalar>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, Sigma3, nullptr,
+    pertnormal::run<pert::kScalar>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, Sigma3, nullptr,
                                          Middle, FixType, randDelta, Parallel);
 }
 
 inline void _pertnormal_array(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                               const int32_t* varTypes, double* NewChrom, const double* pm, const double* sigma3,
                               int Middle, int FixType, int randDelta, bool Parallel) {
-    pertnormal::run<pertnormal::kArray>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, 0.0, sigma3,
+    pertnormal::run<pert::kArray>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, 0.0, sigma3,
                                         Middle, FixType, randDelta, Parallel);
 }
 
