@@ -23,7 +23,9 @@
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "common/crand.hpp"
 #include "common/seeding.hpp"
@@ -37,6 +39,41 @@ enum class Order { StepThenRepair, RepairThenStep };
 // The forms of a step's size parameter (pertnormal's Sigma3, pertflat's
 // Alpha): a bool, one number for every gene, one number per gene.
 enum Form : int { kBool = 0, kScalar = 1, kArray = 2 };
+
+// A step around a centre (pertnormal, pertflat), its per-column parts made
+// once per call.  The centre of a gene is its old value x, or with Middle 1
+// the midpoint (lb + ub) / 2 of its column's widened bounds.  The size of
+// column j: of_bounds(j) for the bool form, of_given(j, a) for the others (a
+// the number, or entry j of the vector).  With the bool form and flag 1 the
+// size depends on the gene instead (from_old): the kernel takes it from
+// nearest(j, x).
+template <Form Kind>
+struct Around {
+    const Columns& cols;
+    const bool centred;
+    const bool from_old;
+    std::vector<double> size, mid;
+
+    template <class OfBounds, class OfGiven>
+    Around(const Columns& c, int flag, double value, const double* values, int Middle, OfBounds&& of_bounds,
+           OfGiven&& of_given)
+        : cols(c), centred(Middle == 1), from_old(Kind == kBool && flag == 1), size(c.range.size()),
+          mid(centred ? c.range.size() : 0) {
+        for (size_t j = 0; j < size.size(); ++j) {
+            if constexpr (Kind == kBool) size[j] = of_bounds(j);
+            else size[j] = of_given(j, Kind == kScalar ? value : values[j]);
+            if (centred) mid[j] = (c.lbs[j] + c.ubs[j]) * 0.5;
+        }
+    }
+
+    double centre(size_t j, double x) const { return centred ? mid[j] : x; }
+
+    // min(|ub - x|, |x - lb|) of the widened bounds; a NaN distance gives way
+    // to the other.
+    double nearest(size_t j, double x) const {
+        return std::fmin(std::fabs(cols.ubs[j] - x), std::fabs(x - cols.lbs[j]));
+    }
+};
 
 struct NoRowStart {
     void operator()(size_t) const {}

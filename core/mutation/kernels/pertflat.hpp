@@ -32,39 +32,22 @@
 namespace mvx {
 namespace pertflat {
 
-using pert::Form;
-using pert::kArray;
-using pert::kBool;
-using pert::kScalar;
-
 // The kernel family.  flag is read by kBool, alpha by kScalar, alphas (Lind
 // entries) by kArray.  lbs and ubs are widened in place.
-template <Form Kind>
+template <pert::Form Kind>
 inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
                 double* out, const double* pm, int flag, double alpha, const double* alphas, int Middle, int FixType,
                 int randDelta, bool Parallel) {
     const size_t n = Nind > 0 ? static_cast<size_t>(Nind) : 0;
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
     pert::Columns cols(lbs, ubs, varTypes, L);
-    const bool centred = Middle == 1;
-    const bool nearest = Kind == kBool && flag == 1;  // the radius from the old value's distance to the bounds
-    // Per-column constants: the radius (unless it depends on the gene) and
-    // the centre under Middle.
-    std::vector<double> radius(L), centre(centred ? L : 0);
-    for (size_t j = 0; j < L; ++j) {
-        if constexpr (Kind == kBool) {
-            radius[j] = (cols.ubs[j] - cols.lbs[j]) * 0.5;
-        } else {
-            const double a = Kind == kScalar ? alpha : alphas[j];
-            radius[j] = cols.discrete(j) ? a + 0.5 : a;
-        }
-        if (centred) centre[j] = (cols.lbs[j] + cols.ubs[j]) * 0.5;
-    }
+    const pert::Around<Kind> radius(
+        cols, flag, alpha, alphas, Middle, [&](size_t j) { return (cols.ubs[j] - cols.lbs[j]) * 0.5; },
+        [&](size_t j, double a) { return cols.discrete(j) ? a + 0.5 : a; });
     pert::mutate_rows<pert::Order::StepThenRepair>(
         chrom, out, n, L, cols, pm, FixType, randDelta, Parallel, [&](CRand& g, size_t j, double x, double) {
-            const double c = centred ? centre[j] : x;
-            const double a = nearest ? std::fmin(std::fabs(cols.ubs[j] - x), std::fabs(x - cols.lbs[j])) : radius[j];
-            const double t = c - a;
+            const double a = radius.from_old ? radius.nearest(j, x) : radius.size[j];
+            const double t = radius.centre(j, x) - a;
             return t + (static_cast<double>(g.next()) * (a + a)) * CRand::kScale;
         });
 }
