@@ -33,7 +33,7 @@ namespace mvx {
 struct GeneCall {
     py::array_t<double> chrom;     // OldChrom as C-contiguous float64
     py::array_t<double> NewChrom;  // Nind x Lind, uninitialised
-    int randDelta;
+    int randDelta = 0;
     FieldCopy f;                   // lbs, ubs, varTypes
 
     const double* x() const { return chrom.data(); }
