@@ -43,7 +43,7 @@ def missing():
 
 def peer_versions():
     out = {}
-    for name in ("pymoo", "deap"):
+    for name in ("pymoo", "deap", "moocore"):
         try:
             out[name] = importlib.import_module(name).__version__
         except Exception:
@@ -419,6 +419,96 @@ def replica_cases(size):
                  lambda: np.random.random((N, L)))]
 
 
+# ------------------------------------------------- sorting and crowding --
+
+SORT_N = {"small": 100, "large": 10_000}
+SORT_M = {"small": (2, 5), "large": tuple(range(2, 11))}
+
+
+def _simplex(rng, n, m):
+    """n random points on the unit simplex: mutually non-dominated."""
+    e = rng.exponential(size=(n, m))
+    return e / e.sum(axis=1, keepdims=True)
+
+
+def sorting_sets(size, m):
+    """(label, ObjV): uniform random points, and 20 fronts with 10% duplicates
+    (front f is a simplex shifted by f in every objective, so that each of its
+    points is dominated by every point of front f - 1)."""
+    n = SORT_N[size]
+    rng = np.random.default_rng(100 + m)
+    uniform = rng.random((n, m))
+    distinct = n - n // 10
+    fronts = np.vstack([_simplex(rng, len(c), m) + f for f, c in enumerate(np.array_split(np.arange(distinct), 20))])
+    fronts = np.vstack([fronts, fronts[rng.integers(0, distinct, n - distinct)]])
+    return [("uniform", uniform), ("20 fronts", fronts[rng.permutation(n)])]
+
+
+def _deap_population(ObjV):
+    """DEAP individuals whose (minimised) fitness values are the rows of ObjV."""
+    base, creator = _peer("deap.base"), _peer("deap.creator")
+    if base is None:
+        return None
+    m = ObjV.shape[1]
+    fit = f"FitnessMin{m}"
+    if not hasattr(creator, fit):
+        creator.create(fit, base.Fitness, weights=(-1.0,) * m)
+        creator.create(f"Individual{m}", list, fitness=getattr(creator, fit))
+    Ind = getattr(creator, f"Individual{m}")
+    pop = []
+    for row in ObjV.tolist():
+        ind = Ind(row)
+        ind.fitness.values = tuple(row)
+        pop.append(ind)
+    return pop
+
+
+def sorting_cases(size):
+    moo = _peer("moocore")
+    nds = _peer("pymoo.util.nds.non_dominated_sorting")
+    emo = _peer("deap.tools.emo")
+    f_tree, f_seq, f_elim = _op("layertree"), _op("layerseq"), _op("layerelim")
+    out = []
+    for m in SORT_M[size]:
+        for label, X in sorting_sets(size, m):
+            peers = {}
+            if moo is not None:
+                peers["moocore pareto_rank"] = lambda X=X: moo.pareto_rank(X)
+            if nds is not None:
+                srt = nds.NonDominatedSorting()
+                peers["pymoo NonDominatedSorting"] = lambda X=X, srt=srt: srt.do(X, return_rank=True)
+            pop = _deap_population(X) if emo is not None else None
+            if pop is not None:
+                peers["deap sortLogNondominated"] = lambda pop=pop: emo.sortLogNondominated(pop, len(pop))
+            base = lambda X=X: np.lexsort(X.T[::-1])  # noqa: E731  (one lexicographic sort of the rows)
+            tag = f"M={m}, {label}"
+            for name, f in (("layertree", f_tree), ("layerseq", f_seq), ("layerelim", f_elim)):
+                if name == "layerelim" and size == "large" and m > 3 and label == "uniform":
+                    continue  # quadratic per level: measured at M = 2, 3 and on the fronts
+                out.append(Case(f"{name} ({tag})", size, f and (lambda f=f, X=X: f(X)), peers, base))
+    return out
+
+
+def crowding_cases(size):
+    n = SORT_N[size]
+    pymoo_cd = _peer("pymoo.operators.survival.rank_and_crowding.metrics")
+    emo = _peer("deap.tools.emo")
+    f = _op("nichegap")
+    out = []
+    for m in SORT_M[size]:
+        X = _simplex(np.random.default_rng(200 + m), n, m)  # one front
+        levels = np.ones(n)
+        peers = {}
+        if pymoo_cd is not None:
+            peers["pymoo calc_crowding_distance"] = lambda X=X: pymoo_cd.calc_crowding_distance(X)
+        pop = _deap_population(X) if emo is not None else None
+        if pop is not None:
+            peers["deap assignCrowdingDist"] = lambda pop=pop: emo.assignCrowdingDist(pop)
+        base = lambda X=X: np.argsort(X, axis=0, kind="stable")  # noqa: E731  (the per-objective sorts)
+        out.append(Case(f"nichegap (M={m}, one front)", size, f and (lambda X=X: f(X, levels)), peers, base))
+    return out
+
+
 SELECTION_N = {"small": 1_000, "large": 100_000}
 
 
@@ -574,6 +664,7 @@ def group_cases(size):
         out.append(Case(f"migrate ({pops} x {n})", size, plan and (lambda sizes=sizes: plan(sizes, 0.2)),
                         {k: v for k, v in peers.items() if v is not None}, numpy_plan))
     return out
+
 
 def _fitness_model():
     """The numpy version of ranking and scaling that the tests check against."""
@@ -788,6 +879,8 @@ GROUPS = [
     refpoint_cases,
     niche_cases,
     decomposition_cases,
+    sorting_cases,
+    crowding_cases,
 ]
 
 

@@ -41,12 +41,18 @@ def fmt_time(t):
     return f"{t / 1e-9:.3g} ns"
 
 
+_peer_times = {}
+
+
 def run_case(case):
     row = {"case": case.name, "size": case.size, "morvex": None, "peers": {}, "baseline": None}
     if case.morvex is not None:
         row["morvex"] = timeit(case.morvex)
     for peer, fn in case.peers.items():
-        row["peers"][peer] = timeit(fn)
+        # a peer shared by several cases (the three sorts on one input) is timed once
+        if id(fn) not in _peer_times:
+            _peer_times[id(fn)] = (fn, timeit(fn))
+        row["peers"][peer] = _peer_times[id(fn)][1]
     if case.baseline is not None:
         row["baseline"] = timeit(case.baseline)
     mv = row["morvex"]

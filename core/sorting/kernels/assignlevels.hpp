@@ -1,0 +1,142 @@
+// The level assignment that layertree and layerseq share.
+//
+// Their levels are defined level by level: level k is built over the rows
+// not in levels 1..k-1, in ascending row order, and a candidate joins when
+// the kernel's test finds no member of level k before it keeping it out.
+// After each level the sort stops once the rows ranked (duplicates counted
+// through rowCount) reach needCount, and it never builds a level above
+// needLevel.  levelNo ends as 0 (needCount 0 or less), needLevel + 1 (the
+// cap stopped the sort; 1 for a needLevel of 0 or less) or the level whose
+// completion ranked needCount rows or more.  It is 64-bit, so needLevel =
+// 2^31 - 1 cannot overflow it.
+//
+// The kernel supplies `keptOut(level, p)`, its test of row p against the
+// members `level` holds so far, and `join(level, p)`, which adds p to the
+// level (a level number one past the last opens a new level with p first).
+//
+// Two equivalent ways to get there:
+//   - by level: one pass over the unranked rows per level, the way the
+//     levels are defined; a level's members stay hot in the cache while its
+//     candidates are tested, and the sort stops as soon as needCount is met.
+//   - by row: a row's level depends only on the rows before it, so each row
+//     is taken once, in ascending order, and given the first level that does
+//     not keep it out.  With an O(1) test (one or two objectives) and no NaN
+//     the first such level is found by galloping (levels 1, 2, 4, ... then
+//     bisection): without NaN a row kept out of level k is kept out of every
+//     level before k too, since dominance is transitive.  The cut by
+//     needCount is applied afterwards.
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+namespace mvx {
+namespace sorting {
+
+enum class Walk { by_level, by_row };
+
+template <typename KeptOut, typename Join>
+inline void assign_levels(Walk walk, const double* const* rowPtr, size_t N, int M, int needCount, int needLevel,
+                          int32_t* levels, int64_t* levelNo, const int32_t* rowCount, KeptOut&& keptOut, Join&& join) {
+    *levelNo = 0;
+    if (needCount <= 0) return;
+
+    if (walk == Walk::by_level) {
+        std::vector<int32_t> rest(N);
+        std::iota(rest.begin(), rest.end(), 0);
+        size_t head = 0;  // rest[head..] are the unranked rows
+        int64_t ranked = 0;
+        while (head < rest.size()) {
+            ++*levelNo;
+            if (*levelNo > needLevel) return;
+            const int32_t L = static_cast<int32_t>(*levelNo);
+            const int32_t first = rest[head];
+            levels[first] = L;
+            join(L, first);
+            ranked += rowCount[first];
+            size_t k = ++head;
+            for (size_t s = head; s < rest.size(); ++s) {
+                const int32_t p = rest[s];
+                if (keptOut(L, p)) {
+                    rest[k++] = p;
+                } else {
+                    levels[p] = L;
+                    join(L, p);
+                    ranked += rowCount[p];
+                }
+            }
+            rest.resize(k);
+            if (ranked >= needCount) return;
+        }
+        return;
+    }
+
+    if (needLevel <= 0) {
+        *levelNo = 1;
+        return;
+    }
+    const size_t m = M > 0 ? static_cast<size_t>(M) : 0;
+    bool gallop = true;
+    for (size_t i = 0; i < N && gallop; ++i)
+        for (size_t k = 0; k < m; ++k)
+            if (std::isnan(rowPtr[i][k])) {
+                gallop = false;
+                break;
+            }
+    std::vector<int64_t> count{0};  // rows ranked per level, count[0] unused
+    int32_t open = 0;               // levels opened so far
+    for (size_t i = 0; i < N; ++i) {
+        const int32_t p = static_cast<int32_t>(i);
+        int32_t at;  // the first level that takes p; open + 1 for a new one
+        if (gallop) {
+            int32_t lo = 0, hi = open + 1;  // kept out of every level <= lo; hi takes p
+            for (int32_t k = 1; k <= open;) {
+                if (!keptOut(k, p)) {
+                    hi = k;
+                    break;
+                }
+                lo = k;
+                k = k > open / 2 ? open + 1 : 2 * k;
+            }
+            while (hi - lo > 1) {
+                const int32_t mid = lo + (hi - lo) / 2;
+                if (keptOut(mid, p))
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            at = hi;
+        } else {
+            at = 1;
+            while (at <= open && keptOut(at, p)) ++at;
+        }
+        if (at > open) {
+            if (open >= needLevel) continue;  // no level left for p
+            ++open;
+            count.push_back(0);
+        }
+        levels[p] = at;
+        count[static_cast<size_t>(at)] += rowCount[p];
+        join(at, p);
+    }
+    // Levels are built whole until needCount rows are ranked.
+    int64_t ranked = 0;
+    for (int32_t k = 1; k <= open; ++k) {
+        ranked += count[static_cast<size_t>(k)];
+        if (ranked >= needCount) {
+            *levelNo = k;
+            for (size_t i = 0; i < N; ++i)
+                if (levels[i] > k) levels[i] = 0;
+            return;
+        }
+    }
+    *levelNo = static_cast<int64_t>(needLevel) + 1;
+}
+
+}  // namespace sorting
+}  // namespace mvx

@@ -1,0 +1,169 @@
+// Level kernel of layertree: tree-based efficient non-dominated sorting over
+// the distinct rows of an objective matrix in ascending lexicographic order.
+//
+// Each level is a search tree whose root is the level's first row.  Node q
+// has M - 1 child slots, one per position of its objOrder row (its
+// objectives 2..M by descending value); a row stored below slot k of q is no
+// smaller than q at positions 0..k-1.  A candidate is compared with a node
+// at those positions in turn; the first position where it is not greater
+// or equal (smaller, or NaN on either side) is its cut at that node, and no
+// subtree in a slot beyond the cut can hold a row that dominates it.
+//
+// Objective 1 is never compared: every row of a level's tree comes earlier
+// in the lexicographic order than the candidate.
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "sorting/kernels/assignlevels.hpp"
+
+namespace mvx {
+namespace tree {
+
+// objOrder: per row the columns 1..M-1 by descending value, NaN last (the
+// order of equal values is free).  n rows of M - 1 int32, row-major.
+inline std::vector<int32_t> obj_order(const double* const* rowPtr, size_t n, size_t M) {
+    const size_t w = M - 1;
+    std::vector<int32_t> order(n * w);
+    for (size_t i = 0; i < n; ++i) {
+        const double* x = rowPtr[i];
+        int32_t* o = order.data() + i * w;
+        for (size_t k = 0; k < w; ++k) o[k] = static_cast<int32_t>(k + 1);
+        std::sort(o, o + w, [x](int32_t a, int32_t b) {
+            const double u = x[a], v = x[b];
+            if (std::isnan(v)) return !std::isnan(u);
+            return u > v;
+        });
+    }
+    return order;
+}
+
+// Distinct rows rowPtr[0..N) in lexicographic order, M objectives, rowCount
+// multiplicities.  Writes the level of each distinct row into `levels`
+// (all 0 on entry; 0 stays for unranked) and the last level number into
+// *levelNo.  Each level keeps its own tree; the rows of a level are the
+// candidates that no earlier row of that level's tree dominates.
+inline void layersort(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
+                      int64_t* levelNo, const int32_t* rowCount) {
+    using sorting::assign_levels;
+    if (M <= 1) {
+        // One objective (or none, which leaves a single distinct row): the
+        // first row of a level keeps every later one out.
+        assign_levels(sorting::Walk::by_row, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount,
+                      [](int32_t, int32_t) { return true; }, [](int32_t, int32_t) {});
+        return;
+    }
+    if (M == 2) {
+        // One slot per node: a level's tree is the chain of its rows, and
+        // the search walks it until a row whose objective 2 is no greater
+        // than the candidate's.  That row exists exactly when the smallest
+        // objective 2 of the level (NaN left aside) is no greater.
+        std::vector<double> lowest{0.0};  // per level, lowest[0] unused
+        assign_levels(
+            sorting::Walk::by_row, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount,
+            [&](int32_t level, int32_t p) { return rowPtr[p][1] >= lowest[static_cast<size_t>(level)]; },
+            [&](int32_t level, int32_t p) {
+                const double v = rowPtr[p][1];
+                if (static_cast<size_t>(level) == lowest.size())
+                    lowest.push_back(v);
+                else if (!std::isnan(v) && !(v >= lowest[static_cast<size_t>(level)]))
+                    lowest[static_cast<size_t>(level)] = v;
+            });
+        return;
+    }
+    const size_t w = static_cast<size_t>(M) - 1;  // slots per node; w also marks "no slot"
+    const int32_t none = static_cast<int32_t>(w);
+    const std::vector<int32_t> order = obj_order(rowPtr, N, static_cast<size_t>(M));
+
+    // One record per node, so that a search touches one place per node: the
+    // node's objectives 2..M in its objOrder order with that order, then its
+    // child slots, then firstChild, nextSibling, parent and cutPos.
+    const size_t stride = w * (sizeof(double) + 2 * sizeof(int32_t)) + 4 * sizeof(int32_t);
+    const size_t words = (stride + sizeof(double) - 1) / sizeof(double);
+    std::vector<double> store(N * words);
+    struct Node {
+        double* x;
+        int32_t *ord, *child, *link;  // link: firstChild, nextSibling, parent, cutPos
+    };
+    auto node = [&](int32_t q) {
+        double* base = store.data() + static_cast<size_t>(q) * words;
+        int32_t* ints = reinterpret_cast<int32_t*>(base + w);
+        return Node{base, ints, ints + w, ints + 2 * w};
+    };
+    for (size_t q = 0; q < N; ++q) {
+        const Node n = node(static_cast<int32_t>(q));
+        for (size_t k = 0; k < w; ++k) {
+            n.ord[k] = order[q * w + k];
+            n.x[k] = rowPtr[q][n.ord[k]];
+            n.child[k] = -1;
+        }
+        n.link[0] = none;
+        n.link[1] = none;
+        n.link[2] = -1;
+        n.link[3] = 0;
+    }
+    enum { kFirst = 0, kNext = 1, kParent = 2, kCut = 3 };
+    std::vector<int32_t> root{-1};  // per level, root[0] unused
+
+    // Whether candidate p is dominated by a row of the level's tree.  Every
+    // node the search meets gets its cutPos entry first, and only those
+    // entries are read (here and by the join that follows a search that
+    // found p not dominated), so cutPos needs no clearing between searches.
+    auto dominated = [&](int32_t level, int32_t p) {
+        const double* xp = rowPtr[p];
+        Node q = node(root[static_cast<size_t>(level)]);
+        for (;;) {
+            size_t m = 0;
+            while (m < w && xp[q.ord[m]] >= q.x[m]) ++m;
+            if (m == w) return true;
+            q.link[kCut] = static_cast<int32_t>(m);
+            if (q.link[kFirst] <= static_cast<int32_t>(m)) {
+                q = node(q.child[q.link[kFirst]]);
+                continue;
+            }
+            for (;;) {  // climb to the next sibling slot not beyond its parent's cut
+                if (q.link[kParent] < 0) return false;
+                const int32_t s = q.link[kNext];
+                q = node(q.link[kParent]);
+                if (s <= q.link[kCut]) {
+                    q = node(q.child[s]);
+                    break;
+                }
+            }
+        }
+    };
+
+    auto join = [&](int32_t level, int32_t p) {
+        if (static_cast<size_t>(level) == root.size()) {
+            root.push_back(p);
+            return;
+        }
+        int32_t at = root[static_cast<size_t>(level)];
+        while (node(at).child[node(at).link[kCut]] >= 0) at = node(at).child[node(at).link[kCut]];
+        const Node n = node(at), np = node(p);
+        const int32_t s = n.link[kCut];
+        n.child[s] = p;
+        np.link[kParent] = at;
+        if (n.link[kFirst] > s) {
+            np.link[kNext] = n.link[kFirst];
+            n.link[kFirst] = s;
+        } else {
+            Node c = node(n.child[n.link[kFirst]]);
+            while (c.link[kNext] < s) c = node(n.child[c.link[kNext]]);
+            np.link[kNext] = c.link[kNext];
+            c.link[kNext] = s;
+        }
+    };
+
+    assign_levels(sorting::Walk::by_level, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount, dominated,
+                  join);
+}
+
+}  // namespace tree
+}  // namespace mvx

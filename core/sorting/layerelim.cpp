@@ -1,0 +1,41 @@
+// layerelim: non-dominated levels by elimination of dominated individuals.
+#include <vector>
+
+#include "host/sortframe.hpp"
+#include "sorting/kernels/layerelim.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "layerelim : function - 基于排除被支配个体的非支配排序(Non-dominated sorting by elimination of dominated individuals)\n"
+    "\n" MVX_SORT_DOC_BODY("layerelim")
+    "参考文献:\n"
+    "    Deb K, Pratap A, Agarwal S, Meyarivan T. A fast and elitist multiobjective genetic\n"
+    "    algorithm: NSGA-II. IEEE Transactions on Evolutionary Computation, 2002, 6(2): 182-197.\n"
+    "\n"
+    MVX_DOC_VERSION;
+
+static py::tuple _layerelim(const py::array& X, int needNum, int needLevel) {
+    if (X.ndim() == 1) mvx::raise(PyExc_IndexError, "tuple index out of range");
+    if (X.ndim() != 2) mvx::sorting::wrong_dims(2, X.ndim());
+    // Row and objective counts are C ints.
+    const size_t n = static_cast<size_t>(mvx::to_c_int(X.shape(0))), m = static_cast<size_t>(mvx::to_c_int(X.shape(1)));
+    const double* x = static_cast<const double*>(X.data());
+    std::vector<const double*> rowPtr(n);
+    for (size_t i = 0; i < n; ++i) rowPtr[i] = x + i * m;
+    std::vector<int32_t> levels(n, 0);
+    int64_t levelNo = 1;
+    mvx::elim::layersort(rowPtr.data(), n, static_cast<int>(m), needNum, needLevel, levels.data(), &levelNo);
+    return py::make_tuple(mvx::sorting::row_levels(levels.data(), nullptr, n), levelNo);
+}
+
+static py::object layerelim(py::args args, py::kwargs kw) {
+    static const mvx::sorting::Messages msg{MVX_MS_MAXORMINS_ERR("layerelim"), MVX_MS_CV_DIM_ERR("layerelim"),
+                                           MVX_MS_CV_ROWS_ERR("layerelim")};
+    return mvx::sorting::frame("layerelim", args, kw, msg, &_layerelim, mvx::sorting::Order::elim);
+}
+
+PYBIND11_MODULE(layerelim, m) {
+    mvx::import_numpy();
+    mvx::def(m, "layerelim", &layerelim, kDoc);
+}

@@ -1,0 +1,168 @@
+// nichegap: crowding distance of every individual within its non-dominated level.
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+#include "host/sortframe.hpp"
+#include "sorting/kernels/nichegap.hpp"
+#include "sorting/kernels/rowunique.hpp"
+
+namespace py = pybind11;
+
+static const char* const kDoc =
+    "nichegap : function - 拥挤距离计算(Crowding distance)\n"
+    "\n"
+    "描述:\n"
+    "    计算目标空间中各个点的拥挤距离, 拥挤距离在每个非支配层内单独计算。\n"
+    "\n"
+    "语法:\n"
+    "    dis = nichegap(ObjV, levels)\n"
+    "    dis = nichegap(ObjV, levels, enhanceFlag)\n"
+    "    dis = nichegap(ObjV, levels, enhanceFlag, Parallel)\n"
+    "\n"
+    "输入参数:\n"
+    "    ObjV        : array - 目标函数值矩阵, 每一行对应一个个体, 每一列对应一个目标。\n"
+    "    levels      : array - 一维数组, 各个体所在的非支配层级, 未分层的个体为inf。\n"
+    "    enhanceFlag : bool  - 是否采用增强的拥挤距离计算策略, 使之后选出的个体分布更均匀,\n"
+    "                          缺省时为False。\n"
+    "    Parallel    : bool  - 是否采用并行计算, 缺省或为None时为False。\n"
+    "\n"
+    "输出参数:\n"
+    "    dis : array - 一维数组, 各个体的拥挤距离, 未分层的个体为0。\n"
+    "\n"
+    "注意:\n"
+    "    目标是最小化还是最大化对拥挤距离没有影响。\n"
+    "\n"
+    "参考文献:\n"
+    "    Deb K, Pratap A, Agarwal S, Meyarivan T. A fast and elitist multiobjective genetic\n"
+    "    algorithm: NSGA-II. IEEE Transactions on Evolutionary Computation, 2002, 6(2): 182-197.\n"
+    "\n"
+    MVX_DOC_VERSION;
+
+namespace {
+
+using mvx::sorting::wrong_dims;
+
+bool is_float64(const py::array& a) { return a.dtype().equal(py::dtype::of<double>()); }
+
+// ObjV as a float64 array: itself when it already is one (only read), else its astype.
+py::array float64(const py::object& ObjV) {
+    if (py::isinstance<py::array>(ObjV) && is_float64(py::reinterpret_borrow<py::array>(ObjV)))
+        return py::reinterpret_borrow<py::array>(ObjV);
+    return py::array(ObjV.attr("astype")(py::dtype::of<double>()));
+}
+
+// The crowding distances of the population made of rows[0..n) of X with
+// level values lv[0..n) (the core's checks: X two-dimensional, levels one-
+// dimensional, no NaN level value).
+void core(const py::array& X, const size_t* rows, size_t n, const double* lv, double* dis, int par) {
+    const mvx::crowd::View v{static_cast<const char*>(X.data()), X.strides(0), X.strides(1)};
+    mvx::crowd::nichegap(v, rows, n, static_cast<size_t>(X.shape(1)), lv, dis, par);
+}
+
+// Checks shared by both variants, in the core's order; returns the levels.
+std::vector<double> checked_levels(const py::array& X, const py::array& levels) {
+    if (X.ndim() != 2) wrong_dims(2, X.ndim());
+    if (levels.ndim() != 1) wrong_dims(1, levels.ndim());
+    (void)mvx::to_c_int(X.shape(0));
+    (void)mvx::to_c_int(X.shape(1));
+    if (levels.shape(0) != X.shape(0)) mvx::raise(PyExc_ValueError, "nichegap: levels do not match ObjV");
+    std::vector<double> lv(static_cast<size_t>(levels.shape(0)));
+    const char* p = static_cast<const char*>(levels.data());
+    for (size_t k = 0; k < lv.size(); ++k, p += levels.strides(0)) {
+        lv[k] = *reinterpret_cast<const double*>(p);
+        // A NaN level value has no members: numpy's indexing of its empty block fails.
+        if (std::isnan(lv[k])) mvx::raise(PyExc_IndexError, "index 0 is out of bounds for axis 1 with size 0");
+    }
+    return lv;
+}
+
+// The first occurrence of every distinct row of ObjV, in the ascending
+// lexicographic order of the rows (numpy's unique over rows).
+std::vector<size_t> first_occurrences(const py::object& ObjV) {
+    if (py::isinstance<py::array>(ObjV)) {
+        const py::array a = py::reinterpret_borrow<py::array>(ObjV);
+        if (a.ndim() == 2 && is_float64(a)) {
+            py::array_t<double, py::array::c_style | py::array::forcecast> c(a);
+            const size_t n = static_cast<size_t>(c.shape(0)), m = static_cast<size_t>(c.shape(1));
+            if (!mvx::sorting::has_nan(c.data(), n * m)) return mvx::sorting::unique_rows(c.data(), n, m).first;
+        }
+    }
+    py::tuple t = mvx::numpy().attr("unique")(ObjV, py::arg("return_index") = true, py::arg("axis") = 0);
+    py::array_t<int64_t, py::array::c_style | py::array::forcecast> idx(t[1]);
+    return std::vector<size_t>(idx.data(), idx.data() + idx.size());
+}
+
+}  // namespace
+
+static py::object nichegap(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("nichegap", args, kw,
+                       {mvx::req("ObjV"), mvx::req("levels"), mvx::opt("enhanceFlag", false),
+                        mvx::opt("Parallel", false)});
+    const py::object &ObjV = a[0], &levelsIn = a[1], &enhanceFlag = a[2];
+    const int par = mvx::parallel_flag(
+        a[3], "error in nichegap: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    py::object Nind = py::tuple(ObjV.attr("shape"))[0];
+    const Py_ssize_t len = py::len(levelsIn);
+    if (mvx::differs(Nind, py::int_(len)))
+        mvx::fail("error in nichegap: ObjV and levels disagree. "
+                  "(目标函数矩阵ObjV行数必须和帕累托分级Numpy ndarray一维数组levels的长度相同。)");
+    const py::array levels(levelsIn.attr("astype")(py::dtype::of<double>()));
+
+    if (mvx::sorting::rich(enhanceFlag, py::bool_(false), Py_EQ)) {
+        const py::array X = float64(ObjV);
+        const std::vector<double> lv = checked_levels(X, levels);
+        std::vector<size_t> rows(lv.size());
+        std::iota(rows.begin(), rows.end(), size_t{0});
+        py::array_t<double> dis(static_cast<Py_ssize_t>(lv.size()));
+        core(X, rows.data(), rows.size(), lv.data(), mvx::data(dis), par);
+        return std::move(dis);
+    }
+
+    // Duplicate-aware: first occurrences and repeats sorted apart, the first
+    // occurrences raised by the largest finite repeat distance.
+    const std::vector<size_t> uniIdx = first_occurrences(ObjV);
+    const py::array X = float64(ObjV);
+    if (X.ndim() == 1)
+        mvx::raise(PyExc_IndexError, "too many indices for array: array is 1-dimensional, but 2 were indexed");
+    const std::vector<double> lv = checked_levels(X, levels);
+    const size_t n = lv.size();
+    std::vector<char> first(n, 0);
+    for (const size_t r : uniIdx) first[r] = 1;
+    std::vector<size_t> repIdx;
+    for (size_t r = 0; r < n; ++r)
+        if (!first[r]) repIdx.push_back(r);
+
+    py::array_t<double> out(static_cast<Py_ssize_t>(n));
+    double* dis = mvx::data(out);
+    std::vector<double> sub, d;
+    for (const std::vector<size_t>* part : {&uniIdx, static_cast<const std::vector<size_t>*>(&repIdx)}) {
+        sub.resize(part->size());
+        d.resize(part->size());
+        for (size_t p = 0; p < part->size(); ++p) sub[p] = lv[(*part)[p]];
+        core(X, part->data(), part->size(), sub.data(), d.data(), par);
+        for (size_t p = 0; p < part->size(); ++p) dis[(*part)[p]] = d[p];
+    }
+    // g: the largest repeat distance that is not +inf (NaN when one is NaN, as numpy's max).
+    const double inf = std::numeric_limits<double>::infinity();
+    bool any = false;
+    double g = -inf;
+    for (const size_t r : repIdx) {
+        const double v = dis[r];
+        if (v == inf) continue;
+        if (!any)
+            g = v;
+        else if (!std::isnan(g) && (std::isnan(v) || v > g))
+            g = v;
+        any = true;
+    }
+    if (any)
+        for (const size_t r : uniIdx) dis[r] += g;
+    return std::move(out);
+}
+
+PYBIND11_MODULE(nichegap, m) {
+    mvx::import_numpy();
+    mvx::def(m, "nichegap", &nichegap, kDoc);
+}

@@ -1,0 +1,434 @@
+"""layertree, layerseq, layerelim: levels against a brute-force peeling sort,
+the cuts by needNum and needLevel with their criLevel, NaN handling, the
+frame's checks, conversions and their order."""
+import subprocess
+import sys
+import textwrap
+
+import numpy as np
+import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+from hypothesis.extra import numpy as hnp
+
+from morvex.core.layerelim import layerelim
+from morvex.core.layerseq import layerseq
+from morvex.core.layertree import layertree
+
+SORTS = {"layertree": layertree, "layerseq": layerseq, "layerelim": layerelim}
+INF = np.inf
+INT_MAX = 2**31 - 1
+
+
+def msgs(name):
+    return {
+        "maxormins": f"error in {name}: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
+        "cvdim": f"error in {name}: CV must be a 2-D Numpy ndarray. (违反约束程度矩阵必须是一个2维的Numpy ndarray类型矩阵。)",
+        "cvrows": f"error in {name}: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)",
+    }
+
+
+# ------------------------------------------------------------ reference --
+
+def dominates(o, c):
+    """o dominates c: never greater, smaller somewhere; ordered comparisons."""
+    return not any(a > b for a, b in zip(o, c)) and any(b > a for a, b in zip(o, c))
+
+
+def peel(X):
+    """Level of every row by peeling the rows no remaining row dominates
+    (0 for rows never peeled: only NaN cycles leave such rows)."""
+    X = [list(r) for r in np.asarray(X, dtype=float)]
+    level = [0] * len(X)
+    rest = list(range(len(X)))
+    L = 0
+    while rest:
+        L += 1
+        front = [c for c in rest if not any(dominates(X[o], X[c]) for o in rest)]
+        if not front:
+            break
+        for c in front:
+            level[c] = L
+        rest = [r for r in rest if level[r] == 0]
+    return level
+
+
+def expected(full, name, needNum=None, needLevel=None):
+    """(levels, criLevel) from the full levels under the cuts, by the frame's table."""
+    n = len(full)
+    num = n if needNum is None else min(int(needNum), n)
+    cap = n if needLevel is None else int(needLevel)
+    out = np.full(n, INF)
+    if num <= 0:
+        return out, 0
+    if cap <= 0:
+        return out, 0 if name == "layerelim" else 1
+    top = max(full, default=0)
+    ranked, L = 0, 0
+    while True:
+        L += 1
+        if L > cap:
+            return out, cap if name == "layerelim" else cap + 1
+        if L > top:  # nothing left that can be placed (NaN cycles)
+            return out, cap
+        for r, lv in enumerate(full):
+            if lv == L:
+                out[r] = L
+                ranked += 1
+        if ranked >= num:
+            return out, L
+
+
+def check(name, X, needNum=None, needLevel=None):
+    levels, cri = SORTS[name](X, needNum, needLevel)
+    exp_levels, exp_cri = expected(peel(X), name, needNum, needLevel)
+    assert levels.dtype == np.float64 and levels.shape == (len(X),)
+    np.testing.assert_array_equal(levels, exp_levels)
+    assert type(cri) is int and cri == exp_cri
+
+
+# ------------------------------------------------- agreement with peeling --
+
+values = st.one_of(
+    st.integers(-2, 2).map(float),  # a small grid: heavy duplicates
+    st.floats(-1e6, 1e6, allow_nan=False),
+    st.sampled_from([INF, -INF]),
+)
+cuts = st.one_of(st.none(), st.integers(-1, 40))
+
+
+@st.composite
+def objectives(draw, elements=values, max_m=6):
+    m = draw(st.integers(0, max_m))
+    n = draw(st.integers(0, 30))
+    return draw(hnp.arrays(np.float64, (n, m), elements=elements))
+
+
+@settings(max_examples=300, deadline=None)
+@given(X=objectives(), needNum=cuts, needLevel=cuts)
+@pytest.mark.parametrize("name", SORTS)
+def test_levels_equal_peeling(name, X, needNum, needLevel):
+    check(name, X, needNum, needLevel)
+
+
+@pytest.mark.parametrize("name", SORTS)
+def test_many_random_rows(name):
+    rng = np.random.default_rng(7)
+    for m in (2, 3, 4):
+        X = rng.integers(0, 6, size=(300, m)).astype(float)
+        check(name, X)
+        check(name, X, 150)
+        check(name, X, None, 3)
+
+
+@settings(max_examples=200, deadline=None)
+@given(X=objectives(elements=st.one_of(values, st.just(np.nan)), max_m=4), needLevel=cuts)
+def test_nan_layerelim_equals_peeling(X, needLevel):
+    check("layerelim", X, None, needLevel)
+
+
+@settings(max_examples=200, deadline=None)
+@given(X=objectives(elements=st.one_of(st.integers(-2, 2).map(float), st.just(np.nan)), max_m=4))
+@pytest.mark.parametrize("name", ["layertree", "layerseq"])
+def test_nan_gives_a_level_or_inf(name, X):
+    levels, cri = SORTS[name](X)
+    ranked = levels[np.isfinite(levels)]
+    assert np.all(ranked == np.round(ranked)) and np.all(ranked >= 1)
+    if len(X):
+        assert np.all(np.isfinite(levels))  # no cap: every row is placed
+        assert cri == levels.max()
+    if name == "layertree" and X.shape[1] > 1:
+        # a NaN in objectives 2..M is never found dominated
+        nan_tail = np.isnan(X[:, 1:]).any(axis=1)
+        assert np.all(levels[nan_tail] == 1)
+
+
+def seq_model(X):
+    """layerseq's Part, level by level, over numpy's distinct rows."""
+    uni, back = np.unique(X, axis=0, return_inverse=True)
+    n, m = uni.shape
+    level = [0] * n
+    L = 0
+    while 0 in level:
+        L += 1
+        members = []
+        for i in range(n):
+            if level[i]:
+                continue
+            if m == 0 or not members:
+                joins = True
+            elif m == 1:
+                joins = False
+            elif m == 2:
+                joins = not uni[i][1] >= uni[members[-1]][1]
+            else:
+                joins = not any(all(uni[i][k] >= uni[j][k] for k in range(1, m)) for j in reversed(members))
+            if joins:
+                level[i] = L
+                members.append(i)
+    return np.array(level, dtype=float)[back.reshape(-1)]
+
+
+@settings(max_examples=200, deadline=None)
+@given(X=objectives(elements=st.one_of(st.integers(-2, 2).map(float), st.just(np.nan)), max_m=4))
+def test_nan_layerseq_follows_its_rule(X):
+    np.testing.assert_array_equal(layerseq(X)[0], seq_model(X))
+
+
+# ----------------------------------------------------------- examples --
+
+SIX = np.array([(1, 3), (2, 2), (2, 5), (3, 1), (3, 6), (4, 7)], dtype=float)
+FOUR = np.array([[1, 2], [2, 1], [1, 2], [3, 3]], dtype=float)
+DUPS = np.array([(1, 1), (1, 1), (2, 0), (0, 2), (2, 2)], dtype=float)
+
+
+@pytest.mark.parametrize("X,needNum,needLevel,levels,cri", [
+    (FOUR, None, None, [1, 1, 1, 2], (2, 2, 2)),
+    (FOUR, 2, None, [1, 1, 1, INF], (1, 1, 1)),
+    (FOUR, None, 1, [1, 1, 1, INF], (2, 2, 1)),
+    (SIX, None, None, [1, 1, 2, 1, 3, 4], (4, 4, 4)),
+    (SIX, 2, None, [1, 1, INF, 1, INF, INF], (1, 1, 1)),
+    (SIX, 4, None, [1, 1, 2, 1, INF, INF], (2, 2, 2)),
+    (SIX, None, 1, [1, 1, INF, 1, INF, INF], (2, 2, 1)),
+    (SIX, None, 0, [INF] * 6, (1, 1, 0)),
+    (SIX, None, -3, [INF] * 6, (1, 1, 0)),
+    (SIX, 0, 5, [INF] * 6, (0, 0, 0)),
+    (SIX, -2, -2, [INF] * 6, (0, 0, 0)),
+    (SIX, 3, 1, [1, 1, INF, 1, INF, INF], (1, 1, 1)),  # needNum reached exactly at needLevel
+    (DUPS, 2, None, [1, 1, 1, 1, INF], (1, 1, 1)),
+    (np.array([[3], [1], [3], [2.0]]), None, None, [3, 1, 3, 2], (3, 3, 3)),
+    (np.array([[3], [1], [2], [1.0]]), None, None, [3, 1, 2, 1], (3, 3, 3)),
+    (np.array([[5.0, 1.0]]), None, None, [1], (1, 1, 1)),
+    (np.zeros((4, 0)), None, None, [1, 1, 1, 1], (1, 1, 1)),
+    (np.zeros((4, 0)), 2, 0, [INF] * 4, (1, 1, 0)),
+    (np.zeros((0, 3)), None, None, [], (0, 0, 0)),
+    (np.zeros((0, 3)), 5, 5, [], (0, 0, 0)),
+])
+def test_examples(X, needNum, needLevel, levels, cri):
+    for k, f in enumerate(SORTS.values()):
+        got, c = f(X, needNum, needLevel)
+        np.testing.assert_array_equal(got, levels)
+        assert c == cri[k]
+
+
+@pytest.mark.parametrize("name,X,levels,cri", [
+    ("layertree", [[0, np.nan], [1, 1]], [1, 1], 1),
+    ("layertree", [[np.nan, 1], [np.nan, 1]], [1, 2], 2),  # NaN rows are never merged
+    ("layerseq", [[1, np.nan], [2, 1], [3, 0]], [1, 1, 1], 1),
+    ("layerelim", [[1, np.nan], [2, 1], [3, 0]], [1, 2, 2], 2),
+    ("layerelim", [[0, np.nan, 1], [1, 0, np.nan], [np.nan, 1, 0]], [INF] * 3, 3),
+])
+def test_nan_examples(name, X, levels, cri):
+    got, c = SORTS[name](np.array(X, dtype=float))
+    np.testing.assert_array_equal(got, levels)
+    assert c == cri
+
+
+def test_nan_cycle_with_largest_needlevel_ends():
+    code = textwrap.dedent("""
+        import numpy as np
+        from morvex.core.layerelim import layerelim
+        X = np.array([[0, np.nan, 1], [1, 0, np.nan], [np.nan, 1, 0], [-1, -1, -1]])
+        levels, cri = layerelim(X, None, 2**31 - 1)
+        assert cri == 2**31 - 1, cri
+        assert np.isinf(levels[:3]).all() and levels[3] == 1, levels
+        print("ok")
+    """)
+    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0 and r.stdout.strip() == "ok", r.stderr
+
+
+@pytest.mark.parametrize("name", SORTS)
+def test_largest_needlevel_without_cycle(name):
+    levels, cri = SORTS[name](SIX, None, INT_MAX)
+    np.testing.assert_array_equal(levels, [1, 1, 2, 1, 3, 4])
+    assert cri == 4
+
+
+# ------------------------------------------------- maxormins and penalty --
+
+@pytest.mark.parametrize("name", SORTS)
+def test_maxormins_scales_objectives(name):
+    f = SORTS[name]
+    X = np.array([[1.0, 3.0], [2.0, 2.0], [3.0, 1.0]])
+    np.testing.assert_array_equal(f(X)[0], [1, 1, 1])
+    # maximising the second objective: (1, -3), (2, -2), (3, -1)
+    levels, _ = f(X, None, None, None, np.array([1, -1]))
+    np.testing.assert_array_equal(levels, [1, 2, 3])
+    # 0.5 truncates to 0: the first objective no longer counts
+    levels, _ = f(X, None, None, None, np.array([0.5, 1.0]))
+    np.testing.assert_array_equal(levels, [3, 2, 1])
+    # other types convert too; -1.7 truncates to -1
+    levels, _ = f(X, None, None, None, np.array([1.2, -1.7], dtype=np.float32))
+    np.testing.assert_array_equal(levels, [1, 2, 3])
+    levels, _ = f(X, None, None, None, np.array([-1, 1], dtype=np.int8))
+    np.testing.assert_array_equal(levels, [3, 2, 1])
+
+
+@pytest.mark.parametrize("name", SORTS)
+def test_penalty_puts_infeasible_rows_last(name):
+    f = SORTS[name]
+    X = np.array([[0.0, 0.0], [5.0, 1.0], [1.0, 5.0], [2.0, 2.0], [9.0, 9.0]])
+    CV = np.array([[1.0], [0.0], [0.0], [-1.0], [0.0]])
+    levels, _ = f(X, None, None, CV)
+    feasible = CV[:, 0] <= 0
+    assert levels[~feasible].min() > levels[feasible].max()
+    np.testing.assert_array_equal(levels, [3, 1, 1, 1, 2])
+    # the penalty works in the minimisation space: with every objective
+    # maximised the infeasible row is still last
+    levels, _ = f(X, None, None, CV, np.array([-1, -1]))
+    assert levels[0] == levels.max() and np.sum(levels == levels[0]) == 1
+    # a CV without columns changes nothing
+    np.testing.assert_array_equal(f(X, None, None, np.zeros((5, 0)))[0], f(X)[0])
+
+
+@pytest.mark.parametrize("name", SORTS)
+def test_callers_arrays_unchanged(name):
+    f = SORTS[name]
+    X = np.array([[3.0, 1.0], [1.0, 3.0], [4.0, 4.0]])
+    CV = np.array([[0.0], [2.0], [0.0]])
+    mm = np.array([1.0, -1.0])
+    copies = X.copy(), CV.copy(), mm.copy()
+    f(X)
+    f(X, None, None, CV)
+    f(X, None, None, CV, mm)
+    f(X, None, None, None, mm)
+    for a, b in zip((X, CV, mm), copies):
+        np.testing.assert_array_equal(a, b)
+
+
+@pytest.mark.parametrize("name", SORTS)
+def test_other_layouts_and_types(name):
+    f = SORTS[name]
+    X = np.array([[3, 1], [1, 3], [4, 4], [1, 3]], dtype=np.int64)
+    ref = f(X.astype(float))
+    for Y in (X, np.asfortranarray(X.astype(float)), X.astype(float)[::-1][::-1], X.astype(np.float32)):
+        got = f(Y)
+        np.testing.assert_array_equal(got[0], ref[0])
+        assert got[1] == ref[1]
+
+
+# -------------------------------------------------------- conversions --
+
+@pytest.mark.parametrize("name", SORTS)
+def test_count_conversions(name):
+    f = SORTS[name]
+    assert f(SIX, 4.9)[1] == f(SIX, 4)[1] == 2 and f(SIX, 3.9)[1] == 1
+    assert f(SIX, np.int64(2))[1] == 1
+    assert f(SIX, None, np.int32(1))[0].tolist() == f(SIX, None, 1)[0].tolist()
+    assert f(SIX, 100)[1] == 4  # capped at the number of rows
+    assert f(SIX, True)[1] == 1
+    assert f(SIX, None, 2.9)[0].tolist() == f(SIX, None, 2)[0].tolist()
+    with pytest.raises(TypeError):
+        f(SIX, None, "3")
+    with pytest.raises(ValueError):
+        f(SIX, float("nan"))
+    with pytest.raises(OverflowError, match="value too large to convert to int"):
+        f(SIX, None, 2**31)
+
+
+@pytest.mark.parametrize("name", ["layertree", "layerseq"])
+def test_neednum_beyond_c_int_in_frame_order(name):
+    with pytest.raises(OverflowError, match="value too large to convert to int"):
+        SORTS[name](SIX, 10**12)
+    with pytest.raises(OverflowError):
+        SORTS[name](SIX, float("inf"))
+
+
+def test_layerelim_caps_neednum_before_converting():
+    for big in (10**12, float("inf")):
+        levels, cri = layerelim(SIX, big)
+        np.testing.assert_array_equal(levels, [1, 1, 2, 1, 3, 4])
+        assert cri == 4
+    with pytest.raises(TypeError):
+        layerelim(SIX, "3")
+
+
+# ------------------------------------------------------- checks, order --
+
+@pytest.mark.parametrize("name", SORTS)
+@pytest.mark.parametrize("mm", [[1, 1], np.array([[1, 1]]), np.array([1, 1, 1]), np.array([1])])
+def test_maxormins_message(name, mm):
+    with pytest.raises(RuntimeError) as e:
+        SORTS[name](SIX, None, None, None, mm)
+    assert str(e.value) == msgs(name)["maxormins"]
+
+
+@pytest.mark.parametrize("name", SORTS)
+@pytest.mark.parametrize("bad", [np.nan, np.inf, -np.inf, 2.0**31, -(2.0**31) - 1])
+def test_maxormins_without_int32_value(name, bad):
+    with pytest.raises(RuntimeError) as e:
+        SORTS[name](SIX, None, None, None, np.array([1.0, bad]))
+    assert str(e.value) == msgs(name)["maxormins"]
+    # the edges of the int32 range are values
+    SORTS[name](SIX, None, None, None, np.array([2.0**31 - 0.5, -(2.0**31) - 0.5]))
+
+
+@pytest.mark.parametrize("name", SORTS)
+def test_cv_messages(name):
+    f, m = SORTS[name], msgs(name)
+    with pytest.raises(RuntimeError) as e:
+        f(SIX, None, None, np.zeros(6))
+    assert str(e.value) == m["cvdim"]
+    with pytest.raises(RuntimeError) as e:
+        f(SIX, None, None, np.zeros((5, 1)))
+    assert str(e.value) == m["cvrows"]
+    with pytest.raises(AttributeError):
+        f(SIX, None, None, [[0.0]] * 6)
+    # the maxormins check comes first
+    with pytest.raises(RuntimeError) as e:
+        f(SIX, None, None, np.zeros(6), [1, 1])
+    assert str(e.value) == m["maxormins"]
+    # needLevel is converted last, after the CV checks
+    with pytest.raises(RuntimeError) as e:
+        f(SIX, None, "x", np.zeros(6))
+    assert str(e.value) == m["cvdim"]
+    with pytest.raises(TypeError):
+        f(SIX, None, "x", np.zeros((6, 1)))
+
+
+@pytest.mark.parametrize("name,first", [("layertree", TypeError), ("layerseq", TypeError), ("layerelim", RuntimeError)])
+def test_neednum_order(name, first):
+    # the frame converts needNum before the CV checks; layerelim after them
+    with pytest.raises(first):
+        SORTS[name](SIX, "x", None, np.zeros(6))
+
+
+@pytest.mark.parametrize("name,one_d", [("layertree", ValueError), ("layerseq", IndexError), ("layerelim", IndexError)])
+def test_dimensions_of_objv(name, one_d):
+    f = SORTS[name]
+    with pytest.raises(one_d):
+        f(np.array([1.0, 2.0, 3.0]))
+    with pytest.raises(IndexError):
+        f(np.array([1.0, 2.0]), None, None, None, np.array([1, 1]))
+    with pytest.raises(IndexError):
+        f(np.array([1.0, 2.0]), None, None, np.zeros((2, 1)))
+    three = np.zeros((4, 2, 2))
+    msg = r"Buffer has wrong number of dimensions \(expected 2, got 3\)"
+    for extra in ((), (None, None, None, np.array([1, 1])), (None, None, np.zeros((4, 1)))):
+        with pytest.raises(ValueError, match=msg):
+            f(three, *extra)
+    with pytest.raises(AttributeError):
+        f([[1.0, 2.0]])
+
+
+@pytest.mark.parametrize("name", SORTS)
+def test_binding_and_help(name):
+    f = SORTS[name]
+    with pytest.raises(TypeError):
+        f()
+    with pytest.raises(TypeError):
+        f(SIX, None, None, None, None, None)
+    with pytest.raises(TypeError):
+        f(SIX, needNum=2, foo=1)
+    levels, cri = f(ObjV=SIX, needLevel=1, needNum=6)
+    assert cri == (1 if name == "layerelim" else 2)
+    assert f.__doc__.startswith(name + " : function")
+    assert "[levels, criLevel] = " + name + "(ObjV, needNum, needLevel, CV, maxormins)" in f.__doc__
+
+
+@pytest.mark.parametrize("name", SORTS)
+def test_row_count_beyond_c_int(name):
+    # no objectives, so no memory: the row count alone exceeds a C int
+    with pytest.raises(OverflowError, match="value too large to convert to int"):
+        SORTS[name](np.zeros((2**31 + 3, 0)))
