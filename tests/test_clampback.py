@@ -32,13 +32,18 @@ def model(X, F, fix):
             v = lbs[j] if rng[j] <= 1e-15 else fix_value(float(X[i, j]), lbs[j], ubs[j], rng[j], fix)
             out[i, j] = finish(v, vts[j])
     if X.shape[1] and np.all(vts != 0):
-        with np.errstate(invalid="ignore"):
-            return out.astype(np.int32)
+        if not np.all((out > -2.0**31 - 1) & (out < 2.0**31)):
+            return ValueError("no int32")  # NaN, infinite or beyond int32: refused
+        return out.astype(np.int32)
     return out
 
 
 def same(a, b):
-    """Equal values, element types and signs of zeros; NaN equals NaN."""
+    """Equal values, element types and signs of zeros; NaN equals NaN.  A
+    refused int32 result (an exception) is refused alike."""
+    if isinstance(b, Exception):
+        assert isinstance(a, ValueError) and "cannot be returned as int32" in str(a)
+        return
     assert a.dtype == b.dtype and a.shape == b.shape
     np.testing.assert_array_equal(a, b)
     if a.dtype == np.float64:  # the sign of a NaN carries no meaning
@@ -48,7 +53,10 @@ def same(a, b):
 def run(X, F, fix, seed=12345, **kw):
     """clampback and the model from the same C generator state."""
     libc.srand(seed)
-    got = clampback("RI", X, F, fix, **kw)
+    try:
+        got = clampback("RI", X, F, fix, **kw)
+    except ValueError as e:
+        got = e
     libc.srand(seed)
     return got, model(X, F, fix)
 

@@ -181,7 +181,8 @@ def test_same_seed_same_result_and_one_draw(mod):
 @pytest.mark.parametrize("dtype,result", [
     (np.float64, np.float64), (np.int64, np.int32), (np.int32, np.int32),
     (np.float32, None), (np.int16, None), (np.bool_, None), (object, None), (np.uint32, None),
-    (np.dtype(">f8"), None),
+    # byte-swapped genes are their element type, read through a native copy
+    (np.dtype(">f8"), np.float64), (np.dtype(">i4"), np.int32), (np.dtype(">i8"), np.int32),
 ])
 def test_element_type_table(mod, dtype, result):
     _, fn = mod

@@ -450,3 +450,33 @@ def test_help_text():
     doc = mkdesc.__doc__
     assert doc.splitlines()[0] == "mkdesc : function - 译码矩阵生成函数。"
     assert doc.endswith("Core version: 2.7")
+
+
+# Rounding toward zero: numpy.trunc, where older code used numpy.fix (which
+# numpy deprecates); the two agree on every float, sign of zero included.
+TRUNC_TABLE = [np.nan, -np.nan, np.inf, -np.inf, 0.0, -0.0, 0.4, -0.4, 0.5, -0.5, 0.6, -0.6, 1.0, -1.0, 2.5,
+               -2.5, 4.999999999999999, -7.000000000000001, 2.0**52 + 0.5, -(2.0**52) - 0.5, 2.0**53 + 2,
+               1e300, -1e300, 5e-324, -5e-324, 2.0**31 - 0.5, -(2.0**31) + 0.5, 1.7976931348623157e308]
+
+
+def test_trunc_is_fix_over_every_kind_of_float():
+    x = np.array(TRUNC_TABLE)
+    t = np.trunc(x)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)  # numpy.fix, where numpy deprecates it
+        fix = getattr(np, "fix", None)
+        if fix is None:
+            pytest.skip("numpy without fix")
+        f = fix(x)
+    assert t.tobytes() == f.tobytes() or (np.array_equal(t, f, equal_nan=True)
+                                          and np.array_equal(np.signbit(t), np.signbit(f)))
+
+
+@pytest.mark.parametrize("lb,ub", [(-np.inf, np.inf), (-np.inf, 2.5), (2.0**52 + 0.5, 2.0**53), (-2.5, 0.5),
+                                   (-0.5, 1.0), (3.0, 7.0)])
+def test_discrete_bounds_round_inward_without_warnings(lb, ub, no_warnings):
+    # an excluded whole bound moves a unit inward, any other rounds inward
+    got = mkdesc("RI", [1], A([[lb], [ub]]), np.array([[0], [0]]))
+    model_lb = np.ceil(lb + 0.6 if np.trunc(lb) == lb else lb)
+    model_ub = np.floor(ub - 0.6 if np.trunc(ub) == ub else ub)
+    np.testing.assert_array_equal(got[:2, 0], [model_lb, model_ub])

@@ -95,6 +95,15 @@ bool is_vector(py::handle o) {
     return py::isinstance(o, mvx::numpy().attr("ndarray")) && mvx::compare(o.attr("ndim"), 1, Py_EQ);
 }
 
+// An ndarray subclass (numpy.matrix, a masked array) as the plain array of
+// its data, so that indexing and stacking behave as for that array; any
+// other object as it is.
+py::object plain(const py::object& o) {
+    py::module_& np = mvx::numpy();
+    if (py::isinstance(o, np.attr("ndarray")) && !py::type::handle_of(o).is(np.attr("ndarray"))) return np.attr("asarray")(o);
+    return o;
+}
+
 // The two lines printed before a bound-order fault, through the built-in print.
 void print_bounds(const py::object& lb, const py::object& ub) {
     py::object print = py::module_::import("builtins").attr("print");
@@ -127,8 +136,8 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
     auto a = mvx::bind("mkdesc", args, kw,
                        {mvx::req("Encoding"), mvx::req("varTypes"), mvx::req("ranges"), mvx::opt("borders"),
                         mvx::opt("precisions"), mvx::opt("codes"), mvx::opt("scales")});
-    py::object Encoding = a[0], varTypes = a[1], ranges = a[2], borders = a[3], precisions = a[4],
-               codes = a[5], scales = a[6];
+    py::object Encoding = a[0], varTypes = plain(a[1]), ranges = plain(a[2]), borders = plain(a[3]),
+               precisions = plain(a[4]), codes = plain(a[5]), scales = plain(a[6]);
     py::module_& np = mvx::numpy();
     const py::int_ zero(0), one(1);
     const py::object float64 = np.attr("float64");
@@ -159,7 +168,7 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
     {
         py::object dlb = lb[di], dlbin = lbin[di];
         py::object off = cmp(dlbin, zero, Py_EQ);
-        py::object whole = off & cmp(np.attr("fix")(dlb), dlb, Py_EQ);
+        py::object whole = off & cmp(np.attr("trunc")(dlb), dlb, Py_EQ);
         dlb[whole] = at(dlb, whole) + py::float_(0.6);
         lb[di] = np.attr("ceil")(dlb) + py::float_(0.0);
         dlbin[off] = one;
@@ -167,7 +176,7 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
 
         py::object dub = ub[di], dubin = ubin[di];
         off = cmp(dubin, zero, Py_EQ);
-        whole = off & cmp(np.attr("fix")(dub), dub, Py_EQ);
+        whole = off & cmp(np.attr("trunc")(dub), dub, Py_EQ);
         dub[whole] = at(dub, whole) - py::float_(0.6);
         ub[di] = np.attr("floor")(dub) + py::float_(0.0);
         dubin[off] = one;

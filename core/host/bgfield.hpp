@@ -32,6 +32,7 @@ template <typename Bound>
 struct BgRows {
     std::vector<int32_t> lens, codes, lbin, ubin, varTypes;
     std::vector<Bound> lb, ub;
+    bool bounds_int32 = true;  // decwhole: every bound truncates to an int32
 };
 
 // An argument whose shape attribute does not describe its data (an object
@@ -54,9 +55,24 @@ inline void bg_rows_numpy(py::handle fieldD, size_t nvar, BgRows<Bound>& r, cons
         if (static_cast<size_t>(a.size()) != nvar) bg_shape_lie(t.name, K == BgOp::Encmix);
         out.assign(a.data(), a.data() + nvar);
     };
+    // decwhole's int32 bounds are truncated here, not by numpy's cast: a bound
+    // beyond int32 (or NaN) is refused once the checks have passed.
+    auto bound = [&](int row, std::vector<Bound>& out) {
+        if constexpr (std::is_same<Bound, double>::value) {
+            take(row, out);
+        } else {
+            std::vector<double> v;
+            take(row, v);
+            out.assign(nvar, 0);
+            for (size_t k = 0; k < nvar; ++k) {
+                if (truncates_to_int32(v[k])) out[k] = static_cast<int32_t>(v[k]);
+                else r.bounds_int32 = false;
+            }
+        }
+    };
     take(0, r.lens);
-    take(1, r.lb);
-    take(2, r.ub);
+    bound(1, r.lb);
+    bound(2, r.ub);
     take(3, r.codes);
     if constexpr (K != BgOp::Decwhole) {
         take(5, r.lbin);
@@ -116,6 +132,7 @@ inline py::object bgfield_call(const BgFieldTexts& t, const py::args& args, cons
     if (!encode && sum != xcols) fail(t.sum);
     if (checkLen(r.lens.data(), nvar)) fail(t.too_long);
     if (checkNegLen(r.lens.data(), nvar)) fail(t.negative);
+    if (!r.bounds_int32) fail(t.int_range);
     const int Lind = encode ? to_c_int(static_cast<Py_ssize_t>(sum)) : xcols;
 
     auto res = empty<Out>(Nind, encode ? Lind : Nvar);
@@ -145,7 +162,7 @@ inline py::object bgfield_call(const BgFieldTexts& t, const py::args& args, cons
     if constexpr (K == BgOp::Decmix) {
         for (size_t k = 0; k < nvar; ++k)  // int32 when no varTypes entry is 0
             if (r.varTypes[k] == 0) return std::move(res);
-        return f64_to_int32(res);
+        return int32_result(res, t.name, PyExc_RuntimeError, "decoded value");
     }
     return std::move(res);
 }

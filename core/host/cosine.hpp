@@ -38,7 +38,11 @@ struct Dims {
 };
 inline Dims dims(const py::array& a) {
     py::tuple s = a.attr("shape");
-    return Dims{to_c_int(py::object(s[0])), to_c_int(py::object(s[1]))};
+    const Dims d{to_c_int(py::object(s[0])), to_c_int(py::object(s[1]))};
+    // a subclass whose shape attribute claims more than its buffer holds
+    if (a.ndim() != 2 || a.shape(0) != d.rows || a.shape(1) != d.cols)
+        raise(PyExc_ValueError, "the data of a matrix do not match its shape");
+    return d;
 }
 
 // A new matrix of a's unit rows (norms, when given, receives each row's norm).

@@ -219,10 +219,6 @@ inline int dimension(const Frame& f, py::handle d) {
     return dimension(f, v);
 }
 
-inline bool aligned(const py::array& a) {
-    return (a.flags() & py::detail::npy_api::NPY_ARRAY_ALIGNED_) != 0;
-}
-
 // An int64 population as int32; genes outside the int32 range raise.
 inline py::array_t<int32_t> int64_to_int32(const Frame& f, const py::array& pop, int Nind, int Lind) {
     py::array_t<int32_t> out = empty<int32_t>(Nind, Lind);
@@ -318,13 +314,10 @@ inline py::object matrix_path(const Frame& f, const py::object& chrom, const Pai
 
     // float64 and int32 are read in place; int64 becomes int32.
     const py::dtype dt = pop.dtype();
-    if (dt.equal(py::dtype::of<double>())) {
-        if (!aligned(pop)) pop = astype<double>(pop);
+    if (dt.equal(py::dtype::of<double>()))
         return run_matrix<double>(f, f.f64, pop, Nind, Lind, p, gid, Parallel, pc, randDelta);
-    }
     if (dt.equal(py::dtype::of<int64_t>())) pop = int64_to_int32(f, pop, Nind, Lind);
     else if (!dt.equal(py::dtype::of<int32_t>())) return py::none();
-    if (!aligned(pop)) pop = astype<int32_t>(pop);
     return run_matrix<int32_t>(f, f.i32, pop, Nind, Lind, p, gid, Parallel, pc, randDelta);
 }
 

@@ -205,14 +205,29 @@ inline void import_numpy(bool c_interface = true) {
 }
 
 // The call's seed: numpy.random.randint(2, 2^31 - 1), from numpy's global
-// generator, as a 32-bit int.  randint is looked up at every call, so a host
-// that replaces numpy.random.randint (a test's monkeypatch) is obeyed, and
-// restoring it is obeyed too.
+// generator, as a 32-bit int.  randint is looked up on numpy.random at every
+// call, so a host that replaces numpy.random.randint (a test's monkeypatch) is
+// obeyed, and restoring it is obeyed too.  The module, the interned name and
+// the arguments are made once: the lookup is one dictionary probe.
 inline int32_t rand_delta() {
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::tuple> store;
-    const py::tuple& args = store.call_once_and_store_result([] { return py::make_tuple(2, kIntMax); }).get_stored();
-    py::object randint = numpy().attr("random").attr("randint");
-    PyObject* d = PyObject_Call(randint.ptr(), args.ptr(), nullptr);
+    struct Call {
+        py::object random;
+        py::object name;
+        py::tuple args;
+    };
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<Call> store;
+    const Call& c = store
+                        .call_once_and_store_result([] {
+                            PyObject* name = PyUnicode_InternFromString("randint");
+                            if (name == nullptr) throw py::error_already_set();
+                            return Call{numpy().attr("random"), py::reinterpret_steal<py::object>(name),
+                                        py::make_tuple(2, kIntMax)};
+                        })
+                        .get_stored();
+    PyObject* randint = PyObject_GetAttr(c.random.ptr(), c.name.ptr());
+    if (randint == nullptr) throw py::error_already_set();
+    PyObject* d = PyObject_Call(randint, c.args.ptr(), nullptr);
+    Py_DECREF(randint);
     if (d == nullptr) throw py::error_already_set();
     const long v = PyLong_AsLong(d);
     Py_DECREF(d);
@@ -220,13 +235,29 @@ inline int32_t rand_delta() {
     return static_cast<int32_t>(v);
 }
 
-// `arr.flags["C_CONTIGUOUS"]`, then numpy.ascontiguousarray(arr) if false.
+// Whether a kernel may read `a`'s buffer in place: C-contiguous, aligned and
+// in the machine's byte order.
+inline bool readable_in_place(const py::array& a) {
+    constexpr int need = py::array::c_style | py::detail::npy_api::NPY_ARRAY_ALIGNED_;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    constexpr char swapped = '<';
+#else
+    constexpr char swapped = '>';
+#endif
+    return (a.flags() & need) == need && a.dtype().byteorder() != swapped;
+}
+
+// `arr` as a C-contiguous array whose buffer a kernel may read in place: the
+// array itself when it is one, else numpy.ascontiguousarray(arr), copied once
+// more into aligned memory in the machine's byte order where that view still
+// is unaligned or byte-swapped.  Values and element kind stay as they are.
 inline py::object c_contiguous(py::handle arr) {
-    if (py::isinstance<py::array>(arr)) {
-        auto a = py::reinterpret_borrow<py::array>(arr);
-        if (a.flags() & py::array::c_style) return std::move(a);
-    }
-    return numpy().attr("ascontiguousarray")(arr);
+    if (py::isinstance<py::array>(arr) && readable_in_place(py::reinterpret_borrow<py::array>(arr)))
+        return py::reinterpret_borrow<py::object>(arr);
+    py::object c = numpy().attr("ascontiguousarray")(arr);
+    if (!py::isinstance<py::array>(c) || readable_in_place(py::reinterpret_borrow<py::array>(c))) return c;
+    py::object native = c.attr("dtype").attr("newbyteorder")("=");
+    return numpy().attr("array")(c, native);
 }
 
 // numpy's astype: always a new array.
@@ -286,8 +317,8 @@ inline int to_c_int_number(py::handle o) {
 
 // ------------------------- float64 matrix rows in C++ (decoders, clampback) --
 // An operator that copies rows of a float64 descriptor (astype to float64 or
-// int32) can read them directly when the descriptor is a plain ndarray, and
-// build an int32 result without numpy where no value needs numpy's cast rules.
+// int32) can read them directly when the descriptor is a plain ndarray; an
+// int32 result is made from its float64 form by one guarded conversion.
 
 // Exactly numpy.ndarray, not a subclass (which may redefine its shape or
 // its indexing).
@@ -327,42 +358,27 @@ inline bool f64_row(py::handle obj, Py_ssize_t r, std::vector<T>& out) {
     return true;
 }
 
-// a.astype(int32) of a C-contiguous float64 array: converted here when every
-// value truncates to an int32, by numpy otherwise (NaN, infinities and values
-// out of range follow numpy's cast rules and warning).
-inline py::array_t<int32_t> f64_to_int32(const py::array_t<double>& a) {
-    py::array_t<int32_t> out(std::vector<Py_ssize_t>(a.shape(), a.shape() + a.ndim()));
-    const double* s = a.data();
-    int32_t* d = out.mutable_data();
-    const Py_ssize_t n = a.size();
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        const double v = s[i];
-        if (!truncates_to_int32(v)) return astype<int32_t>(a);
-        d[i] = static_cast<int32_t>(v);
-    }
-    return out;
-}
-
 // The int32 form of a float64 result (the result type rule: every variable
 // discrete).  Each value is truncated toward zero exactly as numpy's cast
-// does; a NaN, infinite or out-of-int32 value raises ValueError
-// "error in <name>: ..." naming the value, instead of an undefined cast.
-inline py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name) {
+// does; a NaN, infinite or out-of-int32 value raises `type` (ValueError, or
+// the decoders' RuntimeError) "error in <name>: the <what> ... cannot be
+// returned as int32 ..." naming the value, instead of an undefined cast.
+inline py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name,
+                                         PyObject* type = PyExc_ValueError, const char* what = "result value") {
     py::array_t<int32_t> out(std::vector<Py_ssize_t>(a.shape(), a.shape() + a.ndim()));
     const double* s = a.data();
     int32_t* d = out.mutable_data();
     const Py_ssize_t n = a.size();
     for (Py_ssize_t i = 0; i < n; ++i) {
-        const double v = s[i];
-        if (!truncates_to_int32(v)) {
+        if (!truncates_to_int32(s[i])) {
             char buf[64];
-            std::snprintf(buf, sizeof buf, "%.17g", v);
-            raisef(PyExc_ValueError,
-                   "error in %s: the result value %s cannot be returned as int32 (every variable is discrete, "
+            std::snprintf(buf, sizeof buf, "%.17g", s[i]);
+            raisef(type,
+                   "error in %s: the %s %s cannot be returned as int32 (every variable is discrete, "
                    "so the result is int32, which holds no NaN, infinity or value beyond its range).",
-                   name, buf);
+                   name, what, buf);
         }
-        d[i] = static_cast<int32_t>(v);
+        d[i] = static_cast<int32_t>(s[i]);
     }
     return out;
 }

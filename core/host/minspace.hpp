@@ -71,7 +71,7 @@ inline py::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, 
         const py::array_t<double> v = c_f64(a);
         const double* p = v.data();
         for (Py_ssize_t j = 0; j < v.size(); ++j)
-            if (!(p[j] > -2147483649.0 && p[j] < 2147483648.0)) fail(msg);
+            if (!truncates_to_int32(p[j])) fail(msg);
     }
     return astype<int32_t>(a);
 }

@@ -38,7 +38,9 @@ static py::object mklattice(const py::args& args, const py::kwargs& kw) {
     auto lins = py::array_t<double>(mvx::numpy().attr("linspace")(0, 1, n));
     // Dim as range() takes it (a float raises TypeError here); the grid size
     // is the exact integer n ** Dim.
-    py::object dim = mvx::owned(PyNumber_Index(Dim.ptr()));
+    // (an exact int: Python 3.9's index of True is True, which numpy 1.x
+    // refuses in a shape)
+    py::object dim = mvx::exact_int(mvx::owned(PyNumber_Index(Dim.ptr())));
     const py::object zero = py::int_(0);
     py::object cols = mvx::compare(dim, 0, Py_LT) ? zero : dim;
     py::object rows = mvx::owned(PyNumber_Long(mvx::owned(PyNumber_Power(n.ptr(), dim.ptr(), Py_None)).ptr()));

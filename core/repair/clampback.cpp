@@ -75,7 +75,7 @@ static py::object clampback(py::args args, py::kwargs kw) {
 
     for (size_t j = 0; j < l; ++j)
         if (varTypes[j] == 0) return std::move(NewChrom);
-    return mvx::f64_to_int32(NewChrom);
+    return mvx::int32_result(NewChrom, "clampback");
 }
 
 PYBIND11_MODULE(clampback, m) {

@@ -11,7 +11,7 @@
 // that row wrote are set back to -1, which leaves the table as a fresh fill
 // would, so the rows are drawn exactly as with a new table per row.
 //
-// The caller guarantees 1 <= Lind <= N < 2^31.  Plain C++, no Python.
+// The caller guarantees Lind <= N < 2^31.  Plain C++, no Python.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +30,12 @@ inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t 
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
     const int32_t N = static_cast<int32_t>(static_cast<int64_t>(Ub) - Lb + 1);
     const size_t n = N > 0 ? static_cast<size_t>(N) : 0;
+    // Rows without genes draw nothing: only the last row's seeding shows.
+    if (L == 0) {
+        Seeder<> seeder(randDelta, Parallel != 0);
+        if (rows > 0) seeder.at(rows - 1);
+        return;
+    }
 
     std::vector<int32_t> pool(n, -1);
     std::vector<int32_t> touched(L);

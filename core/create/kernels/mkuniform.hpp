@@ -112,6 +112,11 @@ inline void mkuniform(T* Chrom, int Nind, int Lind,
     }
 
     Seeder<> seeder(randDelta, Parallel != 0);
+    // Rows without genes draw nothing: only the last row's seeding shows.
+    if (L == 0) {
+        if (N > 0) seeder.at(N - 1);
+        return;
+    }
     for (size_t i = 0; i < N; ++i) {
         CRand& g = seeder.at(i);
         T* row = Chrom + i * L;

@@ -1,0 +1,422 @@
+"""Every public function against the arrays a real caller hands in and the
+arguments a hostile one does.
+
+ROWS holds one row per public function of morvex.core.  A new module joins
+with one line:
+
+    Row("<module>", (<arguments of a small valid call>)),
+    Row("<module>", (<arguments>), seeded=False),   # draws no seed
+
+The call must succeed.  Each of its numpy array arguments (one or more
+dimensions) is then passed, one at a time, non-contiguous, Fortran-ordered,
+unaligned, read-only, byte-swapped, as a masked array and (2-D) as
+numpy.matrix: the result must equal the plain call's under the same seeds,
+and the caller's arrays must come back unchanged.  Every argument is also
+replaced, one at a time, by hostile values (wrong element types, 0-d and 3-D
+arrays, NaN and infinity, huge zero-stride views, objects whose shape lies),
+in a subprocess: each call returns or raises an ordinary Python exception,
+and a crash fails the row instead of the run.
+
+Options, each False only where the row says why:
+    seeded  the function draws one seed from numpy.random.randint
+    matrix  a numpy.matrix argument gives the plain array's result
+    huge    huge zero-stride arguments are refused or cheap (not so where the
+            work is, by definition, proportional to every element given)
+    strict  positions of array arguments the function takes only in one exact
+            form (written in place, or a required element type), () by default
+"""
+import atexit
+import importlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import warnings
+from collections import namedtuple
+
+import numpy as np
+import pytest
+
+from crandref import glibc_only, libc, seed_of
+
+import morvex
+
+Row = namedtuple("Row", "name args seeded matrix huge strict", defaults=(True, True, True, ()))
+
+A = np.array
+POP = A([[0.5, 1.5, 2.5, 3.5], [4.0, 5.0, 6.0, 7.0], [8.5, 9.5, 1.0, 2.0], [3.0, 4.5, 5.5, 6.5]])
+FIELD_DR = A([[0.0, -1.0, 2.0], [5.0, 1.0, 9.0], [0.0, 1.0, 1.0]])
+FIELD_P = A([[1.0] * 4, [6.0] * 4, [1.0] * 4])
+FIELD_D = A([[3.0, 2.0], [0.0, -1.0], [7.0, 1.0], [0.0, 1.0], [0.0, 0.0], [1.0, 0.0], [1.0, 1.0], [1.0, 0.0]])
+BITS = A([[1, 0, 1, 1, 0], [0, 1, 1, 0, 1], [1, 1, 1, 1, 1]], dtype=np.int32)
+GENE_ID = A([1, 1, 2, 3])
+PERMS = A([[1, 2, 3, 4, 5], [5, 4, 3, 2, 1], [2, 4, 1, 5, 3], [3, 1, 5, 2, 4]], dtype=np.int32)
+OBJ_V = A([[1.0, 4.0], [2.0, 2.5], [3.5, 1.0], [0.5, 5.0]])
+CV = A([[0.0], [1.5], [-1.0], [0.2]])
+FIELD_RI = A([[0.0, 0.0, 1.0, 2.0], [10.0, 10.0, 9.0, 8.0], [0.0, 1.0, 0.0, 1.0]])
+FITN_V = A([[1.0], [3.0], [2.0], [0.5], [2.5]])
+OBJ_1 = OBJ_V[:, :1].copy()
+LEVELS = A([1.0, 1.0, 1.0, 2.0])
+REF_POINTS = A([[1.0, 0.0], [0.5, 0.5], [0.0, 1.0]])
+CHARTS = tempfile.mkdtemp(prefix="morvex-charts-") + os.sep
+atexit.register(shutil.rmtree, CHARTS, True)
+
+ROWS = [
+    Row("mkdesc", ("RI", A([0, 1, 1]), A([[0.0, 1.5, 2.0], [1.0, 5.0, 8.0]]), A([[1, 0, 1], [0, 1, 0]])), False),
+    Row("mkbits", (4, 6)),
+    Row("mkmixed", (5, FIELD_DR)),
+    Row("mkwhole", (5, FIELD_DR)),
+    Row("mkcont", (5, FIELD_DR, True)),
+    Row("mkperm", (5, FIELD_P)),
+    Row("mkpop", ("RI", 5, FIELD_DR)),
+    Row("decmix", (BITS, FIELD_D), False),
+    Row("decfloat", (BITS, FIELD_D), False),
+    Row("decwhole", (BITS, FIELD_D), False),
+    Row("encmix", (A([[3.0, 0.0], [7.0, 1.0], [1.2, -1.0]]), FIELD_D), False),
+    Row("clampback", ("RI", A([[7.0, -3.0, 4.4], [-1.0, 0.2, 12.0]]), FIELD_DR, 4), False),
+    Row("cxtwo", (POP, 0.9, False, GENE_ID)),
+    Row("cxriffle", (POP, 0.9, False, GENE_ID)),
+    Row("cxrun", (POP, 0.9, 3, GENE_ID)),
+    Row("cxriffrun", (POP, 0.9, False, GENE_ID)),
+    Row("mixpick", (POP.astype(np.int64), 0.5, True, GENE_ID)),
+    Row("cxflat", (POP, 0.5, False, GENE_ID)),
+    Row("cxone", (POP, 0.9, False, GENE_ID, True)),
+    Row("cxcoin", (POP.astype(np.int32), 0.4, False, GENE_ID)),
+    Row("mixray", (POP, 0.9, False)),
+    Row("mixmid", (POP, 0.9, 3)),
+    Row("mixgauss", (POP, 0.9, False)),
+    Row("mixsimbin", (POP, 0.9, True)),
+    Row("pertdiff", ("RI", POP, FIELD_RI, [None, A([1, 2, 3, 0]), POP[::-1].copy()], 0.5, 2)),
+    Row("pertnormal", ("RI", POP, FIELD_RI, 0.7)),
+    Row("pertshift", ("RI", POP, FIELD_RI, 0.9)),
+    Row("pertreverse", ("RI", POP, FIELD_RI, 0.9)),
+    Row("pertexch", ("RI", POP, FIELD_RI, 0.9)),
+    Row("pertbits", ("BG", BITS, None, 0.4)),
+    Row("ranking", (OBJ_1, CV, A([1])), False),
+    Row("scaling", (OBJ_1, CV, A([-1])), False),
+    Row("pickbest", (FITN_V, 3), False),
+    Row("pickclone", (FITN_V, 7)),
+    Row("pickarena", (FITN_V, 3, 2)),
+    Row("pickpair", (FITN_V[:4], 2)),
+    Row("pickamber", (FITN_V, 3)),
+    Row("pickbirch", (FITN_V, 3)),
+    Row("pickcedar", (FITN_V, 3)),
+    Row("pickdune", (FITN_V, 3)),
+    Row("pickelm", (FITN_V, 3)),
+    Row("pickfern", (FITN_V, 3)),
+    Row("pickgroups", ("pickarena", [FITN_V, FITN_V[:3]], 4)),
+    Row("migrate", ([5, 3, 4], 0.5, 1, 1, 0, [FITN_V, FITN_V[:3], FITN_V[:4]]), False),  # numpy draws directly
+    Row("layertree", (OBJ_V, None, None, CV, A([1, -1])), False),
+    Row("layerseq", (OBJ_V, None, None, CV, A([1, -1])), False),
+    Row("layerelim", (OBJ_V, None, None, CV, A([1, -1])), False),
+    Row("nichegap", (OBJ_V, LEVELS, False), False),
+    Row("mksimplex", (3, 6), False),
+    Row("mklattice", (2, 9), False),
+    Row("pairmetric", (OBJ_V, REF_POINTS), False),
+    Row("anchorniche", (OBJ_V, LEVELS, 1, 2, REF_POINTS, A([1, 1])), strict=(4,)),  # refPoint: 2-D float64 required
+    # refPoint: C-contiguous float64 required; CV: its negative entries are set to 0 in place
+    Row("anchorguide", (OBJ_V, REF_POINTS, 0.5, np.abs(CV), None, A([1, -1])), False, strict=(1, 3)),
+    Row("cxmatch", (PERMS, 0.9, False)),
+    Row("cxorder", (PERMS, 0.9, 3)),
+    Row("pertperm", ("P", PERMS, A([[1.0] * 5, [7.0] * 5, [1.0] * 5]), 0.8, 2)),
+    Row("mkutopia", (OBJ_V, CV, A([1, -1])), False),
+    Row("weighmax", (OBJ_V, A([[0.2, 0.8], [0.5, 0.5], [0.9, 0.1], [1.0, 0.0]]), A([0.0, 0.5]), CV), False),
+    Row("weighpen", (OBJ_V, A([[0.2, 0.8], [0.5, 0.5], [0.9, 0.1], [1.0, 0.0]]), None, CV), False),
+    # a matrix ObjV: numpy.matrix's * is the matrix product
+    Row("weighauto", (OBJ_V, CV, A([1, -1])), False, matrix=False),
+    # draws every point of the trace; a matrix trace is a single row to matplotlib
+    Row("logchart", (OBJ_V, [["a"], ["b"]], [["A"], ["B"]], CHARTS), False, matrix=False, huge=False),
+]
+
+
+def function(name):
+    return getattr(importlib.import_module("morvex.core." + name), name)
+
+
+# -------------------------------------------------------- array variants --
+
+def unaligned(a):
+    buf = np.zeros(a.nbytes + 1, np.uint8)
+    u = buf[1:].view(a.dtype).reshape(a.shape)
+    u[...] = a
+    return u
+
+
+def read_only(a):
+    a = a.copy()
+    a.flags.writeable = False
+    return a
+
+
+def matrix(a):
+    with warnings.catch_warnings():  # numpy's advice against matrices
+        warnings.simplefilter("ignore", PendingDeprecationWarning)
+        return np.asmatrix(a)
+
+
+VARIANTS = {
+    "non-contiguous": lambda a: np.repeat(a, 2, axis=-1)[..., ::2],
+    "fortran": np.asfortranarray,
+    "unaligned": unaligned,
+    "read-only": read_only,
+    "byte-swapped": lambda a: a.astype(a.dtype.newbyteorder("S")),
+    "masked": np.ma.masked_array,
+    "matrix": matrix,
+}
+
+
+def variants(a, matrix=True):
+    for kind, make in VARIANTS.items():
+        if kind == "matrix" and (a.ndim != 2 or not matrix):
+            continue
+        v = make(a)
+        if kind == "unaligned" and a.itemsize > 1:
+            assert not v.flags.aligned
+        if kind == "non-contiguous" and a.size > 1:
+            assert not v.flags.c_contiguous
+        yield kind, v
+
+
+def call(fn, args):
+    """fn(*args) with numpy's and the C library's generators in a fixed state."""
+    np.random.seed(20240)
+    libc.srand(777)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", PendingDeprecationWarning)  # numpy.matrix inside numpy
+        return fn(*args)
+
+
+def same(got, ref):
+    if isinstance(ref, (list, tuple)):
+        assert type(got) is type(ref) and len(got) == len(ref)
+        for g, r in zip(got, ref):
+            same(g, r)
+        return
+    got, ref = np.asarray(got), np.asarray(ref)
+    assert got.dtype == ref.dtype and got.shape == ref.shape
+    np.testing.assert_array_equal(got, ref)
+
+
+def snapshot(args):
+    return [np.array(a, copy=True) if isinstance(a, np.ndarray) else None for a in args]
+
+
+@glibc_only
+@pytest.mark.parametrize("row", ROWS, ids=lambda r: r.name)
+def test_array_forms_give_the_plain_result(row):
+    fn = function(row.name)
+    ref = call(fn, row.args)
+    for i, a in enumerate(row.args):
+        if not isinstance(a, np.ndarray) or a.ndim == 0 or i in row.strict:
+            continue
+        for kind, v in variants(a, row.matrix):
+            args = row.args[:i] + (v,) + row.args[i + 1:]
+            before = snapshot(args)
+            got = call(fn, args)
+            try:
+                same(got, ref)
+                for b, x in zip(before, args):
+                    if b is not None:
+                        same(np.array(x), b)
+                        assert np.asarray(x).dtype == b.dtype
+            except AssertionError as e:
+                raise AssertionError(f"argument {i} {kind}: {e}") from None
+
+
+@pytest.mark.parametrize("row", ROWS, ids=lambda r: r.name)
+def test_randint_is_looked_up_at_every_call(row, monkeypatch):
+    fn = function(row.name)
+    real = np.random.randint
+    calls = []
+
+    def spy(*a, **k):
+        calls.append(a)
+        return real(*a, **k)
+
+    monkeypatch.setattr(np.random, "randint", spy)
+    call(fn, row.args)
+    drawn = len(calls)
+    assert drawn == (1 if row.seeded else 0) or (row.name == "mkbits" and drawn >= 1)
+    monkeypatch.setattr(np.random, "randint", real)
+    call(fn, row.args)
+    assert len(calls) == drawn  # the restored randint is the one called
+
+
+# ------------------------------------------------------- hostile values --
+
+HOSTILE_SCRIPT = r"""
+import sys, warnings
+import numpy as np
+import test_robustness as t
+
+warnings.simplefilter("ignore")
+row = {r.name: r for r in t.ROWS}[sys.argv[1]]
+fn = t.function(row.name)
+bad = 0
+for i in range(len(row.args)):
+    for what, v in t.hostile(row.args[i], row.huge):
+        args = row.args[:i] + (v,) + row.args[i + 1:]
+        try:
+            fn(*args)
+        except SystemError as e:  # an exception set the wrong way inside
+            bad += 1
+            print(f"argument {i} {what}: SystemError {e}", file=sys.stderr)
+        except Exception:
+            pass
+print("calls done", bad)
+"""
+
+
+class ShapeLiar(np.ndarray):
+    """An array whose shape attribute claims far more than its data."""
+
+    @property
+    def shape(self):
+        return (1000, 1000)
+
+
+class ShapeOnly:
+    """An object with a shape and nothing behind it."""
+
+    shape = (3, 4)
+    ndim = 2
+    dtype = np.dtype(np.float64)
+    flags = {"C_CONTIGUOUS": True}
+
+    def __len__(self):
+        return 3
+
+
+def zero_stride(shape):
+    return np.lib.stride_tricks.as_strided(np.zeros(1), shape=shape, strides=(0,) * len(shape))
+
+
+def hostile(a, huge=True):
+    """(what, value) pairs standing in for argument `a`."""
+    yield "0-d array", np.array(1.0)
+    yield "3-D array", np.zeros((2, 3, 4))
+    yield "strings", np.array([["a", "b"], ["c", "d"]])
+    yield "objects", np.array([[None, 1], [2.0, "x"]], dtype=object)
+    yield "complex", np.ones((3, 4), complex)
+    yield "NaN", np.nan
+    yield "inf", -np.inf
+    yield "shape liar", np.zeros((2, 2)).view(ShapeLiar)
+    yield "shape only", ShapeOnly()
+    if isinstance(a, np.ndarray) and a.ndim and huge:
+        # Sizes beyond int32 and beyond memory.  (Not in place of scalars,
+        # which numpy would compare elementwise, and not sizes that an
+        # operator legitimately reduces over, such as a population's minimum.)
+        yield "huge zero-stride rows", zero_stride((2**31 + 1, 3))
+        yield "huge zero-stride vector", zero_stride((2**40,))
+    if isinstance(a, np.ndarray) and a.ndim:
+        yield "NaN array", np.full(a.shape, np.nan)
+        yield "inf array", np.full(a.shape, np.inf)
+        yield "bool array", np.ones(a.shape, bool)
+        yield "empty", a[:0]
+        yield "3-D of it", a[None]
+
+
+@pytest.mark.parametrize("row", ROWS, ids=lambda r: r.name)
+def test_hostile_arguments_raise_python_exceptions(row):
+    env = dict(os.environ)
+    here = os.path.dirname(os.path.abspath(__file__))
+    env["PYTHONPATH"] = os.pathsep.join([here, os.path.dirname(os.path.dirname(morvex.__file__))])
+    env["MPLBACKEND"] = "Agg"
+    r = subprocess.run([sys.executable, "-c", HOSTILE_SCRIPT, row.name], capture_output=True, text=True,
+                       env=env, timeout=120)
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert r.stdout.splitlines()[-1] == "calls done 0", r.stderr[-2000:]
+
+
+# ------------------------------------------------------ faults, mended --
+
+FIELD_5E9 = A([[4.0], [5e9], [5e9 + 15], [0.0], [0.0], [1.0], [1.0], [1.0]])  # BG, one discrete variable
+CHROM_5E9 = A([[0, 0, 0, 0], [1, 1, 1, 1]])
+INT32_FAULTS = [  # (function, arguments, exception, words of its message)
+    ("decmix", (CHROM_5E9, FIELD_5E9), RuntimeError, "decoded value 5000000000 cannot be returned as int32"),
+    ("decwhole", (CHROM_5E9, FIELD_5E9), RuntimeError, "out of the range of int32"),
+    # a range only partly beyond int32
+    ("decmix", (CHROM_5E9, A([[4.0], [2**31 - 10], [2**31 + 5]] + [[0.0]] * 2 + [[1.0]] * 3)), RuntimeError,
+     "decoded value 2147483653 cannot"),
+    ("decwhole", (CHROM_5E9, A([[4.0], [2**31 - 10], [2**31 + 5]] + [[0.0]] * 2 + [[1.0]] * 3)), RuntimeError,
+     "out of the range of int32"),
+    ("decwhole", (CHROM_5E9, A([[4.0], [np.nan], [15]] + [[0.0]] * 2 + [[1.0]] * 3)), RuntimeError,
+     "out of the range of int32"),
+    ("clampback", ("RI", A([[6e9]]), A([[5e9], [5e9 + 15], [1.0]])), ValueError,
+     "error in clampback: the result value 5000000015 cannot be returned as int32"),
+    ("clampback", ("RI", A([[np.nan, 1.0]]), A([[0.0, 0.0], [15.0, 3.0], [1.0, 1.0]])), ValueError,
+     "error in clampback: the result value nan cannot"),
+    ("clampback", ("RI", A([[5.0]]), A([[np.inf], [np.inf], [2.0]])), ValueError, "the result value inf cannot"),
+]
+
+
+@pytest.mark.parametrize("name,args,exc,words", INT32_FAULTS)
+def test_int32_results_refuse_values_int32_cannot_hold(name, args, exc, words):
+    # numpy's cast would return -2147483648 with a warning, which the
+    # warnings-as-errors setting would also turn into a failure
+    with pytest.raises(exc, match=words.replace("(", r"\(")):
+        function(name)(*args)
+
+
+def test_int32_results_near_the_edges_convert_exactly():
+    F = A([[4.0], [2**31 - 16], [2**31 - 1], [0.0], [0.0], [1.0], [1.0], [1.0]])
+    assert function("decmix")(CHROM_5E9, F).tolist() == [[2**31 - 16], [2**31 - 1]]
+    assert function("decwhole")(CHROM_5E9, F).tolist() == [[2**31 - 16], [2**31 - 1]]
+    out = function("clampback")("RI", A([[-3e9, 2**31 - 1.2]]), A([[-2.0**31, 0.0], [0.0, 2**31 - 1], [1.0, 1.0]]))
+    assert out.dtype == np.int32 and out.tolist() == [[-2**31, 2**31 - 1]]
+
+
+ZERO_GENES_SCRIPT = r"""
+import json, sys
+import numpy as np
+from morvex.core import _crand
+from morvex.core.mkcont import mkcont
+from morvex.core.mkmixed import mkmixed
+from morvex.core.mkwhole import mkwhole
+
+out = []
+for fn in (mkcont, mkwhole, mkmixed):
+    for parallel in (True, False):
+        np.random.seed(3)
+        r = fn(2**31 - 1, np.zeros((3, 0)), parallel)
+        out.append([list(r.shape), str(r.dtype), _crand.resumed(3)])
+print(json.dumps(out))
+"""
+
+
+@glibc_only
+def test_zero_genes_seed_as_the_last_row_in_constant_time():
+    # 2^31 - 1 rows of no genes: reseeding row by row would take most of an
+    # hour; the generator must be left as that reseeding leaves it.
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(morvex.__file__)))
+    r = subprocess.run([sys.executable, "-c", ZERO_GENES_SCRIPT], capture_output=True, text=True, env=env,
+                       timeout=60)
+    assert r.returncode == 0, r.stderr
+    delta = seed_of(3)
+    rows = 2**31 - 1
+    expected = []
+    for dtype in ("float64", "int32", "int32"):
+        for last in ((delta + rows - 1) % 2**32, delta):
+            expected.append([[rows, 0], dtype, [libc_seeded(last, k) for k in range(3)]])
+    assert json.loads(r.stdout) == expected
+
+
+def libc_seeded(seed, k):
+    """The k-th rand() (from 0) after srand(seed), from the C library itself."""
+    libc.srand(seed)
+    for _ in range(k):
+        libc.rand()
+    return libc.rand()
+
+
+def test_mkdesc_takes_array_subclasses_as_plain_arrays():
+    mkdesc = function("mkdesc")
+    ranges, borders = A([[0.0, 1.0], [1.0, 5.0]]), A([[1, 0], [1, 1]])
+    ref = mkdesc("RI", [0, 1], ranges, borders)
+    for form in (matrix, np.ma.masked_array):
+        same(mkdesc("RI", [0, 1], form(ranges)), mkdesc("RI", [0, 1], ranges))
+        same(mkdesc("RI", [0, 1], form(ranges), form(borders)), ref)
+        same(mkdesc("BG", [0, 1], form(ranges), form(borders), np.ma.masked_array(A([2, 3]))),
+             mkdesc("BG", [0, 1], ranges, borders, A([2, 3])))
