@@ -261,6 +261,60 @@ def mutation_cases(size):
             Case("pertnormal", size, fn and (lambda: fn("RI", pop, FieldDR)), gauss_peers, copy)]
 
 
+def genewise_mutation_cases(size):
+    """Breeder-GA, uniform and polynomial mutation of a continuous population
+    in [0, 1] with their defaults (Pm 1/L, truncation repair), beside DEAP's
+    mutPolynomialBounded, pymoo's PM and numpy written out over the mutated
+    genes."""
+    N, L = SIZES[size]
+    rng = np.random.default_rng(9)
+    lb, ub = np.zeros(L), np.ones(L)
+    FieldDR = np.vstack([lb, ub, np.zeros(L)])
+    pop = rng.random((N, L))
+    rs = np.random.default_rng(10)
+    tools = _peer("deap.tools")
+    pm_mod = _peer("pymoo.operators.mutation.pm")
+    prob = _pymoo_problem(L, lb, ub) if pm_mod is not None else None
+    ind = pop.tolist()
+    halves = 0.5 ** np.arange(20)
+
+    def mutated(step):
+        out = pop.copy()
+        i, j = np.nonzero(rs.random((N, L)) < 1.0 / L)
+        out[i, j] = np.clip(step(out[i, j]), 0.0, 1.0)
+        return out
+
+    def numpy_breed():
+        def step(x):
+            d = np.maximum((rs.random((x.size, 20)) < 0.05) @ halves, halves[-1])
+            return x + 0.5 * np.where(rs.random(x.size) < 0.5, -d, d)
+        return mutated(step)
+
+    def numpy_flat():
+        return mutated(lambda x: x - 0.5 + rs.random(x.size))
+
+    def numpy_power():
+        def step(x):
+            u = rs.random(x.size)
+            m, e = u + u, 21.0
+            low = (np.power(np.power(1 - x, e) * (1 - m) + m, 1 / e) - 1)
+            high = 1 - np.power(np.power(x, e) * (m - 1) + (2 - m), 1 / e)
+            return x + np.where(u <= 0.5, low, high)
+        return mutated(step)
+
+    power_peers = {"numpy vectorised": numpy_power}
+    if tools is not None:
+        power_peers["deap mutPolynomialBounded"] = lambda: [
+            tools.mutPolynomialBounded(list(r), 20.0, 0.0, 1.0, 1.0 / L) for r in ind]
+    if prob is not None:
+        power_peers["pymoo PM"] = lambda: pm_mod.PM(prob=1.0, prob_var=1.0 / L, eta=20)._do(prob, pop, random_state=rs)
+    copy = lambda: np.copy(pop)  # noqa: E731
+    fb, ff, fp = _op("pertbreed"), _op("pertflat"), _op("pertpower")
+    return [Case("pertbreed", size, fb and (lambda: fb("RI", pop, FieldDR)), {"numpy vectorised": numpy_breed}, copy),
+            Case("pertflat", size, ff and (lambda: ff("RI", pop, FieldDR)), {"numpy vectorised": numpy_flat}, copy),
+            Case("pertpower", size, fp and (lambda: fp("RI", pop, FieldDR)), power_peers, copy)]
+
+
 def niche_cases(size):
     """Reference-point niche selection and reference-vector-guided selection, N = 2 x NR."""
     NR = 100 if size == "small" else 2000
@@ -817,6 +871,7 @@ GROUPS = [
     permutation_cases,
     recombination_cases,
     mutation_cases,
+    genewise_mutation_cases,
     segment_cases,
     fitness_cases,
     selection_cases,

@@ -6,6 +6,7 @@ from decimal import ROUND_HALF_UP, Decimal
 
 import numpy as np
 import pytest
+from hypothesis import strategies as st
 
 from models import libc, seeded, uniform
 
@@ -60,6 +61,20 @@ def ri_result(out, vts):
     if all(v != 0 for v in vts):
         return out.astype(np.int32)
     return out
+
+
+@st.composite
+def repair_cases(draw):
+    """(X, F, factor, FixType, seed): finite genes, whole bounds, lb <= ub,
+    continuous and discrete columns."""
+    lind = draw(st.integers(1, 4))
+    nind = draw(st.integers(1, 5))
+    lbs = draw(st.lists(st.integers(-50, 50), min_size=lind, max_size=lind))
+    widths = draw(st.lists(st.integers(0, 30), min_size=lind, max_size=lind))
+    types = draw(st.lists(st.sampled_from([0.0, 1.0]), min_size=lind, max_size=lind))
+    F = np.array([lbs, [a + w for a, w in zip(lbs, widths)], types], dtype=np.float64)
+    X = np.array(draw(st.lists(st.floats(-1e6, 1e6), min_size=nind * lind, max_size=nind * lind))).reshape(nind, lind)
+    return X, F, draw(st.floats(0.0, 3.0)), draw(st.integers(1, 4)), draw(st.integers(2, 2**31 - 2))
 
 
 @pytest.fixture

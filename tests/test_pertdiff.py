@@ -9,7 +9,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 from _realmut_model import SEED, seeds  # noqa: F401
-from _realmut_model import pertdiff_model
+from _realmut_model import pertdiff_model, repair_cases
 from models import glibc_only, libc
 from morvex.core.pertdiff import pertdiff
 
@@ -354,20 +354,8 @@ def test_defaults_and_keywords(seeds):
 
 # -------------------------------------------------------------- invariant --
 
-@st.composite
-def _repair_cases(draw):
-    lind = draw(st.integers(1, 4))
-    nind = draw(st.integers(1, 5))
-    lbs = draw(st.lists(st.integers(-50, 50), min_size=lind, max_size=lind))
-    widths = draw(st.lists(st.integers(0, 30), min_size=lind, max_size=lind))
-    types = draw(st.lists(st.sampled_from([0.0, 1.0]), min_size=lind, max_size=lind))
-    F = np.array([lbs, [a + w for a, w in zip(lbs, widths)], types], dtype=np.float64)
-    X = np.array(draw(st.lists(st.floats(-1e6, 1e6), min_size=nind * lind, max_size=nind * lind))).reshape(nind, lind)
-    return X, F, draw(st.floats(0.0, 3.0)), draw(st.integers(1, 4)), draw(st.integers(2, 2**31 - 2))
-
-
 @settings(max_examples=150, deadline=None)
-@given(_repair_cases())
+@given(repair_cases())
 def test_every_rule_lands_inside_the_bounds(case):
     """Whole bounds, finite genes: every result lies in [lb, ub], and is whole
     where the column is discrete."""

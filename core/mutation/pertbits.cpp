@@ -1,4 +1,5 @@
 // pertbits: bit-flip mutation of binary/Gray ("BG") populations.
+#include "host/genewise.hpp"
 #include "host/host.hpp"
 #include "host/realmut.hpp"
 #include "host/realpop.hpp"
@@ -43,17 +44,7 @@ static const char* const kDoc =
     "    NewChrom : array - 变异后的种群染色体矩阵(int32)。\n"
     "\n" MVX_DOC_VERSION;
 
-static const mvx::VecRule<double> kPm{
-    "error in pertbits: Pm must be in [0, 1]. (变异概率Pm必须在[0, 1]之间。)",
-    "error in pertbits: Pm must be a vector if Pm is an Numpy ndarray. (当Pm是Numpy ndarray类型时，Pm必须是一个一维数组。)",
-    "error in pertbits: Pm must be a vector which length is equal the length of chromosome. "
-    "(当Pm是Numpy ndarray一维数组时，长度必须等于染色体长度。)",
-    "error in pertbits: Every element in Pm must be in [0, 1] if Pm is an array. (各变异概率Pm必须在[0, 1]之间。)",
-    "error in pertbits: The type of Pm must be int, float or Numpy ndarray. "
-    "(变异概率Pm必须是float, int或者Numpy ndarray类型。)",
-    mvx::scalar_outside_unit,
-    mvx::pert::_checkP,
-    mvx::one_per_gene};
+static const mvx::VecRule<double> kPm = MVX_PM_RULE("pertbits");
 
 static py::object pertbits(py::args args, py::kwargs kw) {
     using namespace mvx;

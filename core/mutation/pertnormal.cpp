@@ -1,4 +1,5 @@
 // pertnormal: Gaussian mutation of a real-and-integer population.
+#include "host/genewise.hpp"
 #include "host/host.hpp"
 #include "host/realmut.hpp"
 #include "host/realpop.hpp"
@@ -25,9 +26,7 @@ static const char* const kDoc =
     "\n"
     "输入参数:\n"
     MVX_RI_DOC_INPUTS
-    "    Pm       - 每个基因的变异概率, 缺省或为None时为1 / 染色体长度。可以是float或int\n"
-    "               (所有基因共用), 也可以是长度等于染色体长度的一维array(每个基因一个概率),\n"
-    "               取值都必须在[0, 1]之间。\n"
+    MVX_PM_DOC
     "    Sigma3   - 正态分布的3倍标准差, 缺省或为None时为False。可以是:\n"
     "               False: 标准差为(ub - lb) / 6, 即3倍标准差为搜索域宽度的一半;\n"
     "               True: 标准差为min(|ub - x|, |x - lb|) / 3, x为基因的原值;\n"
@@ -37,8 +36,7 @@ static const char* const kDoc =
     "    Middle   - bool, 为True时以搜索域的中心(lb + ub) / 2为均值, 否则以基因的原值为均值;\n"
     "               缺省或为None时为False。\n"
     MVX_RI_DOC_FIXTYPE
-    "    Parallel - bool, 随机数方案, 缺省或为None时为False; 为True时每个个体的随机数只取决于\n"
-    "               随机种子和它的行号。\n"
+    MVX_PARALLEL_ROWS_DOC
     "\n"
     MVX_RI_DOC_OUTPUT
     "\n"
@@ -48,17 +46,7 @@ static const char* const kDoc =
     "\n"
     MVX_DOC_VERSION;
 
-static const mvx::VecRule<double> kPm{
-    "error in pertnormal: Pm must be in [0, 1]. (变异概率Pm必须在[0, 1]之间。)",
-    "error in pertnormal: Pm must be a vector if Pm is an Numpy ndarray. (当Pm是Numpy ndarray类型时，Pm必须是一个一维数组。)",
-    "error in pertnormal: Pm must be a vector which length is equal the length of chromosome. "
-    "(当Pm是Numpy ndarray一维数组时，长度必须等于染色体长度。)",
-    "error in pertnormal: Every element in Pm must be in [0, 1] if Pm is an array. (各变异概率Pm必须在[0, 1]之间。)",
-    "error in pertnormal: The type of Pm must be int, float or Numpy ndarray. "
-    "(变异概率Pm必须是float, int或者Numpy ndarray类型。)",
-    mvx::scalar_outside_unit,
-    mvx::pert::_checkP,
-    mvx::one_per_gene};
+static const mvx::VecRule<double> kPm = MVX_PM_RULE("pertnormal");
 
 static const char* const kSigmaIllegal =
     "error in pertnormal: Sigma3 illegal. (输入参数Sigma3不合法，详见pertnormal帮助文档。)";
@@ -97,28 +85,23 @@ static py::object pertnormal(py::args args, py::kwargs kw) {
     VecArg<double> sigma;
     if (!flag_form) sigma = vec_form(Sigma3, {Lind}, kSigma3);
 
-    py::array_t<double> chrom = f64_population(OldChrom, shape, "pertnormal");
-    py::array_t<double> NewChrom = empty<double>(shape.Nind, Lind);
-    const int randDelta = rand_delta();
-    FieldCopy f = field_rows(FieldDR, static_cast<size_t>(Lind), "pertnormal");
+    GeneCall c = gene_call(OldChrom, FieldDR, shape, "pertnormal");
     // Middle counts as the int of Middle * 1 (a float truncates); an object
     // without one raises TypeError, after the seed draw.
     py::object times_one = py::reinterpret_steal<py::object>(PyNumber_Multiply(Middle.ptr(), py::int_(1).ptr()));
     if (!times_one) throw py::error_already_set();
     const int middle = to_c_int_number(times_one);
 
-    const double* x = chrom.data();
-    double* out = data(NewChrom);
     if (flag_form)
-        _pertnormal_bool(x, shape.Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), out, pm.data(),
-                         Sigma3.ptr() == Py_True ? 1 : 0, middle, FixType, randDelta, Parallel);
+        _pertnormal_bool(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
+                         Sigma3.ptr() == Py_True ? 1 : 0, middle, FixType, c.randDelta, Parallel);
     else if (sigma.kind == VecArg<double>::Scalar)
-        _pertnormal_scalar(x, shape.Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), sigma.scalar, out,
-                           pm.data(), middle, FixType, randDelta, Parallel);
+        _pertnormal_scalar(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), sigma.scalar, c.out(),
+                           pm.data(), middle, FixType, c.randDelta, Parallel);
     else
-        _pertnormal_array(x, shape.Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), out, pm.data(),
-                          sigma.array.data(), middle, FixType, randDelta, Parallel);
-    return ri_result(std::move(NewChrom), f.varTypes, "pertnormal");
+        _pertnormal_array(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
+                          sigma.array.data(), middle, FixType, c.randDelta, Parallel);
+    return c.result("pertnormal");
 }
 
 PYBIND11_MODULE(pertnormal, m) {

@@ -29,65 +29,34 @@
 
 #include "common/crand.hpp"
 #include "common/gaussrand.hpp"
-#include "common/seeding.hpp"
-#include "mutation/kernels/fixvalue.hpp"
+#include "mutation/kernels/genewise.hpp"
 
 namespace mvx {
 namespace pertnormal {
 
-enum Form : int { kBool = 0, kScalar = 1, kArray = 2 };
-
 // The kernel family.  flag is read by kBool, sigma by kScalar, sigma3 (Lind
 // entries) by kArray.  lbs and ubs are widened in place.
-template <Form Kind>
+template <pert::Form Kind>
 inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
                 double* out, const double* pm, int flag, double sigma, const double* sigma3, int Middle, int FixType,
                 int randDelta, bool Parallel) {
     const size_t n = Nind > 0 ? static_cast<size_t>(Nind) : 0;
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
     pert::Columns cols(lbs, ubs, varTypes, L);
-    const bool centred = Middle == 1;
-    const bool nearest = Kind == kBool && flag == 1;  // s from the old value's distance to the bounds
-    // Per-column constants: the deviation (unless it depends on the gene) and
-    // the centre under Middle.
-    std::vector<double> sd(L), centre(centred ? L : 0);
-    for (size_t j = 0; j < L; ++j) {
-        if constexpr (Kind == kBool) {
-            sd[j] = (cols.ubs[j] - cols.lbs[j]) / 6;
-        } else {
-            const double s = Kind == kScalar ? sigma : sigma3[j];
-            sd[j] = cols.discrete(j) ? (s + kWidening) / 3 : s / 3;
-        }
-        if (centred) centre[j] = (cols.lbs[j] + cols.ubs[j]) * 0.5;
-    }
-    Seeder<> seeder(randDelta, Parallel);
+    const pert::Around<Kind> sd(
+        cols, flag, sigma, sigma3, Middle, [&](size_t j) { return (cols.ubs[j] - cols.lbs[j]) / 6; },
+        [&](size_t j, double s) { return cols.discrete(j) ? (s + kWidening) / 3 : s / 3; });
     GaussState gs;
-    pert::with_fix(FixType, [&](auto rule) {
-        constexpr int R = decltype(rule)::value;
-        for (size_t i = 0; i < n; ++i) {
-            CRand& g = seeder.at(i);
+    pert::mutate_rows<pert::Order::StepThenRepair>(
+        chrom, out, n, L, cols, pm, FixType, randDelta, Parallel,
+        [&](CRand& g, size_t j, double x, double) {
+            const double c = sd.centre(j, x);
+            const double s = sd.from_old ? sd.nearest(j, x) / 3 : sd.size[j];
+            return (Kind == pert::kBool || s > repair::kTinyRange) ? c + s * gaussrand(g, gs) : c;
+        },
+        [&](size_t) {
             if (Parallel) gs.reset();
-            const double* x = chrom + i * L;
-            double* y = out + i * L;
-            for (size_t j = 0; j < L; ++j) {
-                double v;
-                if (cols.guarded(j)) {
-                    v = cols.lbs[j];
-                } else {
-                    v = x[j];
-                    if (pm[j] > g.uniform()) {
-                        const double c = centred ? centre[j] : x[j];
-                        const double s =
-                            nearest ? std::fmin(std::fabs(cols.ubs[j] - x[j]), std::fabs(x[j] - cols.lbs[j])) / 3
-                                    : sd[j];
-                        v = (Kind == kBool || s > repair::kTinyRange) ? c + s * gaussrand(g, gs) : c;
-                    }
-                    v = pert::fix<R>(cols, j, v, g);
-                }
-                y[j] = cols.finish(j, v);
-            }
-        }
-    });
+        });
 }
 
 }  // namespace pertnormal
@@ -97,22 +66,22 @@ inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ub
 inline void _pertnormal_bool(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                              const int32_t* varTypes, double* NewChrom, const double* pm, int Sigma3, int Middle,
                              int FixType, int randDelta, bool Parallel) {
-    pertnormal::run<pertnormal::kBool>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, Sigma3, 0.0, nullptr,
-                                       Middle, FixType, randDelta, Parallel);
+    pertnormal::run<pert::kBool>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, Sigma3, 0.0, nullptr, Middle,
+                                 FixType, randDelta, Parallel);
 }
 
 inline void _pertnormal_scalar(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                                const int32_t* varTypes, double Sigma3, double* NewChrom, const double* pm, int Middle,
                                int FixType, int randDelta, bool Parallel) {
-    pertnormal::run<pertnormal::kScalar>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, Sigma3, nullptr,
-                                         Middle, FixType, randDelta, Parallel);
+    pertnormal::run<pert::kScalar>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, Sigma3, nullptr, Middle,
+                                   FixType, randDelta, Parallel);
 }
 
 inline void _pertnormal_array(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                               const int32_t* varTypes, double* NewChrom, const double* pm, const double* sigma3,
                               int Middle, int FixType, int randDelta, bool Parallel) {
-    pertnormal::run<pertnormal::kArray>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, 0.0, sigma3,
-                                        Middle, FixType, randDelta, Parallel);
+    pertnormal::run<pert::kArray>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, 0.0, sigma3, Middle,
+                                  FixType, randDelta, Parallel);
 }
 
 }  // namespace mvx

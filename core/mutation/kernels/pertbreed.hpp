@@ -1,0 +1,65 @@
+// Breeder-GA mutation (pertbreed): every gene mutates with its probability
+// pm[j] by a step of span[j] times a random sum of the gradation terms 1,
+// 1/2, ..., 0.5^(G - 1) (G = Gradient[j]), up or down; then, mutated or not,
+// it is repaired by FixType and rounded where discrete.
+//
+// The span of a column is its range |ub - lb| of the widened bounds times
+// MutShrink[j].  It stands in for the range everywhere: a column whose span
+// is at most 1e-15 takes its widened lower bound and draws nothing, and the
+// cyclic, reciprocating and random repairs work modulo the span.
+//
+// The draws of one gene: u (it mutates when pm[j] > u); for a mutating gene
+// G term draws r_k (term k is taken when 1/G > r_k) and the sign draw s
+// (down when s < 0.5); then the draw of random repair for a value outside
+// the bounds.  The step factor is the sum of the taken terms, or the
+// smallest term 0.5^(G - 1) when none was taken (G = 0: no term, factor 2).
+//
+// _checkG(values, n): 1 when one of the first n values is below 1.
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "common/crand.hpp"
+#include "mutation/kernels/genewise.hpp"
+
+namespace mvx {
+
+inline int _checkG(const int32_t* values, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (values[i] < 1) return 1;
+    return 0;
+}
+
+// lbs and ubs are widened in place.  Parallel false seeds once (also with no
+// rows); true reseeds with randDelta + i right before row i.
+inline void _pertbreed(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
+                       double* NewChrom, const double* pm, const double* MutShrink, const int32_t* Gradient,
+                       int FixType, int randDelta, bool Parallel) {
+    const size_t n = Nind > 0 ? static_cast<size_t>(Nind) : 0;
+    const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
+    pert::Columns cols(lbs, ubs, varTypes, L);
+    // The span replaces the range, so the guard and the repair read it.
+    std::vector<double> smallest(L), chance(L);
+    for (size_t j = 0; j < L; ++j) {
+        cols.range[j] *= MutShrink[j];
+        smallest[j] = std::ldexp(1.0, 1 - Gradient[j]);      // 0.5^(G - 1), exact
+        chance[j] = 1.0 / static_cast<double>(Gradient[j]);  // G = 0: +inf
+    }
+    pert::mutate_rows<pert::Order::StepThenRepair>(
+        OldChrom, NewChrom, n, L, cols, pm, FixType, randDelta, Parallel, [&](CRand& g, size_t j, double, double v) {
+            const int32_t G = Gradient[j];
+            double sum = 0.0, term = 1.0;  // term k is 0.5^k, halved exactly
+            for (int32_t k = 0; k < G; ++k, term *= 0.5)
+                if (chance[j] > g.uniform()) sum += term;
+            double d = smallest[j] > sum ? smallest[j] : sum;
+            if (g.uniform() < 0.5) d = -d;
+            return v + cols.range[j] * d;
+        });
+}
+
+}  // namespace mvx
