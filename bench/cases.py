@@ -672,9 +672,9 @@ def _fitness_model():
     from pathlib import Path
 
     path = Path(__file__).resolve().parents[1] / "tests" / "_fitness_model.py"
-    spec = importlib.util.spec_from_file_location("_fitness_model", path)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    modspec = importlib.util.spec_from_file_location("_fitness_model", path)
+    mod = importlib.util.module_from_spec(modspec)
+    modspec.loader.exec_module(mod)
     return mod
 
 
