@@ -63,6 +63,8 @@ def test_module_list_is_whole():
     assert len(MODULES) == 64
     assert FAMILIES == sorted(p.name for p in (ROOT / "core").iterdir()
                               if p.is_dir() and p.name not in ("common", "host", "testing"))
+    # every module's own function counts among the public functions
+    assert {(name, name) for _, name in MODULES} <= {(name, attr) for _, name, attr, _ in FUNCTIONS}
 
 
 @pytest.mark.parametrize("family,name,attr,func", FUNCTIONS, ids=[f[2] for f in FUNCTIONS])
