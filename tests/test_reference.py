@@ -60,9 +60,8 @@ def _signature_line(family, name):
 
 
 def test_module_list_is_whole():
-    assert len(MODULES) == 64
-    assert FAMILIES == sorted(p.name for p in (ROOT / "core").iterdir()
-                              if p.is_dir() and p.name not in ("common", "host", "testing"))
+    sources = {(p.parent.name, p.stem) for p in (ROOT / "core").glob("*/*.cpp") if p.parent.name != "testing"}
+    assert set(MODULES) == sources and len(MODULES) == len(sources)
     # every module's own function counts among the public functions
     assert {(name, name) for _, name in MODULES} <= {(name, attr) for _, name, attr, _ in FUNCTIONS}
 
