@@ -5,10 +5,12 @@ rand(); a model draws from the same functions through ctypes, so a result can
 be checked value for value.  Here: the C generator and its uniform draw, the
 seed a call takes from numpy, the seeding rule of the Parallel flag, the pair
 loop and the parent draw of the crossover operators, their exchangeable units
-and the population they are tested on.  Test files import these from here,
-never from one another.
+and the population they are tested on; the child-process runner.  Test
+files import these from here, never from one another.
 """
 import ctypes
+import os
+import subprocess
 import sys
 
 import numpy as np
@@ -129,3 +131,17 @@ def numpy_draws(call):
         if np.random.get_state()[2] == after:
             return n, out
     raise AssertionError("more than two draws")
+
+
+# --------------------------------------------------------- child process --
+
+def run_python(*argv, timeout=60, path=()):
+    """`python *argv` in a child process, so that a crash or a hang fails the
+    calling test instead of the run: morvex is imported from where this
+    process imports it (the folders in `path` come first on PYTHONPATH) and
+    charts are drawn headless.  Returns the CompletedProcess, output as text."""
+    import morvex
+
+    env = dict(os.environ, MPLBACKEND="Agg")
+    env["PYTHONPATH"] = os.pathsep.join([*path, os.path.dirname(os.path.dirname(morvex.__file__))])
+    return subprocess.run([sys.executable, *argv], capture_output=True, text=True, env=env, timeout=timeout)
