@@ -12,6 +12,8 @@ does for you:
   a minimised objective column, the selectors only read fitness;
 - index the population with the selected rows: a selector returns row
   numbers (`Chrom[idx]`), not individuals;
+- shuffle the picks before pairing: `pickbirch` lists its picks in row
+  order, and the recombinations pair row k with row k + N/2;
 - repair bounds after recombination: the recombinations leave genes where
   they land, only the mutations and `clampback` repair;
 - keep the elite: no operator carries the best individuals into the next

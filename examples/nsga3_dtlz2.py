@@ -15,9 +15,9 @@ selNSGA3) does for you:
   the critical level, which `anchorniche` needs with the same N;
 - reading `anchorniche`'s two result forms: a boolean mask, or the indices
   0 .. N-1 when there are no more rows than N (both index the rows);
-- choosing the population size: the niche step wants at least as many rows
-  as reference points, and `mixsimbin` pairs row k with row k + N/2, so an
-  even N at or above the number of points;
+- choosing the population size: NSGA-III keeps about one row per reference
+  point, and `mixsimbin` pairs row k with row k + N/2, so N is the even
+  number at or just above the number of points;
 - bound repair after the crossover: `pertpower` repairs each gene before it
   mutates it, which also brings `mixsimbin`'s children back into [0, 1].
 """
