@@ -7,13 +7,15 @@ seed a call takes from numpy (and the randint call that draws it), the
 seeding rule of the Parallel flag, the pair loop and the parent draw of the
 crossover operators, their exchangeable units, the population they are tested
 on and the check of a crossover against its model; the child-process runner;
-arguments whose shape attribute lies.  Test files import these from here,
-never from one another.
+arguments whose shape attribute lies; the list of modules the build makes.
+Test files import these from here, never from one another.
 """
 import ctypes
 import os
+import re
 import subprocess
 import sys
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -185,3 +187,15 @@ def with_shape(data, shape):
     if isinstance(data, np.ndarray):
         return data.view(type("ArrayWithShape", (np.ndarray,), {"shape": property(lambda self: shape)}))
     return type("ListWithShape", (list,), {"shape": shape})(data)
+
+
+# --------------------------------------------------------- module list --
+
+def built_module_paths():
+    """(family, name) of every public module of MORVEX_MODULES in
+    CMakeLists.txt, in its order (the internal test modules, named with a
+    leading underscore, left out)."""
+    text = (Path(__file__).resolve().parents[1] / "CMakeLists.txt").read_text(encoding="utf-8")
+    block = re.search(r"set\(MORVEX_MODULES\n(.*?)\n\)", text, re.S).group(1)
+    paths = [line.split("#")[0].strip() for line in block.splitlines()]
+    return [tuple(p.rsplit("/", 1)) for p in paths if p and not p.rsplit("/", 1)[-1].startswith("_")]

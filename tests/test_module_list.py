@@ -5,16 +5,14 @@ import ast
 import re
 from pathlib import Path
 
+from models import built_module_paths
+
 ROOT = Path(__file__).resolve().parents[1]
 
 
 def built_modules():
-    """The public modules of MORVEX_MODULES, in its order (the internal test
-    modules, named with a leading underscore, left out)."""
-    text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
-    block = re.search(r"set\(MORVEX_MODULES\n(.*?)\n\)", text, re.S).group(1)
-    paths = [line.split("#")[0].strip() for line in block.splitlines()]
-    return [p.rsplit("/", 1)[-1] for p in paths if p and not p.rsplit("/", 1)[-1].startswith("_")]
+    """The public modules of MORVEX_MODULES, in its order."""
+    return [name for _, name in built_module_paths()]
 
 
 def readme_modules():

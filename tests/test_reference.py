@@ -12,18 +12,11 @@ import re
 
 import pytest
 
+from models import built_module_paths
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 REFERENCE = ROOT / "docs" / "reference"
-
-
-def _modules():
-    text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
-    block = re.search(r"set\(MORVEX_MODULES\n(.*?)\n\)", text, re.S).group(1)
-    paths = [line.split("#")[0].strip() for line in block.splitlines()]
-    return [tuple(p.split("/")) for p in paths if p and not p.startswith("testing/")]
-
-
-MODULES = _modules()
+MODULES = built_module_paths()
 FAMILIES = sorted({family for family, _ in MODULES})
 
 
