@@ -54,13 +54,12 @@ inline void _pertbreed(const double* OldChrom, int Nind, int Lind, double* lbs, 
     pert::Columns cols(lbs, ubs, varTypes, L);
     // The span replaces the range, so the guard and the repair read it.
     std::vector<double> smallest(L), chance(L);
-    std::map<int32_t, CRand::Skip> rest;  // by Gradient: the draws of the terms that add 0
+    std::map<int32_t, CRand::Skip> rest;  // by Gradient, made at first use: the draws of the terms that add 0
     for (size_t j = 0; j < L; ++j) {
         const int32_t G = Gradient[j];
         cols.range[j] *= MutShrink[j];
         smallest[j] = std::ldexp(1.0, 1 - G);      // 0.5^(G - 1), exact
         chance[j] = 1.0 / static_cast<double>(G);  // G = 0: +inf
-        if (G > kTermsThatCount) rest.try_emplace(G, static_cast<uint64_t>(G - kTermsThatCount));
     }
     pert::mutate_rows<pert::Order::StepThenRepair>(
         OldChrom, NewChrom, n, L, cols, pm, FixType, randDelta, Parallel, [&](CRand& g, size_t j, double, double v) {
@@ -69,7 +68,8 @@ inline void _pertbreed(const double* OldChrom, int Nind, int Lind, double* lbs, 
             double sum = 0.0, term = 1.0;  // term k is 0.5^k, halved exactly
             for (int32_t k = 0; k < counted; ++k, term *= 0.5)
                 if (chance[j] > g.uniform()) sum += term;
-            if (G > counted) g.skip(rest.at(G));
+            if (G > counted)
+                g.skip(rest.try_emplace(G, static_cast<uint64_t>(G) - static_cast<uint64_t>(counted)).first->second);
             double d = smallest[j] > sum ? smallest[j] : sum;
             if (g.uniform() < 0.5) d = -d;
             return v + cols.range[j] * d;
