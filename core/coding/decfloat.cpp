@@ -1,5 +1,5 @@
 // decfloat: binary/Gray chromosomes decoded into real values.
-#include "host/bgfield.hpp"
+#include "coding/bgfield.hpp"
 
 namespace py = pybind11;
 

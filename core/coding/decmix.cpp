@@ -1,5 +1,5 @@
 // decmix: binary/Gray chromosomes decoded into real and integer values.
-#include "host/bgfield.hpp"
+#include "coding/bgfield.hpp"
 
 namespace py = pybind11;
 

@@ -1,5 +1,5 @@
 // decwhole: binary/Gray chromosomes decoded into integer values.
-#include "host/bgfield.hpp"
+#include "coding/bgfield.hpp"
 
 namespace py = pybind11;
 

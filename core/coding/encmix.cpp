@@ -1,5 +1,5 @@
 // encmix: real and integer values encoded into binary/Gray chromosomes.
-#include "host/bgfield.hpp"
+#include "coding/bgfield.hpp"
 
 namespace py = pybind11;
 

@@ -1,5 +1,5 @@
 // mkcont: a random real-valued population inside a FieldDR.
-#include "host/mkuniform.hpp"
+#include "create/uniformframe.hpp"
 
 namespace py = pybind11;
 

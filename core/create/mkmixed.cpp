@@ -1,5 +1,5 @@
 // mkmixed: a random real-and-integer population inside a FieldDR.
-#include "host/mkuniform.hpp"
+#include "create/uniformframe.hpp"
 
 namespace py = pybind11;
 

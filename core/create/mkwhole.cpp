@@ -1,5 +1,5 @@
 // mkwhole: a random integer population inside a FieldDR.
-#include "host/mkuniform.hpp"
+#include "create/uniformframe.hpp"
 
 namespace py = pybind11;
 

@@ -1,5 +1,5 @@
 // cxcoin: binomial crossover, the crossover frame bound to the binomial kernels.
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/cxcoin.hpp"
 
 namespace py = pybind11;

@@ -1,7 +1,7 @@
 // cxflat: uniform crossover, the crossover frame bound to the uniform
 // crossover kernels.
 #include "crossover/kernels/cxflat.hpp"
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 
 namespace py = pybind11;
 

@@ -1,5 +1,5 @@
 // cxone: single-point crossover, the crossover frame bound to the single-point kernels.
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/cxone.hpp"
 
 namespace py = pybind11;

@@ -1,5 +1,5 @@
 // cxriffle: shuffle crossover, the crossover frame bound to the shuffle kernels.
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/cxriffle.hpp"
 
 namespace py = pybind11;

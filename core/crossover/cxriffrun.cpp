@@ -2,7 +2,7 @@
 // three differences: Parallel is checked before XOVR, the Parallel message
 // has no blank after the comma, and every kernel (the global ones too) takes
 // the rate.
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/cxriffrun.hpp"
 
 namespace py = pybind11;

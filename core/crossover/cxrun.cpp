@@ -1,7 +1,7 @@
 // cxrun: exponential crossover, the crossover frame bound to the run kernels
 // (whose global kernels take the rate too).
 #include "host/docrefs.hpp"
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/cxrun.hpp"
 
 namespace py = pybind11;

@@ -1,5 +1,5 @@
 // cxtwo: two-point crossover, the crossover frame bound to the two-point kernels.
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/cxtwo.hpp"
 
 namespace py = pybind11;

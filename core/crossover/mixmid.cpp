@@ -2,7 +2,7 @@
 #include "common/vecchecks.hpp"
 #include "crossover/kernels/mixmid.hpp"
 #include "crossover/kernels/mixray.hpp"
-#include "host/recomb.hpp"
+#include "crossover/recomb.hpp"
 
 namespace py = pybind11;
 

@@ -1,6 +1,6 @@
 // mixpick: discrete recombination, the crossover frame bound to the discrete
 // recombination kernels.
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/mixpick.hpp"
 
 namespace py = pybind11;

@@ -1,7 +1,7 @@
 // mixray: line recombination, one factor per child.
 #include "common/vecchecks.hpp"
 #include "crossover/kernels/mixray.hpp"
-#include "host/recomb.hpp"
+#include "crossover/recomb.hpp"
 
 namespace py = pybind11;
 

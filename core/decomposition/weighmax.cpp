@@ -1,7 +1,7 @@
 // weighmax: the weighted Chebyshev aggregation of each individual's objectives
 // around the ideal point, one value per individual (or per weight row).
 #include "decomposition/kernels/weighmax.hpp"
-#include "host/weighframe.hpp"
+#include "decomposition/weighframe.hpp"
 
 namespace py = pybind11;
 

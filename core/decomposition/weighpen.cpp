@@ -2,7 +2,7 @@
 // individual's objectives around the ideal point, one value per individual
 // (or per weight row).
 #include "decomposition/kernels/weighpen.hpp"
-#include "host/weighframe.hpp"
+#include "decomposition/weighframe.hpp"
 
 namespace py = pybind11;
 

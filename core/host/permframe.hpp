@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/permcheck.hpp"
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "host/host.hpp"
 
 namespace mvx {

@@ -2,9 +2,9 @@
 #include <cstdint>
 
 #include "common/int32.hpp"
-#include "host/genewise.hpp"
+#include "mutation/geneframe.hpp"
 #include "host/host.hpp"
-#include "host/realmut.hpp"
+#include "host/riargs.hpp"
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
 #include "host/version.hpp"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "host/host.hpp"
-#include "host/realmut.hpp"
+#include "host/riargs.hpp"
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
 #include "mutation/kernels/pertdiff.hpp"

@@ -1,9 +1,9 @@
 // pertflat: uniform mutation of a real-and-integer population.
 #include <cmath>
 
-#include "host/genewise.hpp"
+#include "mutation/geneframe.hpp"
 #include "host/host.hpp"
-#include "host/realmut.hpp"
+#include "host/riargs.hpp"
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
 #include "host/version.hpp"

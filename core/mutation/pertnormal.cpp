@@ -1,7 +1,7 @@
 // pertnormal: Gaussian mutation of a real-and-integer population.
-#include "host/genewise.hpp"
+#include "mutation/geneframe.hpp"
 #include "host/host.hpp"
-#include "host/realmut.hpp"
+#include "host/riargs.hpp"
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
 #include "mutation/kernels/pertnormal.hpp"

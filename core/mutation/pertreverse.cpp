@@ -1,5 +1,5 @@
 // pertreverse: segment-inversion mutation of "RI", "BG" and "P" populations.
-#include "host/segframe.hpp"
+#include "mutation/segframe.hpp"
 #include "host/version.hpp"
 #include "mutation/kernels/segment.hpp"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/cosine.hpp"
+#include "refpoints/cosine.hpp"
 #include "host/host.hpp"
 #include "host/minspace.hpp"
 #include "common/matcore.hpp"

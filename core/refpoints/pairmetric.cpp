@@ -1,6 +1,6 @@
 // pairmetric: the matrix of distances (or cosine similarities) between the
 // rows of two matrices.
-#include "host/cosine.hpp"
+#include "refpoints/cosine.hpp"
 #include "host/host.hpp"
 #include "refpoints/kernels/pairmetric.hpp"
 

@@ -3,7 +3,7 @@
 
 #include "repair/kernels/clampback.hpp"
 #include "host/host.hpp"
-#include "host/realmut.hpp"
+#include "host/riargs.hpp"
 
 namespace py = pybind11;
 

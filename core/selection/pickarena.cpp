@@ -1,6 +1,6 @@
 // pickarena: elitist tournament selection.
 #include "common/int32.hpp"
-#include "host/selframe.hpp"
+#include "selection/selframe.hpp"
 #include "selection/kernels/pickarena.hpp"
 
 namespace py = pybind11;

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/selframe.hpp"
+#include "selection/selframe.hpp"
 
 namespace py = pybind11;
 

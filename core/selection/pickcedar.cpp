@@ -1,5 +1,5 @@
 // pickcedar: uniform random selection, one of the six small selection schemes.
-#include "host/selframe.hpp"
+#include "selection/selframe.hpp"
 #include "selection/kernels/schemes.hpp"
 
 static const char* const kDoc =

@@ -1,5 +1,5 @@
 // pickclone: duplication selection by fitness order.
-#include "host/selframe.hpp"
+#include "selection/selframe.hpp"
 #include "common/matcore.hpp"
 #include "selection/kernels/order.hpp"
 

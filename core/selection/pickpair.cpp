@@ -1,6 +1,6 @@
 // pickpair: one-to-one survivor selection between equal blocks of the population.
 #include "host/docrefs.hpp"
-#include "host/selframe.hpp"
+#include "selection/selframe.hpp"
 #include "selection/kernels/pickpair.hpp"
 
 namespace py = pybind11;

@@ -1,7 +1,7 @@
 // layerelim: non-dominated levels by elimination of dominated individuals.
 #include <vector>
 
-#include "host/sortframe.hpp"
+#include "sorting/sortframe.hpp"
 #include "sorting/kernels/layerelim.hpp"
 
 namespace py = pybind11;

@@ -1,5 +1,5 @@
 // layerseq: non-dominated levels by efficient non-dominated sorting with sequential search.
-#include "host/sortframe.hpp"
+#include "sorting/sortframe.hpp"
 #include "sorting/kernels/layerseq.hpp"
 
 namespace py = pybind11;

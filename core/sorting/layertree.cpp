@@ -1,5 +1,5 @@
 // layertree: non-dominated levels by tree-based efficient non-dominated sorting.
-#include "host/sortframe.hpp"
+#include "sorting/sortframe.hpp"
 #include "sorting/kernels/layertree.hpp"
 
 namespace py = pybind11;

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <vector>
 
-#include "host/sortframe.hpp"
+#include "sorting/sortframe.hpp"
 #include "sorting/kernels/nichegap.hpp"
 #include "sorting/kernels/rowunique.hpp"
 

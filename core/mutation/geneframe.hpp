@@ -23,7 +23,7 @@
 #pragma once
 
 #include "host/host.hpp"
-#include "host/realmut.hpp"
+#include "host/riargs.hpp"
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
 #include "mutation/kernels/fixvalue.hpp"

@@ -16,7 +16,7 @@
 // Usage, in core/crossover/<module>.cpp (kernels declared in
 // core/crossover/kernels/<module>.hpp, namespace mvx):
 //
-//   #include "host/cxframe.hpp"
+//   #include "crossover/cxframe.hpp"
 //   #include "crossover/kernels/cxfoo.hpp"
 //
 //   static const mvx::cx::Frame kFrame{

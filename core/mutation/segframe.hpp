@@ -27,7 +27,7 @@
 #include <cstdint>
 
 #include "host/host.hpp"
-#include "host/realmut.hpp"
+#include "host/riargs.hpp"
 #include "host/realpop.hpp"
 
 // The messages pertshift and pertreverse word alike, for the function `fn`

@@ -9,7 +9,7 @@
 //   return run.out;
 #pragma once
 
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
 
