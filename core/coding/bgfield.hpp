@@ -120,8 +120,8 @@ inline py::object bgfield_call(const BgFieldTexts& t, const py::args& args, cons
     py::array x = c_contiguous(a[0]);
     // int64 genes (as mkbits makes them) are read in place by the decoders,
     // each as its int32 conversion, instead of through a converted copy.
-    const bool wide = !encode && x.dtype().equal(py::dtype::of<int64_t>());
-    if (!wide && !x.dtype().equal(py::dtype::of<In>())) x = astype<In>(x);
+    const bool wide = !encode && has_dtype<int64_t>(x);
+    if (!wide && !has_dtype<In>(x)) x = astype<In>(x);
     if (x.ndim() != 2 || x.shape(0) != Nind || x.shape(1) != xcols) bg_shape_lie(t.name, encode);
     const size_t nvar = static_cast<size_t>(Nvar);
     BgRows<Bound> r;

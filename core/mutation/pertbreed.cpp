@@ -8,6 +8,7 @@
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
 #include "host/version.hpp"
+#include "mutation/ridoc.hpp"
 #include "mutation/kernels/pertbreed.hpp"
 
 namespace py = pybind11;
@@ -118,7 +119,7 @@ static py::object pertbreed(py::args args, py::kwargs kw) {
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("MutShrink", 0.5),
                    opt("Gradient", 20), opt("FixType", 1), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
-    if (differs(a[0], "RI")) fail("error in pertbreed: Encoding must be RI. (染色体编码必须是实整数值编码。)");
+    if (compare(a[0], "RI", Py_NE)) fail("error in pertbreed: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     if (!py::isinstance<py::array>(FieldDR))
         fail("error in pertbreed: FieldDR must be a Numpy ndarray in 'pertbreed'. (译码矩阵FieldDR必须是numpy的array类型。)");
     const bool Parallel =

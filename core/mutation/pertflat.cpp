@@ -7,6 +7,7 @@
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
 #include "host/version.hpp"
+#include "mutation/ridoc.hpp"
 #include "mutation/kernels/pertflat.hpp"
 
 namespace py = pybind11;
@@ -72,7 +73,7 @@ static py::object pertflat(py::args args, py::kwargs kw) {
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("Alpha", false),
                    opt("Middle", false), opt("FixType", 1), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
-    if (differs(a[0], "RI")) fail("error in pertflat: Encoding must be RI. (染色体编码必须是实整数值编码。)");
+    if (compare(a[0], "RI", Py_NE)) fail("error in pertflat: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     const bool Parallel =
         parallel_flag(a[7], "error in pertflat: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const int FixType =

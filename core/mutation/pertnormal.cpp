@@ -4,6 +4,7 @@
 #include "host/riargs.hpp"
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
+#include "mutation/ridoc.hpp"
 #include "mutation/kernels/pertnormal.hpp"
 
 namespace py = pybind11;
@@ -67,7 +68,7 @@ static py::object pertnormal(py::args args, py::kwargs kw) {
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("Sigma3", false),
                    opt("Middle", false), opt("FixType", 1), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
-    if (differs(a[0], "RI")) fail("error in pertnormal: Encoding must be RI. (染色体编码必须是实整数值编码。)");
+    if (compare(a[0], "RI", Py_NE)) fail("error in pertnormal: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     const bool Parallel =
         parallel_flag(a[7], "error in pertnormal: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const int FixType =

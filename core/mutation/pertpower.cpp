@@ -5,6 +5,7 @@
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
 #include "host/version.hpp"
+#include "mutation/ridoc.hpp"
 #include "mutation/kernels/pertpower.hpp"
 
 namespace py = pybind11;
@@ -67,7 +68,7 @@ static py::object pertpower(py::args args, py::kwargs kw) {
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("DisI", 20), opt("FixType", 1),
                    opt("Parallel", false), opt("params7")});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
-    if (differs(a[0], "RI")) fail("error in pertpower: Encoding must be RI. (染色体编码必须是实整数值编码。)");
+    if (compare(a[0], "RI", Py_NE)) fail("error in pertpower: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     const bool Parallel =
         parallel_flag(a[6], "error in pertpower: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     if (!py::isinstance<py::array>(FieldDR))

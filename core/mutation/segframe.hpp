@@ -125,9 +125,9 @@ template <class RiKernel, class IntKernel>
 inline py::object run(const Entry& e, const Args& a, RiKernel&& ri, IntKernel&& p) {
     Call c{};
     c.Parallel = parallel_flag(a.Parallel, e.parallel_msg);
-    const bool is_ri = !differs(a.Encoding, "RI");
-    if (!is_ri && differs(a.Encoding, "BG") && differs(a.Encoding, "P")) fail(e.encoding_msg);
-    const bool is_bg = !is_ri && !differs(a.Encoding, "BG");
+    const bool is_ri = !compare(a.Encoding, "RI", Py_NE);
+    if (!is_ri && compare(a.Encoding, "BG", Py_NE) && compare(a.Encoding, "P", Py_NE)) fail(e.encoding_msg);
+    const bool is_bg = !is_ri && !compare(a.Encoding, "BG", Py_NE);
     const PopShape shape = pop_shape(a.OldChrom);
     if (shape.Lind < 2) return a.OldChrom;
     if (!is_bg) {

@@ -162,11 +162,6 @@ inline size_t count(py::handle Nsel) { return static_cast<size_t>(to_c_int(Nsel)
 
 // ------------------------------------------------------------- columns --
 
-template <typename T>
-inline bool is(const py::array& a) {
-    return a.dtype().equal(py::dtype::of<T>());
-}
-
 // The rows of the column from the fittest down, ties in row order, NaN last;
 // integer columns (unsigned ones too) by their values.  A bool column raises
 // numpy's TypeError for its negation; other element types (complex, long
@@ -178,16 +173,16 @@ inline py::array_t<int32_t> fitness_order(const Column& c) {
     const std::ptrdiff_t st = c.N > 0 ? a.strides(0) : 0;
     const size_t n = static_cast<size_t>(c.N);
     int32_t* o = order.mutable_data();
-    if (is<double>(a)) descending_order<double>(base, st, n, o);
-    else if (is<float>(a)) descending_order<float>(base, st, n, o);
-    else if (is<int64_t>(a)) descending_order<int64_t>(base, st, n, o);
-    else if (is<int32_t>(a)) descending_order<int32_t>(base, st, n, o);
-    else if (is<int16_t>(a)) descending_order<int16_t>(base, st, n, o);
-    else if (is<int8_t>(a)) descending_order<int8_t>(base, st, n, o);
-    else if (is<uint64_t>(a)) descending_order<uint64_t>(base, st, n, o);
-    else if (is<uint32_t>(a)) descending_order<uint32_t>(base, st, n, o);
-    else if (is<uint16_t>(a)) descending_order<uint16_t>(base, st, n, o);
-    else if (is<uint8_t>(a)) descending_order<uint8_t>(base, st, n, o);
+    if (has_dtype<double>(a)) descending_order<double>(base, st, n, o);
+    else if (has_dtype<float>(a)) descending_order<float>(base, st, n, o);
+    else if (has_dtype<int64_t>(a)) descending_order<int64_t>(base, st, n, o);
+    else if (has_dtype<int32_t>(a)) descending_order<int32_t>(base, st, n, o);
+    else if (has_dtype<int16_t>(a)) descending_order<int16_t>(base, st, n, o);
+    else if (has_dtype<int8_t>(a)) descending_order<int8_t>(base, st, n, o);
+    else if (has_dtype<uint64_t>(a)) descending_order<uint64_t>(base, st, n, o);
+    else if (has_dtype<uint32_t>(a)) descending_order<uint32_t>(base, st, n, o);
+    else if (has_dtype<uint16_t>(a)) descending_order<uint16_t>(base, st, n, o);
+    else if (has_dtype<uint8_t>(a)) descending_order<uint8_t>(base, st, n, o);
     else {
         PyObject* neg = PyNumber_Negative(a.ptr());
         if (!neg) throw py::error_already_set();
@@ -201,7 +196,7 @@ inline py::array_t<int32_t> fitness_order(const Column& c) {
 // converted when its element type is not float64.
 inline py::array_t<double> float64_column(const Column& c) {
     py::object a = c_contiguous(c.FitnV);
-    if (!is<double>(py::reinterpret_borrow<py::array>(a))) return astype<double>(a);
+    if (!has_dtype<double>(py::reinterpret_borrow<py::array>(a))) return astype<double>(a);
     return py::reinterpret_borrow<py::array_t<double>>(a);
 }
 
