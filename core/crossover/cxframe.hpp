@@ -29,7 +29,7 @@
 //        mvx::_cxfoo_geneId_half_int, mvx::_cxfoo_int_gb, mvx::_cxfoo_geneId_int_gb}};
 //       // optional 8th member: mvx::cx::Checks::ParallelFirst (cxriffrun)
 //
-//   static py::object cxfoo(py::args args, py::kwargs kw) { return mvx::cx::crossover(kFrame, args, kw); }
+//   static py::object cxfoo(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 //
 //   PYBIND11_MODULE(cxfoo, m) {
 //       mvx::import_numpy();
@@ -311,7 +311,7 @@ inline py::object list_path(const Frame& f, const py::list& chroms, const Pairin
 }  // namespace detail
 
 // The public function of a crossover module.
-inline py::object crossover(const Frame& f, const py::args& args, const py::kwargs& kw) {
+inline py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
     auto a = bind(f.name, args, kw,
                   {req("OldChrom"), opt(f.rate_name, f.rate_default), opt("Half_N", false), opt("GeneID"),
                    opt("Parallel", false)});

@@ -24,7 +24,7 @@ static const char* const kDoc =
 
 static const mvx::weigh::Frame kFrame{"weighpen", true, mvx::_weighpen, mvx::_weighpen_1D};
 
-static py::object weighpen(py::args args, py::kwargs kw) { return mvx::weigh::aggregate(kFrame, args, kw); }
+static py::object weighpen(py::args args, py::kwargs kw) { return mvx::weigh::call(kFrame, args, kw); }
 
 PYBIND11_MODULE(weighpen, m) {
     mvx::import_numpy();

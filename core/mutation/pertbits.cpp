@@ -1,10 +1,10 @@
 // pertbits: bit-flip mutation of binary/Gray ("BG") populations.
-#include "mutation/geneframe.hpp"
 #include "host/host.hpp"
-#include "host/riargs.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
 #include "host/version.hpp"
+#include "mutation/geneframe.hpp"
 #include "mutation/kernels/fixvalue.hpp"
 #include "mutation/kernels/pertbits.hpp"
 

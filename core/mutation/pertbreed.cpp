@@ -2,14 +2,14 @@
 #include <cstdint>
 
 #include "common/int32.hpp"
-#include "mutation/geneframe.hpp"
 #include "host/host.hpp"
-#include "host/riargs.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
 #include "host/version.hpp"
-#include "mutation/ridoc.hpp"
+#include "mutation/geneframe.hpp"
 #include "mutation/kernels/pertbreed.hpp"
+#include "mutation/ridoc.hpp"
 
 namespace py = pybind11;
 
@@ -134,7 +134,7 @@ static py::object pertbreed(py::args args, py::kwargs kw) {
     const int FixType =
         fix_type(a[6], "error in pertbreed: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
-    GeneCall c = gene_call(OldChrom, FieldDR, shape, "pertbreed");
+    gene::Call c = gene::call(OldChrom, FieldDR, shape, "pertbreed");
     _pertbreed(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(),
                pm.data(), shrink.data(), gradient.data(), FixType, c.randDelta, Parallel);
     return c.result("pertbreed");

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "host/host.hpp"
-#include "host/riargs.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
-#include "mutation/ridoc.hpp"
 #include "mutation/kernels/pertdiff.hpp"
+#include "mutation/ridoc.hpp"
 
 namespace py = pybind11;
 

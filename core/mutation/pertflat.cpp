@@ -1,14 +1,14 @@
 // pertflat: uniform mutation of a real-and-integer population.
 #include <cmath>
 
-#include "mutation/geneframe.hpp"
 #include "host/host.hpp"
-#include "host/riargs.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
 #include "host/version.hpp"
-#include "mutation/ridoc.hpp"
+#include "mutation/geneframe.hpp"
 #include "mutation/kernels/pertflat.hpp"
+#include "mutation/ridoc.hpp"
 
 namespace py = pybind11;
 
@@ -99,7 +99,7 @@ static py::object pertflat(py::args args, py::kwargs kw) {
             fail(kAlphaIllegal);
     }
 
-    GeneCall c = gene_call(OldChrom, FieldDR, shape, "pertflat");
+    gene::Call c = gene::call(OldChrom, FieldDR, shape, "pertflat");
     if (flag_form)
         _pertflat_bool(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
                        Alpha.ptr() == Py_True ? 1 : 0, Middle, FixType, c.randDelta, Parallel);

@@ -1,11 +1,11 @@
 // pertnormal: Gaussian mutation of a real-and-integer population.
-#include "mutation/geneframe.hpp"
 #include "host/host.hpp"
-#include "host/riargs.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
-#include "mutation/ridoc.hpp"
+#include "mutation/geneframe.hpp"
 #include "mutation/kernels/pertnormal.hpp"
+#include "mutation/ridoc.hpp"
 
 namespace py = pybind11;
 
@@ -86,7 +86,7 @@ static py::object pertnormal(py::args args, py::kwargs kw) {
     VecArg<double> sigma;
     if (!flag_form) sigma = vec_form(Sigma3, {Lind}, kSigma3);
 
-    GeneCall c = gene_call(OldChrom, FieldDR, shape, "pertnormal");
+    gene::Call c = gene::call(OldChrom, FieldDR, shape, "pertnormal");
     // Middle counts as the int of Middle * 1 (a float truncates); an object
     // without one raises TypeError, after the seed draw.
     py::object times_one = py::reinterpret_steal<py::object>(PyNumber_Multiply(Middle.ptr(), py::int_(1).ptr()));

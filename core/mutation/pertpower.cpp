@@ -1,12 +1,12 @@
 // pertpower: polynomial mutation of a real-and-integer population.
-#include "mutation/geneframe.hpp"
 #include "host/host.hpp"
-#include "host/riargs.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
 #include "host/version.hpp"
-#include "mutation/ridoc.hpp"
+#include "mutation/geneframe.hpp"
 #include "mutation/kernels/pertpower.hpp"
+#include "mutation/ridoc.hpp"
 
 namespace py = pybind11;
 
@@ -82,7 +82,7 @@ static py::object pertpower(py::args args, py::kwargs kw) {
     const int FixType =
         fix_type(a[5], "error in pertpower: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
-    GeneCall c = gene_call(OldChrom, FieldDR, shape, "pertpower");
+    gene::Call c = gene::call(OldChrom, FieldDR, shape, "pertpower");
     if (shape.Nind == 1)
         _pertpower_1D(c.x(), Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
                       disI.data(), FixType, c.randDelta, Parallel);

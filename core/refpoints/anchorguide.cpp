@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "refpoints/cosine.hpp"
+#include "common/matcore.hpp"
 #include "host/host.hpp"
 #include "host/minspace.hpp"
-#include "common/matcore.hpp"
+#include "refpoints/cosine.hpp"
 #include "refpoints/kernels/anchorguide.hpp"
 
 namespace py = pybind11;

@@ -1,9 +1,9 @@
 // anchorniche: reference-point niche selection of the critical level, and
 // cos_simularity, the cosine matrix between the rows of two matrices.
-#include "host/host.hpp"
-#include "refpoints/cosine.hpp"
-#include "host/minspace.hpp"
 #include "common/matcore.hpp"
+#include "host/host.hpp"
+#include "host/minspace.hpp"
+#include "refpoints/cosine.hpp"
 #include "refpoints/kernels/anchorniche.hpp"
 
 namespace py = pybind11;

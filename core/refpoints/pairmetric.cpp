@@ -1,7 +1,7 @@
 // pairmetric: the matrix of distances (or cosine similarities) between the
 // rows of two matrices.
-#include "refpoints/cosine.hpp"
 #include "host/host.hpp"
+#include "refpoints/cosine.hpp"
 #include "refpoints/kernels/pairmetric.hpp"
 
 namespace py = pybind11;

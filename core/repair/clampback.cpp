@@ -1,9 +1,9 @@
 // clampback: bring a real-and-integer population back into its FieldDR bounds.
 #include <vector>
 
-#include "repair/kernels/clampback.hpp"
 #include "host/host.hpp"
 #include "host/riargs.hpp"
+#include "repair/kernels/clampback.hpp"
 
 namespace py = pybind11;
 

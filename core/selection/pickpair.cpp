@@ -1,7 +1,7 @@
 // pickpair: one-to-one survivor selection between equal blocks of the population.
 #include "host/docrefs.hpp"
-#include "selection/selframe.hpp"
 #include "selection/kernels/pickpair.hpp"
+#include "selection/selframe.hpp"
 
 namespace py = pybind11;
 

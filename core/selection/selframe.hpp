@@ -147,7 +147,7 @@ struct Call {
     std::vector<py::object> args;
     Column col;
 };
-inline Call plain_call(const char* name, const py::args& args, const py::kwargs& kw) {
+inline Call call(const char* name, const py::args& args, const py::kwargs& kw) {
     auto a = bind(name, args, kw, {req("FitnV_N"), req("Nsel"), opt("params2"), opt("params3")});
     Column c = column(name, a[0], a[1]);
     return Call{std::move(a), std::move(c)};
@@ -216,9 +216,9 @@ struct Scheme {
 // (float64 fitness, checked finite and not negative for kWeights, or the
 // fitness order); the counts as 32-bit ints; the seed; the kernel.
 inline py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs& kw) {
-    const Call call = plain_call(s.name, args, kw);
-    const auto& a = call.args;
-    const Column& c = call.col;
+    const Call bound = call(s.name, args, kw);
+    const auto& a = bound.args;
+    const Column& c = bound.col;
     require_rows(s.name, c);
     py::array_t<double> F;
     py::array_t<int32_t> order;

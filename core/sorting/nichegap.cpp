@@ -4,9 +4,9 @@
 #include <numeric>
 #include <vector>
 
-#include "sorting/sortframe.hpp"
 #include "sorting/kernels/nichegap.hpp"
 #include "sorting/kernels/rowunique.hpp"
+#include "sorting/sortframe.hpp"
 
 namespace py = pybind11;
 

@@ -45,7 +45,7 @@ struct Messages {
 
 // The public function: binds (ObjV, needNum, needLevel, CV, maxormins),
 // checks and converts them in the module's order and calls its core.
-inline py::object frame(const char* name, const py::args& args, const py::kwargs& kw, const Messages& msg, Core core,
+inline py::object call(const char* name, const py::args& args, const py::kwargs& kw, const Messages& msg, Core core,
                         Order order) {
     auto a = bind(name, args, kw, {req("ObjV"), opt("needNum"), opt("needLevel"), opt("CV"), opt("maxormins")});
     py::object ObjV = a[0], needNum = a[1], needLevel = a[2], CV = a[3], maxormins = a[4];

@@ -39,9 +39,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/boundrepair.hpp"
 #include "common/crand.hpp"
 #include "common/vecchecks.hpp"
-#include "common/boundrepair.hpp"
 
 namespace mvx {
 namespace pert {
