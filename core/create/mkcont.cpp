@@ -1,5 +1,5 @@
 // mkcont: a random real-valued population inside a FieldDR.
-#include "host/mkuniform.hpp"
+#include "create/uniformframe.hpp"
 
 namespace py = pybind11;
 
@@ -16,10 +16,10 @@ static const char* const kDoc =
     MVX_DOC_VERSION;
 
 // A float64 population takes any bounds: no int32 fault.
-static const mvx::UniformTexts kTexts = MVX_UNIFORM_TEXTS("mkcont", nullptr);
+static const mvx::uniform::Texts kTexts = MVX_UNIFORM_TEXTS("mkcont", nullptr);
 
 static py::object mkcont(py::args args, py::kwargs kw) {
-    return mvx::mkuniform_call<mvx::Uniform::Cont>(kTexts, args, kw);
+    return mvx::uniform::call<mvx::Uniform::Cont>(kTexts, args, kw);
 }
 
 PYBIND11_MODULE(mkcont, m) {

@@ -1,5 +1,5 @@
 // mkwhole: a random integer population inside a FieldDR.
-#include "host/mkuniform.hpp"
+#include "create/uniformframe.hpp"
 
 namespace py = pybind11;
 
@@ -15,13 +15,13 @@ static const char* const kDoc =
     "\n"
     MVX_DOC_VERSION;
 
-static const mvx::UniformTexts kTexts = MVX_UNIFORM_TEXTS(
+static const mvx::uniform::Texts kTexts = MVX_UNIFORM_TEXTS(
     "mkwhole",
     "error in mkwhole: the bounds of FieldDR must be finite and every value must fit int32. "
     "(译码矩阵FieldDR的上下界必须是有限值, 且所有取值都必须在int32范围内。)");
 
 static py::object mkwhole(py::args args, py::kwargs kw) {
-    return mvx::mkuniform_call<mvx::Uniform::Whole>(kTexts, args, kw);
+    return mvx::uniform::call<mvx::Uniform::Whole>(kTexts, args, kw);
 }
 
 PYBIND11_MODULE(mkwhole, m) {

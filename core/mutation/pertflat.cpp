@@ -1,13 +1,14 @@
 // pertflat: uniform mutation of a real-and-integer population.
 #include <cmath>
 
-#include "host/genewise.hpp"
 #include "host/host.hpp"
-#include "host/realmut.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
 #include "host/version.hpp"
+#include "mutation/geneframe.hpp"
 #include "mutation/kernels/pertflat.hpp"
+#include "mutation/ridoc.hpp"
 
 namespace py = pybind11;
 
@@ -66,7 +67,7 @@ static const mvx::VecRule<double> kAlpha{
 // The smallest magnitude whose rounding to single precision overflows.
 static constexpr double kFloatOverflow = 0x1.ffffffp127;
 
-static const mvx::AroundTexts kTexts = MVX_AROUND_TEXTS("pertflat", "区域描述器");
+static const mvx::gene::AroundTexts kTexts = MVX_AROUND_TEXTS("pertflat", "区域描述器");
 
 static py::object pertflat(py::args args, py::kwargs kw) {
     using namespace mvx;
@@ -74,7 +75,7 @@ static py::object pertflat(py::args args, py::kwargs kw) {
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("Alpha", false),
                    opt("Middle", false), opt("FixType", 1), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
-    const AroundOpening o = around_opening(a, kTexts, kPm);
+    const gene::AroundOpening o = gene::around_opening(a, kTexts, kPm);
     const int Lind = o.shape.Lind;
     const bool Middle =
         parallel_flag(a[5], "error in pertflat: Middle must be None, True or False. (传入参数Middle必须是None,True或者False。)");
@@ -90,7 +91,7 @@ static py::object pertflat(py::args args, py::kwargs kw) {
             fail(kAlphaIllegal);
     }
 
-    GeneCall c = gene_call(OldChrom, FieldDR, o.shape, "pertflat");
+    gene::Call c = gene::call(OldChrom, FieldDR, o.shape, "pertflat");
     if (flag_form)
         _pertflat_bool(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), o.pm.data(),
                        Alpha.ptr() == Py_True ? 1 : 0, Middle, o.FixType, c.randDelta, o.Parallel);

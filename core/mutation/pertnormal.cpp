@@ -1,10 +1,11 @@
 // pertnormal: Gaussian mutation of a real-and-integer population.
-#include "host/genewise.hpp"
 #include "host/host.hpp"
-#include "host/realmut.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
+#include "mutation/geneframe.hpp"
 #include "mutation/kernels/pertnormal.hpp"
+#include "mutation/ridoc.hpp"
 
 namespace py = pybind11;
 
@@ -61,7 +62,7 @@ static const mvx::VecRule<double> kSigma3{
     mvx::_checkA,
     nullptr};
 
-static const mvx::AroundTexts kTexts = MVX_AROUND_TEXTS("pertnormal", "译码矩阵");
+static const mvx::gene::AroundTexts kTexts = MVX_AROUND_TEXTS("pertnormal", "译码矩阵");
 
 static py::object pertnormal(py::args args, py::kwargs kw) {
     using namespace mvx;
@@ -69,7 +70,7 @@ static py::object pertnormal(py::args args, py::kwargs kw) {
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("Sigma3", false),
                    opt("Middle", false), opt("FixType", 1), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
-    const AroundOpening o = around_opening(a, kTexts, kPm);
+    const gene::AroundOpening o = gene::around_opening(a, kTexts, kPm);
     const int Lind = o.shape.Lind;
     const py::object Middle = a[5].is_none() ? py::object(py::bool_(false)) : a[5];
     const py::object Sigma3 = a[4].is_none() ? py::object(py::bool_(false)) : a[4];
@@ -77,7 +78,7 @@ static py::object pertnormal(py::args args, py::kwargs kw) {
     VecArg<double> sigma;
     if (!flag_form) sigma = vec_form(Sigma3, {Lind}, kSigma3);
 
-    GeneCall c = gene_call(OldChrom, FieldDR, o.shape, "pertnormal");
+    gene::Call c = gene::call(OldChrom, FieldDR, o.shape, "pertnormal");
     // Middle counts as the int of Middle * 1 (a float truncates); an object
     // without one raises TypeError, after the seed draw.
     py::object times_one = py::reinterpret_steal<py::object>(PyNumber_Multiply(Middle.ptr(), py::int_(1).ptr()));

@@ -13,12 +13,12 @@
 // None with Lind 0 raises ZeroDivisionError "float division" (one_per_gene
 // of host/vecarg.hpp).
 //
-// gene_call(OldChrom, FieldDR, shape, name): the steps between the checks
+// gene::call(OldChrom, FieldDR, shape, name): the steps between the checks
 // and the kernel, in their order: the float64 population, the result
 // allocated, the seed drawn, the private copies of FieldDR's rows; the
-// GeneCall hands the kernel its buffers and makes the result.
+// Call hands the kernel its buffers and makes the result.
 //
-// around_opening(args, texts, pm_rule): the first checks of pertflat and
+// gene::around_opening(args, texts, pm_rule): the first checks of pertflat and
 // pertnormal, in their order, with the texts MVX_AROUND_TEXTS makes.
 //
 // Help-text passages: MVX_PM_DOC (Pm) and MVX_PARALLEL_ROWS_DOC (Parallel
@@ -28,14 +28,15 @@
 #include <vector>
 
 #include "host/host.hpp"
-#include "host/realmut.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
 #include "mutation/kernels/fixvalue.hpp"
 
 namespace mvx {
+namespace gene {
 
-struct GeneCall {
+struct Call {
     py::array_t<double> chrom;     // OldChrom as C-contiguous float64
     py::array_t<double> NewChrom;  // Nind x Lind, uninitialised
     int randDelta = 0;
@@ -50,8 +51,8 @@ struct GeneCall {
     py::object result(const char* name) { return ri_result(std::move(NewChrom), f.varTypes, name); }
 };
 
-inline GeneCall gene_call(py::handle OldChrom, py::handle FieldDR, const PopShape& shape, const char* name) {
-    GeneCall c;
+inline Call call(py::handle OldChrom, py::handle FieldDR, const PopShape& shape, const char* name) {
+    Call c;
     c.chrom = f64_population(OldChrom, shape, name);
     c.NewChrom = empty<double>(shape.Nind, shape.Lind);
     c.randDelta = rand_delta();
@@ -82,7 +83,7 @@ struct AroundOpening {
 
 inline AroundOpening around_opening(const std::vector<py::object>& a, const AroundTexts& t,
                                     const VecRule<double>& pm_rule) {
-    if (differs(a[0], "RI")) fail(t.encoding);
+    if (compare(a[0], "RI", Py_NE)) fail(t.encoding);
     const bool Parallel = parallel_flag(a[7], t.parallel);
     const int FixType = fix_type(a[6], t.fix_type);
     if (!py::isinstance<py::array>(a[2])) fail(t.field_type);
@@ -91,12 +92,13 @@ inline AroundOpening around_opening(const std::vector<py::object>& a, const Arou
     return AroundOpening{Parallel, FixType, shape, per_gene(a[3], shape.Lind, pm_rule)};
 }
 
+}  // namespace gene
 }  // namespace mvx
 
 // The texts of around_opening for the module `name`, whose FieldDR messages
 // call the descriptor `field` (译码矩阵 or 区域描述器).
 #define MVX_AROUND_TEXTS(name, field)                                                                              \
-    mvx::AroundTexts {                                                                                             \
+    mvx::gene::AroundTexts {                                                                                       \
         "error in " name ": Encoding must be RI. (染色体编码必须是实整数值编码。)",                                \
             "error in " name ": Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)", \
             "error in " name ": FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)",  \
