@@ -1,0 +1,284 @@
+// Non-dominated levels of NaN-free rows from the dominance relation alone,
+// the fast path that layertree, layerseq and layerelim share.
+//
+// The rows are distinct and in ascending lexicographic order, so every row
+// that dominates row i comes before it, and a row j before i dominates i
+// exactly when it is no greater than i in objectives 2..M.  A row's level is
+// one more than the highest level among the rows that dominate it, so one
+// walk in row order places every row for good:
+//   - one or two objectives: layertree's own kernels (a level keeps one
+//     value per objective, found by galloping over the levels);
+//   - three objectives: each level keeps the staircase of its (f2, f3)
+//     minima in two sorted arrays; a row's level is found by bisection over
+//     the levels (a row kept out of level k is kept out of every level
+//     before k), each test one bisection in a staircase;
+//   - four or more: the placed rows are gathered in blocks of 64.  When a
+//     block is full, every later row learns the highest level among the
+//     block rows that dominate it, through one 64-bit mask per objective:
+//     per objective, a table maps a rank to the block rows whose rank is at
+//     most that.  Bits are ordered by level, so the highest set bit of the
+//     AND of a row's masks names the highest level.  Rows of the block not
+//     yet full are compared one by one.
+// Memory beyond the rows: O(M N) words.
+//
+// needLevel caps the walk: a row that would open a level above it is left
+// at 0 and costs little.  A needCount below the number of rows needs the
+// level sizes; the walk runs with a cap of 1, 4, 16, ... levels until the
+// placed rows reach needCount or the cap reaches needLevel, so that a cut
+// after a few levels costs a few levels.  The levels and levelNo are those
+// of the layertree / layerseq kernels (levelNo 0, needLevel + 1 or the
+// critical level).
+//
+// Plain C++ over raw buffers, no Python.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "sorting/kernels/assignlevels.hpp"
+#include "sorting/kernels/keysort.hpp"
+#include "sorting/kernels/layertree.hpp"
+
+namespace mvx {
+namespace sorting {
+
+// The (f2, f3) minima of one level: f2 strictly ascending, f3 strictly
+// descending, each point's two values side by side.
+struct Staircase {
+    struct Point {
+        double y, z;
+    };
+    std::vector<Point> pt;
+
+    // The number of members whose f2 is no greater than y: bisection
+    // without branches down to a short run, then a count over the run, so
+    // that few loads depend on each other and several searches overlap.
+    size_t upto(double y) const {
+        const Point* a = pt.data();
+        size_t n = pt.size(), base = 0;
+        while (n > 8) {
+            const size_t half = n / 2;
+            base = a[base + half].y <= y ? base + half : base;
+            n -= half;
+        }
+        size_t c = 0;
+        for (size_t k = 0; k < n; ++k) c += a[base + k].y <= y;
+        return base + c;
+    }
+
+    // Whether a member is no greater than (y, z) in both: the last member
+    // whose f2 is no greater than y decides.
+    bool covers(double y, double z) const {
+        const size_t c = upto(y);
+        return c > 0 && pt[c - 1].z <= z;
+    }
+
+    // Adds (y, z), which no member covers, and drops the members it covers:
+    // from the first whose f2 is y or more, as long as f3 is z or more.
+    void add(double y, double z) {
+        size_t at = upto(y);
+        if (at > 0 && pt[at - 1].y == y) --at;
+        size_t last = at;
+        while (last < pt.size() && pt[last].z >= z) ++last;
+        if (last == at) {
+            pt.insert(pt.begin() + static_cast<std::ptrdiff_t>(at), Point{y, z});
+            return;
+        }
+        pt[at] = Point{y, z};
+        pt.erase(pt.begin() + static_cast<std::ptrdiff_t>(at + 1), pt.begin() + static_cast<std::ptrdiff_t>(last));
+    }
+};
+
+// Three objectives: levels 1..cap into `levels` (0 beyond), returns the
+// number of levels opened.  The levels that cover a row are a prefix of
+// them; their count is found by bisection without branches.
+inline int32_t staircase_levels(const double* const* rowPtr, size_t N, int32_t cap, int32_t* levels) {
+    std::vector<Staircase> stairs;
+    for (size_t i = 0; i < N; ++i) {
+        const double y = rowPtr[i][1], z = rowPtr[i][2];
+        size_t lo = 0, n = stairs.size();  // the count lies in [lo, lo + n]
+        while (n > 0) {
+            const size_t half = n / 2;
+            const bool c = stairs[lo + half].covers(y, z);
+            lo = c ? lo + half + 1 : lo;
+            n = c ? n - half - 1 : half;
+        }
+        if (lo == stairs.size()) {
+            if (lo >= static_cast<size_t>(cap)) continue;  // above the cap
+            stairs.emplace_back();
+        }
+        stairs[lo].add(y, z);
+        levels[i] = static_cast<int32_t>(lo + 1);
+    }
+    return static_cast<int32_t>(stairs.size());
+}
+
+// Dense ranks of objectives 2..M: rank[i * W + k] is the rank of row i in
+// objective k + 2 (equal values, -0.0 and 0.0 among them, share one);
+// returns the number of ranks of each objective.
+inline std::vector<size_t> objective_ranks(const double* const* rowPtr, size_t N, size_t W, int32_t* rank) {
+    std::vector<size_t> count(W, 0);
+    std::vector<uint64_t> key(N), key2(N);
+    std::vector<int32_t> row(N), row2(N);
+    for (size_t k = 0; k < W; ++k) {
+        for (size_t i = 0; i < N; ++i) {
+            key[i] = order_key(rowPtr[i][k + 1]);
+            row[i] = static_cast<int32_t>(i);
+        }
+        key_sort(key, row, key2, row2, 32);
+        for (size_t t = 0; t < N;) {  // runs that tie in the high half, by the whole key
+            size_t e = t + 1;
+            while (e < N && key[e] >> 32 == key[t] >> 32) ++e;
+            if (e - t > 1) sort_run(key, row, t, e);
+            t = e;
+        }
+        int32_t r = -1;
+        for (size_t t = 0; t < N; ++t) {
+            if (t == 0 || key[t - 1] != key[t]) ++r;
+            rank[static_cast<size_t>(row[t]) * W + k] = r;
+        }
+        count[k] = static_cast<size_t>(r + 1);
+    }
+    return count;
+}
+
+// One full block spread to rows from..N: lev[i] rises to the highest level
+// among the block rows that dominate row i.  below[k][r] counts the block
+// rows of rank r or less in objective k, prefix[k][c] holds the bits of the
+// first c of them, bit b stands for level lv[b] (ascending).  W is the
+// number of objectives compared, fixed at compile time when Wc is not 0.
+// Branch-free: whether a row is worth testing is as dear to guess as the test.
+template <size_t Wc>
+inline void raise_levels(const int32_t* rank, const uint8_t* const* below, const uint64_t* const* prefix,
+                         const int32_t* lv, size_t from, size_t N, size_t W, int32_t* lev) {
+    const size_t w = Wc ? Wc : W;
+    for (size_t i = from; i < N; ++i) {
+        const int32_t* ri = rank + i * w;
+        uint64_t m = ~uint64_t{0};
+        for (size_t k = 0; k < w; ++k) m &= prefix[k][below[k][ri[k]]];
+        const int32_t got = lv[63 - __builtin_clzll(m | 1)];
+        lev[i] = std::max(lev[i], m ? got : 0);
+    }
+}
+
+// Four or more objectives: levels 1..cap into `levels` (0 beyond), returns
+// the number of levels opened.
+inline int32_t block_levels(const double* const* rowPtr, size_t N, size_t M, int32_t cap, int32_t* levels) {
+    const size_t W = M - 1;  // objectives 2..M; objective 1 is settled by the row order
+    std::vector<int32_t> rank(N * W);
+    const std::vector<size_t> nRank = objective_ranks(rowPtr, N, W, rank.data());
+    // Per objective of the full block: below[r] counts the block rows of rank
+    // r or less, prefix[c] holds the bits of the first c block rows in rank
+    // order, so prefix[below[r]] is the block rows whose rank is at most r.
+    std::vector<size_t> belowAt(W + 1, 0);
+    for (size_t k = 0; k < W; ++k) belowAt[k + 1] = belowAt[k] + nRank[k];
+    std::vector<uint8_t> below(belowAt[W]);
+    std::vector<uint64_t> prefix(W * 65);
+    std::vector<const uint8_t*> bk(W);
+    std::vector<const uint64_t*> pk(W);
+    for (size_t k = 0; k < W; ++k) {
+        bk[k] = below.data() + belowAt[k];
+        pk[k] = prefix.data() + k * 65;
+    }
+    std::vector<int32_t> lev(N, 0);  // per row: the highest level among the block rows that dominate it
+    int32_t block[64];               // the rows of the block being filled, ascending
+    size_t filled = 0;
+    int32_t open = 0;
+
+    // Spreads the full block to the rows from `from` on.
+    auto flush = [&](size_t from) {
+        int32_t byLevel[64], lv[64];  // the block rows by ascending level: bit b is byLevel[b]
+        std::copy(block, block + 64, byLevel);
+        std::stable_sort(byLevel, byLevel + 64, [&](int32_t a, int32_t b) { return levels[a] < levels[b]; });
+        for (int b = 0; b < 64; ++b) lv[b] = levels[byLevel[b]];
+        uint64_t keys[64];
+        for (size_t k = 0; k < W; ++k) {
+            for (int b = 0; b < 64; ++b)
+                keys[b] = (static_cast<uint64_t>(rank[static_cast<size_t>(byLevel[b]) * W + k]) << 6) | static_cast<uint64_t>(b);
+            std::sort(keys, keys + 64);
+            uint8_t* t = below.data() + belowAt[k];
+            uint64_t* pm = prefix.data() + k * 65;
+            pm[0] = 0;
+            size_t pos = 0;
+            for (int c = 0; c < 64; ++c) {
+                const size_t r = static_cast<size_t>(keys[c] >> 6);
+                std::fill(t + pos, t + r, static_cast<uint8_t>(c));
+                pos = r;
+                pm[c + 1] = pm[c] | uint64_t{1} << (keys[c] & 63);
+            }
+            std::fill(t + pos, t + nRank[k], static_cast<uint8_t>(64));
+        }
+        switch (W) {  // the usual objective counts unrolled
+            case 3: return raise_levels<3>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
+            case 4: return raise_levels<4>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
+            case 5: return raise_levels<5>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
+            case 6: return raise_levels<6>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
+            case 7: return raise_levels<7>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
+            case 8: return raise_levels<8>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
+            case 9: return raise_levels<9>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
+            default: return raise_levels<0>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
+        }
+    };
+
+    for (size_t i = 0; i < N; ++i) {
+        int32_t li = lev[i];
+        const double* xi = rowPtr[i];
+        for (size_t p = 0; p < filled && li < cap; ++p) {
+            const int32_t j = block[p];
+            if (levels[j] <= li) continue;
+            const double* xj = rowPtr[j];
+            size_t k = 1;
+            while (k < M && xj[k] <= xi[k]) ++k;
+            if (k == M) li = levels[j];
+        }
+        if (li >= cap) continue;  // above the cap
+        levels[i] = li + 1;
+        open = std::max(open, li + 1);
+        block[filled++] = static_cast<int32_t>(i);
+        if (filled == 64) {
+            flush(i + 1);
+            filled = 0;
+        }
+    }
+    return open;
+}
+
+// The level kernels' contract (tree::layersort) for distinct NaN-free rows
+// in ascending lexicographic order.
+inline void dominance_levels(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel,
+                             int32_t* levels, int64_t* levelNo, const int32_t* rowCount) {
+    if (M <= 2) {
+        tree::layersort(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount);
+        return;
+    }
+    *levelNo = 0;
+    if (needCount <= 0) return;
+    if (needLevel <= 0) {
+        *levelNo = 1;
+        return;
+    }
+    int64_t total = 0;
+    for (size_t i = 0; i < N; ++i) total += rowCount[i];
+    int32_t cap = total > needCount ? 1 : needLevel;
+    std::vector<int64_t> count;  // rows placed per level, count[0] unused
+    for (;;) {
+        std::fill(levels, levels + N, 0);
+        const int32_t open = M == 3 ? staircase_levels(rowPtr, N, cap, levels)
+                                    : block_levels(rowPtr, N, static_cast<size_t>(M), cap, levels);
+        count.assign(static_cast<size_t>(open) + 1, 0);
+        int64_t placed = 0;
+        for (size_t i = 0; i < N; ++i)
+            if (levels[i] > 0) {
+                count[static_cast<size_t>(levels[i])] += rowCount[i];
+                placed += rowCount[i];
+            }
+        if (placed >= needCount || cap >= needLevel) break;
+        cap = cap > needLevel / 4 ? needLevel : 4 * cap;
+    }
+    cut_levels(levels, N, count, needCount, needLevel, levelNo);
+}
+
+}  // namespace sorting
+}  // namespace mvx
