@@ -323,8 +323,7 @@ def test_nan_examples(name, X, levels, cri):
 def test_nan_cycle_with_largest_needlevel_ends():
     code = textwrap.dedent("""
         import numpy as np
-        from morvex.core import _sortpaths
-from morvex.core.layerelim import layerelim
+        from morvex.core.layerelim import layerelim
         X = np.array([[0, np.nan, 1], [1, 0, np.nan], [np.nan, 1, 0], [-1, -1, -1]])
         levels, cri = layerelim(X, None, 2**31 - 1)
         assert cri == 2**31 - 1, cri
