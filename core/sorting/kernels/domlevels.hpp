@@ -23,11 +23,13 @@
 //
 // needLevel caps the walk: a row that would open a level above it is left
 // at 0 and costs little.  A needCount below the number of rows needs the
-// level sizes; the walk runs with a cap of 1, 4, 16, ... levels until the
-// placed rows reach needCount or the cap reaches needLevel, so that a cut
-// after a few levels costs a few levels.  The levels and levelNo are those
-// of the layertree / layerseq kernels (levelNo 0, needLevel + 1 or the
-// critical level).
+// level sizes: the walk is capped at level 1 first, then at most twice as
+// high each time, by the size of the last level, until the placed rows
+// reach needCount, each walk over the rows the one before left out.  Those rows lie above its cap, so the rows it placed
+// cannot raise them: the next walk numbers its levels on from the cap and
+// ignores the placed rows.  A cut after a few levels costs about a few
+// levels.  The levels and levelNo are those of the layertree / layerseq
+// kernels (levelNo 0, needLevel + 1 or the critical level).
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -91,70 +93,82 @@ struct Staircase {
     }
 };
 
-// Three objectives: levels 1..cap into `levels` (0 beyond), returns the
-// number of levels opened.  The levels that cover a row are a prefix of
-// them; their count is found by bisection without branches.
-inline int32_t staircase_levels(const double* const* rowPtr, size_t N, int32_t cap, int32_t* levels) {
+// Three objectives: the rows rows[0..n) (ascending, all above level base)
+// get levels base + 1 .. cap (0 beyond); returns the highest level opened
+// (base when none).  The levels that cover a row are a prefix of them;
+// their count is found by bisection without branches.
+inline int32_t staircase_levels(const double* const* rowPtr, const int32_t* rows, size_t n, int32_t base,
+                                int32_t cap, int32_t* levels) {
+    const size_t room = static_cast<size_t>(cap - base);  // levels this walk may open
     std::vector<Staircase> stairs;
-    for (size_t i = 0; i < N; ++i) {
-        const double y = rowPtr[i][1], z = rowPtr[i][2];
-        size_t lo = 0, n = stairs.size();  // the count lies in [lo, lo + n]
-        while (n > 0) {
-            const size_t half = n / 2;
+    for (size_t t = 0; t < n; ++t) {
+        const double* x = rowPtr[rows[t]];
+        const double y = x[1], z = x[2];
+        size_t lo = 0, k = stairs.size();  // the count lies in [lo, lo + k]
+        while (k > 0) {
+            const size_t half = k / 2;
             const bool c = stairs[lo + half].covers(y, z);
             lo = c ? lo + half + 1 : lo;
-            n = c ? n - half - 1 : half;
+            k = c ? k - half - 1 : half;
         }
         if (lo == stairs.size()) {
-            if (lo >= static_cast<size_t>(cap)) continue;  // above the cap
+            if (lo >= room) continue;  // above the cap
             stairs.emplace_back();
         }
         stairs[lo].add(y, z);
-        levels[i] = static_cast<int32_t>(lo + 1);
+        levels[rows[t]] = base + static_cast<int32_t>(lo + 1);
     }
-    return static_cast<int32_t>(stairs.size());
+    return base + static_cast<int32_t>(stairs.size());
 }
 
 // Dense ranks of objectives 2..M: rank[i * W + k] is the rank of row i in
-// objective k + 2 (equal values, -0.0 and 0.0 among them, share one);
-// returns the number of ranks of each objective.
-inline std::vector<size_t> objective_ranks(const double* const* rowPtr, size_t N, size_t W, int32_t* rank) {
-    std::vector<size_t> count(W, 0);
-    std::vector<uint64_t> key(N), key2(N);
-    std::vector<int32_t> row(N), row2(N);
-    for (size_t k = 0; k < W; ++k) {
-        for (size_t i = 0; i < N; ++i) {
-            key[i] = order_key(rowPtr[i][k + 1]);
-            row[i] = static_cast<int32_t>(i);
-        }
-        key_sort(key, row, key2, row2, 32);
-        for (size_t t = 0; t < N;) {  // runs that tie in the high half, by the whole key
-            size_t e = t + 1;
-            while (e < N && key[e] >> 32 == key[t] >> 32) ++e;
-            if (e - t > 1) sort_run(key, row, t, e);
-            t = e;
-        }
-        int32_t r = -1;
-        for (size_t t = 0; t < N; ++t) {
-            if (t == 0 || key[t - 1] != key[t]) ++r;
-            rank[static_cast<size_t>(row[t]) * W + k] = r;
-        }
-        count[k] = static_cast<size_t>(r + 1);
-    }
-    return count;
-}
+// objective k + 2 (equal values, -0.0 and 0.0 among them, share one), and
+// count[k] the number of ranks of that objective.
+struct Ranks {
+    size_t W;
+    std::vector<int32_t> rank;
+    std::vector<size_t> count;
 
-// One full block spread to rows from..N: lev[i] rises to the highest level
-// among the block rows that dominate row i.  below[k][r] counts the block
-// rows of rank r or less in objective k, prefix[k][c] holds the bits of the
-// first c of them, bit b stands for level lv[b] (ascending).  W is the
-// number of objectives compared, fixed at compile time when Wc is not 0.
-// Branch-free: whether a row is worth testing is as dear to guess as the test.
+    Ranks(const double* const* rowPtr, size_t N, size_t W_) : W(W_), rank(N * W_), count(W_, 0) {
+        std::vector<uint64_t> key(N), key2(N);
+        std::vector<int32_t> row(N), row2(N);
+        for (size_t k = 0; k < W; ++k) {
+            for (size_t i = 0; i < N; ++i) {
+                key[i] = order_key(rowPtr[i][k + 1]);
+                row[i] = static_cast<int32_t>(i);
+            }
+            key_sort(key, row, key2, row2, 32);
+            for (size_t t = 0; t < N;) {  // runs that tie in the high half, by the whole key
+                size_t e = t + 1;
+                while (e < N && key[e] >> 32 == key[t] >> 32) ++e;
+                if (e - t > 1) sort_run(key, row, t, e);
+                t = e;
+            }
+            int32_t r = -1;
+            for (size_t t = 0; t < N; ++t) {
+                if (t == 0 || key[t - 1] != key[t]) ++r;
+                rank[static_cast<size_t>(row[t]) * W + k] = r;
+            }
+            count[k] = static_cast<size_t>(r + 1);
+        }
+    }
+};
+
+// One full block spread to the rows rows[from..n): lev rises to the highest
+// level among the block rows that dominate the row.  below[k][r] counts the
+// block rows of rank r or less in objective k, prefix[k][c] holds the bits
+// of the first c of them, bit b stands for level lv[b] (ascending).  W is
+// the number of objectives compared, fixed at compile time when Wc is not 0.
+// Past the test of lev, no branches: whether the masks meet is as dear to
+// guess as to find out.
 template <size_t Wc>
 inline void raise_levels(const int32_t* rank, const uint8_t* const* below, const uint64_t* const* prefix,
-                         const int32_t* lv, size_t from, size_t N, size_t W, int32_t* lev) {
+                         const int32_t* lv, const int32_t* rows, size_t from, size_t n, size_t W, int32_t* lev) {
     const size_t w = Wc ? Wc : W;
-    for (size_t i = from; i < N; ++i) {
+    const int32_t top = lv[63];
+    for (size_t t = from; t < n; ++t) {
+        const size_t i = static_cast<size_t>(rows[t]);
+        if (lev[i] >= top) continue;  // the block cannot raise it
         const int32_t* ri = rank + i * w;
         uint64_t m = ~uint64_t{0};
         for (size_t k = 0; k < w; ++k) m &= prefix[k][below[k][ri[k]]];
@@ -163,17 +177,17 @@ inline void raise_levels(const int32_t* rank, const uint8_t* const* below, const
     }
 }
 
-// Four or more objectives: levels 1..cap into `levels` (0 beyond), returns
-// the number of levels opened.
-inline int32_t block_levels(const double* const* rowPtr, size_t N, size_t M, int32_t cap, int32_t* levels) {
-    const size_t W = M - 1;  // objectives 2..M; objective 1 is settled by the row order
-    std::vector<int32_t> rank(N * W);
-    const std::vector<size_t> nRank = objective_ranks(rowPtr, N, W, rank.data());
+// Four or more objectives: the rows rows[0..n) (ascending, all above level
+// base) get levels base + 1 .. cap (0 beyond); returns the highest level
+// opened (base when none).  lev: scratch of one entry per row.
+inline int32_t block_levels(const double* const* rowPtr, size_t M, const Ranks& rk, const int32_t* rows, size_t n,
+                            int32_t base, int32_t cap, int32_t* levels, int32_t* lev) {
+    const size_t W = rk.W;  // objectives 2..M; objective 1 is settled by the row order
     // Per objective of the full block: below[r] counts the block rows of rank
     // r or less, prefix[c] holds the bits of the first c block rows in rank
     // order, so prefix[below[r]] is the block rows whose rank is at most r.
     std::vector<size_t> belowAt(W + 1, 0);
-    for (size_t k = 0; k < W; ++k) belowAt[k + 1] = belowAt[k] + nRank[k];
+    for (size_t k = 0; k < W; ++k) belowAt[k + 1] = belowAt[k] + rk.count[k];
     std::vector<uint8_t> below(belowAt[W]);
     std::vector<uint64_t> prefix(W * 65);
     std::vector<const uint8_t*> bk(W);
@@ -182,12 +196,13 @@ inline int32_t block_levels(const double* const* rowPtr, size_t N, size_t M, int
         bk[k] = below.data() + belowAt[k];
         pk[k] = prefix.data() + k * 65;
     }
-    std::vector<int32_t> lev(N, 0);  // per row: the highest level among the block rows that dominate it
-    int32_t block[64];               // the rows of the block being filled, ascending
+    const int32_t* rank = rk.rank.data();
+    for (size_t t = 0; t < n; ++t) lev[rows[t]] = base;  // the highest level among a row's dominators, so far
+    int32_t block[64];  // the rows of the block being filled, ascending
     size_t filled = 0;
-    int32_t open = 0;
+    int32_t open = base;
 
-    // Spreads the full block to the rows from `from` on.
+    // Spreads the full block to the rows from rows[from] on.
     auto flush = [&](size_t from) {
         int32_t byLevel[64], lv[64];  // the block rows by ascending level: bit b is byLevel[b]
         std::copy(block, block + 64, byLevel);
@@ -196,33 +211,35 @@ inline int32_t block_levels(const double* const* rowPtr, size_t N, size_t M, int
         uint64_t keys[64];
         for (size_t k = 0; k < W; ++k) {
             for (int b = 0; b < 64; ++b)
-                keys[b] = (static_cast<uint64_t>(rank[static_cast<size_t>(byLevel[b]) * W + k]) << 6) | static_cast<uint64_t>(b);
+                keys[b] = (static_cast<uint64_t>(rank[static_cast<size_t>(byLevel[b]) * W + k]) << 6) |
+                          static_cast<uint64_t>(b);
             std::sort(keys, keys + 64);
-            uint8_t* t = below.data() + belowAt[k];
+            uint8_t* tb = below.data() + belowAt[k];
             uint64_t* pm = prefix.data() + k * 65;
             pm[0] = 0;
             size_t pos = 0;
             for (int c = 0; c < 64; ++c) {
                 const size_t r = static_cast<size_t>(keys[c] >> 6);
-                std::fill(t + pos, t + r, static_cast<uint8_t>(c));
+                std::fill(tb + pos, tb + r, static_cast<uint8_t>(c));
                 pos = r;
                 pm[c + 1] = pm[c] | uint64_t{1} << (keys[c] & 63);
             }
-            std::fill(t + pos, t + nRank[k], static_cast<uint8_t>(64));
+            std::fill(tb + pos, tb + rk.count[k], static_cast<uint8_t>(64));
         }
         switch (W) {  // the usual objective counts unrolled
-            case 3: return raise_levels<3>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
-            case 4: return raise_levels<4>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
-            case 5: return raise_levels<5>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
-            case 6: return raise_levels<6>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
-            case 7: return raise_levels<7>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
-            case 8: return raise_levels<8>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
-            case 9: return raise_levels<9>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
-            default: return raise_levels<0>(rank.data(), bk.data(), pk.data(), lv, from, N, W, lev.data());
+            case 3: return raise_levels<3>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
+            case 4: return raise_levels<4>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
+            case 5: return raise_levels<5>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
+            case 6: return raise_levels<6>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
+            case 7: return raise_levels<7>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
+            case 8: return raise_levels<8>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
+            case 9: return raise_levels<9>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
+            default: return raise_levels<0>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
         }
     };
 
-    for (size_t i = 0; i < N; ++i) {
+    for (size_t t = 0; t < n; ++t) {
+        const int32_t i = rows[t];
         int32_t li = lev[i];
         const double* xi = rowPtr[i];
         for (size_t p = 0; p < filled && li < cap; ++p) {
@@ -236,9 +253,9 @@ inline int32_t block_levels(const double* const* rowPtr, size_t N, size_t M, int
         if (li >= cap) continue;  // above the cap
         levels[i] = li + 1;
         open = std::max(open, li + 1);
-        block[filled++] = static_cast<int32_t>(i);
+        block[filled++] = i;
         if (filled == 64) {
-            flush(i + 1);
+            flush(t + 1);
             filled = 0;
         }
     }
@@ -261,21 +278,41 @@ inline void dominance_levels(const double* const* rowPtr, size_t N, int M, int n
     }
     int64_t total = 0;
     for (size_t i = 0; i < N; ++i) total += rowCount[i];
-    int32_t cap = total > needCount ? 1 : needLevel;
-    std::vector<int64_t> count;  // rows placed per level, count[0] unused
+    std::vector<int32_t> rest(N);  // the rows above every level placed so far
+    for (size_t i = 0; i < N; ++i) rest[i] = static_cast<int32_t>(i);
+    std::fill(levels, levels + N, 0);
+    const size_t m = static_cast<size_t>(M);
+    std::vector<Ranks> ranks;  // four objectives or more
+    std::vector<int32_t> lev;
+    if (M >= 4) {
+        ranks.emplace_back(rowPtr, N, m - 1);
+        lev.resize(N);
+    }
+    std::vector<int64_t> count{0};  // rows placed per level, count[0] unused
+    int64_t placed = 0;
+    int32_t base = 0, cap = total > needCount ? 1 : needLevel;
     for (;;) {
-        std::fill(levels, levels + N, 0);
-        const int32_t open = M == 3 ? staircase_levels(rowPtr, N, cap, levels)
-                                    : block_levels(rowPtr, N, static_cast<size_t>(M), cap, levels);
-        count.assign(static_cast<size_t>(open) + 1, 0);
-        int64_t placed = 0;
-        for (size_t i = 0; i < N; ++i)
+        const int32_t open = M == 3 ? staircase_levels(rowPtr, rest.data(), rest.size(), base, cap, levels)
+                                    : block_levels(rowPtr, m, ranks[0], rest.data(), rest.size(), base, cap, levels,
+                                                   lev.data());
+        count.resize(static_cast<size_t>(open) + 1, 0);
+        size_t k = 0;
+        for (const int32_t i : rest) {
             if (levels[i] > 0) {
                 count[static_cast<size_t>(levels[i])] += rowCount[i];
                 placed += rowCount[i];
+            } else {
+                rest[k++] = i;
             }
-        if (placed >= needCount || cap >= needLevel) break;
-        cap = cap > needLevel / 4 ? needLevel : 4 * cap;
+        }
+        rest.resize(k);
+        if (placed >= needCount || cap >= needLevel || rest.empty()) break;
+        // as many more levels as levels the size of the last would take, at
+        // least one and at most as many as so far
+        const int64_t last = count[static_cast<size_t>(cap)];
+        const int64_t more = std::min<int64_t>(std::max<int64_t>((needCount - placed + last - 1) / last, 1), cap);
+        base = cap;
+        cap = static_cast<int32_t>(std::min<int64_t>(cap + more, needLevel));
     }
     cut_levels(levels, N, count, needCount, needLevel, levelNo);
 }
