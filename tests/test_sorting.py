@@ -266,7 +266,7 @@ def test_fast_path_memory_at_scale():
         assert np.isfinite(levels).all() and levels.max() == cri, cri
         print("ok")
     """)
-    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    r = run_python("-c", code, timeout=120)
     assert r.returncode == 0 and r.stdout.strip() == "ok", r.stderr
 
 

@@ -35,6 +35,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -93,30 +94,91 @@ struct Staircase {
     }
 };
 
+// A grid over (f2, f3): the cell of a row, by value between the smallest
+// and the largest of each (an infinite or empty span puts every row in cell
+// 0 of it).
+struct Grid {
+    size_t side = 1;
+    double y0 = 0, ys = 0, z0 = 0, zs = 0;
+
+    Grid(const double* const* rowPtr, const int32_t* rows, size_t n) {
+        side = std::max<size_t>(1, static_cast<size_t>(std::sqrt(static_cast<double>(n) / 100.0)));
+        double y1 = -HUGE_VAL, z1 = -HUGE_VAL;
+        y0 = z0 = HUGE_VAL;
+        for (size_t t = 0; t < n; ++t) {
+            const double* x = rowPtr[rows[t]];
+            y0 = std::min(y0, x[1]);
+            y1 = std::max(y1, x[1]);
+            z0 = std::min(z0, x[2]);
+            z1 = std::max(z1, x[2]);
+        }
+        ys = scale(y0, y1);
+        zs = scale(z0, z1);
+    }
+    double scale(double lo, double hi) const {
+        const double span = hi - lo;
+        return std::isfinite(span) && span > 0 ? static_cast<double>(side) / span * (1 - 1e-12) : 0.0;
+    }
+    size_t bin(double v, double lo, double s) const {
+        const double t = (v - lo) * s;  // NaN (inf - inf) falls in cell 0
+        return t >= static_cast<double>(side) ? side - 1 : t > 0 ? static_cast<size_t>(t) : 0;
+    }
+    size_t cell(double y, double z) const { return bin(y, y0, ys) * side + bin(z, z0, zs); }
+};
+
 // Three objectives: the rows rows[0..n) (ascending, all above level base)
 // get levels base + 1 .. cap (0 beyond); returns the highest level opened
 // (base when none).  The levels that cover a row are a prefix of them;
-// their count is found by bisection without branches.
+// their count is searched for from a guess, the level last given to a row
+// of the same grid cell (rows close in all three objectives have close
+// levels): galloping away from the guess, then bisection without branches.
 inline int32_t staircase_levels(const double* const* rowPtr, const int32_t* rows, size_t n, int32_t base,
                                 int32_t cap, int32_t* levels) {
     const size_t room = static_cast<size_t>(cap - base);  // levels this walk may open
     std::vector<Staircase> stairs;
+    const Grid grid(rowPtr, rows, n);
+    std::vector<size_t> last(grid.side * grid.side, 0);  // per cell: the count found last
     for (size_t t = 0; t < n; ++t) {
         const double* x = rowPtr[rows[t]];
         const double y = x[1], z = x[2];
-        size_t lo = 0, k = stairs.size();  // the count lies in [lo, lo + k]
-        while (k > 0) {
+        const size_t L = stairs.size(), cell = grid.cell(y, z);
+        auto covers = [&](size_t level) { return stairs[level].covers(y, z); };
+        size_t lo, hi;  // the count lies in [lo, hi]
+        const size_t guess = std::min(last[cell], L);
+        if (guess > 0 && !covers(guess - 1)) {  // below the guess
+            lo = 0;
+            hi = guess - 1;
+            for (size_t step = 1; hi >= step; step *= 2) {
+                if (covers(hi - step)) {
+                    lo = hi - step + 1;
+                    break;
+                }
+                hi -= step;
+            }
+        } else {  // the guess or above
+            lo = guess;
+            hi = L;
+            for (size_t step = 1; lo + step <= L; step *= 2) {
+                if (!covers(lo + step - 1)) {
+                    hi = lo + step - 1;
+                    break;
+                }
+                lo += step;
+            }
+        }
+        for (size_t k = hi - lo; k > 0;) {
             const size_t half = k / 2;
-            const bool c = stairs[lo + half].covers(y, z);
+            const bool c = covers(lo + half);
             lo = c ? lo + half + 1 : lo;
             k = c ? k - half - 1 : half;
         }
-        if (lo == stairs.size()) {
+        if (lo == L) {
             if (lo >= room) continue;  // above the cap
             stairs.emplace_back();
         }
         stairs[lo].add(y, z);
         levels[rows[t]] = base + static_cast<int32_t>(lo + 1);
+        last[cell] = lo + 1;
     }
     return base + static_cast<int32_t>(stairs.size());
 }
