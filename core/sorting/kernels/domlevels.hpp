@@ -239,45 +239,30 @@ inline void raise_levels(const int32_t* rank, const uint8_t* const* below, const
     }
 }
 
-// Four or more objectives: the rows rows[0..n) (ascending, all above level
-// base) get levels base + 1 .. cap (0 beyond); returns the highest level
-// opened (base when none).  lev: scratch of one entry per row.
-inline int32_t block_levels(const double* const* rowPtr, size_t M, const Ranks& rk, const int32_t* rows, size_t n,
-                            int32_t base, int32_t cap, int32_t* levels, int32_t* lev) {
-    const size_t W = rk.W;  // objectives 2..M; objective 1 is settled by the row order
-    // Per objective of the full block: below[r] counts the block rows of rank
-    // r or less, prefix[c] holds the bits of the first c block rows in rank
-    // order, so prefix[below[r]] is the block rows whose rank is at most r.
-    std::vector<size_t> belowAt(W + 1, 0);
-    for (size_t k = 0; k < W; ++k) belowAt[k + 1] = belowAt[k] + rk.count[k];
-    std::vector<uint8_t> below(belowAt[W]);
-    std::vector<uint64_t> prefix(W * 65);
-    std::vector<const uint8_t*> bk(W);
-    std::vector<const uint64_t*> pk(W);
-    for (size_t k = 0; k < W; ++k) {
-        bk[k] = below.data() + belowAt[k];
-        pk[k] = prefix.data() + k * 65;
+// The masks of one full block of 64 rows, bit b standing for row
+// byLevel[b]: per objective, below[r] counts the block rows of rank r or
+// less and prefix[c] holds the bits of the first c block rows in rank order,
+// so prefix[below[r]] is the block rows whose rank is at most r.
+class BlockMasks {
+public:
+    explicit BlockMasks(const Ranks& rk) : rk_(rk), W_(rk.W), belowAt_(rk.W + 1, 0), prefix_(rk.W * 65) {
+        for (size_t k = 0; k < W_; ++k) belowAt_[k + 1] = belowAt_[k] + rk.count[k];
+        below_.resize(belowAt_[W_]);
+        for (size_t k = 0; k < W_; ++k) {
+            bk_.push_back(below_.data() + belowAt_[k]);
+            pk_.push_back(prefix_.data() + k * 65);
+        }
     }
-    const int32_t* rank = rk.rank.data();
-    for (size_t t = 0; t < n; ++t) lev[rows[t]] = base;  // the highest level among a row's dominators, so far
-    int32_t block[64];  // the rows of the block being filled, ascending
-    size_t filled = 0;
-    int32_t open = base;
 
-    // Spreads the full block to the rows from rows[from] on.
-    auto flush = [&](size_t from) {
-        int32_t byLevel[64], lv[64];  // the block rows by ascending level: bit b is byLevel[b]
-        std::copy(block, block + 64, byLevel);
-        std::stable_sort(byLevel, byLevel + 64, [&](int32_t a, int32_t b) { return levels[a] < levels[b]; });
-        for (int b = 0; b < 64; ++b) lv[b] = levels[byLevel[b]];
+    void build(const int32_t* byLevel) {
         uint64_t keys[64];
-        for (size_t k = 0; k < W; ++k) {
+        for (size_t k = 0; k < W_; ++k) {
             for (int b = 0; b < 64; ++b)
-                keys[b] = (static_cast<uint64_t>(rank[static_cast<size_t>(byLevel[b]) * W + k]) << 6) |
+                keys[b] = (static_cast<uint64_t>(rk_.rank[static_cast<size_t>(byLevel[b]) * W_ + k]) << 6) |
                           static_cast<uint64_t>(b);
             std::sort(keys, keys + 64);
-            uint8_t* tb = below.data() + belowAt[k];
-            uint64_t* pm = prefix.data() + k * 65;
+            uint8_t* tb = below_.data() + belowAt_[k];
+            uint64_t* pm = prefix_.data() + k * 65;
             pm[0] = 0;
             size_t pos = 0;
             for (int c = 0; c < 64; ++c) {
@@ -286,25 +271,52 @@ inline int32_t block_levels(const double* const* rowPtr, size_t M, const Ranks& 
                 pos = r;
                 pm[c + 1] = pm[c] | uint64_t{1} << (keys[c] & 63);
             }
-            std::fill(tb + pos, tb + rk.count[k], static_cast<uint8_t>(64));
+            std::fill(tb + pos, tb + rk_.count[k], static_cast<uint8_t>(64));
         }
-        switch (W) {  // the usual objective counts unrolled
-            case 3: return raise_levels<3>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
-            case 4: return raise_levels<4>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
-            case 5: return raise_levels<5>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
-            case 6: return raise_levels<6>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
-            case 7: return raise_levels<7>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
-            case 8: return raise_levels<8>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
-            case 9: return raise_levels<9>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
-            default: return raise_levels<0>(rank, bk.data(), pk.data(), lv, rows, from, n, W, lev);
-        }
-    };
+    }
 
+    // raise_levels over the rows rows[from..n), bit b of level lv[b].
+    void raise(const int32_t* lv, const int32_t* rows, size_t from, size_t n, int32_t* lev) const {
+        const int32_t* rank = rk_.rank.data();
+        const uint8_t* const* bk = bk_.data();
+        const uint64_t* const* pk = pk_.data();
+        switch (W_) {  // the usual objective counts unrolled
+            case 3: return raise_levels<3>(rank, bk, pk, lv, rows, from, n, W_, lev);
+            case 4: return raise_levels<4>(rank, bk, pk, lv, rows, from, n, W_, lev);
+            case 5: return raise_levels<5>(rank, bk, pk, lv, rows, from, n, W_, lev);
+            case 6: return raise_levels<6>(rank, bk, pk, lv, rows, from, n, W_, lev);
+            case 7: return raise_levels<7>(rank, bk, pk, lv, rows, from, n, W_, lev);
+            case 8: return raise_levels<8>(rank, bk, pk, lv, rows, from, n, W_, lev);
+            case 9: return raise_levels<9>(rank, bk, pk, lv, rows, from, n, W_, lev);
+            default: return raise_levels<0>(rank, bk, pk, lv, rows, from, n, W_, lev);
+        }
+    }
+
+private:
+    const Ranks& rk_;
+    size_t W_;
+    std::vector<size_t> belowAt_;
+    std::vector<uint8_t> below_;
+    std::vector<uint64_t> prefix_;
+    std::vector<const uint8_t*> bk_;
+    std::vector<const uint64_t*> pk_;
+};
+
+// Four or more objectives: the rows rows[0..n) (ascending, all above level
+// base) get levels base + 1 .. cap (0 beyond); returns the highest level
+// opened (base when none).  lev: scratch of one entry per row.
+inline int32_t block_levels(const double* const* rowPtr, size_t M, const Ranks& rk, const int32_t* rows, size_t n,
+                            int32_t base, int32_t cap, int32_t* levels, int32_t* lev) {
+    BlockMasks masks(rk);
+    for (size_t t = 0; t < n; ++t) lev[rows[t]] = base;  // the highest level among a row's dominators, so far
+    int32_t block[64];  // the rows of the block being filled, ascending
+    size_t filled = 0;
+    int32_t open = base;
     for (size_t t = 0; t < n; ++t) {
         const int32_t i = rows[t];
         int32_t li = lev[i];
         const double* xi = rowPtr[i];
-        for (size_t p = 0; p < filled && li < cap; ++p) {
+        for (size_t p = 0; p < filled && li < cap; ++p) {  // the rows of the block not yet full
             const int32_t j = block[p];
             if (levels[j] <= li) continue;
             const double* xj = rowPtr[j];
@@ -316,8 +328,12 @@ inline int32_t block_levels(const double* const* rowPtr, size_t M, const Ranks& 
         levels[i] = li + 1;
         open = std::max(open, li + 1);
         block[filled++] = i;
-        if (filled == 64) {
-            flush(t + 1);
+        if (filled == 64) {  // spread to the later rows, bits by ascending level
+            int32_t lv[64];
+            std::stable_sort(block, block + 64, [&](int32_t a, int32_t b) { return levels[a] < levels[b]; });
+            for (int b = 0; b < 64; ++b) lv[b] = levels[block[b]];
+            masks.build(block);
+            masks.raise(lv, rows, t + 1, n, lev);
             filled = 0;
         }
     }
