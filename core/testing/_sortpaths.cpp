@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sortframe.hpp"
+#include "sorting/sortframe.hpp"
 #include "sorting/kernels/layerelim.hpp"
 #include "sorting/kernels/layerseq.hpp"
 #include "sorting/kernels/layertree.hpp"
