@@ -9,9 +9,10 @@
 //   - one or two objectives: layertree's own kernels (a level keeps one
 //     value per objective, found by galloping over the levels);
 //   - three objectives: each level keeps the staircase of its (f2, f3)
-//     minima in two sorted arrays; a row's level is found by bisection over
-//     the levels (a row kept out of level k is kept out of every level
-//     before k), each test one bisection in a staircase;
+//     minima in a sorted array; a row's level is searched for over the
+//     levels (a row kept out of level k is kept out of every level before
+//     k) from the level last given in its cell of a grid over (f2, f3),
+//     each test one bisection in a staircase;
 //   - four or more: the placed rows are gathered in blocks of 64.  When a
 //     block is full, every later row learns the highest level among the
 //     block rows that dominate it, through one 64-bit mask per objective:
@@ -71,17 +72,11 @@ struct Staircase {
         return base + c;
     }
 
-    // Whether a member is no greater than (y, z) in both: the last member
-    // whose f2 is no greater than y decides.
-    bool covers(double y, double z) const {
-        const size_t c = upto(y);
-        return c > 0 && pt[c - 1].z <= z;
-    }
-
     // Adds (y, z), which no member covers, and drops the members it covers:
     // from the first whose f2 is y or more, as long as f3 is z or more.
-    void add(double y, double z) {
-        size_t at = upto(y);
+    // `below` is upto(y).
+    void add(double y, double z, size_t below) {
+        size_t at = below;
         if (at > 0 && pt[at - 1].y == y) --at;
         size_t last = at;
         while (last < pt.size() && pt[last].z >= z) ++last;
@@ -142,7 +137,18 @@ inline int32_t staircase_levels(const double* const* rowPtr, const int32_t* rows
         const double* x = rowPtr[rows[t]];
         const double y = x[1], z = x[2];
         const size_t L = stairs.size(), cell = grid.cell(y, z);
-        auto covers = [&](size_t level) { return stairs[level].covers(y, z); };
+        // Whether a member of the level is no greater than (y, z) in both:
+        // the last member whose f2 is no greater than y decides.  The lowest
+        // level found not to cover the row is kept, with its upto(y).
+        size_t freeLevel = L, freeUpto = 0;
+        auto covers = [&](size_t level) {
+            const Staircase& s = stairs[level];
+            const size_t c = s.upto(y);
+            const bool in = c > 0 && s.pt[c - 1].z <= z;
+            freeUpto = in ? freeUpto : c;
+            freeLevel = in ? freeLevel : level;
+            return in;
+        };
         size_t lo, hi;  // the count lies in [lo, hi]
         const size_t guess = std::min(last[cell], L);
         if (guess > 0 && !covers(guess - 1)) {  // below the guess
@@ -176,7 +182,7 @@ inline int32_t staircase_levels(const double* const* rowPtr, const int32_t* rows
             if (lo >= room) continue;  // above the cap
             stairs.emplace_back();
         }
-        stairs[lo].add(y, z);
+        stairs[lo].add(y, z, freeLevel == lo ? freeUpto : stairs[lo].upto(y));
         levels[rows[t]] = base + static_cast<int32_t>(lo + 1);
         last[cell] = lo + 1;
     }
