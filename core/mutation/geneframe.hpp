@@ -46,14 +46,7 @@ struct Call {
     py::object result(const char* name) { return ri_result(std::move(NewChrom), f.varTypes, name); }
 };
 
-inline Call call(py::handle OldChrom, py::handle FieldDR, const PopShape& shape, const char* name) {
-    Call c;
-    c.chrom = f64_population(OldChrom, shape, name);
-    c.NewChrom = empty<double>(shape.Nind, shape.Lind);
-    c.randDelta = rand_delta();
-    c.f = field_rows(FieldDR, static_cast<size_t>(shape.Lind), name);
-    return c;
-}
+Call call(py::handle OldChrom, py::handle FieldDR, const PopShape& shape, const char* name);
 
 }  // namespace gene
 }  // namespace mvx

@@ -39,113 +39,20 @@ struct Messages {
     const char* cv_rows;
 };
 
-[[noreturn]] inline void wrong_dims(Py_ssize_t expected, Py_ssize_t got) {
-    raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected %zd, got %zd)", expected, got);
-}
+[[noreturn]] void wrong_dims(Py_ssize_t expected, Py_ssize_t got);
 
 // The public function: binds (ObjV, needNum, needLevel, CV, maxormins),
 // checks and converts them in the module's order and calls its core.
-inline py::object call(const char* name, const py::args& args, const py::kwargs& kw, const Messages& msg, Core core,
-                        Order order) {
-    auto a = bind(name, args, kw, {req("ObjV"), opt("needNum"), opt("needLevel"), opt("CV"), opt("maxormins")});
-    py::object ObjV = a[0], needNum = a[1], needLevel = a[2], CV = a[3], maxormins = a[4];
-    // ObjV.flags["C_CONTIGUOUS"] first: an object without flags (a list) raises AttributeError.
-    if (!is_ndarray(ObjV)) py::object flags = ObjV.attr("flags");
-    const py::array X = c_f64(ObjV);
-    py::object _ObjV;  // null until a private matrix exists
-
-    if (!maxormins.is_none()) {
-        if (!is_ndarray(maxormins, 1)) fail(msg.maxormins);
-        const Py_ssize_t M = py::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
-        const py::array_t<int32_t> vec = maxormins_int32(maxormins, M, msg.maxormins);
-        if (X.ndim() != 2) wrong_dims(2, X.ndim());
-        py::array_t<double> scaled = empty<double>(X.shape(0), X.shape(1));
-        m_mul_row_int(static_cast<const double*>(X.data()), vec.data(), data(scaled), to_c_int(X.shape(0)),
-                      to_c_int(X.shape(1)), 0);
-        _ObjV = std::move(scaled);
-    }
-
-    py::object sizes = py::tuple(X.attr("shape"))[0];
-    if (needNum.is_none()) needNum = sizes;
-    if (needLevel.is_none()) needLevel = sizes;
-    int num = 0;
-    if (order == Order::frame) {
-        num = to_c_int_number(needNum);
-        num = std::min(num, to_c_int(sizes));
-    }
-
-    if (!CV.is_none()) {
-        check_cv(CV, sizes, msg.cv_dim, msg.cv_rows);
-        if (!_ObjV) {
-            if (X.ndim() > 2) wrong_dims(2, X.ndim());
-            _ObjV = X.attr("copy")();
-        }
-        const Py_ssize_t M = py::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
-        py::array work = py::reinterpret_borrow<py::array>(_ObjV);
-        penalise(work, CV, X.shape(0), M);
-    }
-    if (!_ObjV) _ObjV = X;
-
-    if (order == Order::elim) {
-        if (compare(sizes, needNum, Py_LT)) needNum = sizes;
-        num = to_c_int_number(needNum);
-    }
-    const int level = to_c_int_number(needLevel);
-    return core(py::reinterpret_borrow<py::array>(_ObjV), num, level);
-}
+py::object call(const char* name, const py::args& args, const py::kwargs& kw, const Messages& msg, Core core,
+                 Order order);
 
 // The float64 form of kernel levels spread back to the rows: 0 becomes inf.
-inline py::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_t n) {
-    py::array_t<double> out(static_cast<Py_ssize_t>(n));
-    double* d = data(out);
-    const double inf = std::numeric_limits<double>::infinity();
-    for (size_t r = 0; r < n; ++r) {
-        const int32_t l = levels[back ? back[r] : r];
-        d[r] = l == 0 ? inf : static_cast<double>(l);
-    }
-    return out;
-}
+py::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_t n);
 
 // The core of layertree and layerseq: the distinct rows of _ObjV (a native
 // lexicographic sort without NaN, numpy's unique over rows otherwise), the
 // level kernel over them, the levels spread back to every row.
-inline py::tuple unique_core(const py::array& X, int needNum, int needLevel, LevelKernel kernel) {
-    // Row and objective counts are C ints.
-    const size_t n = static_cast<size_t>(to_c_int(X.shape(0))), m = static_cast<size_t>(to_c_int(X.shape(1)));
-    const double* x = static_cast<const double*>(X.data());
-    std::vector<const double*> rowPtr;
-    std::vector<int32_t> rowCount;
-    std::vector<size_t> back;
-    py::array_t<double> uni;  // numpy's distinct rows, kept alive for rowPtr
-    std::vector<double> rows;  // the distinct rows in order, contiguous for the kernels' walks
-    if (!has_nan(x, n * m)) {
-        RowUnique u = unique_rows(x, n, m);
-        rows.resize(u.first.size() * m);
-        for (size_t i = 0; i < u.first.size(); ++i)
-            std::copy(x + u.first[i] * m, x + (u.first[i] + 1) * m, rows.data() + i * m);
-        rowPtr.reserve(u.first.size());
-        for (size_t i = 0; i < u.first.size(); ++i) rowPtr.push_back(rows.data() + i * m);
-        rowCount = std::move(u.counts);
-        back = std::move(u.back);
-    } else {
-        py::tuple t = numpy().attr("unique")(X, py::arg("return_index") = false, py::arg("return_inverse") = true,
-                                             py::arg("return_counts") = true, py::arg("axis") = 0);
-        uni = py::array_t<double, py::array::c_style | py::array::forcecast>(t[0]);
-        py::array_t<int64_t, py::array::c_style | py::array::forcecast> inv(t[1].attr("reshape")(-1));
-        py::array_t<int32_t, py::array::c_style | py::array::forcecast> cnt(
-            t[2].attr("astype")(py::dtype::of<int32_t>()));
-        const size_t nu = static_cast<size_t>(uni.shape(0));
-        for (size_t i = 0; i < nu; ++i) rowPtr.push_back(uni.data() + i * m);
-        rowCount.assign(cnt.data(), cnt.data() + nu);
-        back.assign(inv.data(), inv.data() + n);
-    }
-    std::vector<int32_t> levels(rowPtr.size(), 0);
-    const int needCount = std::min<int64_t>(needNum, static_cast<int64_t>(n));
-    int64_t levelNo = 0;
-    kernel(rowPtr.data(), rowPtr.size(), static_cast<int>(m), needCount, needLevel, levels.data(), &levelNo,
-           rowCount.data());
-    return py::make_tuple(row_levels(levels.data(), back.data(), n), levelNo);
-}
+py::tuple unique_core(const py::array& X, int needNum, int needLevel, LevelKernel kernel);
 
 }  // namespace sorting
 }  // namespace mvx
