@@ -14,7 +14,7 @@ from _genewise_model import call as call_with
 from _genewise_model import (common_cases, faults_from, inside, no_genes_or_rows, pertbreed_model, pm_cases,
                              population, result_types, rows_independent, same)
 from _realmut_model import SEED, repair_cases, seeds  # noqa: F401
-from models import glibc_only
+from models import glibc_only, one_seed_each
 from morvex.core.pertbreed import pertbreed
 
 E = "error in pertbreed: "
@@ -36,6 +36,22 @@ def test_matches_model(seeds, pm, shrink, gradient, fix, parallel):
     want = pertbreed_model(X, FIELD, 1.0 / L if pm is None else pm, 0.5 if shrink is None else shrink,
                            20 if gradient is None else np.trunc(gradient), fix, SEED, parallel)
     same(got, want)
+
+
+@glibc_only
+@pytest.mark.parametrize("gradient,parallel", [
+    (1074, False),
+    (1075, True),
+    (1076, False),  # one term passed over: drawn
+    (1075 + 300, True),  # 300 passed over at once
+    (np.array([1075, 1500, 2, 3000]), False),
+])
+def test_terms_past_the_smallest_double_match_the_model(seeds, gradient, parallel):
+    """Terms from 0.5^1075 on add nothing, but every one of them still takes
+    its draw: the genes after it and the repairs see the same numbers."""
+    X = population(3, 4)
+    got = pertbreed("RI", X, FIELD, 1.0, 0.5, gradient, 4, parallel)
+    same(got, pertbreed_model(X, FIELD, 1.0, 0.5, gradient, 4, SEED, parallel))
 
 
 @pytest.mark.parametrize("gradient,factor", [(0, 2.0), (1, 1.0), (True, 1.0)])
@@ -190,7 +206,7 @@ def test_one_seed_and_arguments_untouched(seeds):
     keep = [a.copy() for a in (X, F, pm, shrink, grad)]
     pertbreed("RI", X, F, pm, shrink, grad, 3, True)
     pertbreed("RI", X.T.copy().T, F, pm, Parallel=None)
-    assert len(calls) == 2 and calls[0] == (2, 2147483647)
+    assert calls == one_seed_each(2)
     for a, b in zip((X, F, pm, shrink, grad), keep):
         same(a, b)
     assert pertbreed.__doc__.startswith("pertbreed : function - ")
