@@ -68,43 +68,5 @@ py::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_t
     return out;
 }
 
-py::tuple unique_core(const py::array& X, int needNum, int needLevel, LevelKernel kernel) {
-    // Row and objective counts are C ints.
-    const size_t n = static_cast<size_t>(to_c_int(X.shape(0))), m = static_cast<size_t>(to_c_int(X.shape(1)));
-    const double* x = static_cast<const double*>(X.data());
-    std::vector<const double*> rowPtr;
-    std::vector<int32_t> rowCount;
-    std::vector<size_t> back;
-    py::array_t<double> uni;  // numpy's distinct rows, kept alive for rowPtr
-    std::vector<double> rows;  // the distinct rows in order, contiguous for the kernels' walks
-    if (!has_nan(x, n * m)) {
-        RowUnique u = unique_rows(x, n, m);
-        rows.resize(u.first.size() * m);
-        for (size_t i = 0; i < u.first.size(); ++i)
-            std::copy(x + u.first[i] * m, x + (u.first[i] + 1) * m, rows.data() + i * m);
-        rowPtr.reserve(u.first.size());
-        for (size_t i = 0; i < u.first.size(); ++i) rowPtr.push_back(rows.data() + i * m);
-        rowCount = std::move(u.counts);
-        back = std::move(u.back);
-    } else {
-        py::tuple t = numpy().attr("unique")(X, py::arg("return_index") = false, py::arg("return_inverse") = true,
-                                             py::arg("return_counts") = true, py::arg("axis") = 0);
-        uni = py::array_t<double, py::array::c_style | py::array::forcecast>(t[0]);
-        py::array_t<int64_t, py::array::c_style | py::array::forcecast> inv(t[1].attr("reshape")(-1));
-        py::array_t<int32_t, py::array::c_style | py::array::forcecast> cnt(
-            t[2].attr("astype")(py::dtype::of<int32_t>()));
-        const size_t nu = static_cast<size_t>(uni.shape(0));
-        for (size_t i = 0; i < nu; ++i) rowPtr.push_back(uni.data() + i * m);
-        rowCount.assign(cnt.data(), cnt.data() + nu);
-        back.assign(inv.data(), inv.data() + n);
-    }
-    std::vector<int32_t> levels(rowPtr.size(), 0);
-    const int needCount = std::min<int64_t>(needNum, static_cast<int64_t>(n));
-    int64_t levelNo = 0;
-    kernel(rowPtr.data(), rowPtr.size(), static_cast<int>(m), needCount, needLevel, levels.data(), &levelNo,
-           rowCount.data());
-    return py::make_tuple(row_levels(levels.data(), back.data(), n), levelNo);
-}
-
 }  // namespace sorting
 }  // namespace mvx
