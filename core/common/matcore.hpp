@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "common/crand.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 
@@ -276,11 +277,13 @@ inline void swap_int(int* p, int* q) {
 }
 
 // srand(seed), then a forward Fisher-Yates shuffle of idx: n draws, idx[i] <-> idx[i + rand() mod (n - i)].
-inline void shuffle_index(int* idx, int n, int seed) {
+inline void shuffle_index(int* idx, int n, int seed, const StopCheck& stop = StopCheck()) {
     CRand rng(static_cast<uint32_t>(seed));
     const size_t len = matcore::count(n);
-    for (size_t i = 0; i < len; ++i)
-        swap_int(idx + i, idx + i + static_cast<size_t>(rng.below(static_cast<int>(len - i))));
+    chunked(len, stop, [&](size_t lo, size_t hi) {
+        for (size_t i = lo; i < hi; ++i)
+            swap_int(idx + i, idx + i + static_cast<size_t>(rng.below(static_cast<int>(len - i))));
+    });
 }
 
 // Mean of n entries, added in index order from 0.0 (NaN when n is 0).

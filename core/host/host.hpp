@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/int32.hpp"
+#include "host/stop.hpp"
 #include "host/version.hpp"
 
 namespace mvx {
@@ -289,9 +290,10 @@ inline py::object module_global(const py::dict& ns, const char* name) {
 }
 
 // Every module: numpy imported, signatures off so that __doc__ is exactly
-// the help text.
+// the help text; a kernel stopped by Ctrl-C raises KeyboardInterrupt.
 template <typename F>
 inline void def(py::module_& m, const char* name, F&& fn, const char* doc) {
+    stop_translator();
     py::options options;
     options.disable_function_signatures();
     m.def(name, std::forward<F>(fn), doc);

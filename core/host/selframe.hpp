@@ -4,8 +4,8 @@
 //   column(name, FitnV_N, Nsel)  FitnV_N, then Nsel, with the four shared
 //                                messages; yields the working column: the
 //                                caller's array itself (never copied, never
-//                                written), or a float64 column of ones for an
-//                                int FitnV_N.
+//                                written), or for an int FitnV_N a column of
+//                                ones that holds no N values (`ones`).
 //   require_rows(name, col)      the refusal of a column without rows, made by
 //                                every random selector right after column().
 //   fitness_order(col)           the rows from the fittest down (ties in row
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "host/stop.hpp"
 #include "host/version.hpp"
 #include "selection/kernels/order.hpp"
 
@@ -119,17 +120,24 @@ inline const char* sentence(Msg m) {
 // --------------------------------------------------------------- frame --
 
 struct Column {
-    py::array FitnV;  // the caller's array, or a new float64 column of ones
-    Py_ssize_t N;     // its rows
+    // The caller's array; for an int FitnV_N a read-only float64 view of
+    // N x 1 ones over a single element (stride 0), which the operators read
+    // only where they have no path for `ones`.
+    py::array FitnV;
+    Py_ssize_t N;       // its rows
+    bool ones = false;  // FitnV_N an int: N equally fit individuals
 };
 
-// The validation of FitnV_N and then Nsel.
+// The validation of FitnV_N and then Nsel.  An int FitnV_N beyond 32 bits
+// raises OverflowError where its column would be made: the column of ones
+// holds at most 2^31 - 1 rows, like every count the kernels take.
 inline Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
     Column c;
     if (is_int(FitnV_N)) {
         if (!compare(FitnV_N, 0, Py_GT)) fail(name, kNotPositive);
-        c.FitnV = py::reinterpret_borrow<py::array>(
-            numpy().attr("ones")(py::make_tuple(exact_int(FitnV_N), 1)));
+        const int N = to_c_int(FitnV_N);
+        c.FitnV = py::reinterpret_borrow<py::array>(numpy().attr("broadcast_to")(1.0, py::make_tuple(N, 1)));
+        c.ones = true;
     } else if (py::isinstance<py::array>(FitnV_N)) {
         c.FitnV = py::reinterpret_borrow<py::array>(FitnV_N);
         if (c.FitnV.ndim() != 2 || c.FitnV.shape(1) != 1) fail(name, kNotColumn);
@@ -211,9 +219,11 @@ inline py::array_t<double> float64_column(const Column& c) {
 struct Scheme {
     const char* name;
     enum Input { kNothing, kFitness, kWeights, kOrder } input;
-    void (*nothing)(int32_t* out, int Nind, int Nsel, int seed);
-    void (*fitness)(const double* F, int32_t* out, int Nind, int Nsel, int seed);  // kFitness, kWeights
-    void (*order)(const int32_t* order, int32_t* out, int Nind, int Nsel, int seed);
+    // A null F or order: equally fit rows (an int FitnV_N).
+    void (*nothing)(int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop);
+    void (*fitness)(const double* F, int32_t* out, int Nind, int Nsel, int seed,
+                    const StopCheck& stop);  // kFitness, kWeights
+    void (*order)(const int32_t* order, int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop);
 };
 
 // The body of pickamber .. pickfern: (FitnV_N, Nsel, params2, params3); the
@@ -227,7 +237,9 @@ inline py::object small_scheme(const Scheme& s, const py::args& args, const py::
     require_rows(s.name, c);
     py::array_t<double> F;
     py::array_t<int32_t> order;
-    if (s.input == Scheme::kFitness || s.input == Scheme::kWeights) {
+    if (c.ones) {
+        // equal fitness: the kernels take null for the column and the order
+    } else if (s.input == Scheme::kFitness || s.input == Scheme::kWeights) {
         F = float64_column(c);
         if (s.input == Scheme::kWeights) {
             const double* f = F.data();
@@ -241,11 +253,12 @@ inline py::object small_scheme(const Scheme& s, const py::args& args, const py::
     const int32_t randDelta = rand_delta();
     auto out = py::array_t<int32_t>(nsel);
     int32_t* o = out.mutable_data();
+    const StopCheck stop = interpreter_stop();
     switch (s.input) {
-    case Scheme::kNothing: s.nothing(o, Nind, nsel, randDelta); break;
+    case Scheme::kNothing: s.nothing(o, Nind, nsel, randDelta, stop); break;
     case Scheme::kFitness:
-    case Scheme::kWeights: s.fitness(F.data(), o, Nind, nsel, randDelta); break;
-    case Scheme::kOrder: s.order(order.data(), o, Nind, nsel, randDelta); break;
+    case Scheme::kWeights: s.fitness(c.ones ? nullptr : F.data(), o, Nind, nsel, randDelta, stop); break;
+    case Scheme::kOrder: s.order(c.ones ? nullptr : order.data(), o, Nind, nsel, randDelta, stop); break;
     }
     return std::move(out);
 }

@@ -10,6 +10,11 @@
 // divided by the largest one (the same shares, and no sum can overflow); an
 // all-zero column weighs every row 1.
 //
+// A null fitness pointer stands for a population of equally fit rows (an int
+// FitnV_N), a null order for the rows in their own order: the schemes then
+// read no column, with the same draws and picks as over a column of ones.
+// The loops poll the stop check (common/stopcheck.hpp).
+//
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
@@ -21,30 +26,46 @@
 
 #include "common/crand.hpp"
 #include "common/fastmod.hpp"
+#include "common/stopcheck.hpp"
 #include "selection/kernels/pickarena.hpp"
 
 namespace mvx {
 
 // Cumulative fitness weights of finite, non-negative F[0..n).
-inline std::vector<double> fitness_weights(const double* F, size_t n) {
+inline std::vector<double> fitness_weights(const double* F, size_t n, const StopCheck& stop) {
     std::vector<double> c(n);
-    const double top = *std::max_element(F, F + n);
+    double top = F[0];
+    chunked(n, stop, [&](size_t lo, size_t hi) { top = std::max(top, *std::max_element(F + lo, F + hi)); });
     double run = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        run += top > 0.0 ? F[i] / top : 1.0;
-        c[i] = run;
-    }
+    chunked(n, stop, [&](size_t lo, size_t hi) {
+        for (size_t i = lo; i < hi; ++i) {
+            run += top > 0.0 ? F[i] / top : 1.0;
+            c[i] = run;
+        }
+    });
     return c;
 }
 
+// The cumulative weights of n equally fit rows, c[i] = i + 1, without a
+// table: what fitness_weights gives for a column of ones (every weight is
+// exactly 1.0 and every running sum a whole number below 2^53).
+struct EqualWeights {
+    size_t n;
+    size_t size() const { return n; }
+    double operator[](size_t i) const { return static_cast<double>(i + 1); }
+    double back() const { return static_cast<double>(n); }
+};
+
 // Cumulative weights n, n - 1, ..., 1 (exact while n(n + 1)/2 < 2^53).
-inline std::vector<double> rank_weights(size_t n) {
+inline std::vector<double> rank_weights(size_t n, const StopCheck& stop) {
     std::vector<double> c(n);
     double run = 0.0;
-    for (size_t r = 0; r < n; ++r) {
-        run += static_cast<double>(n - r);
-        c[r] = run;
-    }
+    chunked(n, stop, [&](size_t lo, size_t hi) {
+        for (size_t r = lo; r < hi; ++r) {
+            run += static_cast<double>(n - r);
+            c[r] = run;
+        }
+    });
     return c;
 }
 
@@ -55,24 +76,39 @@ inline std::vector<double> rank_weights(size_t n) {
 // min(n - 1, floor(x * n / total)) non-decreasing, every row before
 // guide[b] (the first row with bucket(c) >= b) has c < target and the row
 // guide[b + 1] has c > target, so the search gives upper_bound's row.
-inline void roulette(const std::vector<double>& c, int32_t* out, size_t Nsel, int seed) {
+inline void roulette(const std::vector<double>& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
     const size_t n = c.size(), last = n - 1;
     const double total = c.back(), per = static_cast<double>(n) / total;
     auto bucket = [&](double x) { return std::min(last, static_cast<size_t>(x * per)); };
     std::vector<size_t> guide(n + 1);
     for (size_t b = 0, i = 0; b <= n; ++b) {
+        stop.at(b);
         while (i < last && bucket(c[i]) < b) ++i;
         guide[b] = i;
     }
     CRand g(static_cast<uint32_t>(seed));
-    for (size_t j = 0; j < Nsel; ++j) {
-        const double target = g.uniform() * total;
-        const size_t b = bucket(target);
-        const auto lo = c.begin() + static_cast<std::ptrdiff_t>(guide[b]);
-        const auto hi = c.begin() + static_cast<std::ptrdiff_t>(guide[b + 1]) + 1;
-        const size_t i = static_cast<size_t>(std::upper_bound(lo, hi, target) - c.begin());
-        out[j] = static_cast<int32_t>(std::min(i, last));
-    }
+    chunked(Nsel, stop, [&](size_t lo, size_t hi) {
+        for (size_t j = lo; j < hi; ++j) {
+            const double target = g.uniform() * total;
+            const size_t b = bucket(target);
+            const auto from = c.begin() + static_cast<std::ptrdiff_t>(guide[b]);
+            const auto to = c.begin() + static_cast<std::ptrdiff_t>(guide[b + 1]) + 1;
+            const size_t i = static_cast<size_t>(std::upper_bound(from, to, target) - c.begin());
+            out[j] = static_cast<int32_t>(std::min(i, last));
+        }
+    });
+}
+
+// The roulette over equal weights: the first c[i] = i + 1 above the target
+// is row floor(target).
+inline void roulette(const EqualWeights& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
+    const size_t last = c.n - 1;
+    const double total = c.back();
+    CRand g(static_cast<uint32_t>(seed));
+    chunked(Nsel, stop, [&](size_t lo, size_t hi) {
+        for (size_t j = lo; j < hi; ++j)
+            out[j] = static_cast<int32_t>(std::min(static_cast<size_t>(g.uniform() * total), last));
+    });
 }
 
 // Stochastic universal sampling: one draw u, pointers (u + k) * total / Nsel
@@ -80,66 +116,91 @@ inline void roulette(const std::vector<double>& c, int32_t* out, size_t Nsel, in
 // count is floor(e) or ceil(e), e = Nsel * w_i / total.  Picks in row order.
 // In units of total / Nsel the count of row i is ceil(C_i - u) -
 // ceil(C_{i-1} - u), C_i = Nsel * c[i] / total, which telescopes to Nsel.
-inline void universal(const std::vector<double>& c, int32_t* out, size_t Nsel, int seed) {
+template <typename Cumulative>
+inline void universal(const Cumulative& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
     CRand g(static_cast<uint32_t>(seed));
     const double u = g.uniform();
     const double total = c.back(), scale = static_cast<double>(Nsel);
     const size_t n = c.size();
     size_t done = 0;
     for (size_t i = 0; i < n && done < Nsel; ++i) {
+        stop.at(i);
         size_t upto = Nsel;
         if (i + 1 < n) {
             const double k = std::ceil(scale * (c[i] / total) - u);
             upto = k <= 0.0 ? 0 : std::min(Nsel, static_cast<size_t>(k));
         }
-        for (; done < upto; ++done) out[done] = static_cast<int32_t>(i);
+        while (done < upto) {  // a row may take many pointers: polled as it fills
+            const size_t to = std::min(upto, done + StopCheck::kEvery);
+            std::fill(out + done, out + to, static_cast<int32_t>(i));
+            done = to;
+            if (done < upto) stop.poll();
+        }
     }
 }
 
 // Uniform picks among the first h entries of `from` (the rows themselves
 // when `from` is null): out[j] = from[rand() mod h].
-inline void uniform_picks(const int32_t* from, uint32_t h, int32_t* out, size_t Nsel, int seed) {
+inline void uniform_picks(const int32_t* from, uint32_t h, int32_t* out, size_t Nsel, int seed,
+                          const StopCheck& stop) {
     CRand g(static_cast<uint32_t>(seed));
     const Divisor d(h);
-    for (size_t j = 0; j < Nsel; ++j) {
-        const uint32_t r = d.mod(static_cast<uint32_t>(g.next()));
-        out[j] = from ? from[r] : static_cast<int32_t>(r);
-    }
+    chunked(Nsel, stop, [&](size_t lo, size_t hi) {
+        for (size_t j = lo; j < hi; ++j) {
+            const uint32_t r = d.mod(static_cast<uint32_t>(g.next()));
+            out[j] = from ? from[r] : static_cast<int32_t>(r);
+        }
+    });
 }
 
 // pickamber: roulette wheel over the fitness.
-inline void _pickamber(const double* F, int32_t* out, int Nind, int Nsel, int seed) {
-    roulette(fitness_weights(F, static_cast<size_t>(Nind)), out, static_cast<size_t>(Nsel), seed);
+inline void _pickamber(const double* F, int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop) {
+    const size_t n = static_cast<size_t>(Nind), m = static_cast<size_t>(Nsel);
+    if (F == nullptr)
+        roulette(EqualWeights{n}, out, m, seed, stop);
+    else
+        roulette(fitness_weights(F, n, stop), out, m, seed, stop);
 }
 
 // pickbirch: stochastic universal sampling over the fitness.
-inline void _pickbirch(const double* F, int32_t* out, int Nind, int Nsel, int seed) {
-    universal(fitness_weights(F, static_cast<size_t>(Nind)), out, static_cast<size_t>(Nsel), seed);
+inline void _pickbirch(const double* F, int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop) {
+    const size_t n = static_cast<size_t>(Nind), m = static_cast<size_t>(Nsel);
+    if (F == nullptr)
+        universal(EqualWeights{n}, out, m, seed, stop);
+    else
+        universal(fitness_weights(F, n, stop), out, m, seed, stop);
 }
 
 // pickcedar: uniform random rows, fitness ignored.
-inline void _pickcedar(int32_t* out, int Nind, int Nsel, int seed) {
-    uniform_picks(nullptr, static_cast<uint32_t>(Nind), out, static_cast<size_t>(Nsel), seed);
+inline void _pickcedar(int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop) {
+    uniform_picks(nullptr, static_cast<uint32_t>(Nind), out, static_cast<size_t>(Nsel), seed, stop);
 }
 
 // pickdune: truncation, uniform picks among the best ceil(Nind / 2) rows of
 // `order` (the fitness order, fittest first).
-inline void _pickdune(const int32_t* order, int32_t* out, int Nind, int Nsel, int seed) {
+inline void _pickdune(const int32_t* order, int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop) {
     const uint32_t h = static_cast<uint32_t>(Nind) / 2u + static_cast<uint32_t>(Nind) % 2u;
-    uniform_picks(order, h, out, static_cast<size_t>(Nsel), seed);
+    uniform_picks(order, h, out, static_cast<size_t>(Nsel), seed, stop);
 }
 
 // pickelm: plain tournaments of two entrants, no elitist step.
-inline void _pickelm(const double* F, int32_t* out, int Nind, int Nsel, int seed) {
-    tournaments(F, out, static_cast<size_t>(Nind), static_cast<size_t>(Nsel), 2, seed, false);
+inline void _pickelm(const double* F, int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop) {
+    const size_t n = static_cast<size_t>(Nind), m = static_cast<size_t>(Nsel);
+    if (F == nullptr)
+        tournaments(EqualFitness(), out, n, m, 2, seed, false, stop);
+    else
+        tournaments(F, out, n, m, 2, seed, false, stop);
 }
 
 // pickfern: linear ranking, a roulette over the weights Nind, ..., 1 of the
 // rows of `order` (the fitness order, fittest first).
-inline void _pickfern(const int32_t* order, int32_t* out, int Nind, int Nsel, int seed) {
+inline void _pickfern(const int32_t* order, int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop) {
     const size_t m = static_cast<size_t>(Nsel);
-    roulette(rank_weights(static_cast<size_t>(Nind)), out, m, seed);
-    for (size_t j = 0; j < m; ++j) out[j] = order[out[j]];
+    roulette(rank_weights(static_cast<size_t>(Nind), stop), out, m, seed, stop);
+    if (order == nullptr) return;
+    chunked(m, stop, [&](size_t lo, size_t hi) {
+        for (size_t j = lo; j < hi; ++j) out[j] = order[out[j]];
+    });
 }
 
 }  // namespace mvx

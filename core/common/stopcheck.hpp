@@ -1,0 +1,52 @@
+// The stop check of long kernel loops: how a kernel whose loop a legal count
+// can make run for seconds lets its caller stop it (Ctrl-C).
+//
+// A StopCheck is a function pointer and its context, handed to the kernel by
+// the host (host/stop.hpp makes the one that asks the interpreter for pending
+// signals).  The kernel polls it about every kEvery steps, through at(step)
+// or between the chunks of chunked(); when the check asks to stop, the poll
+// throws Stopped and the kernel unwinds.  A kernel that takes a stop check
+// therefore keeps its scratch memory in RAII owners (std::vector), writes
+// only into buffers that its caller drops on an exception, and catches
+// nothing.  A default StopCheck never stops.
+//
+// Plain C++, no Python.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+
+namespace mvx {
+
+// Thrown by a poll whose check asks to stop.
+struct Stopped {};
+
+struct StopCheck {
+    // Steps between two polls: a power of two, a few milliseconds of the
+    // cheapest loops.
+    static constexpr size_t kEvery = size_t(1) << 20;
+
+    bool (*stop)(void* context) = nullptr;
+    void* context = nullptr;
+
+    // Poll now: Stopped when the check asks to stop.
+    void poll() const {
+        if (stop != nullptr && stop(context)) throw Stopped();
+    }
+    // Poll at every kEvery-th step (step 0 excluded): one test of the low bits.
+    void at(size_t step) const {
+        if ((step & (kEvery - 1)) == 0 && step != 0) poll();
+    }
+};
+
+// f(lo, hi) over [0, n) in chunks of StopCheck::kEvery steps, polled between
+// the chunks: the loop inside a chunk stays as tight as without a check.
+template <typename F>
+inline void chunked(size_t n, const StopCheck& check, F&& f) {
+    for (size_t lo = 0; lo < n; lo += StopCheck::kEvery) {
+        if (lo != 0) check.poll();
+        f(lo, std::min(n, lo + StopCheck::kEvery));
+    }
+}
+
+}  // namespace mvx
