@@ -440,6 +440,7 @@ class LockHeld {
 public:
     explicit LockHeld(py::object lock) : lock_(std::move(lock)) { lock_.attr("acquire")(); }
     ~LockHeld() {
+        py::error_scope pending;  // an exception on its way out (Ctrl-C) waits for the release
         try {
             lock_.attr("release")();
         } catch (py::error_already_set& e) {
