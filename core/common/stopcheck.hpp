@@ -4,7 +4,8 @@
 // A StopCheck is a function pointer and its context, handed to the kernel by
 // the host (host/stop.hpp makes the one that asks the interpreter for pending
 // signals).  The kernel polls it about every kEvery steps, through at(step)
-// or between the chunks of chunked(); when the check asks to stop, the poll
+// or between the chunks of chunked() (StopMeter where the steps of a loop
+// differ in cost); when the check asks to stop, the poll
 // throws Stopped and the kernel unwinds.  A kernel that takes a stop check
 // therefore keeps its scratch memory in RAII owners (std::vector), writes
 // only into buffers that its caller drops on an exception, and catches
@@ -37,6 +38,23 @@ struct StopCheck {
     void at(size_t step) const {
         if ((step & (kEvery - 1)) == 0 && step != 0) poll();
     }
+};
+
+// The poll of a loop whose iterations differ in cost: add(cost) counts the
+// steps an iteration took and polls once about kEvery have passed.
+class StopMeter {
+public:
+    explicit StopMeter(const StopCheck& check) : check_(check) {}
+    void add(size_t cost) {
+        if ((since_ += cost) >= StopCheck::kEvery) {
+            since_ = 0;
+            check_.poll();
+        }
+    }
+
+private:
+    const StopCheck& check_;
+    size_t since_ = 0;
 };
 
 // f(lo, hi) over [0, n) in chunks of StopCheck::kEvery steps, polled between

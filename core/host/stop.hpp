@@ -6,13 +6,15 @@
 //                        KeyboardInterrupt), which stays pending.  Kernels
 //                        keep the GIL, so the handlers run right there.
 //   check_signals()      the same for a loop in host code: raises the
-//                        pending exception.
+//                        pending exception; check_signals_at(step) does so
+//                        at every StopCheck::kEvery-th step.
 //   stop_translator()    turns a kernel's Stopped into that pending
 //                        exception; def() registers it for every module.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
+#include <cstddef>
 #include <exception>
 
 #include "common/stopcheck.hpp"
@@ -25,6 +27,9 @@ inline StopCheck interpreter_stop() { return StopCheck{&signal_raised, nullptr};
 
 inline void check_signals() {
     if (PyErr_CheckSignals() != 0) throw pybind11::error_already_set();
+}
+inline void check_signals_at(size_t step) {
+    if ((step & (StopCheck::kEvery - 1)) == 0 && step != 0) check_signals();
 }
 
 // Once per module.

@@ -64,11 +64,6 @@ static const char* const kDoc =
 
 #define MVX_MIGRATE_ERR(TEXT) "error in migrate: " TEXT
 
-// Host loops over populations and members poll Ctrl-C every so many steps.
-static void poll_at(size_t step) {
-    if ((step & (mvx::StopCheck::kEvery - 1)) == 0 && step != 0) mvx::check_signals();
-}
-
 // A numpy integer array as int64 values.
 static std::vector<int64_t> int64_values(const py::object& arr) {
     py::array_t<int64_t> a = mvx::astype<int64_t>(arr);
@@ -78,7 +73,7 @@ static std::vector<int64_t> int64_values(const py::object& arr) {
 static py::list int_list(const std::vector<int64_t>& v) {
     py::list out(v.size());
     for (size_t k = 0; k < v.size(); ++k) {
-        poll_at(k);
+        mvx::check_signals_at(k);
         PyObject* x = PyLong_FromLongLong(v[k]);
         if (!x) throw py::error_already_set();
         PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(k), x);
@@ -170,7 +165,7 @@ static void fitness_ranks(const py::object& FitnVs, Plan& p) {
     if (py::len(FitnVs) < p.n.size()) mvx::fail(bad);
     p.rank.resize(p.n.size());
     for (size_t i = 0; i < p.n.size(); ++i) {
-        poll_at(i);
+        mvx::check_signals_at(i);
         py::object column = py::object(py::object(FitnVs[py::int_(i)]).attr("T"))[py::int_(0)];
         if (py::cast<int>(np.attr("ndim")(column)) != 1 || py::cast<int64_t>(np.attr("size")(column)) != p.n[i])
             mvx::fail(bad);

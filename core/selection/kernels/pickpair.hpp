@@ -45,14 +45,11 @@ template <class Fit>
 inline void survivors(const Fit& F, int32_t* out, size_t Nsel, size_t SUBPOP, int seed,
                       const StopCheck& stop = StopCheck()) {
     for (size_t j = 0; j < Nsel; ++j) out[j] = 0;
-    size_t since = 0;
+    StopMeter meter(stop);
     for (size_t k = 1; k < SUBPOP; ++k) {
         for (size_t j = 0; j < Nsel; ++j)
             if (F(j, k) > F(j, static_cast<size_t>(out[j]))) out[j] = static_cast<int32_t>(k);
-        if ((since += Nsel) >= StopCheck::kEvery) {
-            since = 0;
-            stop.poll();
-        }
+        meter.add(Nsel);
     }
     for (size_t j = 0; j < Nsel; ++j) out[j] = static_cast<int32_t>(static_cast<size_t>(out[j]) * Nsel + j);
     shuffle_index(out, static_cast<int>(Nsel), seed, stop);
