@@ -85,7 +85,10 @@ static py::list int_list(const std::vector<int64_t>& v) {
 // makes it, taken in slices between polls.
 static py::list scalar_list(const std::vector<int64_t>& v) {
     py::array_t<int32_t> e(static_cast<Py_ssize_t>(v.size()));
-    for (size_t k = 0; k < v.size(); ++k) e.mutable_data()[k] = static_cast<int32_t>(v[k]);
+    int32_t* d = e.mutable_data();
+    mvx::chunked(v.size(), mvx::interpreter_stop(), [&](size_t lo, size_t hi) {
+        for (size_t k = lo; k < hi; ++k) d[k] = static_cast<int32_t>(v[k]);
+    });
     py::list out;
     const Py_ssize_t n = e.size(), step = static_cast<Py_ssize_t>(mvx::StopCheck::kEvery);
     for (Py_ssize_t lo = 0; lo < n; lo += step) {
@@ -223,8 +226,7 @@ public:
                                    mvx::Draw32{gen_.c->next_uint32, gen_.c->state}, stop);
         }
         std::vector<int64_t> out;
-        out.reserve(s.size());
-        mvx::chunked(s.size(), stop, [&](size_t lo, size_t hi) { out.insert(out.end(), s.begin() + lo, s.begin() + hi); });
+        mvx::append_shifted(out, s.data(), s.size(), 0, stop);
         return out;
     }
 
@@ -248,22 +250,22 @@ static Moves moves(const Plan& p) {
     for (size_t i = 0; i < p.n.size(); ++i) {
         mvx::check_signals();
         const int64_t size = p.n[i], base = p.separate ? 0 : p.start[i], MigNum = mvx::mig_num(size, p.MIGR);
+        static const std::vector<int64_t> unranked;
+        const std::vector<int64_t>& rank = p.rank.empty() ? unranked : p.rank[i];
+        const size_t fittest = static_cast<size_t>(std::min<int64_t>(MigNum, static_cast<int64_t>(rank.size())));
         std::vector<int64_t> out;
         if (p.Select == 0)
             out = sample(size, MigNum);
         else
-            out.assign(p.rank[i].begin(), p.rank[i].begin() + std::min<int64_t>(MigNum, p.rank[i].size()));
-        mv.emigrants[i] = out;
-        for (int64_t& e : mv.emigrants[i]) e += base;
+            mvx::append_shifted(out, rank.data(), fittest, 0, stop);
+        mvx::append_shifted(mv.emigrants[i], out.data(), out.size(), base, stop);
         if (p.Replacement == 0) {
             mv.stay[i] = mvx::others(out.data(), out.size(), size, base, stop);
         } else if (p.Replacement == 1) {
-            mv.stay[i] = sample(size - MigNum + 1, size - MigNum);
-            for (int64_t& e : mv.stay[i]) e += base;
+            const std::vector<int64_t> kept = sample(size - MigNum + 1, size - MigNum);
+            mvx::append_shifted(mv.stay[i], kept.data(), kept.size(), base, stop);
         } else {
-            const size_t from = static_cast<size_t>(std::min<int64_t>(MigNum, p.rank[i].size()));
-            mv.stay[i].assign(p.rank[i].begin() + static_cast<std::ptrdiff_t>(from), p.rank[i].end());
-            for (int64_t& e : mv.stay[i]) e += base;
+            mvx::append_shifted(mv.stay[i], rank.data() + fittest, rank.size() - fittest, base, stop);
         }
     }
     return mv;
@@ -272,10 +274,13 @@ static Moves moves(const Plan& p) {
 // Separate False: per population its immigrants, then its members that stay.
 static py::list joined_form(const Moves& mv, const py::array_t<int32_t>& fromPlaces) {
     const int32_t* from = fromPlaces.data();
+    const mvx::StopCheck stop = mvx::interpreter_stop();
     py::list Indices;
     for (size_t i = 0; i < mv.stay.size(); ++i) {
-        std::vector<int64_t> all = mv.emigrants[static_cast<size_t>(from[i])];
-        all.insert(all.end(), mv.stay[i].begin(), mv.stay[i].end());
+        const std::vector<int64_t>& immigrants = mv.emigrants[static_cast<size_t>(from[i])];
+        std::vector<int64_t> all;
+        mvx::append_shifted(all, immigrants.data(), immigrants.size(), 0, stop);
+        mvx::append_shifted(all, mv.stay[i].data(), mv.stay[i].size(), 0, stop);
         Indices.append(int_list(all));
     }
     return Indices;

@@ -86,11 +86,13 @@ static void bucket_as(const py::array& a, const std::vector<int64_t>& starts, in
                       std::vector<py::object>& lists) {
     auto v = a.unchecked<T, 1>();
     const Py_ssize_t n = v.shape(0);
-    std::vector<int32_t> owner(static_cast<size_t>(n), -1);
+    std::vector<int32_t> owner;  // filled as the loop goes: fresh memory is slow to fill, and polled here
+    owner.reserve(static_cast<size_t>(n));
     std::vector<Py_ssize_t> count(starts.size(), 0);
     for (Py_ssize_t k = 0; k < n; ++k) {
         mvx::check_signals_at(static_cast<size_t>(k));
         const int64_t x = static_cast<int64_t>(v(k));
+        owner.push_back(-1);
         if (x < 0 || x >= total) continue;
         // the last population starting at or before x (a branch-free binary search)
         const int64_t* st = starts.data();
@@ -100,7 +102,7 @@ static void bucket_as(const py::array& a, const std::vector<int64_t>& starts, in
             i = st[i + half] <= x ? i + half : i;
             len -= half;
         }
-        owner[static_cast<size_t>(k)] = static_cast<int32_t>(i);
+        owner.back() = static_cast<int32_t>(i);
         ++count[static_cast<size_t>(i)];
     }
     for (size_t i = 0; i < starts.size(); ++i)

@@ -50,6 +50,16 @@ inline std::vector<int64_t> others(const int64_t* out, size_t m, int64_t n, int6
     return stay;
 }
 
+// to += from[0..n) + shift, appended in chunks between polls (fresh memory
+// is slow to fill).
+template <typename T>
+inline void append_shifted(std::vector<int64_t>& to, const T* from, size_t n, int64_t shift, const StopCheck& stop) {
+    to.reserve(to.size() + n);
+    chunked(n, stop, [&](size_t lo, size_t hi) {
+        for (size_t k = lo; k < hi; ++k) to.push_back(static_cast<int64_t>(from[k]) + shift);
+    });
+}
+
 // A 32-bit draw of a generator: next(state).
 struct Draw32 {
     uint32_t (*next)(void* state);

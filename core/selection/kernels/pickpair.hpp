@@ -9,6 +9,7 @@
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,14 +45,16 @@ struct BlockMatrix {
 template <class Fit>
 inline void survivors(const Fit& F, int32_t* out, size_t Nsel, size_t SUBPOP, int seed,
                       const StopCheck& stop = StopCheck()) {
-    for (size_t j = 0; j < Nsel; ++j) out[j] = 0;
+    chunked(Nsel, stop, [&](size_t lo, size_t hi) { std::fill(out + lo, out + hi, 0); });
     StopMeter meter(stop);
     for (size_t k = 1; k < SUBPOP; ++k) {
         for (size_t j = 0; j < Nsel; ++j)
             if (F(j, k) > F(j, static_cast<size_t>(out[j]))) out[j] = static_cast<int32_t>(k);
         meter.add(Nsel);
     }
-    for (size_t j = 0; j < Nsel; ++j) out[j] = static_cast<int32_t>(static_cast<size_t>(out[j]) * Nsel + j);
+    chunked(Nsel, stop, [&](size_t lo, size_t hi) {
+        for (size_t j = lo; j < hi; ++j) out[j] = static_cast<int32_t>(static_cast<size_t>(out[j]) * Nsel + j);
+    });
     shuffle_index(out, static_cast<int>(Nsel), seed, stop);
 }
 

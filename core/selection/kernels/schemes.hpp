@@ -116,27 +116,89 @@ inline void roulette(const EqualWeights& c, int32_t* out, size_t Nsel, int seed,
 // count is floor(e) or ceil(e), e = Nsel * w_i / total.  Picks in row order.
 // In units of total / Nsel the count of row i is ceil(C_i - u) -
 // ceil(C_{i-1} - u), C_i = Nsel * c[i] / total, which telescopes to Nsel.
+// upto(i), the pointers below row i's end, never decreases with i, so rows
+// that take no pointer are passed over by a galloping search for the first
+// row past the pointers written: a few rows per pointer, not every row.
 template <typename Cumulative>
 inline void universal(const Cumulative& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
     CRand g(static_cast<uint32_t>(seed));
     const double u = g.uniform();
     const double total = c.back(), scale = static_cast<double>(Nsel);
     const size_t n = c.size();
-    size_t done = 0;
-    for (size_t i = 0; i < n && done < Nsel; ++i) {
-        stop.at(i);
-        size_t upto = Nsel;
-        if (i + 1 < n) {
-            const double k = std::ceil(scale * (c[i] / total) - u);
-            upto = k <= 0.0 ? 0 : std::min(Nsel, static_cast<size_t>(k));
+    auto upto = [&](size_t i) -> size_t {
+        if (i + 1 >= n) return Nsel;
+        const double k = std::ceil(scale * (c[i] / total) - u);
+        return k <= 0.0 ? 0 : std::min(Nsel, static_cast<size_t>(k));
+    };
+    size_t done = 0, visits = 0;
+    for (size_t i = 0; done < Nsel; ++i) {
+        stop.at(++visits);
+        if (upto(i) <= done) {  // upto(n - 1) = Nsel > done ends the search
+            size_t lo = i, hi = i;
+            for (size_t step = 1;; step *= 2) {
+                hi = std::min(n - 1, lo + step);
+                if (upto(hi) > done) break;
+                lo = hi;
+            }
+            while (hi - lo > 1) {
+                const size_t mid = lo + (hi - lo) / 2;
+                (upto(mid) > done ? hi : lo) = mid;
+            }
+            i = hi;
         }
-        while (done < upto) {  // a row may take many pointers: polled as it fills
-            const size_t to = std::min(upto, done + StopCheck::kEvery);
-            std::fill(out + done, out + to, static_cast<int32_t>(i));
-            done = to;
-            if (done < upto) stop.poll();
+        const size_t to = upto(i);
+        while (done < to) {  // a row may take many pointers: polled as it fills
+            const size_t end = std::min(to, done + StopCheck::kEvery);
+            std::fill(out + done, out + end, static_cast<int32_t>(i));
+            done = end;
+            if (done < to) stop.poll();
         }
     }
+}
+
+// The rank weights of a large population as every kStride-th running sum of
+// rank_weights (in kStride times less memory): the sums inside a block are
+// made again from the one before it, by the same additions in the same
+// order, so every value is rank_weights' own, rounding included.
+struct RankSums {
+    static constexpr size_t kStride = 64;
+    size_t n;
+    std::vector<double> ends;  // ends[b]: the running sum at row (b + 1) * kStride - 1
+    double total;
+};
+
+inline RankSums rank_sums(size_t n, const StopCheck& stop) {
+    RankSums c{n, {}, 0.0};
+    c.ends.reserve(n / RankSums::kStride);
+    double run = 0.0;
+    chunked(n, stop, [&](size_t lo, size_t hi) {
+        for (size_t r = lo; r < hi; ++r) {
+            run += static_cast<double>(n - r);
+            if ((r + 1) % RankSums::kStride == 0) c.ends.push_back(run);
+        }
+    });
+    c.total = run;
+    return c;
+}
+
+// The roulette over such sums: the first block whose last sum exceeds the
+// target holds upper_bound's row, found by making the block's sums again.
+inline void roulette(const RankSums& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
+    const size_t last = c.n - 1;
+    CRand g(static_cast<uint32_t>(seed));
+    chunked(Nsel, stop, [&](size_t lo, size_t hi) {
+        for (size_t j = lo; j < hi; ++j) {
+            const double target = g.uniform() * c.total;
+            const size_t b = static_cast<size_t>(std::upper_bound(c.ends.begin(), c.ends.end(), target) - c.ends.begin());
+            size_t r = b * RankSums::kStride;
+            double run = b > 0 ? c.ends[b - 1] : 0.0;
+            for (; r < c.n; ++r) {
+                run += static_cast<double>(c.n - r);
+                if (run > target) break;
+            }
+            out[j] = static_cast<int32_t>(std::min(r, last));
+        }
+    });
 }
 
 // Uniform picks among the first h entries of `from` (the rows themselves
@@ -195,8 +257,13 @@ inline void _pickelm(const double* F, int32_t* out, int Nind, int Nsel, int seed
 // pickfern: linear ranking, a roulette over the weights Nind, ..., 1 of the
 // rows of `order` (the fitness order, fittest first).
 inline void _pickfern(const int32_t* order, int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop) {
-    const size_t m = static_cast<size_t>(Nsel);
-    roulette(rank_weights(static_cast<size_t>(Nind), stop), out, m, seed, stop);
+    const size_t n = static_cast<size_t>(Nind), m = static_cast<size_t>(Nsel);
+    // Up to 2^24 rows a full table with its guide (fastest); beyond, the
+    // sums of every 64th row.
+    if (n <= (size_t(1) << 24))
+        roulette(rank_weights(n, stop), out, m, seed, stop);
+    else
+        roulette(rank_sums(n, stop), out, m, seed, stop);
     if (order == nullptr) return;
     chunked(m, stop, [&](size_t lo, size_t hi) {
         for (size_t j = lo; j < hi; ++j) out[j] = order[out[j]];
