@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "host/numpyctx.hpp"
 #include "host/stop.hpp"
 #include "host/version.hpp"
 #include "common/int32.hpp"
@@ -221,7 +222,7 @@ public:
         const mvx::StopCheck stop = mvx::interpreter_stop();
         std::vector<uint32_t> s;
         {
-            mvx::LockHeld held(gen_.lock);
+            mvx::Entered held(gen_.lock, "migrate");
             s = mvx::legacy_sample(static_cast<size_t>(n), static_cast<size_t>(m),
                                    mvx::Draw32{gen_.c->next_uint32, gen_.c->state}, stop);
         }

@@ -13,24 +13,30 @@
 // None with Lind 0 raises ZeroDivisionError "float division" (one_per_gene
 // of host/vecarg.hpp).
 //
-// gene_call(OldChrom, FieldDR, shape, name): the steps between the checks
+// gene::call(OldChrom, FieldDR, shape, name): the steps between the checks
 // and the kernel, in their order: the float64 population, the result
 // allocated, the seed drawn, the private copies of FieldDR's rows; the
-// GeneCall hands the kernel its buffers and makes the result.
+// Call hands the kernel its buffers and makes the result.
+//
+// gene::around_opening(args, texts, pm_rule): the first checks of pertflat and
+// pertnormal, in their order, with the texts MVX_AROUND_TEXTS makes.
 //
 // Help-text passages: MVX_PM_DOC (Pm) and MVX_PARALLEL_ROWS_DOC (Parallel
 // reseeding per row).
 #pragma once
 
+#include <vector>
+
 #include "host/host.hpp"
-#include "host/realmut.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
 #include "mutation/kernels/fixvalue.hpp"
 
 namespace mvx {
+namespace gene {
 
-struct GeneCall {
+struct Call {
     py::array_t<double> chrom;     // OldChrom as C-contiguous float64
     py::array_t<double> NewChrom;  // Nind x Lind, uninitialised
     int randDelta = 0;
@@ -45,8 +51,8 @@ struct GeneCall {
     py::object result(const char* name) { return ri_result(std::move(NewChrom), f.varTypes, name); }
 };
 
-inline GeneCall gene_call(py::handle OldChrom, py::handle FieldDR, const PopShape& shape, const char* name) {
-    GeneCall c;
+inline Call call(py::handle OldChrom, py::handle FieldDR, const PopShape& shape, const char* name) {
+    Call c;
     c.chrom = f64_population(OldChrom, shape, name);
     c.NewChrom = empty<double>(shape.Nind, shape.Lind);
     c.randDelta = rand_delta();
@@ -54,7 +60,52 @@ inline GeneCall gene_call(py::handle OldChrom, py::handle FieldDR, const PopShap
     return c;
 }
 
+// The first checks of the mutations that step around a centre (pertflat,
+// pertnormal), in their order: Encoding "RI", Parallel, FixType, FieldDR a
+// numpy array, the shape of OldChrom, the shape of FieldDR, Pm.  `a` holds
+// the bound arguments (Encoding, OldChrom, FieldDR, Pm, the step's size,
+// Middle, FixType, Parallel); the texts are the module's own.
+struct AroundTexts {
+    const char* encoding;
+    const char* parallel;
+    const char* fix_type;
+    const char* field_type;  // FieldDR not a numpy array
+    const char* field_rows;  // FieldDR without 3 rows
+    const char* field_cols;  // FieldDR's columns other than Lind
+};
+
+struct AroundOpening {
+    bool Parallel;
+    int FixType;
+    PopShape shape;
+    py::array_t<double> pm;
+};
+
+inline AroundOpening around_opening(const std::vector<py::object>& a, const AroundTexts& t,
+                                    const VecRule<double>& pm_rule) {
+    if (compare(a[0], "RI", Py_NE)) fail(t.encoding);
+    const bool Parallel = parallel_flag(a[7], t.parallel);
+    const int FixType = fix_type(a[6], t.fix_type);
+    if (!py::isinstance<py::array>(a[2])) fail(t.field_type);
+    const PopShape shape = pop_shape(a[1]);
+    field_shape(a[2], shape.Lind, t.field_rows, t.field_cols);
+    return AroundOpening{Parallel, FixType, shape, per_gene(a[3], shape.Lind, pm_rule)};
+}
+
+}  // namespace gene
 }  // namespace mvx
+
+// The texts of around_opening for the module `name`, whose FieldDR messages
+// call the descriptor `field` (译码矩阵 or 区域描述器).
+#define MVX_AROUND_TEXTS(name, field)                                                                              \
+    mvx::gene::AroundTexts {                                                                                       \
+        "error in " name ": Encoding must be RI. (染色体编码必须是实整数值编码。)",                                \
+            "error in " name ": Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)", \
+            "error in " name ": FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)",  \
+            "error in " name ": FieldDR must be an array. (区域描述器FieldDR必须是Numpy ndarray类型矩阵。)",          \
+            "error in " name ": FieldDR must be a matrix with 3 rows. (" field "FieldDR必须有3行。)",                 \
+            "error in " name ": FieldDR and OldChrom disagree. (" field "FieldDR的列数必须等于旧种群的列数。)"         \
+    }
 
 #define MVX_PM_RULE(name)                                                                                         \
     mvx::VecRule<double> {                                                                                        \
