@@ -280,10 +280,10 @@ inline void swap_int(int* p, int* q) {
 inline void shuffle_index(int* idx, int n, int seed, const StopCheck& stop = StopCheck()) {
     CRand rng(static_cast<uint32_t>(seed));
     const size_t len = matcore::count(n);
-    chunked(len, stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(len, stop)) {
         for (size_t i = lo; i < hi; ++i)
             swap_int(idx + i, idx + i + static_cast<size_t>(rng.below(static_cast<int>(len - i))));
-    });
+    }
 }
 
 // Mean of n entries, added in index order from 0.0 (NaN when n is 0).

@@ -4,7 +4,7 @@
 // A StopCheck is a function pointer and its context, handed to the kernel by
 // the host (host/stop.hpp makes the one that asks the interpreter for pending
 // signals).  The kernel polls it about every kEvery steps, through at(step)
-// or between the chunks of chunked() (StopMeter where the steps of a loop
+// or between the blocks of blocks() (StopMeter where the steps of a loop
 // differ in cost); when the check asks to stop, the poll
 // throws Stopped and the kernel unwinds.  A kernel that takes a stop check
 // therefore keeps its scratch memory in RAII owners (std::vector), writes
@@ -36,7 +36,7 @@ struct StopCheck {
     }
     // Poll at every kEvery-th step (step 0 excluded): one test of the low bits.
     void at(size_t step) const {
-        if ((step & (kEvery - 1)) == 0 && step != 0) poll();
+        if (__builtin_expect((step & (kEvery - 1)) == 0 && step != 0, 0)) poll();
     }
 };
 
@@ -57,14 +57,45 @@ private:
     size_t since_ = 0;
 };
 
-// f(lo, hi) over [0, n) in chunks of StopCheck::kEvery steps, polled between
-// the chunks: the loop inside a chunk stays as tight as without a check.
-template <typename F>
-inline void chunked(size_t n, const StopCheck& check, F&& f) {
-    for (size_t lo = 0; lo < n; lo += StopCheck::kEvery) {
-        if (lo != 0) check.poll();
-        f(lo, std::min(n, lo + StopCheck::kEvery));
-    }
-}
+// The blocks [lo, hi) of StopCheck::kEvery steps that cover [0, n), with a
+// poll between two blocks:
+//
+//     for (const Block b : blocks(n, stop))
+//         for (size_t i = b.lo; i < b.hi; ++i) ...
+//
+// The inner loop stays in the kernel's own body, as tight as without a check.
+struct Block {
+    size_t lo, hi;
+};
+
+class Blocks {
+public:
+    Blocks(size_t n, const StopCheck& check) : n_(n), check_(check) {}
+
+    class iterator {
+    public:
+        iterator(size_t lo, const Blocks& of) : lo_(lo), of_(of) {}
+        Block operator*() const { return Block{lo_, std::min(of_.n_, lo_ + StopCheck::kEvery)}; }
+        iterator& operator++() {
+            lo_ += StopCheck::kEvery;
+            if (lo_ < of_.n_) of_.check_.poll();
+            return *this;
+        }
+        bool operator!=(const iterator& end) const { return lo_ < end.lo_; }
+
+    private:
+        size_t lo_;
+        const Blocks& of_;
+    };
+
+    iterator begin() const { return iterator(0, *this); }
+    iterator end() const { return iterator(n_, *this); }
+
+private:
+    size_t n_;
+    StopCheck check_;
+};
+
+inline Blocks blocks(size_t n, const StopCheck& check) { return Blocks(n, check); }
 
 }  // namespace mvx

@@ -87,9 +87,10 @@ static py::list int_list(const std::vector<int64_t>& v) {
 static py::list scalar_list(const std::vector<int64_t>& v) {
     py::array_t<int32_t> e(static_cast<Py_ssize_t>(v.size()));
     int32_t* d = e.mutable_data();
-    mvx::chunked(v.size(), mvx::interpreter_stop(), [&](size_t lo, size_t hi) {
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    for (const auto [lo, hi] : mvx::blocks(v.size(), stop)) {
         for (size_t k = lo; k < hi; ++k) d[k] = static_cast<int32_t>(v[k]);
-    });
+    }
     py::list out;
     const Py_ssize_t n = e.size(), step = static_cast<Py_ssize_t>(mvx::StopCheck::kEvery);
     for (Py_ssize_t lo = 0; lo < n; lo += step) {

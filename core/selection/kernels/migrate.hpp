@@ -37,16 +37,16 @@ inline std::vector<int64_t> others(const int64_t* out, size_t m, int64_t n, int6
                                    const StopCheck& stop = StopCheck()) {
     std::vector<char> gone;  // filled in chunks: a large fill is polled too
     gone.reserve(static_cast<size_t>(n));
-    chunked(static_cast<size_t>(n), stop, [&](size_t lo, size_t hi) { gone.insert(gone.end(), hi - lo, 0); });
-    chunked(m, stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(static_cast<size_t>(n), stop)) { gone.insert(gone.end(), hi - lo, 0); }
+    for (const auto [lo, hi] : blocks(m, stop)) {
         for (size_t k = lo; k < hi; ++k) gone[static_cast<size_t>(out[k])] = 1;
-    });
+    }
     std::vector<int64_t> stay;
     stay.reserve(static_cast<size_t>(n));
-    chunked(static_cast<size_t>(n), stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(static_cast<size_t>(n), stop)) {
         for (size_t p = lo; p < hi; ++p)
             if (!gone[p]) stay.push_back(base + static_cast<int64_t>(p));
-    });
+    }
     return stay;
 }
 
@@ -55,9 +55,9 @@ inline std::vector<int64_t> others(const int64_t* out, size_t m, int64_t n, int6
 template <typename T>
 inline void append_shifted(std::vector<int64_t>& to, const T* from, size_t n, int64_t shift, const StopCheck& stop) {
     to.reserve(to.size() + n);
-    chunked(n, stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(n, stop)) {
         for (size_t k = lo; k < hi; ++k) to.push_back(static_cast<int64_t>(from[k]) + shift);
-    });
+    }
 }
 
 // A 32-bit draw of a generator: next(state).
@@ -90,10 +90,10 @@ inline uint32_t random_interval(const Draw32& draw, uint32_t max) {
 inline std::vector<uint32_t> legacy_sample(size_t n, size_t m, const Draw32& draw, const StopCheck& stop) {
     std::vector<uint32_t> a;
     a.reserve(n);
-    chunked(n, stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(n, stop)) {
         for (size_t k = lo; k < hi; ++k) a.push_back(static_cast<uint32_t>(k));
-    });
-    chunked(n - 1, stop, [&](size_t lo, size_t hi) {
+    }
+    for (const auto [lo, hi] : blocks(n - 1, stop)) {
         for (size_t t = lo; t < hi; ++t) {
             const size_t i = n - 1 - t;
             const size_t j = random_interval(draw, static_cast<uint32_t>(i));
@@ -101,7 +101,7 @@ inline std::vector<uint32_t> legacy_sample(size_t n, size_t m, const Draw32& dra
             a[i] = a[j];
             a[j] = x;
         }
-    });
+    }
     a.resize(m);
     return a;
 }

@@ -52,12 +52,12 @@ inline void descending_order(const char* base, std::ptrdiff_t stride, size_t n, 
 inline void cyclic_fill(const int32_t* order, size_t n, int32_t* out, size_t nsel,
                         const StopCheck& stop = StopCheck()) {
     const size_t first = std::min(n, nsel);
-    chunked(first, stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(first, stop)) {
         if (order)
             std::memcpy(out + lo, order + lo, (hi - lo) * sizeof(int32_t));
         else
             for (size_t k = lo; k < hi; ++k) out[k] = static_cast<int32_t>(k);
-    });
+    }
     const size_t block = std::max(n, StopCheck::kEvery / n * n);
     for (size_t filled = first; filled < nsel;) {
         const size_t len = std::min({filled, block, nsel - filled});

@@ -37,7 +37,7 @@ inline void tournaments(const Fit& F, int32_t* out, size_t Nind, size_t Nsel, in
                         const StopCheck& stop) {
     Seeder<> seeder(seed, parallel);
     const Divisor rows(static_cast<uint32_t>(Nind));
-    chunked(Nsel, stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(Nsel, stop)) {
         for (size_t j = lo; j < hi; ++j) {
             CRand& g = seeder.at(j);
             uint32_t w = rows.mod(static_cast<uint32_t>(g.next()));
@@ -47,17 +47,17 @@ inline void tournaments(const Fit& F, int32_t* out, size_t Nind, size_t Nsel, in
             }
             out[j] = static_cast<int32_t>(w);
         }
-    });
+    }
 }
 
 // The best row: the first maximum by strict comparison (a NaN in row 0 wins,
 // a later NaN never does).
 inline size_t first_best(const double* F, size_t Nind, const StopCheck& stop) {
     size_t b = 0;
-    chunked(Nind, stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(Nind, stop)) {
         for (size_t i = lo == 0 ? 1 : lo; i < hi; ++i)
             if (F[i] > F[b]) b = i;
-    });
+    }
     return b;
 }
 inline size_t first_best(const EqualFitness&, size_t, const StopCheck&) { return 0; }
@@ -73,10 +73,11 @@ inline void keep_best(const Fit& F, int32_t* out, size_t Nind, size_t Nsel, cons
         return;
     }
     size_t p = 0;
-    for (size_t i = 0; i < Nsel; ++i) {
-        stop.at(i);
-        if (out[i] == b) return;
-        if (F[out[i]] > F[out[p]]) p = i;
+    for (const auto [lo, hi] : blocks(Nsel, stop)) {
+        for (size_t i = lo; i < hi; ++i) {
+            if (out[i] == b) return;
+            if (F[out[i]] > F[out[p]]) p = i;
+        }
     }
     out[p] = b;
 }

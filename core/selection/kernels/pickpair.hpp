@@ -45,16 +45,16 @@ struct BlockMatrix {
 template <class Fit>
 inline void survivors(const Fit& F, int32_t* out, size_t Nsel, size_t SUBPOP, int seed,
                       const StopCheck& stop = StopCheck()) {
-    chunked(Nsel, stop, [&](size_t lo, size_t hi) { std::fill(out + lo, out + hi, 0); });
+    for (const auto [lo, hi] : blocks(Nsel, stop)) { std::fill(out + lo, out + hi, 0); }
     StopMeter meter(stop);
     for (size_t k = 1; k < SUBPOP; ++k) {
         for (size_t j = 0; j < Nsel; ++j)
             if (F(j, k) > F(j, static_cast<size_t>(out[j]))) out[j] = static_cast<int32_t>(k);
         meter.add(Nsel);
     }
-    chunked(Nsel, stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(Nsel, stop)) {
         for (size_t j = lo; j < hi; ++j) out[j] = static_cast<int32_t>(static_cast<size_t>(out[j]) * Nsel + j);
-    });
+    }
     shuffle_index(out, static_cast<int>(Nsel), seed, stop);
 }
 

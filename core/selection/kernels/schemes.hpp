@@ -31,18 +31,17 @@
 
 namespace mvx {
 
-// Cumulative fitness weights of finite, non-negative F[0..n).
-inline std::vector<double> fitness_weights(const double* F, size_t n, const StopCheck& stop) {
+// Cumulative fitness weights of finite, non-negative F[0..n): a pass over
+// the caller's column, not polled (a poll in the loop would keep the running
+// sum in memory, not in a register).
+inline std::vector<double> fitness_weights(const double* F, size_t n) {
     std::vector<double> c(n);
-    double top = F[0];
-    chunked(n, stop, [&](size_t lo, size_t hi) { top = std::max(top, *std::max_element(F + lo, F + hi)); });
+    const double top = *std::max_element(F, F + n);
     double run = 0.0;
-    chunked(n, stop, [&](size_t lo, size_t hi) {
-        for (size_t i = lo; i < hi; ++i) {
-            run += top > 0.0 ? F[i] / top : 1.0;
-            c[i] = run;
-        }
-    });
+    for (size_t i = 0; i < n; ++i) {
+        run += top > 0.0 ? F[i] / top : 1.0;
+        c[i] = run;
+    }
     return c;
 }
 
@@ -56,16 +55,15 @@ struct EqualWeights {
     double back() const { return static_cast<double>(n); }
 };
 
-// Cumulative weights n, n - 1, ..., 1 (exact while n(n + 1)/2 < 2^53).
-inline std::vector<double> rank_weights(size_t n, const StopCheck& stop) {
+// Cumulative weights n, n - 1, ..., 1 (exact while n(n + 1)/2 < 2^53); up
+// to 2^24 rows (about 20 ms), not polled, like fitness_weights.
+inline std::vector<double> rank_weights(size_t n) {
     std::vector<double> c(n);
     double run = 0.0;
-    chunked(n, stop, [&](size_t lo, size_t hi) {
-        for (size_t r = lo; r < hi; ++r) {
-            run += static_cast<double>(n - r);
-            c[r] = run;
-        }
-    });
+    for (size_t r = 0; r < n; ++r) {
+        run += static_cast<double>(n - r);
+        c[r] = run;
+    }
     return c;
 }
 
@@ -81,22 +79,24 @@ inline void roulette(const std::vector<double>& c, int32_t* out, size_t Nsel, in
     const double total = c.back(), per = static_cast<double>(n) / total;
     auto bucket = [&](double x) { return std::min(last, static_cast<size_t>(x * per)); };
     std::vector<size_t> guide(n + 1);
-    for (size_t b = 0, i = 0; b <= n; ++b) {
-        stop.at(b);
-        while (i < last && bucket(c[i]) < b) ++i;
-        guide[b] = i;
+    size_t i = 0;
+    for (const auto [lo, hi] : blocks(n + 1, stop)) {
+        for (size_t b = lo; b < hi; ++b) {
+            while (i < last && bucket(c[i]) < b) ++i;
+            guide[b] = i;
+        }
     }
     CRand g(static_cast<uint32_t>(seed));
-    chunked(Nsel, stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(Nsel, stop)) {
         for (size_t j = lo; j < hi; ++j) {
             const double target = g.uniform() * total;
             const size_t b = bucket(target);
             const auto from = c.begin() + static_cast<std::ptrdiff_t>(guide[b]);
             const auto to = c.begin() + static_cast<std::ptrdiff_t>(guide[b + 1]) + 1;
-            const size_t i = static_cast<size_t>(std::upper_bound(from, to, target) - c.begin());
-            out[j] = static_cast<int32_t>(std::min(i, last));
+            const size_t row = static_cast<size_t>(std::upper_bound(from, to, target) - c.begin());
+            out[j] = static_cast<int32_t>(std::min(row, last));
         }
-    });
+    }
 }
 
 // The roulette over equal weights: the first c[i] = i + 1 above the target
@@ -105,10 +105,10 @@ inline void roulette(const EqualWeights& c, int32_t* out, size_t Nsel, int seed,
     const size_t last = c.n - 1;
     const double total = c.back();
     CRand g(static_cast<uint32_t>(seed));
-    chunked(Nsel, stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(Nsel, stop)) {
         for (size_t j = lo; j < hi; ++j)
             out[j] = static_cast<int32_t>(std::min(static_cast<size_t>(g.uniform() * total), last));
-    });
+    }
 }
 
 // Stochastic universal sampling: one draw u, pointers (u + k) * total / Nsel
@@ -133,25 +133,28 @@ inline void universal(const Cumulative& c, int32_t* out, size_t Nsel, int seed, 
     size_t done = 0, visits = 0;
     for (size_t i = 0; done < Nsel; ++i) {
         stop.at(++visits);
-        if (upto(i) <= done) {  // upto(n - 1) = Nsel > done ends the search
+        size_t to = upto(i);
+        if (to <= done) {  // upto(n - 1) = Nsel > done ends the search
             size_t lo = i, hi = i;
             for (size_t step = 1;; step *= 2) {
                 hi = std::min(n - 1, lo + step);
-                if (upto(hi) > done) break;
+                if ((to = upto(hi)) > done) break;
                 lo = hi;
             }
             while (hi - lo > 1) {
-                const size_t mid = lo + (hi - lo) / 2;
-                (upto(mid) > done ? hi : lo) = mid;
+                const size_t mid = lo + (hi - lo) / 2, t = upto(mid);
+                if (t > done) {
+                    hi = mid;
+                    to = t;
+                } else {
+                    lo = mid;
+                }
             }
             i = hi;
         }
-        const size_t to = upto(i);
-        while (done < to) {  // a row may take many pointers: polled as it fills
-            const size_t end = std::min(to, done + StopCheck::kEvery);
-            std::fill(out + done, out + end, static_cast<int32_t>(i));
-            done = end;
-            if (done < to) stop.poll();
+        for (; done < to; ++done) {  // a row may take many pointers: polled as it fills
+            out[done] = static_cast<int32_t>(i);
+            stop.at(done);
         }
     }
 }
@@ -171,12 +174,12 @@ inline RankSums rank_sums(size_t n, const StopCheck& stop) {
     RankSums c{n, {}, 0.0};
     c.ends.reserve(n / RankSums::kStride);
     double run = 0.0;
-    chunked(n, stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(n, stop)) {
         for (size_t r = lo; r < hi; ++r) {
             run += static_cast<double>(n - r);
             if ((r + 1) % RankSums::kStride == 0) c.ends.push_back(run);
         }
-    });
+    }
     c.total = run;
     return c;
 }
@@ -186,7 +189,7 @@ inline RankSums rank_sums(size_t n, const StopCheck& stop) {
 inline void roulette(const RankSums& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
     const size_t last = c.n - 1;
     CRand g(static_cast<uint32_t>(seed));
-    chunked(Nsel, stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(Nsel, stop)) {
         for (size_t j = lo; j < hi; ++j) {
             const double target = g.uniform() * c.total;
             const size_t b = static_cast<size_t>(std::upper_bound(c.ends.begin(), c.ends.end(), target) - c.ends.begin());
@@ -198,7 +201,7 @@ inline void roulette(const RankSums& c, int32_t* out, size_t Nsel, int seed, con
             }
             out[j] = static_cast<int32_t>(std::min(r, last));
         }
-    });
+    }
 }
 
 // Uniform picks among the first h entries of `from` (the rows themselves
@@ -207,12 +210,12 @@ inline void uniform_picks(const int32_t* from, uint32_t h, int32_t* out, size_t 
                           const StopCheck& stop) {
     CRand g(static_cast<uint32_t>(seed));
     const Divisor d(h);
-    chunked(Nsel, stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(Nsel, stop)) {
         for (size_t j = lo; j < hi; ++j) {
             const uint32_t r = d.mod(static_cast<uint32_t>(g.next()));
             out[j] = from ? from[r] : static_cast<int32_t>(r);
         }
-    });
+    }
 }
 
 // pickamber: roulette wheel over the fitness.
@@ -221,7 +224,7 @@ inline void _pickamber(const double* F, int32_t* out, int Nind, int Nsel, int se
     if (F == nullptr)
         roulette(EqualWeights{n}, out, m, seed, stop);
     else
-        roulette(fitness_weights(F, n, stop), out, m, seed, stop);
+        roulette(fitness_weights(F, n), out, m, seed, stop);
 }
 
 // pickbirch: stochastic universal sampling over the fitness.
@@ -230,7 +233,7 @@ inline void _pickbirch(const double* F, int32_t* out, int Nind, int Nsel, int se
     if (F == nullptr)
         universal(EqualWeights{n}, out, m, seed, stop);
     else
-        universal(fitness_weights(F, n, stop), out, m, seed, stop);
+        universal(fitness_weights(F, n), out, m, seed, stop);
 }
 
 // pickcedar: uniform random rows, fitness ignored.
@@ -261,13 +264,13 @@ inline void _pickfern(const int32_t* order, int32_t* out, int Nind, int Nsel, in
     // Up to 2^24 rows a full table with its guide (fastest); beyond, the
     // sums of every 64th row.
     if (n <= (size_t(1) << 24))
-        roulette(rank_weights(n, stop), out, m, seed, stop);
+        roulette(rank_weights(n), out, m, seed, stop);
     else
         roulette(rank_sums(n, stop), out, m, seed, stop);
     if (order == nullptr) return;
-    chunked(m, stop, [&](size_t lo, size_t hi) {
+    for (const auto [lo, hi] : blocks(m, stop)) {
         for (size_t j = lo; j < hi; ++j) out[j] = order[out[j]];
-    });
+    }
 }
 
 }  // namespace mvx
