@@ -218,22 +218,25 @@ inline void uniform_picks(const int32_t* from, uint32_t h, int32_t* out, size_t 
     }
 }
 
+// pick(c) over the cumulative fitness weights c of F[0..Nind), or over
+// EqualWeights for a null F.
+template <typename Pick>
+inline void over_fitness(const double* F, int Nind, Pick&& pick) {
+    const size_t n = static_cast<size_t>(Nind);
+    if (F == nullptr)
+        pick(EqualWeights{n});
+    else
+        pick(fitness_weights(F, n));
+}
+
 // pickamber: roulette wheel over the fitness.
 inline void _pickamber(const double* F, int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop) {
-    const size_t n = static_cast<size_t>(Nind), m = static_cast<size_t>(Nsel);
-    if (F == nullptr)
-        roulette(EqualWeights{n}, out, m, seed, stop);
-    else
-        roulette(fitness_weights(F, n), out, m, seed, stop);
+    over_fitness(F, Nind, [&](const auto& c) { roulette(c, out, static_cast<size_t>(Nsel), seed, stop); });
 }
 
 // pickbirch: stochastic universal sampling over the fitness.
 inline void _pickbirch(const double* F, int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop) {
-    const size_t n = static_cast<size_t>(Nind), m = static_cast<size_t>(Nsel);
-    if (F == nullptr)
-        universal(EqualWeights{n}, out, m, seed, stop);
-    else
-        universal(fitness_weights(F, n), out, m, seed, stop);
+    over_fitness(F, Nind, [&](const auto& c) { universal(c, out, static_cast<size_t>(Nsel), seed, stop); });
 }
 
 // pickcedar: uniform random rows, fitness ignored.
