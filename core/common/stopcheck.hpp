@@ -17,6 +17,14 @@
 #include <algorithm>
 #include <cstddef>
 
+#if defined(__GNUC__)
+#define MVX_STOP_COLD __attribute__((noinline, cold))
+#define MVX_STOP_UNLIKELY(c) __builtin_expect(static_cast<bool>(c), 0)
+#else
+#define MVX_STOP_COLD
+#define MVX_STOP_UNLIKELY(c) (c)
+#endif
+
 namespace mvx {
 
 // Thrown by a poll whose check asks to stop.
@@ -30,13 +38,14 @@ struct StopCheck {
     bool (*stop)(void* context) = nullptr;
     void* context = nullptr;
 
-    // Poll now: Stopped when the check asks to stop.
-    void poll() const {
+    // Poll now: Stopped when the check asks to stop.  Out of line and cold,
+    // so that the loops around it keep their values in registers.
+    MVX_STOP_COLD void poll() const {
         if (stop != nullptr && stop(context)) throw Stopped();
     }
     // Poll at every kEvery-th step (step 0 excluded): one test of the low bits.
     void at(size_t step) const {
-        if (__builtin_expect((step & (kEvery - 1)) == 0 && step != 0, 0)) poll();
+        if (MVX_STOP_UNLIKELY((step & (kEvery - 1)) == 0 && step != 0)) poll();
     }
 };
 
@@ -46,7 +55,7 @@ class StopMeter {
 public:
     explicit StopMeter(const StopCheck& check) : check_(check) {}
     void add(size_t cost) {
-        if ((since_ += cost) >= StopCheck::kEvery) {
+        if (MVX_STOP_UNLIKELY((since_ += cost) >= StopCheck::kEvery)) {
             since_ = 0;
             check_.poll();
         }
@@ -70,14 +79,14 @@ struct Block {
 
 class Blocks {
 public:
-    Blocks(size_t n, const StopCheck& check) : n_(n), check_(check) {}
+    Blocks(size_t n, const StopCheck& check, size_t len) : n_(n), len_(len > 0 ? len : 1), check_(check) {}
 
     class iterator {
     public:
         iterator(size_t lo, const Blocks& of) : lo_(lo), of_(of) {}
-        Block operator*() const { return Block{lo_, std::min(of_.n_, lo_ + StopCheck::kEvery)}; }
+        Block operator*() const { return Block{lo_, std::min(of_.n_, lo_ + of_.len_)}; }
         iterator& operator++() {
-            lo_ += StopCheck::kEvery;
+            lo_ += of_.len_;
             if (lo_ < of_.n_) of_.check_.poll();
             return *this;
         }
@@ -92,10 +101,14 @@ public:
     iterator end() const { return iterator(n_, *this); }
 
 private:
-    size_t n_;
+    size_t n_, len_;
     StopCheck check_;
 };
 
-inline Blocks blocks(size_t n, const StopCheck& check) { return Blocks(n, check); }
+// Blocks of `len` steps (StopCheck::kEvery by default; for rows of L genes,
+// kEvery / L rows).
+inline Blocks blocks(size_t n, const StopCheck& check, size_t len = StopCheck::kEvery) {
+    return Blocks(n, check, len);
+}
 
 }  // namespace mvx

@@ -119,16 +119,17 @@ inline void mkuniform(T* Chrom, int Nind, int Lind,
         if (N > 0) seeder.at(N - 1);
         return;
     }
-    // a reseeding (Parallel) costs about as much as CRand's 344 seeding steps
-    const size_t row_cost = Parallel != 0 ? L + 344 : L;
-    StopMeter meter(stop);
-    for (size_t i = 0; i < N; ++i) {
-        meter.add(row_cost);
-        CRand& g = seeder.at(i);
-        T* row = Chrom + i * L;
-        for (size_t j = 0; j < L; ++j) {
-            const double x = static_cast<double>(g.next()) * width[j] * CRand::kScale + lbs[j];
-            row[j] = uniform_store<T>(x, uniform_discrete<K>(varTypes, j));
+    // polled every kEvery / L rows; a reseeding (Parallel) costs about as
+    // much as CRand's 344 seeding steps
+    const size_t rows_per_poll = StopCheck::kEvery / (Parallel != 0 ? L + 344 : L);
+    for (const auto [lo, hi] : blocks(N, stop, rows_per_poll)) {
+        for (size_t i = lo; i < hi; ++i) {
+            CRand& g = seeder.at(i);
+            T* row = Chrom + i * L;
+            for (size_t j = 0; j < L; ++j) {
+                const double x = static_cast<double>(g.next()) * width[j] * CRand::kScale + lbs[j];
+                row[j] = uniform_store<T>(x, uniform_discrete<K>(varTypes, j));
+            }
         }
     }
 }
