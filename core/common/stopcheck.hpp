@@ -3,10 +3,10 @@
 //
 // A StopCheck is a function pointer and its context, handed to the kernel by
 // the host (host/stop.hpp makes the one that asks the interpreter for pending
-// signals).  The kernel polls it about every kEvery steps, through at(step)
-// or between the blocks of blocks() (StopMeter where the steps of a loop
-// differ in cost); when the check asks to stop, the poll
-// throws Stopped and the kernel unwinds.  A kernel that takes a stop check
+// signals).  The kernel polls it about every kEvery steps, between the
+// blocks of blocks(), through at(step), or with a StopMeter where the steps
+// of a loop differ in cost; when the check asks to stop, the poll throws
+// Stopped and the kernel unwinds.  A kernel that takes a stop check
 // therefore keeps its scratch memory in RAII owners (std::vector), writes
 // only into buffers that its caller drops on an exception, and catches
 // nothing.  A default StopCheck never stops.
@@ -38,8 +38,8 @@ struct StopCheck {
     bool (*stop)(void* context) = nullptr;
     void* context = nullptr;
 
-    // Poll now: Stopped when the check asks to stop.  Out of line and cold,
-    // so that the loops around it keep their values in registers.
+    // Poll now: Stopped when the check asks to stop.  Out of line and cold:
+    // the rare poll stays off the loop's hot path.
     MVX_STOP_COLD void poll() const {
         if (stop != nullptr && stop(context)) throw Stopped();
     }
