@@ -196,6 +196,7 @@ try:
     while True:  # however fast the machine, the signal finds a call running
         fn(*args)
 except KeyboardInterrupt:
+    np.random.random()  # numpy's generator is free again (its lock released)
     print("KeyboardInterrupt", flush=True)
 """
 
@@ -204,7 +205,8 @@ def interrupted(name, args, after=0.5, answer=5):
     """Calls morvex.core.<name>(*eval(args)) over and over in a child process,
     sends it SIGINT `after` seconds into the calls and returns what it printed
     by then: "KeyboardInterrupt" when the call running then answered within
-    `answer` seconds (the child is killed otherwise)."""
+    `answer` seconds and left numpy's generator usable (the child is killed
+    otherwise)."""
     child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_SCRIPT, name, args], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True, env=child_env())
     try:

@@ -17,6 +17,10 @@ arrays, NaN and infinity, huge zero-stride views, objects whose shape lies),
 in a subprocess: each call returns or raises an ordinary Python exception,
 and a crash fails the row instead of the run.
 
+At the end: faults mended (int32 results, zero genes, int population sizes
+at the 32-bit limit), and LONG_CALLS, calls that legal counts make run for
+seconds to minutes, each of which must answer Ctrl-C.
+
 Options, each False only where the row says why:
     seeded  the function draws one seed from numpy.random.randint
     matrix  a numpy.matrix argument gives the plain array's result
