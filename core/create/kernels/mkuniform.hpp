@@ -136,16 +136,14 @@ inline void mkuniform(T* Chrom, int Nind, int Lind,
 
 // mkmixed: float64 population.
 inline void _mkmixed(double* Chrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
-                     int32_t randDelta, int Parallel,
-                     const StopCheck& stop = StopCheck()) {
+                     int32_t randDelta, int Parallel, const StopCheck& stop = StopCheck()) {
     mkuniform<Uniform::Mixed>(Chrom, Nind, Lind, lbs, ubs, varTypes, randDelta, Parallel, stop);
 }
 
 // mkmixed when no varTypes entry is 0: the int32 population written directly,
 // element for element what the float64 one converted to int32 holds.
 inline void _mkmixed_int(int32_t* Chrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
-                         int32_t randDelta, int Parallel,
-                     const StopCheck& stop = StopCheck()) {
+                         int32_t randDelta, int Parallel, const StopCheck& stop = StopCheck()) {
     mkuniform<Uniform::Mixed>(Chrom, Nind, Lind, lbs, ubs, varTypes, randDelta, Parallel, stop);
 }
 
@@ -157,8 +155,7 @@ inline void _mkwhole(int32_t* Chrom, int Nind, int Lind, double* lbs, double* ub
 
 // mkcont: every column continuous, float64 population.
 inline void _mkcont(double* Chrom, int Nind, int Lind, const double* lbs, const double* ubs, int32_t randDelta,
-                    int Parallel,
-                     const StopCheck& stop = StopCheck()) {
+                    int Parallel, const StopCheck& stop = StopCheck()) {
     mkuniform<Uniform::Cont>(Chrom, Nind, Lind, lbs, ubs, nullptr, randDelta, Parallel, stop);
 }
 
