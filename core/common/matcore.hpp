@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "common/crand.hpp"
 #include "common/stopcheck.hpp"
@@ -278,11 +279,15 @@ inline void swap_int(int* p, int* q) {
 
 // srand(seed), then a forward Fisher-Yates shuffle of idx: n draws, idx[i] <-> idx[i + rand() mod (n - i)].
 inline void shuffle_index(int* idx, int n, int seed, const StopCheck& stop = StopCheck()) {
-    CRand rng(static_cast<uint32_t>(seed));
+    CRand seeded(static_cast<uint32_t>(seed));
     const size_t len = matcore::count(n);
     for (const auto [lo, hi] : blocks(len, stop)) {
+        // a generator of the block's own: one that lived across the poll would
+        // keep its state in memory, not in registers
+        CRand rng = std::move(seeded);
         for (size_t i = lo; i < hi; ++i)
             swap_int(idx + i, idx + i + static_cast<size_t>(rng.below(static_cast<int>(len - i))));
+        seeded = std::move(rng);
     }
 }
 

@@ -43,7 +43,7 @@ static py::object pickbest(py::args args, py::kwargs kw) {
         const Py_ssize_t len = std::min({k, block, n - k});
         std::memcpy(o + k, o, static_cast<size_t>(len) * sizeof *o);
         k += len;
-        stop.poll();
+        if (len == block) stop.poll();
     }
     return std::move(NewChrIx);
 }

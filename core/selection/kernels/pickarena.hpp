@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "common/crand.hpp"
 #include "common/fastmod.hpp"
@@ -32,20 +33,30 @@ struct EqualFitness {
 };
 
 // Nsel tournaments of Tour entrants over F[0..Nind) into out (Nind >= 1).
+// Without Parallel, each block between two polls draws from a generator of
+// its own, moved out of the seeder and back: a generator that lived across
+// the poll (an unknown call) would keep its state in memory, not in
+// registers, and the draws would slow by a fifth.
 template <typename Fit>
-inline void tournaments(const Fit& F, int32_t* out, size_t Nind, size_t Nsel, int Tour, int seed, bool parallel,
+inline void tournaments(Fit F, int32_t* out, size_t Nind, size_t Nsel, int Tour, int seed, bool parallel,
                         const StopCheck& stop) {
     Seeder<> seeder(seed, parallel);
     const Divisor rows(static_cast<uint32_t>(Nind));
+    auto pick = [&](CRand& g, size_t j) {
+        uint32_t w = rows.mod(static_cast<uint32_t>(g.next()));
+        for (int t = 1; t < Tour; ++t) {
+            const uint32_t c = rows.mod(static_cast<uint32_t>(g.next()));
+            if (F[c] > F[w]) w = c;
+        }
+        out[j] = static_cast<int32_t>(w);
+    };
     for (const auto [lo, hi] : blocks(Nsel, stop)) {
-        for (size_t j = lo; j < hi; ++j) {
-            CRand& g = seeder.at(j);
-            uint32_t w = rows.mod(static_cast<uint32_t>(g.next()));
-            for (int t = 1; t < Tour; ++t) {
-                const uint32_t c = rows.mod(static_cast<uint32_t>(g.next()));
-                if (F[c] > F[w]) w = c;
-            }
-            out[j] = static_cast<int32_t>(w);
+        if (parallel) {
+            for (size_t j = lo; j < hi; ++j) pick(seeder.at(j), j);
+        } else {
+            CRand g = std::move(seeder.at(lo));
+            for (size_t j = lo; j < hi; ++j) pick(g, j);
+            seeder.at(lo) = std::move(g);
         }
     }
 }
@@ -60,30 +71,29 @@ inline size_t first_best(const double* F, size_t Nind, const StopCheck& stop) {
     }
     return b;
 }
-inline size_t first_best(const EqualFitness&, size_t, const StopCheck&) { return 0; }
+inline size_t first_best(EqualFitness, size_t, const StopCheck&) { return 0; }
 
 // The elitist step: with one pick, it becomes the best row; otherwise, when
 // the best row is not among the picks, the first of the fittest picks is
 // replaced by it.
 template <typename Fit>
-inline void keep_best(const Fit& F, int32_t* out, size_t Nind, size_t Nsel, const StopCheck& stop) {
+inline void keep_best(Fit F, int32_t* out, size_t Nind, size_t Nsel, const StopCheck& stop) {
     const int32_t b = static_cast<int32_t>(first_best(F, Nind, stop));
     if (Nsel == 1) {
         out[0] = b;
         return;
     }
     size_t p = 0;
-    for (const auto [lo, hi] : blocks(Nsel, stop)) {
-        for (size_t i = lo; i < hi; ++i) {
-            if (out[i] == b) return;
-            if (F[out[i]] > F[out[p]]) p = i;
-        }
+    for (size_t i = 0; i < Nsel; ++i) {  // at(i): blocks with the early return measured slower
+        stop.at(i);
+        if (out[i] == b) return;
+        if (F[out[i]] > F[out[p]]) p = i;
     }
     out[p] = b;
 }
 
 template <typename Fit>
-inline void elitist_tournaments(const Fit& F, int32_t* out, size_t Nind, size_t Nsel, int Tour, int seed,
+inline void elitist_tournaments(Fit F, int32_t* out, size_t Nind, size_t Nsel, int Tour, int seed,
                                 bool parallel, const StopCheck& stop) {
     tournaments(F, out, Nind, Nsel, Tour, seed, parallel, stop);
     keep_best(F, out, Nind, Nsel, stop);

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "common/crand.hpp"
@@ -78,16 +79,14 @@ inline void roulette(const std::vector<double>& c, int32_t* out, size_t Nsel, in
     const size_t n = c.size(), last = n - 1;
     const double total = c.back(), per = static_cast<double>(n) / total;
     auto bucket = [&](double x) { return std::min(last, static_cast<size_t>(x * per)); };
-    std::vector<size_t> guide(n + 1);
-    size_t i = 0;
-    for (const auto [lo, hi] : blocks(n + 1, stop)) {
-        for (size_t b = lo; b < hi; ++b) {
-            while (i < last && bucket(c[i]) < b) ++i;
-            guide[b] = i;
-        }
+    std::vector<size_t> guide(n + 1);  // over the table's rows: not polled, like the table
+    for (size_t b = 0, i = 0; b <= n; ++b) {
+        while (i < last && bucket(c[i]) < b) ++i;
+        guide[b] = i;
     }
-    CRand g(static_cast<uint32_t>(seed));
+    CRand seeded(static_cast<uint32_t>(seed));
     for (const auto [lo, hi] : blocks(Nsel, stop)) {
+        CRand g = std::move(seeded);  // a generator of the block's own (see tournaments)
         for (size_t j = lo; j < hi; ++j) {
             const double target = g.uniform() * total;
             const size_t b = bucket(target);
@@ -96,6 +95,7 @@ inline void roulette(const std::vector<double>& c, int32_t* out, size_t Nsel, in
             const size_t row = static_cast<size_t>(std::upper_bound(from, to, target) - c.begin());
             out[j] = static_cast<int32_t>(std::min(row, last));
         }
+        seeded = std::move(g);
     }
 }
 
@@ -104,10 +104,12 @@ inline void roulette(const std::vector<double>& c, int32_t* out, size_t Nsel, in
 inline void roulette(const EqualWeights& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
     const size_t last = c.n - 1;
     const double total = c.back();
-    CRand g(static_cast<uint32_t>(seed));
+    CRand seeded(static_cast<uint32_t>(seed));
     for (const auto [lo, hi] : blocks(Nsel, stop)) {
+        CRand g = std::move(seeded);  // a generator of the block's own (see tournaments)
         for (size_t j = lo; j < hi; ++j)
             out[j] = static_cast<int32_t>(std::min(static_cast<size_t>(g.uniform() * total), last));
+        seeded = std::move(g);
     }
 }
 
@@ -152,10 +154,12 @@ inline void universal(const Cumulative& c, int32_t* out, size_t Nsel, int seed, 
             }
             i = hi;
         }
-        for (; done < to; ++done) {  // a row may take many pointers: polled as it fills
-            out[done] = static_cast<int32_t>(i);
-            stop.at(done);
+        while (to - done > StopCheck::kEvery) {  // a row may take many pointers: polled as it fills
+            std::fill(out + done, out + done + StopCheck::kEvery, static_cast<int32_t>(i));
+            done += StopCheck::kEvery;
+            stop.poll();
         }
+        for (; done < to; ++done) out[done] = static_cast<int32_t>(i);
     }
 }
 
@@ -188,8 +192,9 @@ inline RankSums rank_sums(size_t n, const StopCheck& stop) {
 // target holds upper_bound's row, found by making the block's sums again.
 inline void roulette(const RankSums& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
     const size_t last = c.n - 1;
-    CRand g(static_cast<uint32_t>(seed));
+    CRand seeded(static_cast<uint32_t>(seed));
     for (const auto [lo, hi] : blocks(Nsel, stop)) {
+        CRand g = std::move(seeded);  // a generator of the block's own (see tournaments)
         for (size_t j = lo; j < hi; ++j) {
             const double target = g.uniform() * c.total;
             const size_t b = static_cast<size_t>(std::upper_bound(c.ends.begin(), c.ends.end(), target) - c.ends.begin());
@@ -201,6 +206,7 @@ inline void roulette(const RankSums& c, int32_t* out, size_t Nsel, int seed, con
             }
             out[j] = static_cast<int32_t>(std::min(r, last));
         }
+        seeded = std::move(g);
     }
 }
 
@@ -208,13 +214,15 @@ inline void roulette(const RankSums& c, int32_t* out, size_t Nsel, int seed, con
 // when `from` is null): out[j] = from[rand() mod h].
 inline void uniform_picks(const int32_t* from, uint32_t h, int32_t* out, size_t Nsel, int seed,
                           const StopCheck& stop) {
-    CRand g(static_cast<uint32_t>(seed));
+    CRand seeded(static_cast<uint32_t>(seed));
     const Divisor d(h);
     for (const auto [lo, hi] : blocks(Nsel, stop)) {
+        CRand g = std::move(seeded);  // a generator of the block's own (see tournaments)
         for (size_t j = lo; j < hi; ++j) {
             const uint32_t r = d.mod(static_cast<uint32_t>(g.next()));
             out[j] = from ? from[r] : static_cast<int32_t>(r);
         }
+        seeded = std::move(g);
     }
 }
 
