@@ -13,6 +13,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "migrate : function - 种群迁移(Migration between subpopulations)\n"
     "\n"
@@ -62,6 +63,7 @@ static const char* const kDoc =
     "                  迁入的个体在前。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 #define MVX_MIGRATE_ERR(TEXT) "error in migrate: " TEXT
 
