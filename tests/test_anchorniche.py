@@ -158,6 +158,19 @@ def test_matches_the_model_and_selects_need_num(seed, M, N):
     assert np.all(got[lv < cri])
 
 
+@pytest.mark.parametrize("M", [12, 40, 150])
+@pytest.mark.parametrize("seed", [1, 2])
+def test_many_objectives_match_the_model(M, seed):
+    # More objectives than candidates: each candidate is the extreme point of
+    # several axes, and ties between equal entries keep the first row.
+    rng = np.random.default_rng(seed)
+    F = np.round(rng.random((9, M)) * 3, 1)
+    F[4] = F[2]
+    lv = np.array([1, 1, 2, 1, 2, 2, 3, 2, 2.0])
+    R = rng.random((5, M))
+    np.testing.assert_array_equal(anchorniche(F, lv, 2, 6, R), model(F, lv, 2, 6, R))
+
+
 def test_niche_choice_cases():
     assert niche_choice(2, 0, 3, 2, [1, 1, 0], [0.5, 0.2, 0.9]) == [0, 1, 1]
     assert niche_choice(1, 1, 2, 2, [0, 0, 0], [0.0, 0.9, 0.1]) == [1, 0]
