@@ -55,6 +55,9 @@ GENE_ID = A([1, 1, 2, 3])
 PERMS = A([[1, 2, 3, 4, 5], [5, 4, 3, 2, 1], [2, 4, 1, 5, 3], [3, 1, 5, 2, 4]], dtype=np.int32)
 OBJ_V = A([[1.0, 4.0], [2.0, 2.5], [3.5, 1.0], [0.5, 5.0]])
 CV = A([[0.0], [1.5], [-1.0], [0.2]])
+# numpy sums 8 or more numbers in an order that follows the memory layout
+OBJ_3 = A([[1.0, 4.0, 0.3], [2.0, 2.5, 1.7], [3.5, 1.0, 2.2], [0.5, 5.0, 0.9], [1.5, 3.0, 2.6], [2.5, 2.0, 0.4],
+           [4.0, 0.5, 1.1], [3.0, 1.5, 3.3], [0.7, 4.5, 1.9]])
 FIELD_RI = A([[0.0, 0.0, 1.0, 2.0], [10.0, 10.0, 9.0, 8.0], [0.0, 1.0, 0.0, 1.0]])
 FITN_V = A([[1.0], [3.0], [2.0], [0.5], [2.5]])
 OBJ_1 = OBJ_V[:, :1].copy()
@@ -130,6 +133,7 @@ ROWS = [
     Row("weighpen", (OBJ_V, A([[0.2, 0.8], [0.5, 0.5], [0.9, 0.1], [1.0, 0.0]]), None, CV), False),
     # a matrix ObjV: numpy.matrix's * is the matrix product
     Row("weighauto", (OBJ_V, CV, A([1, -1])), False, matrix=False),
+    Row("weighauto", (OBJ_3, None, A([1, -1, 1])), False, matrix=False),
     # draws every point of the trace; a matrix trace is a single row to matplotlib
     Row("logchart", (OBJ_V, [["a"], ["b"]], [["A"], ["B"]], CHARTS), False, matrix=False, huge=False),
 ]
