@@ -129,3 +129,11 @@ def numpy_draws(call):
         if np.random.get_state()[2] == after:
             return n, out
     raise AssertionError("more than two draws")
+
+
+def unaligned(a):
+    """A copy of `a` one byte past an aligned address (C-contiguous, writeable)."""
+    buf = np.zeros(a.nbytes + 1, np.uint8)
+    u = buf[1:].view(a.dtype).reshape(a.shape)
+    u[...] = a
+    return u

@@ -12,6 +12,8 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
+from models import unaligned
+
 import morvex.core.anchorniche as mod
 from morvex.core.anchorniche import anchorniche, cos_simularity
 
@@ -207,6 +209,12 @@ def test_a_candidate_on_its_reference_line_has_distance_zero(monkeypatch):
     # row 1's cosine came out just above 1: 1 - cos^2 < 0 is taken as 0
     _with_cosines(monkeypatch, [[0.5], [1.0000000000000002]])
     assert anchorniche(F, lv, 1, 1, np.array([[0.0, 1.0]])).tolist() == [False, True, False]
+
+
+def test_an_unaligned_cosine_result_gives_the_same_choice(monkeypatch):
+    real = mod.cos_simularity
+    monkeypatch.setattr(mod, "cos_simularity", lambda A, B, P: unaligned(real(A, B, P)))
+    np.testing.assert_array_equal(anchorniche(OBJV, LEVELS, 2, 4, REF), EXPECTED)
 
 
 def _readonly():

@@ -39,7 +39,7 @@ from collections import namedtuple
 import numpy as np
 import pytest
 
-from models import glibc_only, libc, seed_of
+from models import glibc_only, libc, seed_of, unaligned
 
 import morvex
 
@@ -144,13 +144,6 @@ def function(name):
 
 
 # -------------------------------------------------------- array variants --
-
-def unaligned(a):
-    buf = np.zeros(a.nbytes + 1, np.uint8)
-    u = buf[1:].view(a.dtype).reshape(a.shape)
-    u[...] = a
-    return u
-
 
 def read_only(a):
     a = a.copy()

@@ -82,13 +82,14 @@ static py::object lookup(const py::dict& ns, const char* name) {
     return mvx::module_global(builtins, name);
 }
 
-// A C-contiguous float64 numpy matrix of two dimensions, else ValueError.
+// A C-contiguous float64 numpy matrix of two dimensions, else ValueError; an
+// unaligned one is read from an aligned copy.
 static py::array_t<double> matrix(const py::object& o, const char* what) {
     if (!py::isinstance<py::array>(o)) mvx::raisef(PyExc_TypeError, "error in anchorguide: %s must be a Numpy ndarray.", what);
     auto a = py::reinterpret_borrow<py::array>(o);
     if (a.ndim() != 2 || !a.dtype().equal(py::dtype::of<double>()) || !(a.flags() & py::array::c_style))
         mvx::raisef(PyExc_ValueError, "error in anchorguide: %s must be a 2-D C-contiguous float64 Numpy ndarray.", what);
-    return py::reinterpret_borrow<py::array_t<double>>(o);
+    return py::reinterpret_borrow<py::array_t<double>>(mvx::c_contiguous(o));
 }
 
 // Gamma: computed from the reference vectors (the angle of each to its
@@ -169,6 +170,7 @@ static Cosines cosines(const py::dict& ns, const py::array_t<double>& ObjV, cons
     if (!c.transNorm.dtype().equal(py::dtype::of<double>()) || !(c.transNorm.flags() & py::array::c_style) ||
         c.transNorm.size() < N)
         raise(PyExc_ValueError, "error in anchorguide: transNorm must be C-contiguous float64 with one entry per individual.");
+    c.transNorm = py::reinterpret_borrow<py::array>(c_contiguous(c.transNorm));
     return c;
 }
 
@@ -183,7 +185,8 @@ static py::array_t<bool> survivors(const Cosines& c, const std::vector<double>& 
     const int Kc = to_c_int(K);
     std::vector<int> nearestRef(static_cast<size_t>(N));
     m_argmin_axis(c.cosDist.data(), N, Kc, 1, nearestRef.data(), mode);
-    const double* g = static_cast<const double*>(gamma.data());
+    const py::array aligned = py::reinterpret_borrow<py::array>(c_contiguous(gamma));  // the caller's, read
+    const double* g = static_cast<const double*>(aligned.data());
     std::vector<double> anglePenalty(static_cast<size_t>(gamma.shape(0)));
     for (size_t k = 0; k < anglePenalty.size(); ++k) anglePenalty[k] = static_cast<double>(P_theta) / g[k];
     // usedRefs: the distinct references, ascending; groupIdx: each individual's position in it.

@@ -145,6 +145,7 @@ static Association associate(const py::dict& ns, const py::array_t<double>& cand
         raise(PyExc_ValueError,
               "error in anchorniche: cos_simularity must return a writeable C-contiguous float64 matrix of one row "
               "per candidate and one column per reference point.");
+    cm = py::reinterpret_borrow<py::array>(c_contiguous(cm));  // an unaligned result: an aligned copy
     double* cosv = static_cast<double*>(cm.mutable_data());
     do_one_minus_cos_square(cosv, NC, NR, mode);
     std::vector<int> assoc(static_cast<size_t>(NC));
