@@ -1,11 +1,7 @@
 """mksimplex: uniform points on the unit simplex; comb: binomials as floats."""
-import contextlib
 import math
 import os
-import signal
-import subprocess
 import sys
-import time
 import types
 from itertools import combinations
 
@@ -13,7 +9,8 @@ import numpy as np
 import pytest
 from hypothesis import given, settings, strategies as st
 
-import morvex
+from models import interrupted, run_python
+
 import morvex.core.mksimplex as M
 from morvex.core.mksimplex import comb, mksimplex
 
@@ -209,24 +206,12 @@ except MemoryError:
 """
 
 
-@contextlib.contextmanager
-def running(script):
-    env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(morvex.__file__)))
-    with subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                          env=env) as p:
-        try:
-            yield p
-        finally:
-            p.kill()
-
-
 @pytest.mark.skipif(not hasattr(os, "sysconf"), reason="needs the machine's memory size")
 def test_two_dimensions_beyond_memory_answer_at_once():
     # The search once counted up to the memory bound one division at a time:
     # seconds, growing with the machine's memory, deaf to Ctrl-C.
-    with running(BEYOND_RAM_SCRIPT) as p:
-        out, err = p.communicate(timeout=5)
-    assert out.strip() == "MemoryError", err
+    r = run_python("-c", BEYOND_RAM_SCRIPT, timeout=5)
+    assert r.stdout.strip() == "MemoryError", r.stderr
 
 
 WALK_SCRIPT = f"""
@@ -244,11 +229,7 @@ def test_a_long_search_answers_ctrl_c():
     # exact and are walked: up to the memory bound, seconds on a large machine.
     if eval(RAM) < 16 << 30:
         pytest.skip("the walk is short on this machine")
-    with running(WALK_SCRIPT) as p:
-        assert p.stdout.readline().strip() == "start"
-        time.sleep(0.5)
-        p.send_signal(signal.SIGINT)
-        _, err = p.communicate(timeout=5)
+    err = interrupted(WALK_SCRIPT)
     assert "KeyboardInterrupt" in err, err
 
 
