@@ -11,11 +11,13 @@ The call must succeed.  Each of its numpy array arguments (one or more
 dimensions) is then passed, one at a time, non-contiguous, Fortran-ordered,
 unaligned, read-only, byte-swapped, as a masked array and (2-D) as
 numpy.matrix: the result must equal the plain call's under the same seeds,
-and the caller's arrays must come back unchanged.  Every argument is also
-replaced, one at a time, by hostile values (wrong element types, 0-d and 3-D
-arrays, NaN and infinity, huge zero-stride views, objects whose shape lies),
-in a subprocess: each call returns or raises an ordinary Python exception,
-and a crash fails the row instead of the run.
+and the caller's arrays must come back unchanged.  (On x86 an unaligned
+buffer read in place gives the same values: only a build with the alignment
+sanitizer, on which .ci/run also runs this table, tells it apart.)  Every
+argument is also replaced, one at a time, by hostile values (wrong element
+types, 0-d and 3-D arrays, NaN and infinity, huge zero-stride views, objects
+whose shape lies), in a subprocess: each call returns or raises an ordinary
+Python exception, and a crash fails the row instead of the run.
 
 Options, each False only where the row says why:
     seeded  the function draws one seed from numpy.random.randint
