@@ -297,6 +297,5 @@ PYBIND11_MODULE(mksimplex, m) {
         auto a = mvx::bind("comb", args, kw, {mvx::req("n"), mvx::req("m")});
         return comb(ns, a[0], a[1]);
     });
-    mvx::def(
-        m, "mksimplex", [ns](py::args args, py::kwargs kw) { return mksimplex(ns, args, kw); }, kDoc);
+    mvx::def(m, "mksimplex", &mksimplex, kDoc);
 }
