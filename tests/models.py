@@ -6,9 +6,10 @@ be checked value for value.  Here: the C generator and its uniform draw, the
 seed a call takes from numpy (and the randint call that draws it), the
 seeding rule of the Parallel flag, the pair loop and the parent draw of the
 crossover operators, their exchangeable units, the population they are tested
-on and the check of a crossover against its model; the child-process runner
-and the Ctrl-C of a child; arguments whose shape attribute lies; the unaligned
-form of an array.  Test files import these from here, never from one another.
+on and the check of a crossover against its model; the child-process runners
+(one that interrupts its child); arguments whose shape attribute lies; the
+unaligned form of an array.  Test files import these from here, never from
+one another.
 """
 import ctypes
 import os
@@ -169,7 +170,8 @@ def numpy_draws(call):
 
 def child_env(path=()):
     """The environment of a child process: morvex imported from where this
-    process imports it (the folders in `path` first), charts drawn headless."""
+    process imports it (the folders in `path` come first on PYTHONPATH),
+    charts drawn headless."""
     import morvex
 
     env = dict(os.environ, MPLBACKEND="Agg")
@@ -179,26 +181,49 @@ def child_env(path=()):
 
 def run_python(*argv, timeout=60, path=()):
     """`python *argv` in a child process, so that a crash or a hang fails the
-    calling test instead of the run (environment: child_env).  Returns the
-    CompletedProcess, output as text."""
+    calling test instead of the run.  Returns the CompletedProcess, output as
+    text."""
     return subprocess.run([sys.executable, *argv], capture_output=True, text=True, env=child_env(path),
                           timeout=timeout)
 
 
-def interrupted(script, wait=0.5, timeout=5):
-    """`python -c script` in a child process, sent SIGINT (Ctrl-C) `wait`
-    seconds after it printed its first line; its stderr once it has ended,
-    which it must within `timeout` seconds of the signal (else TimeoutExpired,
-    and the child is killed)."""
-    with subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                          env=child_env()) as p:
-        try:
-            p.stdout.readline()
-            time.sleep(wait)
-            p.send_signal(signal.SIGINT)
-            return p.communicate(timeout=timeout)[1]
-        finally:
-            p.kill()
+INTERRUPTED_SCRIPT = r"""
+import importlib, sys
+import numpy as np
+exec(sys.argv[3])  # the child's setup
+name, args = sys.argv[1], eval(sys.argv[2])
+fn = getattr(importlib.import_module("morvex.core." + name), name)
+print("ready", flush=True)
+try:
+    while True:  # however fast the machine, the signal finds a call running
+        fn(*args)
+except KeyboardInterrupt:
+    np.random.random()  # numpy's generator is free again (its lock released)
+    print("KeyboardInterrupt", flush=True)
+"""
+
+
+def interrupted(name, args, after=0.5, answer=5, setup=""):
+    """Calls morvex.core.<name>(*eval(args)) over and over in a child process
+    (after running the statements `setup` there), sends it SIGINT `after`
+    seconds into the calls and returns what it printed by then:
+    "KeyboardInterrupt" when the call running then answered within `answer`
+    seconds and left numpy's generator usable (the child is killed
+    otherwise)."""
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_SCRIPT, name, args, setup], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=child_env())
+    try:
+        assert child.stdout.readline() == "ready\n", child.stderr.read()
+        time.sleep(after)
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=answer)
+        return out + err
+    except subprocess.TimeoutExpired:
+        return "no answer"
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.communicate()
 
 
 # ------------------------------------------------------- lying arguments --

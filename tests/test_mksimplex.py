@@ -214,23 +214,15 @@ def test_two_dimensions_beyond_memory_answer_at_once():
     assert r.stdout.strip() == "MemoryError", r.stderr
 
 
-WALK_SCRIPT = f"""
-import os, resource
-resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))  # the point set is never made
-from morvex.core.mksimplex import mksimplex
-print("start", flush=True)
-mksimplex(2, int({RAM} / 16) - 1000)
-"""
-
-
 @pytest.mark.skipif(not hasattr(os, "sysconf") or sys.platform != "linux", reason="Linux memory limits")
 def test_a_long_search_answers_ctrl_c():
     # Past 2^26 divisions in two dimensions the double steps are no longer
     # exact and are walked: up to the memory bound, seconds on a large machine.
     if eval(RAM) < 16 << 30:
         pytest.skip("the walk is short on this machine")
-    err = interrupted(WALK_SCRIPT)
-    assert "KeyboardInterrupt" in err, err
+    no_point_set = "import os, resource; resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))"
+    assert interrupted("mksimplex", f"(2, int({RAM} / 16) - 1000)", setup=no_point_set).splitlines() == [
+        "KeyboardInterrupt"]
 
 
 def test_binding():

@@ -1,9 +1,10 @@
 // mkbits: a random binary population, drawn from numpy's global generator.
-#include "create/numpyctx.hpp"
+#include "host/numpyctx.hpp"
 #include "host/host.hpp"
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "mkbits : function - (Create Binary Points)创建一个二进制种群染色体矩阵\n"
     "\n"
@@ -23,6 +24,7 @@ static const char* const kDoc =
     "              元素全为0或1。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 // numpy.random.randint(2, size=(rows, cols)) of the legacy global generator
 // in numpy's default 64-bit integer type, drawn here: that routine takes one
@@ -36,7 +38,10 @@ static py::object draw_bits(const mvx::NumpyBitGen& g, Py_ssize_t rows, Py_ssize
     const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
     mvx::NumpyBitGenC* c = g.c;
     mvx::Entered held(g.lock, "mkbits");
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<int64_t>(c->next_uint32(c->state) & 1u);
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    for (const auto [lo, hi] : mvx::blocks(n, stop)) {
+        for (size_t i = lo; i < hi; ++i) out[i] = static_cast<int64_t>(c->next_uint32(c->state) & 1u);
+    }
     return std::move(Chrom);
 }
 

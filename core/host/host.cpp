@@ -264,12 +264,14 @@ py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name
 }
 
 void def(py::module_& m, const char* name, Entry fn, const char* doc) {
+    stop_translator();
     py::options options;
     options.disable_function_signatures();
     m.def(name, fn, doc);
 }
 
 void def(py::module_& m, const char* name, NsEntry fn, const char* doc) {
+    stop_translator();
     py::options options;
     options.disable_function_signatures();
     py::dict ns = m.attr("__dict__");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/int32.hpp"
+#include "host/stop.hpp"
 #include "host/version.hpp"
 
 namespace mvx {
@@ -178,7 +179,8 @@ inline T* data(py::array_t<T>& a) {
 py::object module_global(const py::dict& ns, const char* name);
 
 // Every module: numpy imported, signatures off so that __doc__ is exactly
-// the help text.  The public function of a module is one of the two forms
+// the help text, a kernel stopped by Ctrl-C raising KeyboardInterrupt
+// (stop_translator).  The public function of a module is one of the two forms
 // below (the second is handed the module's namespace, for the names it looks
 // up at the moment of use); the extra functions of a few modules take their
 // own parameters.
@@ -188,6 +190,7 @@ void def(py::module_& m, const char* name, Entry fn, const char* doc);
 void def(py::module_& m, const char* name, NsEntry fn, const char* doc);
 template <typename F>
 inline void def(py::module_& m, const char* name, F&& fn, const char* doc) {
+    stop_translator();
     py::options options;
     options.disable_function_signatures();
     m.def(name, std::forward<F>(fn), doc);

@@ -17,6 +17,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "mksimplex : function -(Create Uniform Points) 生成单位超平面上均匀分布的点集\n"
     "\n"
@@ -45,6 +46,7 @@ static const char* const kDoc =
     "        1998, 8(3): 631-657.\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 // The floor every coordinate of the point set is lifted to.
 static constexpr double kFloor = 1e-6;
@@ -160,7 +162,7 @@ static long long division_search(const py::dict& ns, long long Dim, long long s,
     if (limit > 0.0 && LHS <= rhs && rhs >= limit * step) too_large();
     for (unsigned long long n = 1; LHS <= rhs; ++n) {
         if (limit > 0.0 && LHS > limit) too_large();
-        if (n % (1u << 22) == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+        mvx::check_signals_at(n);
         ++H;
         LHS = LHS * static_cast<double>(H + Dim - 1) / static_cast<double>(H);
     }
@@ -279,9 +281,11 @@ static py::object mksimplex(const py::dict& ns, const py::args& args, const py::
         }
     }
     double* p = mvx::data(Point);
-    mvx::simplex::lattice(static_cast<size_t>(H1), d, coordinates(H1, d, false).data(), p, rows1);
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    mvx::simplex::lattice(static_cast<size_t>(H1), d, coordinates(H1, d, false).data(), p, rows1, stop);
     if (rows2 > 0)
-        mvx::simplex::lattice(static_cast<size_t>(H2), d, coordinates(H2, d, true).data(), p + rows1 * d, rows2);
+        mvx::simplex::lattice(static_cast<size_t>(H2), d, coordinates(H2, d, true).data(), p + rows1 * d, rows2,
+                              stop);
     return py::make_tuple(Point, rows1 + rows2);
 }
 
