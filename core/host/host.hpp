@@ -53,11 +53,38 @@ inline Param opt(const char* name, bool v) { return Param{name, py::bool_(v)}; }
 inline Param opt(const char* name, double v) { return Param{name, py::float_(v)}; }
 inline Param opt(const char* name, int v) { return Param{name, py::int_(v)}; }
 
+namespace detail {
+// While def() reads a function's parameters, the text its bind() call leaves
+// here; bind() then throws SignatureRead instead of binding.
+inline std::string*& signature_sink() {
+    static std::string* sink = nullptr;
+    return sink;
+}
+struct SignatureRead {};
+
+// "(A, B, metric='euclidean', Parallel=False)": the names, each default as
+// its repr.
+inline std::string text_signature(std::initializer_list<Param> params) {
+    std::string s = "(";
+    for (const Param& p : params) {
+        if (s.size() > 1) s += ", ";
+        s += p.name;
+        if (p.dflt) s += "=" + std::string(py::repr(p.dflt));
+    }
+    return s + ")";
+}
+}  // namespace detail
+
 // Binds positional and keyword arguments to the parameters by name and fills
 // the defaults; required parameters come first.  Faults raise TypeError with
-// the interpreter's texts.  Nothing else is checked or converted.
+// the interpreter's texts.  Nothing else is checked or converted.  The same
+// list is the function's signature (see def).
 inline std::vector<py::object> bind(const char* fn, const py::args& args, const py::kwargs& kw,
                                     std::initializer_list<Param> params) {
+    if (std::string* sink = detail::signature_sink()) {
+        *sink = detail::text_signature(params);
+        throw detail::SignatureRead{};
+    }
     const std::vector<Param> ps(params);
     const Py_ssize_t n = static_cast<Py_ssize_t>(ps.size());
     Py_ssize_t nreq = 0;
@@ -288,13 +315,34 @@ inline py::object module_global(const py::dict& ns, const char* name) {
     return py::reinterpret_borrow<py::object>(f);
 }
 
-// Every module: numpy imported, signatures off so that __doc__ is exactly
-// the help text.
+// A public function of a module.  __doc__ is exactly the help text `doc`,
+// and __text_signature__ (what help() and inspect.signature show) is the
+// parameter list of the function's bind() call: def() calls the function
+// once, without arguments, while bind() hands that list over instead of
+// binding.  So binding is a public function's first step, and a function
+// that does not bind through bind() fails its module's import.  The
+// interpreter reads a first docstring line "name(...)\n--\n\n" as the text
+// signature and strips it from __doc__; pybind11's own signature lines are
+// off.
 template <typename F>
 inline void def(py::module_& m, const char* name, F&& fn, const char* doc) {
+    std::string sig;
+    struct Reading {
+        explicit Reading(std::string* s) { detail::signature_sink() = s; }
+        ~Reading() { detail::signature_sink() = nullptr; }
+    };
+    try {
+        Reading reading(&sig);
+        fn(py::args(), py::kwargs());
+    } catch (const detail::SignatureRead&) {
+    } catch (...) {
+        sig.clear();
+    }
+    if (sig.empty()) raisef(PyExc_ImportError, "%s does not bind its arguments with mvx::bind", name);
+    const std::string text = std::string(name) + sig + "\n--\n\n" + doc;
     py::options options;
     options.disable_function_signatures();
-    m.def(name, std::forward<F>(fn), doc);
+    m.def(name, std::forward<F>(fn), text.c_str());
 }
 
 // ------------------------------------------------------ to_c_int_number --

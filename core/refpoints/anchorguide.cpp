@@ -52,8 +52,10 @@ static const char* const kDoc =
 
 static const char* const kPairDoc = "cos_pairmetric: 计算余弦距离, 同时返回A的范数, 以免后续重复计算。";
 
-static py::object cos_pairmetric(py::object A, py::object B, py::object Parallel) {
+static py::object cos_pairmetric(py::args args, py::kwargs kw) {
     using namespace mvx::cosine;
+    auto v = mvx::bind("cos_pairmetric", args, kw, {mvx::req("A"), mvx::req("B"), mvx::req("Parallel")});
+    const py::object &A = v[0], &B = v[1], &Parallel = v[2];
     const py::array a = working(A, "A"), b = working(B, "B");
     const Dims da = dims(a), db = dims(b);
     py::array_t<double> A_norm;
@@ -64,8 +66,11 @@ static py::object cos_pairmetric(py::object A, py::object B, py::object Parallel
     return py::make_tuple(C, A_norm);
 }
 
-static py::object cos_self(py::object A, py::object Parallel) {
+static py::object cos_self(py::args args, py::kwargs kw) {
     using namespace mvx::cosine;
+    auto v = mvx::bind("cos_simularity_self_and_modify_the_eye_elements", args, kw,
+                       {mvx::req("A"), mvx::req("Parallel")});
+    const py::object &A = v[0], &Parallel = v[1];
     const py::array a = working(A, "A");
     const Dims da = dims(a);
     auto A_unit = unit_rows(a, da, Parallel);

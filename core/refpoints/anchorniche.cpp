@@ -52,8 +52,10 @@ static const char* const kDoc =
 
 static const char* const kCosDoc = "cos_simularity: 计算两个矩阵各行向量之间的余弦相似度。";
 
-static py::object cos_simularity(py::object A, py::object B, py::object Parallel) {
+static py::object cos_simularity(py::args args, py::kwargs kw) {
     using namespace mvx::cosine;
+    auto v = mvx::bind("cos_simularity", args, kw, {mvx::req("A"), mvx::req("B"), mvx::req("Parallel")});
+    const py::object &A = v[0], &B = v[1], &Parallel = v[2];
     const py::array a = working(A, "A"), b = working(B, "B");
     const Dims da = dims(a), db = dims(b);
     return dot_t(unit_rows(a, da, Parallel), unit_rows(b, db, Parallel));

@@ -263,12 +263,13 @@ PYBIND11_MODULE(mksimplex, m) {
     m.attr("combinations") = py::module_::import("itertools").attr("combinations");
     m.attr("math") = py::module_::import("math");
     py::dict ns = m.attr("__dict__");
-    py::options options;
-    options.disable_function_signatures();
-    m.def("comb", [ns](py::args args, py::kwargs kw) {
-        auto a = mvx::bind("comb", args, kw, {mvx::req("n"), mvx::req("m")});
-        return comb(ns, a[0], a[1]);
-    });
+    mvx::def(
+        m, "comb",
+        [ns](py::args args, py::kwargs kw) {
+            auto a = mvx::bind("comb", args, kw, {mvx::req("n"), mvx::req("m")});
+            return comb(ns, a[0], a[1]);
+        },
+        "");
     mvx::def(
         m, "mksimplex", [ns](py::args args, py::kwargs kw) { return mksimplex(ns, args, kw); }, kDoc);
 }
