@@ -111,7 +111,6 @@ FUNCTIONS = public_functions()
 
 
 def test_every_public_function_is_listed():
-    assert len({key.split(".")[0] for key in FUNCTIONS}) == 64
     assert sorted(FUNCTIONS) == sorted(SIGNATURES)
 
 

@@ -57,7 +57,7 @@ namespace detail {
 // While def() reads a function's parameters, the text its bind() call leaves
 // here; bind() then throws SignatureRead instead of binding.
 inline std::string*& signature_sink() {
-    static std::string* sink = nullptr;
+    thread_local std::string* sink = nullptr;
     return sink;
 }
 struct SignatureRead {};
