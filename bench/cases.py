@@ -1,6 +1,11 @@
 """The benchmark cases: each operator with its peers and its baseline."""
+import atexit
+import functools
 import importlib
 import math
+import os
+import shutil
+import tempfile
 from dataclasses import dataclass, field
 from typing import Callable, Dict, Optional
 
@@ -89,7 +94,27 @@ def creation_cases(size):
     add("mkperm", f5 and (lambda: f5(N, field_perm)), {
         "pymoo PermutationRandomSampling": rnd and (
             lambda: rnd.PermutationRandomSampling()._do(prob, N, random_state=rs))})
+    f6 = _op("mkpop")
+    add("mkpop", f6 and (lambda: f6("RI", N, field_mixed)), {
+        "pymoo FloatRandomSampling": rnd and (lambda: rnd.FloatRandomSampling()._do(prob, N, random_state=rs))})
     return out
+
+
+def descriptor_cases(size):
+    """A real-and-integer descriptor of L variables (half of them discrete, some
+    borders excluded) beside the bounds container of a pymoo problem; the
+    baseline stacks ranges and types."""
+    _, L = SIZES[size]
+    var_types = np.arange(L) % 2
+    ranges = np.vstack([np.zeros(L), np.full(L, 10.5)])
+    borders = np.vstack([np.arange(L) % 3 != 0, np.ones(L)]).astype(int)
+    core = _peer("pymoo.core.problem")
+    peers = {}
+    if core is not None:
+        peers["pymoo Problem(xl, xu, vtype)"] = lambda: core.Problem(n_var=L, xl=ranges[0], xu=ranges[1], vtype=float)
+    f = _op("mkdesc")
+    return [Case("mkdesc", size, f and (lambda: f("RI", var_types, ranges, borders)), peers,
+                 lambda: np.vstack([ranges, var_types]))]
 
 
 def _field_d(nvar, bits):
@@ -113,12 +138,37 @@ def decode_cases(size):
         codes = Chrom.reshape(N, nvar, bits) @ weights
         return -5.0 + codes * scale
 
+    def numpy_whole():
+        codes = Chrom.reshape(N, nvar, bits) @ weights.astype(np.int64)
+        return (codes * 10 // (2**bits - 1) - 5).astype(np.int32)
+
     out = []
-    for name in ("decfloat", "decmix"):
+    for name, numpy_fn in (("decfloat", numpy_decode), ("decmix", numpy_decode), ("decwhole", numpy_whole)):
         f = _op(name)
-        out.append(Case(name, size, f and (lambda f=f: f(Chrom, FieldD)), {"numpy vectorised": numpy_decode},
+        out.append(Case(name, size, f and (lambda f=f: f(Chrom, FieldD)), {"numpy vectorised": numpy_fn},
                         lambda: np.copy(Chrom)))
     return out
+
+
+def encode_cases(size):
+    """Real values in [-5, 5] encoded into binary chromosomes (the inverse of
+    the decoding cases), beside the same encoding in vectorised numpy."""
+    N, L = SIZES[size]
+    bits = 10 if size == "small" else 20
+    nvar = L // bits
+    FieldD = _field_d(nvar, bits)
+    Phen = np.random.default_rng(11).uniform(-5.0, 5.0, size=(N, nvar))
+    shifts = np.arange(bits - 1, -1, -1)
+    full = 2.0 ** bits - 1
+
+    def numpy_encode():
+        codes = ((Phen + 5.0) * full / 10.0).astype(np.int64)  # truncated, as for a continuous variable
+        return ((codes[:, :, None] >> shifts) & 1).astype(np.int32).reshape(N, nvar * bits)
+
+    f = _op("encmix")
+    chrom_size = np.zeros((N, nvar * bits), np.int32)
+    return [Case("encmix", size, f and (lambda: f(Phen, FieldD)), {"numpy vectorised": numpy_encode},
+                 lambda: np.copy(chrom_size))]
 
 
 def repair_cases(size):
@@ -168,7 +218,32 @@ def crossover_cases(size):
         op = getattr(mod, cls)(**kw)
         return lambda: op._do(None, X, random_state=rs)
 
+    half = N // 2
+    P1, P2 = pop[:half], pop[half:2 * half]
+
+    def exchanged(take):
+        """Both children of every pair, exchanging the genes where take is True."""
+        return np.vstack([np.where(take, P2, P1), np.where(take, P1, P2)])
+
+    def shuffled_positions():
+        """Each gene's place in a random order of the positions, per pair."""
+        return rs.random((half, L)).argsort(axis=1).argsort(axis=1)
+
+    def numpy_riffle():
+        return exchanged(shuffled_positions() >= rs.integers(1, L, (half, 1)))
+
+    def numpy_riffrun():
+        run = np.minimum(rs.geometric(0.3, (half, 1)), L)  # continues with probability 0.7
+        return exchanged((shuffled_positions() - rs.integers(0, L, (half, 1))) % L < run)
+
+    def numpy_pick():
+        return np.vstack([np.where(rs.random((half, L)) < 0.5, P2, P1),
+                          np.where(rs.random((half, L)) < 0.5, P1, P2)])
+
     table = [
+        ("cxriffle", {"numpy vectorised": numpy_riffle}),
+        ("cxriffrun", {"numpy vectorised": numpy_riffrun}),
+        ("mixpick", {"numpy vectorised": numpy_pick}),
         ("cxtwo", {"pymoo TwoPointCrossover": pymoo(pntx, "TwoPointCrossover"),
                    "deap cxTwoPoint": tools and deap_loop(tools.cxTwoPoint)}),
         ("cxone", {"pymoo SinglePointCrossover": pymoo(pntx, "SinglePointCrossover"),
@@ -703,12 +778,12 @@ def fitness_cases(size):
 
 
 def decomposition_cases(size):
-    """Ideal point and the Chebyshev and boundary-intersection aggregations, at
-    the population size of `size` with 3 and 10 objectives."""
+    """Ideal point and the Chebyshev, boundary-intersection and adaptive-weight
+    aggregations, at the population size of `size` with 3 and 10 objectives."""
     N = SIZES[size][0]
     tcheb = _peer("pymoo.decomposition.tcheb")
     pbi = _peer("pymoo.decomposition.pbi")
-    fu, fm, fp = _op("mkutopia"), _op("weighmax"), _op("weighpen")
+    fu, fm, fp, fa = _op("mkutopia"), _op("weighmax"), _op("weighpen"), _op("weighauto")
     out = []
     for M in (3, 10):
         rng = np.random.default_rng(5 + M)
@@ -738,7 +813,62 @@ def decomposition_cases(size):
                               tcheb, "Tchebicheff"), copy))
         out.append(Case(f"weighpen M={M}", size, fp and (lambda F=F, W=W, z=z: fp(F, W, z)),
                         peers(numpy_pbi, pbi, "PBI", theta=5), copy))
+
+        def numpy_auto(F=F):
+            zm = F.min(axis=0)
+            weight = ((F - zm) / (F.max(axis=0) - zm + 0.1)).sum(axis=0)
+            return (weight * F).sum(axis=1, keepdims=True)
+
+        out.append(Case(f"weighauto M={M}", size, fa and (lambda F=F: fa(F)), {"numpy vectorised": numpy_auto}, copy))
     return out
+
+
+@functools.lru_cache(maxsize=None)
+def _chart_folder():
+    """A folder for the charts' SVG files, made at the first chart and removed at exit."""
+    folder = tempfile.mkdtemp(prefix="morvex-bench-")
+    atexit.register(shutil.rmtree, folder, True)
+    return folder + os.sep
+
+
+def plot_cases(size):
+    """Two SVG line charts of a trace of 100 or 10,000 generations, beside the
+    same charts drawn with matplotlib directly; the figures are closed after
+    every call."""
+    import logging
+    import warnings
+
+    N = SIZES[size][0]
+    trace = np.cumsum(np.random.default_rng(12).random((N, 2)), axis=0)
+    plt = _peer("matplotlib.pyplot")
+    f = _op("logchart")
+    if plt is None:
+        return [Case("logchart", size, None)]
+    plt.switch_backend("Agg")
+    # logchart asks for the font SimHei; where it is missing, matplotlib says so at every text
+    logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)
+
+    def closed(draw):
+        def run():
+            folder = _chart_folder()
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")  # show() on a non-interactive backend
+                draw(folder)
+            plt.close("all")
+        return run
+
+    def matplotlib_charts(folder):
+        for k, title in enumerate(("A", "B")):
+            plt.figure()
+            plt.plot(trace[:, k], label=title.lower())
+            plt.legend()
+            plt.xlabel("Number of Generation")
+            plt.ylabel("Value")
+            plt.title(title)
+            plt.savefig(folder + "mpl" + title + ".svg", dpi=600, bbox_inches="tight")
+
+    return [Case("logchart", size, f and closed(lambda folder: f(trace, [["a"], ["b"]], [["A"], ["B"]], folder)),
+                 {"matplotlib plot + savefig": closed(matplotlib_charts)})]
 
 
 def _same_rows(a, b):
@@ -864,8 +994,10 @@ def segment_cases(size):
 GROUPS = [
     overhead_cases,
     replica_cases,
+    descriptor_cases,
     creation_cases,
     decode_cases,
+    encode_cases,
     repair_cases,
     crossover_cases,
     permutation_cases,
@@ -881,6 +1013,7 @@ GROUPS = [
     decomposition_cases,
     sorting_cases,
     crowding_cases,
+    plot_cases,
 ]
 
 

@@ -3,16 +3,21 @@
 The operators seed the process-wide C generator with srand() and draw with
 rand(); a model draws from the same functions through ctypes, so a result can
 be checked value for value.  Here: the C generator and its uniform draw, the
-seed a call takes from numpy, the seeding rule of the Parallel flag, the pair
-loop and the parent draw of the crossover operators, their exchangeable units
-and the population they are tested on.  Test files import these from here,
+seed a call takes from numpy (and the randint call that draws it), the
+seeding rule of the Parallel flag, the pair loop and the parent draw of the
+crossover operators, their exchangeable units, the population they are tested
+on and the check of a crossover against its model; the child-process runner;
+arguments whose shape attribute lies.  Test files import these from here,
 never from one another.
 """
 import ctypes
+import os
+import subprocess
 import sys
 
 import numpy as np
 import pytest
+from hypothesis import strategies as st
 
 glibc_only = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
 
@@ -32,6 +37,14 @@ def rand():
 def uniform():
     """rand() times 2^-31."""
     return libc.rand() * 2.0**-31
+
+
+SEED_DRAW = (2, 2147483647)  # the arguments of the numpy.random.randint call that draws a seed
+
+
+def one_seed_each(ncalls):
+    """The numpy.random.randint arguments that ncalls calls record, one seed draw each."""
+    return [SEED_DRAW] * ncalls
 
 
 def seed_of(numpy_seed):
@@ -114,6 +127,25 @@ def population(nind, lind, dtype=np.float64, offset=0, step=10):
     return (np.arange(nind * lind).reshape(nind, lind) * step + offset).astype(dtype)
 
 
+# hypothesis draws of one crossover call: population size, row length, rate,
+# Half_N, gene IDs (cut to the row length), Parallel and numpy's seed
+CROSSOVER_CALLS = dict(
+    nind=st.integers(0, 9), lind=st.integers(1, 7),
+    rate=st.sampled_from([0.0, 0.3, 0.7, 1.0, float("nan")]),
+    half_n=st.one_of(st.booleans(), st.integers(1, 12)),
+    groups=st.one_of(st.none(), st.lists(st.integers(-3, 3), min_size=7, max_size=7)),
+    par=st.booleans(), numpy_seed=st.integers(0, 2**32 - 1),
+)
+
+
+def assert_crossover_matches_model(fn, model, pop, numpy_seed, rate, half_n, gene_id, par):
+    """fn(pop, rate, half_n, gene_id, par) after np.random.seed(numpy_seed)
+    equals model(pop, rate, half_n, gene_id, par, randDelta)."""
+    np.random.seed(numpy_seed)
+    out = fn(pop, rate, half_n, gene_id, par)
+    np.testing.assert_array_equal(out, model(pop, rate, half_n, gene_id, par, seed_of(numpy_seed)))
+
+
 def numpy_draws(call):
     """How many numpy draws a call takes (0, 1 or 2), and what it returned or raised."""
     np.random.seed(99)
@@ -129,3 +161,27 @@ def numpy_draws(call):
         if np.random.get_state()[2] == after:
             return n, out
     raise AssertionError("more than two draws")
+
+
+# --------------------------------------------------------- child process --
+
+def run_python(*argv, timeout=60, path=()):
+    """`python *argv` in a child process, so that a crash or a hang fails the
+    calling test instead of the run: morvex is imported from where this
+    process imports it (the folders in `path` come first on PYTHONPATH) and
+    charts are drawn headless.  Returns the CompletedProcess, output as text."""
+    import morvex
+
+    env = dict(os.environ, MPLBACKEND="Agg")
+    env["PYTHONPATH"] = os.pathsep.join([*path, os.path.dirname(os.path.dirname(morvex.__file__))])
+    return subprocess.run([sys.executable, *argv], capture_output=True, text=True, env=env, timeout=timeout)
+
+
+# ------------------------------------------------------- lying arguments --
+
+def with_shape(data, shape):
+    """`data` (a list, or an array viewed as a subclass) whose `shape`
+    attribute claims `shape`, whatever the data really hold."""
+    if isinstance(data, np.ndarray):
+        return data.view(type("ArrayWithShape", (np.ndarray,), {"shape": property(lambda self: shape)}))
+    return type("ListWithShape", (list,), {"shape": shape})(data)

@@ -10,7 +10,7 @@ from morvex.core import _crand
 from morvex.core.clampback import clampback
 
 from _realmut_model import c_round, columns, finish, fix_value
-from models import glibc_only as glibc, libc
+from models import glibc_only as glibc, libc, with_shape
 
 PAR_ERR = "error in clampback: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)"
 ENC_ERR = "error in clampback: Encoding must be RI. (染色体编码必须是实整数值编码。)"
@@ -249,25 +249,15 @@ def test_var_types_numpy_cannot_cast_exactly_follow_numpy():
     assert out.dtype == np.int32 and out.tolist() == [[5, 0], [2, 3]]
 
 
-class _ListWithShape(list):
-    shape = (100000, 2)
-
-
-class _ArrayWithShape(np.ndarray):
-    @property
-    def shape(self):
-        return (100000, 2)
-
-
 @pytest.mark.parametrize("which", ["list", "subclass", "field"])
 def test_shape_attribute_that_does_not_describe_the_data(which):
     X, F = np.zeros((1, 2)), np.zeros((3, 2))
     if which == "list":
-        X = _ListWithShape([[0.5, 0.5]])
+        X = with_shape([[0.5, 0.5]], (100000, 2))
     elif which == "subclass":
-        X = X.view(_ArrayWithShape)
+        X = with_shape(X, (100000, 2))
     else:
-        F = type("F", (list,), {"shape": (3, 2)})([[0.0], [1.0], [0.0]])
+        F = with_shape([[0.0], [1.0], [0.0]], (3, 2))
     with pytest.raises(ValueError, match="do not match their shape"):
         clampback("RI", X, F, 1)
 

@@ -7,7 +7,8 @@ from hypothesis import given, settings, strategies as st
 
 from morvex.core.cxtwo import cxtwo
 
-from models import crossover_model, glibc_only, libc, parents, population, result_rows, seed_of, uniform, units_of
+from models import (CROSSOVER_CALLS, assert_crossover_matches_model, crossover_model, glibc_only, libc, parents,
+                    population, result_rows, seed_of, uniform, units_of)
 
 pytestmark = glibc_only
 
@@ -90,25 +91,17 @@ def test_long_rows_and_many_rows_match_model(dtype, nind, lind, half_n):
     reach divisors that small populations do not."""
     pop = population(nind, lind, dtype)
     for par in (False, True):
-        out = crossed(pop, lind + nind, 1.0, half_n, None, par)
-        np.testing.assert_array_equal(out, model(pop, 1.0, half_n, None, par, seed_of(lind + nind)))
+        assert_crossover_matches_model(cxtwo, model, pop, lind + nind, 1.0, half_n, None, par)
 
 
 @settings(max_examples=150, deadline=None)
-@given(
-    nind=st.integers(0, 9), lind=st.integers(1, 7),
-    rate=st.sampled_from([0.0, 0.3, 0.7, 1.0, float("nan")]),
-    half_n=st.one_of(st.booleans(), st.integers(1, 12)),
-    groups=st.one_of(st.none(), st.lists(st.integers(-3, 3), min_size=7, max_size=7)),
-    par=st.booleans(), numpy_seed=st.integers(0, 2**32 - 1),
-)
+@given(**CROSSOVER_CALLS)
 def test_matches_model_property(nind, lind, rate, half_n, groups, par, numpy_seed):
     if nind == 1:
         return  # the one-row copy has its own test
-    pop = population(nind, lind, np.int32)
     gene_id = None if groups is None else np.array(groups[:lind])
-    out = crossed(pop, numpy_seed, rate, half_n, gene_id, par)
-    np.testing.assert_array_equal(out, model(pop, rate, half_n, gene_id, par, seed_of(numpy_seed)))
+    pop = population(nind, lind, np.int32)
+    assert_crossover_matches_model(cxtwo, model, pop, numpy_seed, rate, half_n, gene_id, par)
 
 
 @settings(max_examples=60, deadline=None)

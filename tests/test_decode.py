@@ -7,6 +7,7 @@ import pytest
 from morvex.core.decfloat import decfloat
 from morvex.core.decmix import decmix
 from morvex.core.decwhole import decwhole
+from models import with_shape
 
 DECODERS = {"decmix": decmix, "decfloat": decfloat, "decwhole": decwhole}
 
@@ -440,16 +441,6 @@ def test_discrete_offset_of_zero_adds_a_positive_zero():
     assert got.dtype == np.float64 and got[0, 0] == 0 and not np.signbit(got[0, 0])
 
 
-class _ListWithShape(list):
-    shape = (100000, 2)
-
-
-class _ArrayWithShape(np.ndarray):
-    @property
-    def shape(self):
-        return (100000, 10)
-
-
 @pytest.mark.parametrize("name", DECODERS)
 @pytest.mark.parametrize("which", ["list", "subclass", "field"])
 def test_shape_attribute_that_does_not_describe_the_data(name, which):
@@ -457,10 +448,10 @@ def test_shape_attribute_that_does_not_describe_the_data(name, which):
     fd = field([10], 0, 1)
     chrom = np.zeros((1, 10), dtype=np.int32)
     if which == "list":
-        chrom, fd = _ListWithShape([[0, 1]]), field([2], 0, 1)
+        chrom, fd = with_shape([[0, 1]], (100000, 2)), field([2], 0, 1)
     elif which == "subclass":
-        chrom = chrom.view(_ArrayWithShape)
+        chrom = with_shape(chrom, (100000, 10))
     else:
-        fd = type("F", (list,), {"shape": (8, 50000)})(fd.tolist())
+        fd = with_shape(fd.tolist(), (8, 50000))
     with pytest.raises(ValueError, match="do not match their shape"):
         DECODERS[name](chrom, fd)

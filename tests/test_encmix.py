@@ -8,6 +8,7 @@ from hypothesis import strategies as st
 
 from morvex.core.decmix import decmix
 from morvex.core.encmix import encmix
+from models import with_shape
 
 PAR_ERR = "error in encmix: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)"
 ROWS_ERR = "error in encmix: FieldD must have 8 rows. (FieldD必须有8行。)"
@@ -312,16 +313,12 @@ def test_phen_extents_read_where_they_are_used(phen, fd, exc, msg):
     assert str(e.value) == msg
 
 
-class _ListWithShape(list):
-    shape = (100000, 2)
-
-
 @pytest.mark.parametrize("which", ["phen", "field"])
 def test_shape_attribute_that_does_not_describe_the_data(which):
     phen, fd = np.zeros((1, 2)), field([3, 3], 0, 1)
     if which == "phen":
-        phen = _ListWithShape([[0.5, 0.5]])
+        phen = with_shape([[0.5, 0.5]], (100000, 2))
     else:
-        fd = type("F", (list,), {"shape": (8, 2)})(field([3], 0, 1).tolist())
+        fd = with_shape(field([3], 0, 1).tolist(), (8, 2))
     with pytest.raises(ValueError, match="do not match their shape"):
         encmix(phen, fd)

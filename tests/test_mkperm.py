@@ -3,9 +3,6 @@
 Exact values are checked against a small model of the pool draw on the C
 library's own srand()/rand().
 """
-import os
-import subprocess
-import sys
 import textwrap
 import warnings
 
@@ -16,7 +13,7 @@ from hypothesis import strategies as st
 
 from morvex.core.mkperm import mkperm
 
-from models import glibc_only, libc, seed_of, seeded
+from models import glibc_only, libc, run_python, seed_of, seeded
 
 pytestmark = glibc_only
 
@@ -231,8 +228,6 @@ def test_errors_in_order_draw_nothing(nind, F, parallel, exc, text):
 
 def test_pool_table_that_cannot_be_had_raises_memoryerror():
     # The largest range takes a 2 GiB table: refused under a tight address-space limit.
-    import morvex
-
     code = textwrap.dedent("""
         import resource
         import numpy as np
@@ -247,8 +242,7 @@ def test_pool_table_that_cannot_be_had_raises_memoryerror():
             print("MemoryError")
         print(mkperm(2, np.array([[0.0] * 3, [9.0] * 3, [1.0] * 3])).shape)
     """)
-    env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(morvex.__file__)))
-    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env, timeout=120)
+    out = run_python("-c", code, timeout=120)
     assert out.returncode == 0, out.stderr
     assert out.stdout.split("\n")[:2] == ["MemoryError", "(2, 3)"]
 

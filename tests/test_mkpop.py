@@ -1,13 +1,11 @@
 """mkpop: the creation dispatcher over mkbits, mkmixed and mkperm."""
-import os
-import subprocess
-import sys
 import textwrap
 
 import numpy as np
 import pytest
 
 import morvex.core.mkpop as mkpop_module
+from models import run_python
 from morvex.core.mkbits import mkbits
 from morvex.core.mkmixed import mkmixed
 from morvex.core.mkperm import mkperm
@@ -99,8 +97,6 @@ def test_creators_bound_at_import_and_looked_up_at_call(monkeypatch):
 
 
 def test_import_fails_without_a_creator():
-    import morvex
-
     code = textwrap.dedent("""
         import sys
 
@@ -116,8 +112,7 @@ def test_import_fails_without_a_creator():
             print(type(e).__name__, type(e.__cause__).__name__, e.__cause__)
         print("mkpop" in sys.modules.get("morvex.core", object()).__dict__)
     """)
-    env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(morvex.__file__)))
-    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env, timeout=60)
+    out = run_python("-c", code)
     assert out.returncode == 0, out.stderr
     # the binding's ImportError carries the one raised by the sibling's import
     assert out.stdout.split("\n")[:2] == ["ImportError ImportError blocked", "False"]

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 from _realmut_model import SEED, seeds  # noqa: F401
-from models import glibc_only, seeded, uniform
+from models import glibc_only, one_seed_each, seeded, uniform
 from morvex.core.pertbits import pertbits
 
 E = "error in pertbits: "
@@ -103,7 +103,7 @@ def test_check_order_and_shapes(seeds):
     assert got.shape == (3, 0) and got.dtype == np.int32
     got = pertbits("BG", np.zeros((0, 4)))
     assert got.shape == (0, 4) and got.dtype == np.int32
-    assert seeds[0] == [(2, 2147483647)] * 2
+    assert seeds[0] == one_seed_each(2)
 
 
 def test_parallel_rows(seeds):

@@ -14,7 +14,7 @@ from _genewise_model import call as call_with
 from _genewise_model import (common_cases, faults_from, inside, no_genes_or_rows, pertbreed_model, pm_cases,
                              population, result_types, rows_independent, same)
 from _realmut_model import SEED, repair_cases, seeds  # noqa: F401
-from models import glibc_only
+from models import glibc_only, one_seed_each
 from morvex.core.pertbreed import pertbreed
 
 E = "error in pertbreed: "
@@ -190,7 +190,7 @@ def test_one_seed_and_arguments_untouched(seeds):
     keep = [a.copy() for a in (X, F, pm, shrink, grad)]
     pertbreed("RI", X, F, pm, shrink, grad, 3, True)
     pertbreed("RI", X.T.copy().T, F, pm, Parallel=None)
-    assert len(calls) == 2 and calls[0] == (2, 2147483647)
+    assert calls == one_seed_each(2)
     for a, b in zip((X, F, pm, shrink, grad), keep):
         same(a, b)
     assert pertbreed.__doc__.startswith("pertbreed : function - ")

@@ -10,7 +10,7 @@ from hypothesis import strategies as st
 
 from _realmut_model import SEED, seeds  # noqa: F401
 from _realmut_model import pertdiff_model, repair_cases
-from models import glibc_only, libc
+from models import glibc_only, libc, one_seed_each
 from morvex.core.pertdiff import pertdiff
 
 E = "error in pertdiff: "
@@ -335,7 +335,7 @@ def test_one_seed_and_arguments_untouched(seeds):
     XrList = [r0, Xr1, None]
     pertdiff("RI", X, F, XrList, [0.4, None], 4, None, False)
     pertdiff("RI", X, F, XrList, None, 2, mask, True)
-    assert len(calls) == 2 and calls[0] == (2, 2147483647)
+    assert calls == one_seed_each(2)
     for a, b in zip((X, F, r0, Xr1, mask), keep):
         same(a, b)
     assert XrList[2] is None and len(XrList) == 3

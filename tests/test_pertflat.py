@@ -12,7 +12,7 @@ from hypothesis import strategies as st
 from _genewise_model import (FIELD, L, NOT_A_MATRIX, call, common_cases, faults_from, inside, no_genes_or_rows,
                              pertflat_model, pm_cases, population, result_types, rows_independent, same)
 from _realmut_model import SEED, repair_cases, seeds  # noqa: F401
-from models import glibc_only
+from models import glibc_only, one_seed_each
 from morvex.core.pertflat import pertflat
 
 E = "error in pertflat: "
@@ -168,7 +168,7 @@ def test_one_seed_and_arguments_untouched(seeds):
     keep = [a.copy() for a in (X, F, pm, alpha)]
     pertflat("RI", X, F, pm, alpha, True, 3, True)
     pertflat("RI", X, F, pm, True)
-    assert len(calls) == 2 and calls[0] == (2, 2147483647)
+    assert calls == one_seed_each(2)
     for a, b in zip((X, F, pm, alpha), keep):
         same(a, b)
     assert pertflat.__doc__.startswith("pertflat : function - 均匀变异算子(Uniform mutation)")

@@ -8,7 +8,7 @@ import pytest
 
 from _realmut_model import SEED, seeds  # noqa: F401
 from _realmut_model import pertnormal_model
-from models import glibc_only
+from models import glibc_only, one_seed_each
 from morvex.core.pertnormal import pertnormal
 
 E = "error in pertnormal: "
@@ -200,7 +200,7 @@ def test_one_seed_and_arguments_untouched(seeds):
     keep = [a.copy() for a in (X, F, pm, s3)]
     pertnormal("RI", X, F, pm, s3, True, 3, True)
     pertnormal("RI", X, F, pm, True)
-    assert len(calls) == 2 and calls[0] == (2, 2147483647)
+    assert calls == one_seed_each(2)
     for a, b in zip((X, F, pm, s3), keep):
         same(a, b)
     assert pertnormal.__doc__.startswith("pertnormal : function - 高斯变异算子(Gaussian mutation)")

@@ -10,7 +10,7 @@ from hypothesis import given, settings
 from _genewise_model import (FIELD, L, NOT_A_MATRIX, call, common_cases, faults_from, inside, no_genes_or_rows,
                              pertpower_model, pm_cases, population, result_types, rows_independent, same)
 from _realmut_model import SEED, repair_cases, seeds  # noqa: F401
-from models import glibc_only
+from models import glibc_only, one_seed_each
 from morvex.core.pertpower import pertpower
 
 E = "error in pertpower: "
@@ -140,7 +140,7 @@ def test_one_seed_and_arguments_untouched(seeds):
     keep = [a.copy() for a in (X, F, pm, disi)]
     pertpower("RI", X, F, pm, disi, 3, True, "ignored")
     pertpower("RI", X, F, pm, params7=object())
-    assert len(calls) == 2 and calls[0] == (2, 2147483647)
+    assert calls == one_seed_each(2)
     for a, b in zip((X, F, pm, disi), keep):
         same(a, b)
     assert pertpower.__doc__.startswith("pertpower : function - 多项式变异算子(Polynomial mutation)")

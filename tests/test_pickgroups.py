@@ -1,6 +1,5 @@
 """pickgroups: selection over several populations through a selector named
 by SEL_F, looked up on the module at every call."""
-import subprocess
 import sys
 import textwrap
 
@@ -9,6 +8,7 @@ import pytest
 
 import morvex.core.pickgroups as pg
 from morvex.core.pickgroups import pickgroups
+from models import run_python
 
 SELECTORS = ["pickclone", "pickbest", "pickarena", "pickpair",
              "pickamber", "pickbirch", "pickcedar", "pickdune", "pickelm", "pickfern"]
@@ -57,7 +57,7 @@ def test_import_fails_when_a_selector_cannot_be_imported():
         except ImportError as e:
             print("ImportError")
     """)
-    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    r = run_python("-c", code)
     assert r.stdout.strip() == "ImportError", r.stderr
 
 

@@ -30,8 +30,6 @@ import importlib
 import json
 import os
 import shutil
-import subprocess
-import sys
 import tempfile
 import warnings
 from collections import namedtuple
@@ -39,9 +37,7 @@ from collections import namedtuple
 import numpy as np
 import pytest
 
-from models import glibc_only, libc, seed_of
-
-import morvex
+from models import glibc_only, libc, run_python, seed_of, with_shape
 
 Row = namedtuple("Row", "name args seeded matrix huge strict", defaults=(True, True, True, ()))
 
@@ -273,14 +269,6 @@ print("calls done", bad)
 """
 
 
-class ShapeLiar(np.ndarray):
-    """An array whose shape attribute claims far more than its data."""
-
-    @property
-    def shape(self):
-        return (1000, 1000)
-
-
 class ShapeOnly:
     """An object with a shape and nothing behind it."""
 
@@ -306,7 +294,7 @@ def hostile(a, huge=True):
     yield "complex", np.ones((3, 4), complex)
     yield "NaN", np.nan
     yield "inf", -np.inf
-    yield "shape liar", np.zeros((2, 2)).view(ShapeLiar)
+    yield "shape liar", with_shape(np.zeros((2, 2)), (1000, 1000))
     yield "shape only", ShapeOnly()
     if isinstance(a, np.ndarray) and a.ndim and huge:
         # Sizes beyond int32 and beyond memory.  (Not in place of scalars,
@@ -324,12 +312,7 @@ def hostile(a, huge=True):
 
 @pytest.mark.parametrize("row", ROWS, ids=lambda r: r.name)
 def test_hostile_arguments_raise_python_exceptions(row):
-    env = dict(os.environ)
-    here = os.path.dirname(os.path.abspath(__file__))
-    env["PYTHONPATH"] = os.pathsep.join([here, os.path.dirname(os.path.dirname(morvex.__file__))])
-    env["MPLBACKEND"] = "Agg"
-    r = subprocess.run([sys.executable, "-c", HOSTILE_SCRIPT, row.name], capture_output=True, text=True,
-                       env=env, timeout=120)
+    r = run_python("-c", HOSTILE_SCRIPT, row.name, timeout=120, path=[os.path.dirname(os.path.abspath(__file__))])
     assert r.returncode == 0, r.stderr[-2000:]
     assert r.stdout.splitlines()[-1] == "calls done 0", r.stderr[-2000:]
 
@@ -394,9 +377,7 @@ print(json.dumps(out))
 def test_zero_genes_seed_as_the_last_row_in_constant_time():
     # 2^31 - 1 rows of no genes: reseeding row by row would take most of an
     # hour; the generator must be left as that reseeding leaves it.
-    env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(morvex.__file__)))
-    r = subprocess.run([sys.executable, "-c", ZERO_GENES_SCRIPT], capture_output=True, text=True, env=env,
-                       timeout=60)
+    r = run_python("-c", ZERO_GENES_SCRIPT)
     assert r.returncode == 0, r.stderr
     delta = seed_of(3)
     rows = 2**31 - 1

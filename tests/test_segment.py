@@ -11,7 +11,7 @@ from hypothesis import strategies as st
 
 from _realmut_model import SEED, seeds  # noqa: F401
 from _realmut_model import columns, finish, fix_value, ri_result
-from models import glibc_only, libc, seeded, uniform
+from models import glibc_only, libc, one_seed_each, seeded, uniform
 from morvex.core.pertexch import pertexch
 from morvex.core.pertreverse import pertreverse
 from morvex.core.pertshift import pertshift
@@ -485,7 +485,7 @@ def test_one_seed_draw_per_call(seeds, op, enc, F):
     assert got.shape == (0, 5)
     assert got.dtype == (np.float64 if enc == "RI" else np.int32)
     call(op, enc, np.ones((3, 5)), F)
-    assert calls == [(2, 2147483647)] * 2
+    assert calls == one_seed_each(2)
 
 
 @pytest.mark.parametrize("op", ["shift", "reverse", "exch"])

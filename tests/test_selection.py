@@ -3,12 +3,12 @@ Nsel (messages and their order), the refusal of a column without rows, the
 result forms, one seed draw per random call, reproducibility, and the caller's
 column left alone."""
 import importlib
-import subprocess
-import sys
 import textwrap
 
 import numpy as np
 import pytest
+
+from models import one_seed_each, run_python
 
 NAMES = ["pickclone", "pickbest", "pickarena", "pickpair",
          "pickamber", "pickbirch", "pickcedar", "pickdune", "pickelm", "pickfern"]
@@ -100,7 +100,7 @@ def test_result_form_and_caller_column_untouched(name, dtype, nsel, draws):
     assert np.array_equal(col, before) and col.dtype == dtype
     assert not np.shares_memory(out, col)
     seeds = 0 if name == "pickbest" or (name == "pickpair" and nsel == 4) else 1
-    assert len(draws) == seeds and all(d == (2, 2147483647) for d in draws)
+    assert draws == one_seed_each(seeds)
 
 
 @pytest.mark.parametrize("name", NAMES)
@@ -144,7 +144,7 @@ def test_column_without_rows_is_refused(name):
                 print(e)
         print(np.array_equal(state, np.random.get_state()[1]))
     """)
-    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    r = run_python("-c", code)
     assert r.returncode == 0, r.stderr
     assert r.stdout.splitlines() == [f"error in {name}: {EMPTY}"] * 2 + ["True"]
 

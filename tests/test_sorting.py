@@ -1,8 +1,6 @@
 """layertree, layerseq, layerelim: levels against a brute-force peeling sort,
 the cuts by needNum and needLevel with their criLevel, NaN handling, the
 frame's checks, conversions and their order."""
-import subprocess
-import sys
 import textwrap
 
 import numpy as np
@@ -14,6 +12,7 @@ from hypothesis.extra import numpy as hnp
 from morvex.core.layerelim import layerelim
 from morvex.core.layerseq import layerseq
 from morvex.core.layertree import layertree
+from models import run_python
 
 SORTS = {"layertree": layertree, "layerseq": layerseq, "layerelim": layerelim}
 INF = np.inf
@@ -234,7 +233,7 @@ def test_nan_cycle_with_largest_needlevel_ends():
         assert np.isinf(levels[:3]).all() and levels[3] == 1, levels
         print("ok")
     """)
-    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    r = run_python("-c", code)
     assert r.returncode == 0 and r.stdout.strip() == "ok", r.stderr
 
 
