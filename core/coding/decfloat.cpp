@@ -1,5 +1,5 @@
 // decfloat: binary/Gray chromosomes decoded into real values.
-#include "host/bgfield.hpp"
+#include "coding/bgfield.hpp"
 
 namespace py = pybind11;
 
@@ -34,7 +34,7 @@ static const char* const kDoc =
     "\n"
     MVX_DOC_VERSION;
 
-static const mvx::BgFieldTexts kTexts = {
+static const mvx::bg::Texts kTexts = {
     "decfloat",
     "error in decfloat: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
     "error in decfloat: FieldD must have 8 rows. (FieldD必须有8行。)",
@@ -46,7 +46,7 @@ static const mvx::BgFieldTexts kTexts = {
 };
 
 static py::object decfloat(py::args args, py::kwargs kw) {
-    return mvx::bgfield_call<mvx::BgOp::Decfloat>(kTexts, args, kw);
+    return mvx::bg::call<mvx::bg::Op::Decfloat>(kTexts, args, kw);
 }
 
 PYBIND11_MODULE(decfloat, m) {

@@ -1,5 +1,5 @@
 // decwhole: binary/Gray chromosomes decoded into integer values.
-#include "host/bgfield.hpp"
+#include "coding/bgfield.hpp"
 
 namespace py = pybind11;
 
@@ -35,7 +35,7 @@ static const char* const kDoc =
     "\n"
     MVX_DOC_VERSION;
 
-static const mvx::BgFieldTexts kTexts = {
+static const mvx::bg::Texts kTexts = {
     "decwhole",
     "error in decwhole: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
     "error in decwhole: FieldD must have 8 rows. (FieldD必须有8行。)",
@@ -47,7 +47,7 @@ static const mvx::BgFieldTexts kTexts = {
 };
 
 static py::object decwhole(py::args args, py::kwargs kw) {
-    return mvx::bgfield_call<mvx::BgOp::Decwhole>(kTexts, args, kw);
+    return mvx::bg::call<mvx::bg::Op::Decwhole>(kTexts, args, kw);
 }
 
 PYBIND11_MODULE(decwhole, m) {

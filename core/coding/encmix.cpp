@@ -1,5 +1,5 @@
 // encmix: real and integer values encoded into binary/Gray chromosomes.
-#include "host/bgfield.hpp"
+#include "coding/bgfield.hpp"
 
 namespace py = pybind11;
 
@@ -33,7 +33,7 @@ static const char* const kDoc =
     "\n"
     MVX_DOC_VERSION;
 
-static const mvx::BgFieldTexts kTexts = {
+static const mvx::bg::Texts kTexts = {
     "encmix",
     "error in encmix: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
     "error in encmix: FieldD must have 8 rows. (FieldD必须有8行。)",
@@ -45,7 +45,7 @@ static const mvx::BgFieldTexts kTexts = {
 };
 
 static py::object encmix(py::args args, py::kwargs kw) {
-    return mvx::bgfield_call<mvx::BgOp::Encmix>(kTexts, args, kw);
+    return mvx::bg::call<mvx::bg::Op::Encmix>(kTexts, args, kw);
 }
 
 PYBIND11_MODULE(encmix, m) {

@@ -1,4 +1,5 @@
 // mkbits: a random binary population, drawn from numpy's global generator.
+#include "create/numpyctx.hpp"
 #include "host/host.hpp"
 
 namespace py = pybind11;
@@ -34,7 +35,7 @@ static py::object draw_bits(const mvx::NumpyBitGen& g, Py_ssize_t rows, Py_ssize
     int64_t* out = mvx::data(Chrom);
     const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
     mvx::NumpyBitGenC* c = g.c;
-    mvx::LockHeld held(g.lock);
+    mvx::Entered held(g.lock, "mkbits");
     for (size_t i = 0; i < n; ++i) out[i] = static_cast<int64_t>(c->next_uint32(c->state) & 1u);
     return std::move(Chrom);
 }

@@ -1,5 +1,5 @@
 // mkcont: a random real-valued population inside a FieldDR.
-#include "host/mkuniform.hpp"
+#include "create/uniformframe.hpp"
 
 namespace py = pybind11;
 
@@ -27,7 +27,7 @@ static const char* const kDoc =
     "\n"
     MVX_DOC_VERSION;
 
-static const mvx::UniformTexts kTexts = {
+static const mvx::uniform::Texts kTexts = {
     "mkcont",
     "error in mkcont: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
     "error in mkcont: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)",
@@ -36,7 +36,7 @@ static const mvx::UniformTexts kTexts = {
 };
 
 static py::object mkcont(py::args args, py::kwargs kw) {
-    return mvx::mkuniform_call<mvx::Uniform::Cont>(kTexts, args, kw);
+    return mvx::uniform::call<mvx::Uniform::Cont>(kTexts, args, kw);
 }
 
 PYBIND11_MODULE(mkcont, m) {

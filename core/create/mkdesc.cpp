@@ -2,6 +2,7 @@
 // for real-and-integer and permutation chromosomes.  No native routine: the
 // whole build is numpy arithmetic on the host's objects, so that element
 // types, printed bound lines and stacking follow numpy exactly.
+#include "create/numpyctx.hpp"
 #include "host/host.hpp"
 
 namespace py = pybind11;
@@ -111,25 +112,6 @@ void print_bounds(const py::object& lb, const py::object& ub) {
     print(py::make_tuple("The upper bound is:", ub));
 }
 
-// Overflowing powers and infinite bounds are judged by the checks themselves,
-// so numpy's floating-point warnings are off for the span of a call.
-class QuietFloat {
-public:
-    QuietFloat() : ctx_(mvx::numpy().attr("errstate")("all"_a = "ignore")) { ctx_.attr("__enter__")(); }
-    ~QuietFloat() {
-        try {
-            ctx_.attr("__exit__")(py::none(), py::none(), py::none());
-        } catch (py::error_already_set& e) {
-            e.discard_as_unraisable("mkdesc");
-        }
-    }
-    QuietFloat(const QuietFloat&) = delete;
-    QuietFloat& operator=(const QuietFloat&) = delete;
-
-private:
-    py::object ctx_;
-};
-
 }  // namespace
 
 static py::object mkdesc(py::args args, py::kwargs kw) {
@@ -141,7 +123,9 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
     py::module_& np = mvx::numpy();
     const py::int_ zero(0), one(1);
     const py::object float64 = np.attr("float64");
-    QuietFloat quiet;
+    // Overflowing powers and infinite bounds are judged by the checks
+    // themselves, so numpy's floating-point warnings are off for the call.
+    const mvx::Entered quiet(np.attr("errstate")("all"_a = "ignore"), "mkdesc");
 
     if (!PyList_Check(varTypes.ptr()) && !is_vector(varTypes))
         mvx::fail("error in mkdesc: VarTypes must be a Numpy vector or a list. (varTypes必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");

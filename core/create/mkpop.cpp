@@ -30,12 +30,6 @@ static const char* const kDoc =
     "\n"
     MVX_DOC_VERSION;
 
-static bool equals(const py::object& a, const char* s) {
-    int c = PyObject_RichCompareBool(a.ptr(), py::str(s).ptr(), Py_EQ);
-    if (c < 0) throw py::error_already_set();
-    return c == 1;
-}
-
 static py::object mkpop(const py::dict& ns, const py::args& args, const py::kwargs& kw) {
     auto a = mvx::bind("mkpop", args, kw,
                        {mvx::req("Encoding"), mvx::req("Nind"), mvx::req("Field"), mvx::opt("Parallel", false)});
@@ -44,13 +38,13 @@ static py::object mkpop(const py::dict& ns, const py::args& args, const py::kwar
         a[3], "error in mkpop: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)"));
     if (!mvx::is_positive_int(Nind))
         mvx::fail("error in mkpop: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)");
-    if (equals(Encoding, "BG")) {
+    if (mvx::compare(Encoding, "BG", Py_EQ)) {
         py::object lens = Field[py::make_tuple(0, py::slice(py::none(), py::none(), py::none()))];
         py::object Lind = mvx::exact_int(mvx::numpy().attr("sum")(lens));
         return mvx::module_global(ns, "mkbits")(Nind, Lind, Parallel);
     }
-    if (equals(Encoding, "RI")) return mvx::module_global(ns, "mkmixed")(Nind, Field, Parallel);
-    if (equals(Encoding, "P")) return mvx::module_global(ns, "mkperm")(Nind, Field, Parallel);
+    if (mvx::compare(Encoding, "RI", Py_EQ)) return mvx::module_global(ns, "mkmixed")(Nind, Field, Parallel);
+    if (mvx::compare(Encoding, "P", Py_EQ)) return mvx::module_global(ns, "mkperm")(Nind, Field, Parallel);
     mvx::fail("error in mkpop: Encoding must be BG,RIorP. (种群染色体编码方式必须为BG,RI或P。)");
 }
 

@@ -1,5 +1,5 @@
 // mkwhole: a random integer population inside a FieldDR.
-#include "host/mkuniform.hpp"
+#include "create/uniformframe.hpp"
 
 namespace py = pybind11;
 
@@ -27,7 +27,7 @@ static const char* const kDoc =
     "\n"
     MVX_DOC_VERSION;
 
-static const mvx::UniformTexts kTexts = {
+static const mvx::uniform::Texts kTexts = {
     "mkwhole",
     "error in mkwhole: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
     "error in mkwhole: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)",
@@ -37,7 +37,7 @@ static const mvx::UniformTexts kTexts = {
 };
 
 static py::object mkwhole(py::args args, py::kwargs kw) {
-    return mvx::mkuniform_call<mvx::Uniform::Whole>(kTexts, args, kw);
+    return mvx::uniform::call<mvx::Uniform::Whole>(kTexts, args, kw);
 }
 
 PYBIND11_MODULE(mkwhole, m) {

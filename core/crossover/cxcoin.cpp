@@ -1,5 +1,5 @@
 // cxcoin: binomial crossover, the crossover frame bound to the binomial kernels.
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/cxcoin.hpp"
 
 namespace py = pybind11;
@@ -41,7 +41,7 @@ static const mvx::cx::Frame kFrame{
     {mvx::_cxcoin_int, mvx::_cxcoin_half_int, mvx::_cxcoin_geneId_int, mvx::_cxcoin_geneId_half_int,
      mvx::_cxcoin_int_gb, mvx::_cxcoin_geneId_int_gb}};
 
-static py::object cxcoin(py::args args, py::kwargs kw) { return mvx::cx::crossover(kFrame, args, kw); }
+static py::object cxcoin(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 PYBIND11_MODULE(cxcoin, m) {
     mvx::import_numpy();

@@ -1,7 +1,7 @@
 // cxflat: uniform crossover, the crossover frame bound to the uniform
 // crossover kernels.
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/cxflat.hpp"
-#include "host/cxframe.hpp"
 
 namespace py = pybind11;
 
@@ -42,7 +42,7 @@ static const mvx::cx::Frame kFrame{
     {mvx::_cxflat_int, mvx::_cxflat_half_int, mvx::_cxflat_geneId_int, mvx::_cxflat_geneId_half_int,
      mvx::_cxflat_int_gb, mvx::_cxflat_geneId_int_gb}};
 
-static py::object cxflat(py::args args, py::kwargs kw) { return mvx::cx::crossover(kFrame, args, kw); }
+static py::object cxflat(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 PYBIND11_MODULE(cxflat, m) {
     mvx::import_numpy();

@@ -1,5 +1,5 @@
 // cxone: single-point crossover, the crossover frame bound to the single-point kernels.
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/cxone.hpp"
 
 namespace py = pybind11;
@@ -37,7 +37,7 @@ static const mvx::cx::Frame kFrame{
     {mvx::_cxone_int, mvx::_cxone_half_int, mvx::_cxone_geneId_int, mvx::_cxone_geneId_half_int,
      mvx::_cxone_int_gb, mvx::_cxone_geneId_int_gb}};
 
-static py::object cxone(py::args args, py::kwargs kw) { return mvx::cx::crossover(kFrame, args, kw); }
+static py::object cxone(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 PYBIND11_MODULE(cxone, m) {
     mvx::import_numpy();

@@ -1,5 +1,5 @@
 // cxriffle: shuffle crossover, the crossover frame bound to the shuffle kernels.
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/cxriffle.hpp"
 
 namespace py = pybind11;
@@ -42,7 +42,7 @@ static const mvx::cx::Frame kFrame{
     {mvx::_cxriffle_int, mvx::_cxriffle_half_int, mvx::_cxriffle_geneId_int, mvx::_cxriffle_geneId_half_int,
      mvx::_cxriffle_int_gb, mvx::_cxriffle_geneId_int_gb}};
 
-static py::object cxriffle(py::args args, py::kwargs kw) { return mvx::cx::crossover(kFrame, args, kw); }
+static py::object cxriffle(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 PYBIND11_MODULE(cxriffle, m) {
     mvx::import_numpy();

@@ -2,7 +2,7 @@
 // three differences: Parallel is checked before XOVR, the Parallel message
 // has no blank after the comma, and every kernel (the global ones too) takes
 // the rate.
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/cxriffrun.hpp"
 
 namespace py = pybind11;
@@ -48,7 +48,7 @@ static const mvx::cx::Frame kFrame{
      mvx::_cxriffrun_int_gb, mvx::_cxriffrun_geneId_int_gb},
     mvx::cx::Checks::ParallelFirst};
 
-static py::object cxriffrun(py::args args, py::kwargs kw) { return mvx::cx::crossover(kFrame, args, kw); }
+static py::object cxriffrun(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 PYBIND11_MODULE(cxriffrun, m) {
     mvx::import_numpy();

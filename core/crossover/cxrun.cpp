@@ -1,8 +1,8 @@
 // cxrun: exponential crossover, the crossover frame bound to the run kernels
 // (whose global kernels take the rate too).
-#include "host/docrefs.hpp"
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/cxrun.hpp"
+#include "host/docrefs.hpp"
 
 namespace py = pybind11;
 
@@ -44,7 +44,7 @@ static const mvx::cx::Frame kFrame{
     {mvx::_cxrun_int, mvx::_cxrun_half_int, mvx::_cxrun_geneId_int, mvx::_cxrun_geneId_half_int,
      mvx::_cxrun_int_gb, mvx::_cxrun_geneId_int_gb}};
 
-static py::object cxrun(py::args args, py::kwargs kw) { return mvx::cx::crossover(kFrame, args, kw); }
+static py::object cxrun(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 PYBIND11_MODULE(cxrun, m) {
     mvx::import_numpy();

@@ -1,5 +1,5 @@
 // cxtwo: two-point crossover, the crossover frame bound to the two-point kernels.
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/cxtwo.hpp"
 
 namespace py = pybind11;
@@ -36,7 +36,7 @@ static const mvx::cx::Frame kFrame{
     {mvx::_cxtwo_int, mvx::_cxtwo_half_int, mvx::_cxtwo_geneId_int, mvx::_cxtwo_geneId_half_int,
      mvx::_cxtwo_int_gb, mvx::_cxtwo_geneId_int_gb}};
 
-static py::object cxtwo(py::args args, py::kwargs kw) { return mvx::cx::crossover(kFrame, args, kw); }
+static py::object cxtwo(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 PYBIND11_MODULE(cxtwo, m) {
     mvx::import_numpy();

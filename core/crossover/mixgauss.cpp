@@ -1,7 +1,7 @@
 // mixgauss: normal-distribution crossover.
 #include "common/vecchecks.hpp"
 #include "crossover/kernels/mixgauss.hpp"
-#include "host/recomb.hpp"
+#include "crossover/recomb.hpp"
 
 namespace py = pybind11;
 

@@ -2,7 +2,7 @@
 #include "common/vecchecks.hpp"
 #include "crossover/kernels/mixmid.hpp"
 #include "crossover/kernels/mixray.hpp"
-#include "host/recomb.hpp"
+#include "crossover/recomb.hpp"
 
 namespace py = pybind11;
 
@@ -49,7 +49,7 @@ static const mvx::recomb::LineOperator kOperator{
      mvx::_mixray_scalar, mvx::_mixray_half_scalar,
      mvx::_mixmid_gb, mvx::_mixmid_scalar_gb, mvx::_mixmid_array_gb}};
 
-static py::object mixmid(py::args args, py::kwargs kw) { return mvx::recomb::line_operator(kOperator, args, kw); }
+static py::object mixmid(py::args args, py::kwargs kw) { return mvx::recomb::call(kOperator, args, kw); }
 
 PYBIND11_MODULE(mixmid, m) {
     mvx::import_numpy();

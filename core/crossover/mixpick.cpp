@@ -1,6 +1,6 @@
 // mixpick: discrete recombination, the crossover frame bound to the discrete
 // recombination kernels.
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "crossover/kernels/mixpick.hpp"
 
 namespace py = pybind11;
@@ -48,7 +48,7 @@ static const mvx::cx::Frame kFrame{
     {mvx::_mixpick_int, mvx::_mixpick_half_int, mvx::_mixpick_geneId_int, mvx::_mixpick_geneId_half_int,
      mvx::_mixpick_int_gb, mvx::_mixpick_geneId_int_gb}};
 
-static py::object mixpick(py::args args, py::kwargs kw) { return mvx::cx::crossover(kFrame, args, kw); }
+static py::object mixpick(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 PYBIND11_MODULE(mixpick, m) {
     mvx::import_numpy();

@@ -1,7 +1,7 @@
 // mixray: line recombination, one factor per child.
 #include "common/vecchecks.hpp"
 #include "crossover/kernels/mixray.hpp"
-#include "host/recomb.hpp"
+#include "crossover/recomb.hpp"
 
 namespace py = pybind11;
 
@@ -49,7 +49,7 @@ static const mvx::recomb::LineOperator kOperator{
      mvx::_mixray_scalar, mvx::_mixray_half_scalar,
      mvx::_mixray_gb, mvx::_mixray_scalar_gb, mvx::_mixray_array_gb}};
 
-static py::object mixray(py::args args, py::kwargs kw) { return mvx::recomb::line_operator(kOperator, args, kw); }
+static py::object mixray(py::args args, py::kwargs kw) { return mvx::recomb::call(kOperator, args, kw); }
 
 PYBIND11_MODULE(mixray, m) {
     mvx::import_numpy();

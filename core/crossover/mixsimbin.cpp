@@ -1,7 +1,7 @@
 // mixsimbin: simulated binary crossover.
 #include "common/vecchecks.hpp"
 #include "crossover/kernels/mixsimbin.hpp"
-#include "host/recomb.hpp"
+#include "crossover/recomb.hpp"
 
 namespace py = pybind11;
 

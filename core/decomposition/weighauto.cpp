@@ -41,7 +41,7 @@ static py::object weighauto(py::args args, py::kwargs kw) {
     py::object work;  // null until the product or the penalised copy exists
     if (!maxormins.is_none()) {
         if (!mvx::is_ndarray(maxormins, 1) ||
-            mvx::differs(py::int_(py::len(maxormins)), ObjV.attr("shape")[py::int_(1)]))
+            mvx::compare(py::int_(py::len(maxormins)), ObjV.attr("shape")[py::int_(1)], Py_NE))
             mvx::fail("error in weighauto: maxormins and ObjV disagree. "
                       "(输入参数maxormins和ObjV不匹配，详见help()帮助文档。)");
         work = maxormins * ObjV;

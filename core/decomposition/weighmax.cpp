@@ -1,7 +1,7 @@
 // weighmax: the weighted Chebyshev aggregation of each individual's objectives
 // around the ideal point, one value per individual (or per weight row).
 #include "decomposition/kernels/weighmax.hpp"
-#include "host/weighframe.hpp"
+#include "decomposition/weighframe.hpp"
 
 namespace py = pybind11;
 
@@ -26,7 +26,7 @@ static const mvx::weigh::Frame kFrame{
         mvx::_weighmax_1D(F, k, l, W, z, out, mode);
     }};
 
-static py::object weighmax(py::args args, py::kwargs kw) { return mvx::weigh::aggregate(kFrame, args, kw); }
+static py::object weighmax(py::args args, py::kwargs kw) { return mvx::weigh::call(kFrame, args, kw); }
 
 PYBIND11_MODULE(weighmax, m) {
     mvx::import_numpy();

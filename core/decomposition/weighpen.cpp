@@ -2,7 +2,7 @@
 // individual's objectives around the ideal point, one value per individual
 // (or per weight row).
 #include "decomposition/kernels/weighpen.hpp"
-#include "host/weighframe.hpp"
+#include "decomposition/weighframe.hpp"
 
 namespace py = pybind11;
 
@@ -24,7 +24,7 @@ static const char* const kDoc =
 
 static const mvx::weigh::Frame kFrame{"weighpen", true, mvx::_weighpen, mvx::_weighpen_1D};
 
-static py::object weighpen(py::args args, py::kwargs kw) { return mvx::weigh::aggregate(kFrame, args, kw); }
+static py::object weighpen(py::args args, py::kwargs kw) { return mvx::weigh::call(kFrame, args, kw); }
 
 PYBIND11_MODULE(weighpen, m) {
     mvx::import_numpy();

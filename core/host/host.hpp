@@ -145,13 +145,20 @@ inline bool is_int_not_bool(py::handle o) { return PyLong_Check(o.ptr()) && !PyB
 // Exactly True or False.
 inline bool is_bool(py::handle o) { return PyBool_Check(o.ptr()); }
 
-// `o <= 0`, `o > 0` etc. by the object protocol.
-inline bool compare(py::handle o, long rhs, int op) {
-    py::int_ r(rhs);
-    int c = PyObject_RichCompareBool(o.ptr(), r.ptr(), op);
+// `a op b` (op Py_LT, Py_LE, Py_EQ, Py_NE, Py_GT, Py_GE) by the object
+// protocol, as the interpreter compares; an exception the comparison raises
+// is raised.  The right operand may be given as a C value, which becomes a
+// Python int, float or str first: compare(o, 0, Py_LE) is `o <= 0`,
+// compare(Encoding, "RI", Py_NE) is `Encoding != "RI"`.
+inline bool compare(py::handle a, py::handle b, int op) {
+    const int c = PyObject_RichCompareBool(a.ptr(), b.ptr(), op);
     if (c < 0) throw py::error_already_set();
     return c == 1;
 }
+inline bool compare(py::handle a, long b, int op) { return compare(a, py::int_(b), op); }
+inline bool compare(py::handle a, int b, int op) { return compare(a, py::int_(b), op); }
+inline bool compare(py::handle a, double b, int op) { return compare(a, py::float_(b), op); }
+inline bool compare(py::handle a, const char* b, int op) { return compare(a, py::str(b), op); }
 // A Python int greater than 0 (bools count: True is 1).
 inline bool is_positive_int(py::handle o) { return is_int(o) && compare(o, 0, Py_GT); }
 
@@ -205,16 +212,40 @@ inline void check_unpack(Py_ssize_t have, Py_ssize_t expected) {
     if (have > expected) raise_too_many(expected);
 }
 
-// `rows, cols = obj.shape`: AttributeError without a shape, ValueError when
-// the shape does not have two entries.
+// The one reading of a 2-D shape.  `rows, cols = obj.shape`: AttributeError
+// without a shape, the unpacking ValueError when the shape does not have two
+// entries.  Read::index takes `obj.shape[0], obj.shape[1]` instead: the
+// IndexError of the missing entry for fewer than two, and `ndim` tells the
+// caller how many there are.
 struct Shape2 {
     py::object rows, cols;
+    Py_ssize_t ndim = 2;
 };
-inline Shape2 shape2(py::handle obj) {
+enum class Read { unpack, index };
+inline Shape2 shape2(py::handle obj, Read how = Read::unpack) {
     py::object shape = obj.attr("shape");
+    if (how == Read::index) {
+        Shape2 s{owned(PySequence_GetItem(shape.ptr(), 0)), owned(PySequence_GetItem(shape.ptr(), 1))};
+        s.ndim = PyObject_Size(shape.ptr());
+        if (s.ndim < 0) throw py::error_already_set();
+        return s;
+    }
     py::tuple t = py::tuple(shape);
     check_unpack(static_cast<Py_ssize_t>(t.size()), 2);
     return Shape2{t[0], t[1]};
+}
+
+// `Nind, Lind = obj.shape` as 32-bit ints (shape2, then OverflowError "value
+// too large to convert to int" for a dimension beyond them).
+struct PopShape {
+    int Nind;
+    int Lind;
+};
+inline PopShape pop_shape(py::handle obj) {
+    const Shape2 s = shape2(obj);
+    const int Nind = to_c_int(s.rows);
+    const int Lind = to_c_int(s.cols);
+    return PopShape{Nind, Lind};
 }
 
 // ------------------------------------------------------------ numpy --
@@ -260,6 +291,13 @@ inline int32_t rand_delta() {
     Py_DECREF(d);
     if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
     return static_cast<int32_t>(v);
+}
+
+// Whether `a`'s element type is T's (numpy's equivalence of dtypes: the byte
+// order counts).
+template <typename T>
+inline bool has_dtype(const py::array& a) {
+    return a.dtype().equal(py::dtype::of<T>());
 }
 
 // Whether a kernel may read `a`'s buffer in place: C-contiguous, aligned and
@@ -379,7 +417,7 @@ inline bool is_plain_ndarray(py::handle o) {
 inline bool is_plain_f64_matrix(py::handle obj) {
     if (!is_plain_ndarray(obj)) return false;
     auto a = py::reinterpret_borrow<py::array>(obj);
-    return a.ndim() == 2 && a.dtype().equal(py::dtype::of<double>());
+    return a.ndim() == 2 && has_dtype<double>(a);
 }
 
 // Row r of such a matrix into `out`, as numpy's row.astype(T) gives it:
@@ -430,73 +468,5 @@ inline py::array_t<int32_t> int32_result(const py::array_t<double>& a, const cha
     }
     return out;
 }
-
-// --------------------------------- numpy's global bit generator (mkbits) --
-
-// numpy's C interface to a BitGenerator (numpy/random/bitgen.h), reached
-// through the generator's "BitGenerator" capsule.
-struct NumpyBitGenC {
-    void* state;
-    uint64_t (*next_uint64)(void* st);
-    uint32_t (*next_uint32)(void* st);
-    double (*next_double)(void* st);
-    uint64_t (*next_raw)(void* st);
-};
-
-// The bit generator of numpy's global generator: the numpy.random.RandomState
-// whose method numpy.random.randint is.  Draws through `c`, made while `lock`
-// is held (LockHeld), are the draws numpy's own legacy routines make from
-// that generator, and advance the same state.  `c` is null when
-// numpy.random.randint is not such a method (patched, for instance): the
-// caller then calls numpy itself.
-struct NumpyBitGen {
-    NumpyBitGenC* c = nullptr;
-    py::object lock;
-    py::object owner;  // the BitGenerator, alive while `c` is used
-};
-
-inline NumpyBitGen numpy_global_bitgen() {
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::object> store;
-    const py::object& RandomState =
-        store.call_once_and_store_result([] { return numpy().attr("random").attr("RandomState"); }).get_stored();
-    NumpyBitGen g;
-    py::object randint = numpy().attr("random").attr("randint");
-    PyObject* self = PyMethod_Check(randint.ptr())      ? PyMethod_GET_SELF(randint.ptr())
-                     : PyCFunction_Check(randint.ptr()) ? PyCFunction_GET_SELF(randint.ptr())
-                                                        : nullptr;
-    if (self == nullptr || reinterpret_cast<PyObject*>(Py_TYPE(self)) != RandomState.ptr()) return g;
-    // Any other layout of numpy's objects: numpy is called instead.
-    auto get = [](PyObject* o, const char* name) {
-        PyObject* v = o ? PyObject_GetAttrString(o, name) : nullptr;
-        if (v == nullptr) PyErr_Clear();
-        return py::reinterpret_steal<py::object>(v);
-    };
-    py::object owner = get(self, "_bit_generator");
-    py::object capsule = get(owner.ptr(), "capsule"), lock = get(owner.ptr(), "lock");
-    if (!capsule || !lock || !PyCapsule_IsValid(capsule.ptr(), "BitGenerator")) return g;
-    g.c = static_cast<NumpyBitGenC*>(PyCapsule_GetPointer(capsule.ptr(), "BitGenerator"));
-    g.lock = std::move(lock);
-    g.owner = std::move(owner);
-    return g;
-}
-
-// Holds a Python lock for its lifetime (acquire() waits without the
-// interpreter lock, so the thread numpy is drawing in can finish).
-class LockHeld {
-public:
-    explicit LockHeld(py::object lock) : lock_(std::move(lock)) { lock_.attr("acquire")(); }
-    ~LockHeld() {
-        try {
-            lock_.attr("release")();
-        } catch (py::error_already_set& e) {
-            e.discard_as_unraisable("LockHeld");
-        }
-    }
-    LockHeld(const LockHeld&) = delete;
-    LockHeld& operator=(const LockHeld&) = delete;
-
-private:
-    py::object lock_;
-};
 
 }  // namespace mvx

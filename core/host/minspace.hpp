@@ -39,20 +39,13 @@ inline bool is_ndarray(py::handle o, int ndim) {
     return is_ndarray(o) && py::reinterpret_borrow<py::array>(o).ndim() == ndim;
 }
 
-// `a != b` by the object protocol.
-inline bool differs(py::handle a, py::handle b) {
-    int c = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_NE);
-    if (c < 0) throw py::error_already_set();
-    return c == 1;
-}
-
 // obj made C-contiguous (numpy.ascontiguousarray when its flags say it is
 // not), then float64 by its astype when its dtype differs.  An array subclass
 // stays one wherever numpy keeps it.
 inline py::array c_f64(py::handle obj) {
     py::object c = c_contiguous(obj);
     py::array a = py::reinterpret_borrow<py::array>(c);
-    if (!a.dtype().equal(py::dtype::of<double>()))
+    if (!has_dtype<double>(a))
         a = py::reinterpret_steal<py::array>(a.attr("astype")(py::dtype::of<double>()).release());
     return a;
 }
@@ -66,7 +59,7 @@ inline py::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, 
     auto given = py::reinterpret_borrow<py::array>(maxormins);
     if (given.shape(0) != M) fail(msg);
     py::array a = py::reinterpret_borrow<py::array>(c_contiguous(given));
-    if (a.dtype().equal(py::dtype::of<int32_t>())) return py::array_t<int32_t>(a);
+    if (has_dtype<int32_t>(a)) return py::array_t<int32_t>(a);
     if (a.dtype().kind() == 'f') {
         const py::array_t<double> v = c_f64(a);
         const double* p = v.data();
@@ -89,8 +82,8 @@ inline py::array one_entry_maxormins(py::handle maxormins, const char* msg) {
 // raises `rows_msg`; there is no ndarray test (an object without these
 // attributes raises AttributeError).
 inline void check_cv(py::handle CV, py::handle rows, const char* dim_msg, const char* rows_msg) {
-    if (differs(CV.attr("ndim"), py::int_(2))) fail(dim_msg);
-    if (differs(CV.attr("shape")[py::int_(0)], rows)) fail(rows_msg);
+    if (compare(CV.attr("ndim"), 2, Py_NE)) fail(dim_msg);
+    if (compare(CV.attr("shape")[py::int_(0)], rows, Py_NE)) fail(rows_msg);
 }
 inline void check_cv(py::handle CV, py::handle rows, const char* msg) { check_cv(CV, rows, msg, msg); }
 

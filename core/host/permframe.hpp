@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/permcheck.hpp"
-#include "host/cxframe.hpp"
 #include "host/host.hpp"
+#include "host/pairing.hpp"
 
 namespace mvx {
 namespace permhost {
@@ -17,19 +17,12 @@ inline std::string message(const char* name, const char* text) {
     return std::string("error in ") + name + ": " + text;
 }
 
-// (Nind, Lind) from the population's shape; a population that is not 2-D
-// raises the unpacking ValueError.
-inline std::pair<int, int> dims(const py::object& chrom) {
-    Shape2 s = shape2(chrom);
-    return {to_c_int(s.rows), to_c_int(s.cols)};
-}
-
 // The population made C-contiguous and int32 (the caller's own object when it
 // already is).
 inline py::array_t<int32_t> as_int32(py::object chrom) {
     py::object c = c_contiguous(chrom);
     auto a = py::reinterpret_borrow<py::array>(c);
-    if (!a.dtype().equal(py::dtype::of<int32_t>())) return py::array_t<int32_t>(c.attr("astype")(py::dtype::of<int32_t>()));
+    if (!has_dtype<int32_t>(a)) return py::array_t<int32_t>(c.attr("astype")(py::dtype::of<int32_t>()));
     return py::reinterpret_borrow<py::array_t<int32_t>>(c);
 }
 
@@ -54,7 +47,7 @@ struct Population {
     int Nind, Lind, Lb, Ub;
 };
 inline Population population(const char* name, const py::object& OldChrom, bool parallel) {
-    const auto [Nind, Lind] = dims(OldChrom);
+    const auto [Nind, Lind] = pop_shape(OldChrom);
     const int Lb = extreme(OldChrom, "min");
     const int Ub = extreme(OldChrom, "max");
     Population pop{as_int32(OldChrom), Nind, Lind, Lb, Ub};

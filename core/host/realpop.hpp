@@ -2,11 +2,8 @@
 // operators mixray, mixmid, mixgauss, mixsimbin): its shape and its float64
 // form.
 //
-// pop_shape(obj): `Nind, Lind = obj.shape` as 32-bit ints.  An object without
-// a shape raises AttributeError; a shape of another length the ValueError of
-// the unpacking (so a 1-D or 3-D array is refused before anything reads its
-// entries); a dimension beyond 32 bits OverflowError "value too large to
-// convert to int".
+// Its shape is read by pop_shape (host/host.hpp): a 1-D or 3-D array is
+// refused by the unpacking before anything reads its entries.
 //
 // f64_population(obj, Nind, Lind, name): obj as a C-contiguous, aligned
 // float64 array (contiguous_as: in place when it already is one), checked
@@ -22,18 +19,6 @@
 #include "host/vecarg.hpp"
 
 namespace mvx {
-
-struct PopShape {
-    int Nind;
-    int Lind;
-};
-
-inline PopShape pop_shape(py::handle obj) {
-    const Shape2 s = shape2(obj);
-    const int Nind = to_c_int(s.rows);
-    const int Lind = to_c_int(s.cols);
-    return PopShape{Nind, Lind};
-}
 
 template <typename T>
 inline py::array_t<T> population_as(py::handle obj, const PopShape& s, const char* name) {

@@ -63,28 +63,18 @@ inline py::array_t<T> contiguous_as(py::handle arr) {
     py::object c = c_contiguous(arr);
     py::array a = py::reinterpret_borrow<py::array>(c);
     const bool aligned = (a.flags() & py::detail::npy_api::NPY_ARRAY_ALIGNED_) != 0;
-    if (!a.dtype().equal(py::dtype::of<T>()) || !aligned) return astype<T>(a);
+    if (!has_dtype<T>(a) || !aligned) return astype<T>(a);
     return py::reinterpret_borrow<py::array_t<T>>(a);
 }
 
 // Scalar tests on a Python number, comparing as Python does.
-inline bool py_less(py::handle o, double v) {
-    const int c = PyObject_RichCompareBool(o.ptr(), py::float_(v).ptr(), Py_LT);
-    if (c < 0) throw py::error_already_set();
-    return c == 1;
-}
-inline bool py_greater(py::handle o, double v) {
-    const int c = PyObject_RichCompareBool(o.ptr(), py::float_(v).ptr(), Py_GT);
-    if (c < 0) throw py::error_already_set();
-    return c == 1;
-}
 // x < 0
-inline bool scalar_below_zero(py::handle o) { return py_less(o, 0.0); }
+inline bool scalar_below_zero(py::handle o) { return compare(o, 0.0, Py_LT); }
 // x < 0 or x > 1
-inline bool scalar_outside_unit(py::handle o) { return py_less(o, 0.0) || py_greater(o, 1.0); }
+inline bool scalar_outside_unit(py::handle o) { return compare(o, 0.0, Py_LT) || compare(o, 1.0, Py_GT); }
 // x < -0.25 or x > 1.25: a scalar recombination factor (both bounds pass,
 // unlike the elements of a factor array, where 1.25 fails: check_factors).
-inline bool scalar_outside_factors(py::handle o) { return py_less(o, -0.25) || py_greater(o, 1.25); }
+inline bool scalar_outside_factors(py::handle o) { return compare(o, -0.25, Py_LT) || compare(o, 1.25, Py_GT); }
 
 inline double one_per_gene(Py_ssize_t n) {
     if (n == 0) raise(PyExc_ZeroDivisionError, "float division");

@@ -1,10 +1,10 @@
 // pertbits: bit-flip mutation of binary/Gray ("BG") populations.
-#include "host/genewise.hpp"
 #include "host/host.hpp"
-#include "host/realmut.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
 #include "host/version.hpp"
+#include "mutation/geneframe.hpp"
 #include "mutation/kernels/fixvalue.hpp"
 #include "mutation/kernels/pertbits.hpp"
 
@@ -51,7 +51,7 @@ static py::object pertbits(py::args args, py::kwargs kw) {
     auto a = bind("pertbits", args, kw,
                   {req("Encoding"), req("OldChrom"), opt("params2"), opt("Pm"), opt("Parallel", false),
                    opt("params5"), opt("params6"), opt("params7")});
-    if (differs(a[0], "BG")) fail("error in pertbits: Encoding must be BG. (染色体编码必须是二进制/格雷编码。)");
+    if (compare(a[0], "BG", Py_NE)) fail("error in pertbits: Encoding must be BG. (染色体编码必须是二进制/格雷编码。)");
     const bool Parallel =
         parallel_flag(a[4], "error in pertbits: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const PopShape shape = pop_shape(a[1]);

@@ -2,13 +2,14 @@
 #include <cstdint>
 
 #include "common/int32.hpp"
-#include "host/genewise.hpp"
 #include "host/host.hpp"
-#include "host/realmut.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
 #include "host/version.hpp"
+#include "mutation/geneframe.hpp"
 #include "mutation/kernels/pertbreed.hpp"
+#include "mutation/ridoc.hpp"
 
 namespace py = pybind11;
 
@@ -118,7 +119,7 @@ static py::object pertbreed(py::args args, py::kwargs kw) {
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("MutShrink", 0.5),
                    opt("Gradient", 20), opt("FixType", 1), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
-    if (differs(a[0], "RI")) fail("error in pertbreed: Encoding must be RI. (染色体编码必须是实整数值编码。)");
+    if (compare(a[0], "RI", Py_NE)) fail("error in pertbreed: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     if (!py::isinstance<py::array>(FieldDR))
         fail("error in pertbreed: FieldDR must be a Numpy ndarray in 'pertbreed'. (译码矩阵FieldDR必须是numpy的array类型。)");
     const bool Parallel =
@@ -133,7 +134,7 @@ static py::object pertbreed(py::args args, py::kwargs kw) {
     const int FixType =
         fix_type(a[6], "error in pertbreed: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
-    GeneCall c = gene_call(OldChrom, FieldDR, shape, "pertbreed");
+    gene::Call c = gene::call(OldChrom, FieldDR, shape, "pertbreed");
     _pertbreed(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(),
                pm.data(), shrink.data(), gradient.data(), FixType, c.randDelta, Parallel);
     return c.result("pertbreed");

@@ -3,10 +3,11 @@
 #include <vector>
 
 #include "host/host.hpp"
-#include "host/realmut.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
 #include "mutation/kernels/pertdiff.hpp"
+#include "mutation/ridoc.hpp"
 
 namespace py = pybind11;
 
@@ -141,7 +142,7 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("XrList"), opt("F", 0.5), opt("FixType", 1),
                    opt("Mask_N"), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2], &F = a[4], &Mask_N = a[6];
-    if (differs(a[0], "RI")) fail("error in pertdiff: Encoding must be RI. (染色体编码必须是实整数值编码。)");
+    if (compare(a[0], "RI", Py_NE)) fail("error in pertdiff: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     if (!py::isinstance<py::array>(FieldDR))
         fail("error in pertdiff: FieldDR must be a Numpy ndarray in 'pertdiff'. (译码矩阵FieldDR必须是numpy的array类型。)");
     const bool Parallel =
@@ -163,7 +164,7 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
         if (m.ndim() != 2)
             fail("error in pertdiff: The dimension of Mask_N must be 2 when it is a Numpy ndarray. "
                  "(当传入参数Mask_N是Numpy ndarray类型时，它必须是2维的。)");
-        if (!m.dtype().equal(py::dtype::of<bool>()))
+        if (!mvx::has_dtype<bool>(m))
             fail("error in pertdiff: The element of Mask_N must be True or False when Mask_N is a Numpy ndarray. "
                  "(当传入参数Mask_N是Numpy ndarray类型时，它的元素必须是True或False。)");
         if (m.shape(1) != Lind)

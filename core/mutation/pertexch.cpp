@@ -1,7 +1,7 @@
 // pertexch: two-gene swap mutation of "RI", "BG" and "P" populations.
-#include "host/segframe.hpp"
 #include "host/version.hpp"
 #include "mutation/kernels/segment.hpp"
+#include "mutation/segframe.hpp"
 
 namespace py = pybind11;
 
@@ -60,7 +60,7 @@ static py::object pertexch(py::args args, py::kwargs kw) {
     auto a = bind("pertexch", args, kw,
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("Parallel", false),
                    opt("params5"), opt("params6"), opt("params7")});
-    return seg::run(
+    return seg::call(
         kEntry, seg::Args{a[0], a[1], a[2], a[3], py::object(), py::object(), a[4]},
         [](const double* x, FieldCopy& f, double* out, const seg::Call& c) {
             _pertexch_ri(x, c.Nind, c.Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), out, c.randDelta,

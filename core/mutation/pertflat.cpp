@@ -1,13 +1,14 @@
 // pertflat: uniform mutation of a real-and-integer population.
 #include <cmath>
 
-#include "host/genewise.hpp"
 #include "host/host.hpp"
-#include "host/realmut.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
 #include "host/version.hpp"
+#include "mutation/geneframe.hpp"
 #include "mutation/kernels/pertflat.hpp"
+#include "mutation/ridoc.hpp"
 
 namespace py = pybind11;
 
@@ -72,7 +73,7 @@ static py::object pertflat(py::args args, py::kwargs kw) {
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("Alpha", false),
                    opt("Middle", false), opt("FixType", 1), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
-    if (differs(a[0], "RI")) fail("error in pertflat: Encoding must be RI. (染色体编码必须是实整数值编码。)");
+    if (compare(a[0], "RI", Py_NE)) fail("error in pertflat: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     const bool Parallel =
         parallel_flag(a[7], "error in pertflat: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const int FixType =
@@ -98,7 +99,7 @@ static py::object pertflat(py::args args, py::kwargs kw) {
             fail(kAlphaIllegal);
     }
 
-    GeneCall c = gene_call(OldChrom, FieldDR, shape, "pertflat");
+    gene::Call c = gene::call(OldChrom, FieldDR, shape, "pertflat");
     if (flag_form)
         _pertflat_bool(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
                        Alpha.ptr() == Py_True ? 1 : 0, Middle, FixType, c.randDelta, Parallel);

@@ -1,10 +1,11 @@
 // pertnormal: Gaussian mutation of a real-and-integer population.
-#include "host/genewise.hpp"
 #include "host/host.hpp"
-#include "host/realmut.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
+#include "mutation/geneframe.hpp"
 #include "mutation/kernels/pertnormal.hpp"
+#include "mutation/ridoc.hpp"
 
 namespace py = pybind11;
 
@@ -67,7 +68,7 @@ static py::object pertnormal(py::args args, py::kwargs kw) {
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("Sigma3", false),
                    opt("Middle", false), opt("FixType", 1), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
-    if (differs(a[0], "RI")) fail("error in pertnormal: Encoding must be RI. (染色体编码必须是实整数值编码。)");
+    if (compare(a[0], "RI", Py_NE)) fail("error in pertnormal: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     const bool Parallel =
         parallel_flag(a[7], "error in pertnormal: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const int FixType =
@@ -85,7 +86,7 @@ static py::object pertnormal(py::args args, py::kwargs kw) {
     VecArg<double> sigma;
     if (!flag_form) sigma = vec_form(Sigma3, {Lind}, kSigma3);
 
-    GeneCall c = gene_call(OldChrom, FieldDR, shape, "pertnormal");
+    gene::Call c = gene::call(OldChrom, FieldDR, shape, "pertnormal");
     // Middle counts as the int of Middle * 1 (a float truncates); an object
     // without one raises TypeError, after the seed draw.
     py::object times_one = py::reinterpret_steal<py::object>(PyNumber_Multiply(Middle.ptr(), py::int_(1).ptr()));

@@ -64,12 +64,10 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     auto a = bind("pertperm", args, kw,
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("MutN", 1), opt("Parallel", false),
                    opt("params6"), opt("params7")});
-    const int is_p = PyObject_RichCompareBool(a[0].ptr(), py::str("P").ptr(), Py_EQ);
-    if (is_p < 0) throw py::error_already_set();
-    if (!is_p) fail("error in pertperm: Encoding must be P. (必须为排列编码。)");
+    if (!compare(a[0], "P", Py_EQ)) fail("error in pertperm: Encoding must be P. (必须为排列编码。)");
     const bool Parallel = parallel_flag(
         a[5], "error in pertperm: Parallel must be None, True or False. (传入参数Parallel必须是None, True或者False。)");
-    const auto [Nind, Lind] = permhost::dims(a[1]);
+    const auto [Nind, Lind] = pop_shape(a[1]);
     if (!is_int(a[4]) || compare(a[4], 1, Py_LT))
         fail("error in pertperm: MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)");
     const int MutN = compare(a[4], Lind, Py_GT) ? Lind : to_c_int(a[4]);

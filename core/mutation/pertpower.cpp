@@ -1,11 +1,12 @@
 // pertpower: polynomial mutation of a real-and-integer population.
-#include "host/genewise.hpp"
 #include "host/host.hpp"
-#include "host/realmut.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
 #include "host/version.hpp"
+#include "mutation/geneframe.hpp"
 #include "mutation/kernels/pertpower.hpp"
+#include "mutation/ridoc.hpp"
 
 namespace py = pybind11;
 
@@ -67,7 +68,7 @@ static py::object pertpower(py::args args, py::kwargs kw) {
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("DisI", 20), opt("FixType", 1),
                    opt("Parallel", false), opt("params7")});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
-    if (differs(a[0], "RI")) fail("error in pertpower: Encoding must be RI. (染色体编码必须是实整数值编码。)");
+    if (compare(a[0], "RI", Py_NE)) fail("error in pertpower: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     const bool Parallel =
         parallel_flag(a[6], "error in pertpower: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     if (!py::isinstance<py::array>(FieldDR))
@@ -81,7 +82,7 @@ static py::object pertpower(py::args args, py::kwargs kw) {
     const int FixType =
         fix_type(a[5], "error in pertpower: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
-    GeneCall c = gene_call(OldChrom, FieldDR, shape, "pertpower");
+    gene::Call c = gene::call(OldChrom, FieldDR, shape, "pertpower");
     if (shape.Nind == 1)
         _pertpower_1D(c.x(), Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
                       disI.data(), FixType, c.randDelta, Parallel);

@@ -1,7 +1,7 @@
 // pertreverse: segment-inversion mutation of "RI", "BG" and "P" populations.
-#include "host/segframe.hpp"
 #include "host/version.hpp"
 #include "mutation/kernels/segment.hpp"
+#include "mutation/segframe.hpp"
 
 namespace py = pybind11;
 
@@ -66,7 +66,7 @@ static py::object pertreverse(py::args args, py::kwargs kw) {
     auto a = bind("pertreverse", args, kw,
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("InvertLen"),
                    opt("Parallel", false), opt("params6"), opt("params7")});
-    return seg::run(
+    return seg::call(
         kEntry, seg::Args{a[0], a[1], a[2], a[3], a[4], py::object(), a[5]},
         [](const double* x, FieldCopy& f, double* out, const seg::Call& c) {
             (c.fixed ? _pertreverse_ri_len : _pertreverse_ri_max)(x, c.Nind, c.Lind, f.lbs.data(), f.ubs.data(),

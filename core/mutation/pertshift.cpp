@@ -1,7 +1,7 @@
 // pertshift: segment-move mutation of "RI", "BG" and "P" populations.
-#include "host/segframe.hpp"
 #include "host/version.hpp"
 #include "mutation/kernels/segment.hpp"
+#include "mutation/segframe.hpp"
 
 namespace py = pybind11;
 
@@ -71,7 +71,7 @@ static py::object pertshift(py::args args, py::kwargs kw) {
     auto a = bind("pertshift", args, kw,
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("MoveLen"), opt("Pr", 0),
                    opt("Parallel", false), opt("params7")});
-    return seg::run(
+    return seg::call(
         kEntry, seg::Args{a[0], a[1], a[2], a[3], a[4], a[5], a[6]},
         [](const double* x, FieldCopy& f, double* out, const seg::Call& c) {
             (c.fixed ? _pertshift_ri_len : _pertshift_ri_max)(x, c.Nind, c.Lind, f.lbs.data(), f.ubs.data(),

@@ -86,10 +86,7 @@ static py::object per_figure(const py::object& arg, Py_ssize_t figureNum, py::ob
 }
 
 static bool not_empty_string(const py::object& entry) {
-    py::str empty("");
-    int c = PyObject_RichCompareBool(entry.ptr(), empty.ptr(), Py_NE);
-    if (c < 0) throw py::error_already_set();
-    return c == 1;
+    return mvx::compare(entry, "", Py_NE);
 }
 
 // a + b by the object protocol (str concatenation, with the interpreter's

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "host/cosine.hpp"
+#include "common/matcore.hpp"
 #include "host/host.hpp"
 #include "host/minspace.hpp"
-#include "common/matcore.hpp"
+#include "refpoints/cosine.hpp"
 #include "refpoints/kernels/anchorguide.hpp"
 
 namespace py = pybind11;
@@ -91,7 +91,7 @@ static py::object lookup(const py::dict& ns, const char* name) {
 static py::array_t<double> matrix(const py::object& o, const char* what) {
     if (!py::isinstance<py::array>(o)) mvx::raisef(PyExc_TypeError, "error in anchorguide: %s must be a Numpy ndarray.", what);
     auto a = py::reinterpret_borrow<py::array>(o);
-    if (a.ndim() != 2 || !a.dtype().equal(py::dtype::of<double>()) || !(a.flags() & py::array::c_style))
+    if (a.ndim() != 2 || !mvx::has_dtype<double>(a) || !(a.flags() & py::array::c_style))
         mvx::raisef(PyExc_ValueError, "error in anchorguide: %s must be a 2-D C-contiguous float64 Numpy ndarray.", what);
     return py::reinterpret_borrow<py::array_t<double>>(o);
 }
@@ -126,7 +126,7 @@ static py::object core(const py::dict& ns, const py::object& ObjV_, const py::ob
         raise(PyExc_TypeError, "error in anchorguide: Gamma must be a Numpy ndarray.");
     }
     auto gamma = py::reinterpret_borrow<py::array>(Gamma);
-    if (gamma.ndim() != 1 || !gamma.dtype().equal(py::dtype::of<double>()) || !(gamma.flags() & py::array::c_style))
+    if (gamma.ndim() != 1 || !mvx::has_dtype<double>(gamma) || !(gamma.flags() & py::array::c_style))
         raise(PyExc_ValueError, "error in anchorguide: Gamma must be a 1-D C-contiguous float64 Numpy ndarray.");
     if (gamma.shape(0) < K) raise(PyExc_ValueError, "error in anchorguide: Gamma must hold one entry per reference point.");
 
@@ -134,7 +134,7 @@ static py::object core(const py::dict& ns, const py::object& ObjV_, const py::ob
     if (!CV.is_none()) {
         if (!py::isinstance<py::array>(CV)) raise(PyExc_TypeError, "error in anchorguide: CV must be a Numpy ndarray.");
         auto cv = py::reinterpret_borrow<py::array>(CV);
-        if (cv.ndim() != 2 || !cv.dtype().equal(py::dtype::of<double>()))
+        if (cv.ndim() != 2 || !mvx::has_dtype<double>(cv))
             raise(PyExc_ValueError, "error in anchorguide: CV must be a 2-D float64 Numpy ndarray.");
         if (cv.shape(0) != N)
             fail("error in anchorguide: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)");
@@ -156,7 +156,7 @@ static py::object core(const py::dict& ns, const py::object& ObjV_, const py::ob
         raise(PyExc_ValueError, "error in anchorguide: cosDist must have one row per individual and one column per reference point.");
     if (!py::isinstance<py::array>(pair[1])) raise(PyExc_TypeError, "error in anchorguide: transNorm must be a Numpy ndarray.");
     auto transNorm = py::reinterpret_borrow<py::array>(pair[1]);
-    if (!transNorm.dtype().equal(py::dtype::of<double>()) || !(transNorm.flags() & py::array::c_style) || transNorm.size() < N)
+    if (!mvx::has_dtype<double>(transNorm) || !(transNorm.flags() & py::array::c_style) || transNorm.size() < N)
         raise(PyExc_ValueError, "error in anchorguide: transNorm must be C-contiguous float64 with one entry per individual.");
     const int Kc = to_c_int(K);
 

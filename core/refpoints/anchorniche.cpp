@@ -1,9 +1,9 @@
 // anchorniche: reference-point niche selection of the critical level, and
 // cos_simularity, the cosine matrix between the rows of two matrices.
-#include "host/host.hpp"
-#include "host/cosine.hpp"
-#include "host/minspace.hpp"
 #include "common/matcore.hpp"
+#include "host/host.hpp"
+#include "host/minspace.hpp"
+#include "refpoints/cosine.hpp"
 #include "refpoints/kernels/anchorniche.hpp"
 
 namespace py = pybind11;
@@ -72,7 +72,7 @@ static py::object core(const py::dict& ns, const py::array_t<double>& ObjV, cons
     // refPoint: float64 of exactly two dimensions with rows; levels one-dimensional.
     if (refPoint.is_none()) raise(PyExc_TypeError, "error in anchorniche: refPoint must be a Numpy ndarray.");
     auto ref = py::reinterpret_borrow<py::array>(refPoint);
-    if (ref.ndim() != 2 || !ref.dtype().equal(py::dtype::of<double>()))
+    if (ref.ndim() != 2 || !mvx::has_dtype<double>(ref))
         raise(PyExc_ValueError, "error in anchorniche: refPoint must be a 2-D float64 Numpy ndarray.");
     if (ref.shape(0) < 1) raise(PyExc_ValueError, "error in anchorniche: refPoint must have at least one row.");
     if (py::reinterpret_borrow<py::array>(levels).ndim() != 1)
@@ -115,7 +115,7 @@ static py::object core(const py::dict& ns, const py::array_t<double>& ObjV, cons
 
     py::object cosM = module_global(ns, "cos_simularity")(candObjV, refPoint, Parallel);
     auto cm = py::reinterpret_borrow<py::array>(cosM);
-    if (!py::isinstance<py::array>(cosM) || !cm.dtype().equal(py::dtype::of<double>()) || cm.ndim() != 2 ||
+    if (!py::isinstance<py::array>(cosM) || !mvx::has_dtype<double>(cm) || cm.ndim() != 2 ||
         cm.shape(0) != NC || cm.shape(1) != NR || !(cm.flags() & py::array::c_style) || !cm.writeable())
         raise(PyExc_ValueError,
               "error in anchorniche: cos_simularity must return a writeable C-contiguous float64 matrix of one row "
@@ -163,9 +163,7 @@ static py::object anchorniche(const py::dict& ns, const py::args& args, const py
         "error in anchorniche: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
         parallel);
     const py::object N = py::int_(obj.shape(0));
-    const int le = PyObject_RichCompareBool(N.ptr(), a[3].ptr(), Py_LE);
-    if (le < 0) throw py::error_already_set();
-    if (le) return numpy().attr("arange")(N, py::arg("dtype") = py::dtype::of<int32_t>());
+    if (compare(N, a[3], Py_LE)) return numpy().attr("arange")(N, py::arg("dtype") = py::dtype::of<int32_t>());
     const int criLevel = to_c_int_number(a[2]);
     const int needNum = to_c_int_number(a[3]);
     if (!a[4].is_none() && !py::isinstance<py::array>(a[4]))

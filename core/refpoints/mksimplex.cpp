@@ -84,9 +84,7 @@ static double floor_double(py::handle R) {
         return mvx::compare(R, 0, Py_GT) ? DBL_MAX : -INFINITY;
     }
     py::float_ rf(r);
-    const int above = PyObject_RichCompareBool(rf.ptr(), R.ptr(), Py_GT);
-    if (above < 0) throw py::error_already_set();
-    return above ? std::nextafter(r, -INFINITY) : r;
+    return mvx::compare(rf, R, Py_GT) ? std::nextafter(r, -INFINITY) : r;
 }
 
 // Physical memory in bytes (0 when unknown).
@@ -175,12 +173,7 @@ static py::object line(py::handle n_obj) {
 }
 
 // `Dim == 1`, as the interpreter decides it (1.0 and True are 1).
-static bool equals_one(py::handle o) {
-    py::object r = mvx::owned(PyObject_RichCompare(o.ptr(), py::int_(1).ptr(), Py_EQ));
-    const int t = PyObject_IsTrue(r.ptr());
-    if (t < 0) throw py::error_already_set();
-    return t == 1;
-}
+static bool equals_one(py::handle o) { return mvx::compare(o, 1, Py_EQ); }
 
 // Dim as an integer of at least 1 (TypeError, ValueError otherwise);
 // LLONG_MAX stands for any larger value.
@@ -221,9 +214,7 @@ static py::object mksimplex(const py::dict& ns, const py::args& args, const py::
                           "dimension is 1. (当空间维数是1时，期望得到的点集大小不能小于2。)");
             return line(NUM);
         }
-        const int smaller = PyObject_RichCompareBool(NUM.ptr(), Dim.ptr(), Py_LT);
-        if (smaller < 0) throw py::error_already_set();
-        if (smaller)
+        if (mvx::compare(NUM, Dim, Py_LT))
             mvx::fail("error in mksimplex: The number of expected points must not be smaller than the dimension. "
                       "(期望得到的点集大小不能小于空间的维数。)");
         D = dimension(Dim);

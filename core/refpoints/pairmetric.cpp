@@ -1,7 +1,7 @@
 // pairmetric: the matrix of distances (or cosine similarities) between the
 // rows of two matrices.
-#include "host/cosine.hpp"
 #include "host/host.hpp"
+#include "refpoints/cosine.hpp"
 #include "refpoints/kernels/pairmetric.hpp"
 
 namespace py = pybind11;
@@ -34,23 +34,14 @@ static const char* const kDoc =
 // IndexError for fewer than two entries, ValueError for more (only part of
 // the buffer would be used).
 static mvx::Shape2 rows_cols(py::handle X) {
-    py::object shape = X.attr("shape");
-    mvx::Shape2 s{mvx::owned(PySequence_GetItem(shape.ptr(), 0)), mvx::owned(PySequence_GetItem(shape.ptr(), 1))};
-    const Py_ssize_t n = PyObject_Size(shape.ptr());
-    if (n < 0) throw py::error_already_set();
-    if (n > 2) mvx::raisef(PyExc_ValueError, "pairmetric: A and B must be two-dimensional (got %zd dimensions)", n);
+    const mvx::Shape2 s = mvx::shape2(X, mvx::Read::index);
+    if (s.ndim > 2) mvx::raisef(PyExc_ValueError, "pairmetric: A and B must be two-dimensional (got %zd dimensions)", s.ndim);
     return s;
 }
 
 // The metrics, in the order their names are compared.
 enum Metric { kEuclidean, kCityBlock, kCosine, kCosineSimilarity };
 static const char* const kMetrics[] = {"euclidean", "cityblock", "cosine", "cosine_similarity"};
-
-static bool equals(py::handle a, const char* s) {
-    const int c = PyObject_RichCompareBool(a.ptr(), py::str(s).ptr(), Py_EQ);
-    if (c < 0) throw py::error_already_set();
-    return c == 1;
-}
 
 // The C-contiguous float64 matrix the kernels read (the array itself when it
 // is one already).
@@ -74,11 +65,9 @@ static py::object pairmetric(const py::args& args, const py::kwargs& kw) {
     const int mode = parallel ? 1 : 0;
     const bool same = A.is(B);
     const mvx::Shape2 sa = rows_cols(A), sb = rows_cols(B);
-    const int differ = PyObject_RichCompareBool(sa.cols.ptr(), sb.cols.ptr(), Py_NE);
-    if (differ < 0) throw py::error_already_set();
-    if (differ) mvx::fail("error in pairmetric: The column of A must be equal to that of B. (传入参数A和B的列数必须相等。)");
+    if (mvx::compare(sa.cols, sb.cols, Py_NE)) mvx::fail("error in pairmetric: The column of A must be equal to that of B. (传入参数A和B的列数必须相等。)");
     int metric_no = 0;
-    while (metric_no < 4 && !equals(metric, kMetrics[metric_no])) ++metric_no;
+    while (metric_no < 4 && !mvx::compare(metric, kMetrics[metric_no], Py_EQ)) ++metric_no;
     if (metric_no == 4)
         mvx::fail("error in pairmetric: The metric can only be euclidean, cityblock, cosine, or cosine_similarity. "
                   "(metric允许的取值为：euclidean, cityblock, cosine, or cosine_similarity。)");

@@ -1,9 +1,9 @@
 // clampback: bring a real-and-integer population back into its FieldDR bounds.
 #include <vector>
 
-#include "repair/kernels/clampback.hpp"
 #include "host/host.hpp"
-#include "host/realmut.hpp"
+#include "host/riargs.hpp"
+#include "repair/kernels/clampback.hpp"
 
 namespace py = pybind11;
 
@@ -49,7 +49,7 @@ static py::object clampback(py::args args, py::kwargs kw) {
     const py::object &Encoding = a[0], &OldChrom = a[1], &FieldDR = a[2], &FixType = a[3];
     const bool parallel = mvx::parallel_flag(
         a[4], "error in clampback: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    if (mvx::differs(Encoding, "RI")) mvx::fail("error in clampback: Encoding must be RI. (染色体编码必须是实整数值编码。)");
+    if (mvx::compare(Encoding, "RI", Py_NE)) mvx::fail("error in clampback: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     mvx::Shape2 cs = mvx::shape2(OldChrom);
     const int Nind = mvx::to_c_int(cs.rows), Lind = mvx::to_c_int(cs.cols);
     mvx::field_shape(FieldDR, Lind, "error in clampback: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
@@ -58,7 +58,7 @@ static py::object clampback(py::args args, py::kwargs kw) {
         FixType, "error in clampback: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
     py::array chrom = mvx::c_contiguous(OldChrom);
-    if (!chrom.dtype().equal(py::dtype::of<double>())) chrom = mvx::astype<double>(chrom);
+    if (!mvx::has_dtype<double>(chrom)) chrom = mvx::astype<double>(chrom);
     py::array_t<double> NewChrom = mvx::empty<double>(Nind, Lind);
     const size_t n = static_cast<size_t>(Nind), l = static_cast<size_t>(Lind);
     // An object whose shape attribute does not describe its data is refused

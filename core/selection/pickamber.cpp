@@ -1,6 +1,6 @@
 // pickamber: roulette wheel selection, one of the six small selection schemes.
-#include "host/selframe.hpp"
 #include "selection/kernels/schemes.hpp"
+#include "selection/selframe.hpp"
 
 static const char* const kDoc =
     "pickamber : function - 轮盘赌选择(Roulette wheel selection)\n"

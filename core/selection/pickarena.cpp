@@ -1,7 +1,7 @@
 // pickarena: elitist tournament selection.
 #include "common/int32.hpp"
-#include "host/selframe.hpp"
 #include "selection/kernels/pickarena.hpp"
+#include "selection/selframe.hpp"
 
 namespace py = pybind11;
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/selframe.hpp"
+#include "selection/selframe.hpp"
 
 namespace py = pybind11;
 
@@ -20,9 +20,9 @@ static const char* const kDoc =
     MVX_SEL_DOC_PLAIN_TAIL("int64");
 
 static py::object pickbest(py::args args, py::kwargs kw) {
-    const mvx::sel::Call call = mvx::sel::plain_call("pickbest", args, kw);
-    const auto& a = call.args;
-    const mvx::sel::Column& c = call.col;
+    const mvx::sel::Call bound = mvx::sel::call("pickbest", args, kw);
+    const auto& a = bound.args;
+    const mvx::sel::Column& c = bound.col;
     // numpy's argmax without an axis (its ValueError for a column without rows).
     const Py_ssize_t b = py::cast<Py_ssize_t>(mvx::numpy().attr("argmax")(c.FitnV));
     // numpy's tile of b, Nsel times.

@@ -1,6 +1,6 @@
 // pickbirch: stochastic universal sampling, one of the six small selection schemes.
-#include "host/selframe.hpp"
 #include "selection/kernels/schemes.hpp"
+#include "selection/selframe.hpp"
 
 static const char* const kDoc =
     "pickbirch : function - 随机遍历抽样(Stochastic universal sampling)\n"

@@ -1,6 +1,6 @@
 // pickcedar: uniform random selection, one of the six small selection schemes.
-#include "host/selframe.hpp"
 #include "selection/kernels/schemes.hpp"
+#include "selection/selframe.hpp"
 
 static const char* const kDoc =
     "pickcedar : function - 均匀随机选择(Uniform random selection)\n"

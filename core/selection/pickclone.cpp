@@ -1,7 +1,7 @@
 // pickclone: duplication selection by fitness order.
-#include "host/selframe.hpp"
 #include "common/matcore.hpp"
 #include "selection/kernels/order.hpp"
+#include "selection/selframe.hpp"
 
 namespace py = pybind11;
 
@@ -18,9 +18,9 @@ static const char* const kDoc =
     MVX_SEL_DOC_PLAIN_TAIL("int32");
 
 static py::object pickclone(py::args args, py::kwargs kw) {
-    const mvx::sel::Call call = mvx::sel::plain_call("pickclone", args, kw);
-    const auto& a = call.args;
-    const mvx::sel::Column& c = call.col;
+    const mvx::sel::Call bound = mvx::sel::call("pickclone", args, kw);
+    const auto& a = bound.args;
+    const mvx::sel::Column& c = bound.col;
     mvx::sel::require_rows("pickclone", c);
     const py::array_t<int32_t> order = mvx::sel::fitness_order(c);
     // The repetition counts what is still missing after the first pass as a 32-bit int.

@@ -1,6 +1,6 @@
 // pickdune: truncation selection, one of the six small selection schemes.
-#include "host/selframe.hpp"
 #include "selection/kernels/schemes.hpp"
+#include "selection/selframe.hpp"
 
 static const char* const kDoc =
     "pickdune : function - 截断选择(Truncation selection)\n"

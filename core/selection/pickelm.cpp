@@ -1,6 +1,6 @@
 // pickelm: tournament selection, one of the six small selection schemes.
-#include "host/selframe.hpp"
 #include "selection/kernels/schemes.hpp"
+#include "selection/selframe.hpp"
 
 static const char* const kDoc =
     "pickelm : function - 锦标赛选择(Tournament selection)\n"

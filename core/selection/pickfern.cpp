@@ -1,6 +1,6 @@
 // pickfern: linear ranking selection, one of the six small selection schemes.
-#include "host/selframe.hpp"
 #include "selection/kernels/schemes.hpp"
+#include "selection/selframe.hpp"
 
 static const char* const kDoc =
     "pickfern : function - 线性排序选择(Linear ranking selection)\n"

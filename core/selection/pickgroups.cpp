@@ -62,13 +62,6 @@ static const char* const kEmptyMsg =
 
 static py::object ceil_int(py::handle x) { return mvx::exact_int(mvx::numpy().attr("ceil")(x)); }
 
-// a < b by the object protocol.
-static bool less(py::handle a, py::handle b) {
-    const int c = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_LT);
-    if (c < 0) throw py::error_already_set();
-    return c == 1;
-}
-
 static py::object times(py::handle a, py::handle b) {
     PyObject* r = PyNumber_Multiply(a.ptr(), b.ptr());
     if (!r) throw py::error_already_set();
@@ -120,10 +113,10 @@ static bool bucket(const py::object& NewChrIx, const std::vector<int64_t>& start
     py::array a = py::reinterpret_borrow<py::array>(NewChrIx);
     const char kind = a.dtype().kind();
     if (a.ndim() != 1 || (kind != 'i' && kind != 'u')) return false;
-    if (a.dtype().equal(py::dtype::of<int32_t>())) {
+    if (mvx::has_dtype<int32_t>(a)) {
         bucket_as<int32_t>(a, starts, total, separate, lists);
     } else {
-        if (!a.dtype().equal(py::dtype::of<int64_t>())) a = mvx::astype<int64_t>(a);
+        if (!mvx::has_dtype<int64_t>(a)) a = mvx::astype<int64_t>(a);
         bucket_as<int64_t>(a, starts, total, separate, lists);
     }
     return true;
@@ -175,14 +168,14 @@ static py::object pickgroups(py::args args, py::kwargs kw) {
         py::object n = py::object(py::object(FitnVs[py::int_(i)]).attr("shape"))[py::int_(0)];
         if (count) {
             py::object c = ceil_int(MSel);
-            MSels.append(less(c, n) ? c : n);  // min(n, c)
+            MSels.append(mvx::compare(c, n, Py_LT) ? c : n);  // min(n, c)
         } else {
             MSels.append(ceil_int(times(n, MSel)));
         }
         sizes.push_back(n);
     }
     const py::object t = mvx::exact_int(np.attr("sum")(MSels));
-    if (less(NSel, t)) NSel = t;
+    if (mvx::compare(NSel, t, Py_LT)) NSel = t;
 
     if (!mvx::is_bool(Separate)) mvx::fail(kSeparateMsg);
     const bool separate = Separate.ptr() == Py_True;

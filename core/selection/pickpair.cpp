@@ -1,7 +1,7 @@
 // pickpair: one-to-one survivor selection between equal blocks of the population.
 #include "host/docrefs.hpp"
-#include "host/selframe.hpp"
 #include "selection/kernels/pickpair.hpp"
+#include "selection/selframe.hpp"
 
 namespace py = pybind11;
 
@@ -48,7 +48,7 @@ static py::object pickpair(py::args args, py::kwargs kw) {
     const int32_t randDelta = mvx::rand_delta();
     // F(j, k) = FitnV[k * Nsel + j], read through the column's stride.
     py::array F = c.FitnV;
-    if (!mvx::sel::is<double>(F)) F = mvx::astype<double>(F);
+    if (!mvx::has_dtype<double>(F)) F = mvx::astype<double>(F);
     const int Nsel = mvx::to_c_int(nsel), blocks = mvx::to_c_int(SUBPOP);
     (void)mvx::to_c_int(c.N);  // survivors are int32 row indices
     py::array_t<int32_t> NewChrIx(Nsel);

@@ -50,7 +50,7 @@ static const char* const kDoc =
     "    [2] Goldberg D E, Deb K. A comparative analysis of selection schemes used in genetic\n"
     "        algorithms[C]//Foundations of Genetic Algorithms. 1991: 69-93.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static const char* const kObjVErr =
     "error in ranking: ObjV must be a n*1 Numpy ndarray. (目标函数矩阵ObjV必须是n行1列的Numpy ndarray类型矩阵。)";

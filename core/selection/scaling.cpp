@@ -42,7 +42,7 @@ static const char* const kDoc =
     "    [1] Goldberg D E. Genetic Algorithms in Search, Optimization, and Machine Learning[M].\n"
     "        Reading, MA: Addison-Wesley, 1989.\n"
     "\n"
-    "Core version: 2.7";
+    MVX_DOC_VERSION;
 
 static const char* const kObjVErr =
     "error in scaling: ObjV must be a n*1 Numpy ndarray. (种群的目标函数值矩阵必须是n行1列的Numpy ndarray类型矩阵。)";

@@ -1,6 +1,6 @@
 // layerseq: non-dominated levels by efficient non-dominated sorting with sequential search.
-#include "host/sortframe.hpp"
 #include "sorting/kernels/layerseq.hpp"
+#include "sorting/sortframe.hpp"
 
 namespace py = pybind11;
 
@@ -23,7 +23,7 @@ static py::tuple _layerseq(const py::array& X, int needNum, int needLevel) {
 static py::object layerseq(py::args args, py::kwargs kw) {
     static const mvx::sorting::Messages msg{MVX_MS_MAXORMINS_ERR("layerseq"), MVX_MS_CV_DIM_ERR("layerseq"),
                                            MVX_MS_CV_ROWS_ERR("layerseq")};
-    return mvx::sorting::frame("layerseq", args, kw, msg, &_layerseq, mvx::sorting::Order::frame);
+    return mvx::sorting::call("layerseq", args, kw, msg, &_layerseq, mvx::sorting::Order::frame);
 }
 
 PYBIND11_MODULE(layerseq, m) {

@@ -1,6 +1,6 @@
 // layertree: non-dominated levels by tree-based efficient non-dominated sorting.
-#include "host/sortframe.hpp"
 #include "sorting/kernels/layertree.hpp"
+#include "sorting/sortframe.hpp"
 
 namespace py = pybind11;
 
@@ -22,7 +22,7 @@ static py::tuple _layertree(const py::array& X, int needNum, int needLevel) {
 static py::object layertree(py::args args, py::kwargs kw) {
     static const mvx::sorting::Messages msg{MVX_MS_MAXORMINS_ERR("layertree"), MVX_MS_CV_DIM_ERR("layertree"),
                                            MVX_MS_CV_ROWS_ERR("layertree")};
-    return mvx::sorting::frame("layertree", args, kw, msg, &_layertree, mvx::sorting::Order::frame);
+    return mvx::sorting::call("layertree", args, kw, msg, &_layertree, mvx::sorting::Order::frame);
 }
 
 PYBIND11_MODULE(layertree, m) {

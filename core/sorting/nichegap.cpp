@@ -4,9 +4,9 @@
 #include <numeric>
 #include <vector>
 
-#include "host/sortframe.hpp"
 #include "sorting/kernels/nichegap.hpp"
 #include "sorting/kernels/rowunique.hpp"
+#include "sorting/sortframe.hpp"
 
 namespace py = pybind11;
 
@@ -44,11 +44,9 @@ namespace {
 
 using mvx::sorting::wrong_dims;
 
-bool is_float64(const py::array& a) { return a.dtype().equal(py::dtype::of<double>()); }
-
 // ObjV as a float64 array: itself when it already is one (only read), else its astype.
 py::array float64(const py::object& ObjV) {
-    if (py::isinstance<py::array>(ObjV) && is_float64(py::reinterpret_borrow<py::array>(ObjV)))
+    if (py::isinstance<py::array>(ObjV) && mvx::has_dtype<double>(py::reinterpret_borrow<py::array>(ObjV)))
         return py::reinterpret_borrow<py::array>(ObjV);
     return py::array(ObjV.attr("astype")(py::dtype::of<double>()));
 }
@@ -83,7 +81,7 @@ std::vector<double> checked_levels(const py::array& X, const py::array& levels) 
 std::vector<size_t> first_occurrences(const py::object& ObjV) {
     if (py::isinstance<py::array>(ObjV)) {
         const py::array a = py::reinterpret_borrow<py::array>(ObjV);
-        if (a.ndim() == 2 && is_float64(a)) {
+        if (a.ndim() == 2 && mvx::has_dtype<double>(a)) {
             py::array_t<double, py::array::c_style | py::array::forcecast> c(a);
             const size_t n = static_cast<size_t>(c.shape(0)), m = static_cast<size_t>(c.shape(1));
             if (!mvx::sorting::has_nan(c.data(), n * m)) return mvx::sorting::unique_rows(c.data(), n, m).first;
@@ -105,12 +103,12 @@ static py::object nichegap(py::args args, py::kwargs kw) {
         a[3], "error in nichegap: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     py::object Nind = py::tuple(ObjV.attr("shape"))[0];
     const Py_ssize_t len = py::len(levelsIn);
-    if (mvx::differs(Nind, py::int_(len)))
+    if (mvx::compare(Nind, py::int_(len), Py_NE))
         mvx::fail("error in nichegap: ObjV and levels disagree. "
                   "(目标函数矩阵ObjV行数必须和帕累托分级Numpy ndarray一维数组levels的长度相同。)");
     const py::array levels(levelsIn.attr("astype")(py::dtype::of<double>()));
 
-    if (mvx::sorting::rich(enhanceFlag, py::bool_(false), Py_EQ)) {
+    if (mvx::compare(enhanceFlag, py::bool_(false), Py_EQ)) {
         const py::array X = float64(ObjV);
         const std::vector<double> lv = checked_levels(X, levels);
         std::vector<size_t> rows(lv.size());

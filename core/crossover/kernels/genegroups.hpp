@@ -3,7 +3,7 @@
 // Every crossover kernel family (cxtwo, cxriffle, cxone, cxrun, cxcoin,
 // mixpick, cxflat, cxriffrun) includes this header instead of carrying its own
 // copies:
-//   - sort_of_cxtwo_double: the stable ascending sort of gene IDs with a
+//   - sort_gene_ids: the stable ascending sort of gene IDs with a
 //     companion array;
 //   - GeneGroups: the gene groups of a gene-ID buffer, as runs of the
 //     positions listed by ascending ID (position order, group starts, group
@@ -53,13 +53,14 @@ inline void copy_rows(const T* src, T* dst, size_t rows, size_t L) {
 
 // ------------------------------------------------------------ sort --
 
-// Sorts values[0..n) ascending and applies every move to companion[0..n) too.
+// The gene-ID sort of every crossover kernel that orders its gene groups
+// (through GeneGroups below): sorts values[0..n) ascending and applies every move to companion[0..n) too.
 // Equal values keep their order (stable), so with companion = 0..n-1 the
 // companion ends up listing the positions by ascending value, equal values by
 // ascending position.  The outcome is exactly that of the neighbour-exchange
 // sort that swaps values[j] and values[j + 1] only when values[j] > values[j + 1];
 // it is reached by a merge sort, so it costs n log n instead of n^2.
-inline void sort_of_cxtwo_double(int32_t* values, int n, int32_t* companion) {
+inline void sort_gene_ids(int32_t* values, int n, int32_t* companion) {
     if (n < 2) return;
     const size_t m = static_cast<size_t>(n);
     std::vector<size_t> perm(m);
@@ -108,7 +109,7 @@ private:
             ids.assign(geneId, geneId + m);
             keys = ids.data();
         }
-        sort_of_cxtwo_double(keys, L, order_.data());
+        sort_gene_ids(keys, L, order_.data());
         // A new group opens wherever the sorted ID differs from the ID that
         // opened the current group.
         starts_.reserve(m + 1);

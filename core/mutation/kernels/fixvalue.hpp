@@ -6,7 +6,7 @@
 // bounds of column j by one of the four rules (1 truncation, 2 cyclic,
 // 3 reciprocating, 4 random repair) and does nothing else: the discrete
 // widening, the range guard and the rounding are the caller's, done through
-// Columns below.  The rules are clampback's (repair/kernels/clampback.hpp);
+// Columns below.  The rules are clampback's (common/boundrepair.hpp);
 // both bound tests are strict, so a value on a bound is inside; a NaN value
 // comes back as it is with no draw; rule 4 makes exactly one draw for a value
 // outside, none for a value inside; any rule number outside 1..4 leaves the
@@ -39,9 +39,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/boundrepair.hpp"
 #include "common/crand.hpp"
 #include "common/vecchecks.hpp"
-#include "repair/kernels/clampback.hpp"
 
 namespace mvx {
 namespace pert {

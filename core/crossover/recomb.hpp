@@ -9,7 +9,7 @@
 //   return run.out;
 #pragma once
 
-#include "host/cxframe.hpp"
+#include "crossover/cxframe.hpp"
 #include "host/realpop.hpp"
 #include "host/vecarg.hpp"
 
@@ -105,7 +105,7 @@ struct LineOperator {
     LineKernels kernels;
 };
 
-inline py::object line_operator(const LineOperator& op, const py::args& args, const py::kwargs& kw) {
+inline py::object call(const LineOperator& op, const py::args& args, const py::kwargs& kw) {
     auto a = bind(op.name, args, kw,
                   {req("OldChrom"), opt("RecOpt", 0.7), opt("Half_N", false), opt("Alpha"), opt("Parallel", false)});
     const bool Parallel = parallel_flag(a[4], op.parallel_msg);

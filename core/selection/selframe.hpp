@@ -147,7 +147,7 @@ struct Call {
     std::vector<py::object> args;
     Column col;
 };
-inline Call plain_call(const char* name, const py::args& args, const py::kwargs& kw) {
+inline Call call(const char* name, const py::args& args, const py::kwargs& kw) {
     auto a = bind(name, args, kw, {req("FitnV_N"), req("Nsel"), opt("params2"), opt("params3")});
     Column c = column(name, a[0], a[1]);
     return Call{std::move(a), std::move(c)};
@@ -162,11 +162,6 @@ inline size_t count(py::handle Nsel) { return static_cast<size_t>(to_c_int(Nsel)
 
 // ------------------------------------------------------------- columns --
 
-template <typename T>
-inline bool is(const py::array& a) {
-    return a.dtype().equal(py::dtype::of<T>());
-}
-
 // The rows of the column from the fittest down, ties in row order, NaN last;
 // integer columns (unsigned ones too) by their values.  A bool column raises
 // numpy's TypeError for its negation; other element types (complex, long
@@ -178,16 +173,16 @@ inline py::array_t<int32_t> fitness_order(const Column& c) {
     const std::ptrdiff_t st = c.N > 0 ? a.strides(0) : 0;
     const size_t n = static_cast<size_t>(c.N);
     int32_t* o = order.mutable_data();
-    if (is<double>(a)) descending_order<double>(base, st, n, o);
-    else if (is<float>(a)) descending_order<float>(base, st, n, o);
-    else if (is<int64_t>(a)) descending_order<int64_t>(base, st, n, o);
-    else if (is<int32_t>(a)) descending_order<int32_t>(base, st, n, o);
-    else if (is<int16_t>(a)) descending_order<int16_t>(base, st, n, o);
-    else if (is<int8_t>(a)) descending_order<int8_t>(base, st, n, o);
-    else if (is<uint64_t>(a)) descending_order<uint64_t>(base, st, n, o);
-    else if (is<uint32_t>(a)) descending_order<uint32_t>(base, st, n, o);
-    else if (is<uint16_t>(a)) descending_order<uint16_t>(base, st, n, o);
-    else if (is<uint8_t>(a)) descending_order<uint8_t>(base, st, n, o);
+    if (has_dtype<double>(a)) descending_order<double>(base, st, n, o);
+    else if (has_dtype<float>(a)) descending_order<float>(base, st, n, o);
+    else if (has_dtype<int64_t>(a)) descending_order<int64_t>(base, st, n, o);
+    else if (has_dtype<int32_t>(a)) descending_order<int32_t>(base, st, n, o);
+    else if (has_dtype<int16_t>(a)) descending_order<int16_t>(base, st, n, o);
+    else if (has_dtype<int8_t>(a)) descending_order<int8_t>(base, st, n, o);
+    else if (has_dtype<uint64_t>(a)) descending_order<uint64_t>(base, st, n, o);
+    else if (has_dtype<uint32_t>(a)) descending_order<uint32_t>(base, st, n, o);
+    else if (has_dtype<uint16_t>(a)) descending_order<uint16_t>(base, st, n, o);
+    else if (has_dtype<uint8_t>(a)) descending_order<uint8_t>(base, st, n, o);
     else {
         PyObject* neg = PyNumber_Negative(a.ptr());
         if (!neg) throw py::error_already_set();
@@ -201,7 +196,7 @@ inline py::array_t<int32_t> fitness_order(const Column& c) {
 // converted when its element type is not float64.
 inline py::array_t<double> float64_column(const Column& c) {
     py::object a = c_contiguous(c.FitnV);
-    if (!is<double>(py::reinterpret_borrow<py::array>(a))) return astype<double>(a);
+    if (!has_dtype<double>(py::reinterpret_borrow<py::array>(a))) return astype<double>(a);
     return py::reinterpret_borrow<py::array_t<double>>(a);
 }
 
@@ -221,9 +216,9 @@ struct Scheme {
 // (float64 fitness, checked finite and not negative for kWeights, or the
 // fitness order); the counts as 32-bit ints; the seed; the kernel.
 inline py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs& kw) {
-    const Call call = plain_call(s.name, args, kw);
-    const auto& a = call.args;
-    const Column& c = call.col;
+    const Call bound = call(s.name, args, kw);
+    const auto& a = bound.args;
+    const Column& c = bound.col;
     require_rows(s.name, c);
     py::array_t<double> F;
     py::array_t<int32_t> order;

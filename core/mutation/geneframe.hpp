@@ -13,24 +13,25 @@
 // None with Lind 0 raises ZeroDivisionError "float division" (one_per_gene
 // of host/vecarg.hpp).
 //
-// gene_call(OldChrom, FieldDR, shape, name): the steps between the checks
+// gene::call(OldChrom, FieldDR, shape, name): the steps between the checks
 // and the kernel, in their order: the float64 population, the result
 // allocated, the seed drawn, the private copies of FieldDR's rows; the
-// GeneCall hands the kernel its buffers and makes the result.
+// Call hands the kernel its buffers and makes the result.
 //
 // Help-text passages: MVX_PM_DOC (Pm) and MVX_PARALLEL_ROWS_DOC (Parallel
 // reseeding per row).
 #pragma once
 
 #include "host/host.hpp"
-#include "host/realmut.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 #include "host/vecarg.hpp"
 #include "mutation/kernels/fixvalue.hpp"
 
 namespace mvx {
+namespace gene {
 
-struct GeneCall {
+struct Call {
     py::array_t<double> chrom;     // OldChrom as C-contiguous float64
     py::array_t<double> NewChrom;  // Nind x Lind, uninitialised
     int randDelta = 0;
@@ -45,8 +46,8 @@ struct GeneCall {
     py::object result(const char* name) { return ri_result(std::move(NewChrom), f.varTypes, name); }
 };
 
-inline GeneCall gene_call(py::handle OldChrom, py::handle FieldDR, const PopShape& shape, const char* name) {
-    GeneCall c;
+inline Call call(py::handle OldChrom, py::handle FieldDR, const PopShape& shape, const char* name) {
+    Call c;
     c.chrom = f64_population(OldChrom, shape, name);
     c.NewChrom = empty<double>(shape.Nind, shape.Lind);
     c.randDelta = rand_delta();
@@ -54,6 +55,7 @@ inline GeneCall gene_call(py::handle OldChrom, py::handle FieldDR, const PopShap
     return c;
 }
 
+}  // namespace gene
 }  // namespace mvx
 
 #define MVX_PM_RULE(name)                                                                                         \

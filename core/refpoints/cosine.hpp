@@ -23,9 +23,7 @@ inline int mode_of(const py::object& Parallel) {
 // float64, then made C-contiguous.  A matrix of more than two dimensions is
 // refused (its buffer would be read only in part).
 inline py::array working(py::object X, const char* name) {
-    const int differs = PyObject_RichCompareBool(X.attr("dtype").ptr(), reinterpret_cast<PyObject*>(&PyFloat_Type), Py_NE);
-    if (differs < 0) throw py::error_already_set();
-    if (differs) X = X.attr("astype")(py::dtype::of<double>());
+    if (compare(X.attr("dtype"), reinterpret_cast<PyObject*>(&PyFloat_Type), Py_NE)) X = X.attr("astype")(py::dtype::of<double>());
     py::array a = py::reinterpret_borrow<py::array>(c_contiguous(X));
     if (a.ndim() > 2) raisef(PyExc_ValueError, "%s must not have more than two dimensions", name);
     return a;

@@ -3,13 +3,14 @@
 // its kind and its own texts.
 #pragma once
 
-#include "host/host.hpp"
 #include "create/kernels/mkuniform.hpp"
+#include "host/host.hpp"
 
 namespace mvx {
+namespace uniform {
 
 // What one module says: its name and its messages, each whole.
-struct UniformTexts {
+struct Texts {
     const char* name;
     const char* parallel;   // Parallel neither None nor a bool
     const char* nind;       // Nind not a Python int > 0
@@ -18,7 +19,7 @@ struct UniformTexts {
 };
 
 template <Uniform K>
-inline py::object mkuniform_call(const UniformTexts& t, const py::args& args, const py::kwargs& kw) {
+inline py::object call(const Texts& t, const py::args& args, const py::kwargs& kw) {
     auto a = bind(t.name, args, kw, {req("Nind"), req("FieldDR"), opt("Parallel", false)});
     const py::object &Nind = a[0], &FieldDR = a[1];
     const int parallel = parallel_flag(a[2], t.parallel) ? 1 : 0;
@@ -94,4 +95,5 @@ inline py::object mkuniform_call(const UniformTexts& t, const py::args& args, co
     return std::move(Chrom);
 }
 
+}  // namespace uniform
 }  // namespace mvx

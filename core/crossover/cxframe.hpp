@@ -16,7 +16,7 @@
 // Usage, in core/crossover/<module>.cpp (kernels declared in
 // core/crossover/kernels/<module>.hpp, namespace mvx):
 //
-//   #include "host/cxframe.hpp"
+//   #include "crossover/cxframe.hpp"
 //   #include "crossover/kernels/cxfoo.hpp"
 //
 //   static const mvx::cx::Frame kFrame{
@@ -29,7 +29,7 @@
 //        mvx::_cxfoo_geneId_half_int, mvx::_cxfoo_int_gb, mvx::_cxfoo_geneId_int_gb}};
 //       // optional 8th member: mvx::cx::Checks::ParallelFirst (cxriffrun)
 //
-//   static py::object cxfoo(py::args args, py::kwargs kw) { return mvx::cx::crossover(kFrame, args, kw); }
+//   static py::object cxfoo(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 //
 //   PYBIND11_MODULE(cxfoo, m) {
 //       mvx::import_numpy();
@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "host/pairing.hpp"
 
 namespace mvx {
 namespace cx {
@@ -133,58 +134,6 @@ struct Frame {
     Checks checks = Checks::RateFirst;  // ParallelFirst: Parallel, rate, Half_N
 };
 
-// ------------------------------------------- rate and Half_N checks --
-// Shared by the frame and by the operators that pair rows by Half_N outside
-// it (the recombination operators mixray, mixmid, mixgauss, mixsimbin).
-
-// How Half_N pairs the rows.
-struct Pairing {
-    bool global = false;      // Half_N an int > 0
-    bool first_only = false;  // Half_N True
-    long long half_n = 0;     // global mode: requested result rows (LLONG_MAX beyond 64 bits)
-};
-
-// The rate: None is `dflt`; below 0 or above 1 (compared as Python does, so
-// NaN passes) raises `msg`.
-inline py::object checked_rate(py::object rate, double dflt, const char* msg) {
-    if (rate.is_none()) rate = py::float_(dflt);
-    if (compare(rate, 0, Py_LT) || compare(rate, 1, Py_GT)) fail(msg);
-    return rate;
-}
-
-// A checked rate as the double handed to the kernels.
-inline double rate_value(const py::object& rate) {
-    const double pc = PyFloat_AsDouble(rate.ptr());
-    if (pc == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    return pc;
-}
-
-// Half_N: None or False pairwise with both children, True the first child
-// only, an int > 0 (not a bool) global mode; anything else raises
-// "error in <name>: Half_N error. (...)".
-inline Pairing pairing(const char* name, py::handle h) {
-    Pairing p;
-    if (h.is_none()) return p;
-    if (is_bool(h)) {
-        p.first_only = h.ptr() == Py_True;
-        return p;
-    }
-    if (!is_int_not_bool(h) || !compare(h, 0, Py_GT))
-        fail((std::string("error in ") + name + ": Half_N error. (传入参数Half_N有误，详见API文档。)").c_str());
-    int overflow = 0;
-    p.global = true;
-    p.half_n = PyLong_AsLongLongAndOverflow(h.ptr(), &overflow);
-    if (overflow != 0) p.half_n = LLONG_MAX;
-    return p;
-}
-
-// Result rows: Half_N clamped to Nind (before any narrowing) in global mode,
-// Nind / 2 for the first child only, else Nind.
-inline int clamp_rows(const Pairing& p, int Nind) {
-    if (p.global) return static_cast<int>(std::min<long long>(p.half_n, Nind));
-    return p.first_only ? Nind / 2 : Nind;
-}
-
 // ------------------------------------------------------------- body --
 
 namespace detail {
@@ -251,8 +200,8 @@ inline std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     // A numpy scalar has flags and a dtype but no dimension: a 0-d array.
     if (!py::isinstance<py::array>(gid)) gid = numpy().attr("asarray")(gid);
     py::array a = py::reinterpret_borrow<py::array>(gid);
-    const bool wide = a.dtype().equal(py::dtype::of<int64_t>());
-    if (!wide && !a.dtype().equal(py::dtype::of<int32_t>()))
+    const bool wide = has_dtype<int64_t>(a);
+    if (!wide && !has_dtype<int32_t>(a))
         a = py::reinterpret_steal<py::array>(a.attr("astype")(py::dtype::of<int32_t>()).release());
     if (a.ndim() != 1) value_error(f, "GeneID must be a 1-D Numpy ndarray.");
     if (a.shape(0) < Lind) value_error(f, "GeneID must hold at least one ID per gene (Lind entries).");
@@ -313,11 +262,10 @@ inline py::object matrix_path(const Frame& f, const py::object& chrom, const Pai
         value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
 
     // float64 and int32 are read in place; int64 becomes int32.
-    const py::dtype dt = pop.dtype();
-    if (dt.equal(py::dtype::of<double>()))
+    if (has_dtype<double>(pop))
         return run_matrix<double>(f, f.f64, pop, Nind, Lind, p, gid, Parallel, pc, randDelta);
-    if (dt.equal(py::dtype::of<int64_t>())) pop = int64_to_int32(f, pop, Nind, Lind);
-    else if (!dt.equal(py::dtype::of<int32_t>())) return py::none();
+    if (has_dtype<int64_t>(pop)) pop = int64_to_int32(f, pop, Nind, Lind);
+    else if (!has_dtype<int32_t>(pop)) return py::none();
     return run_matrix<int32_t>(f, f.i32, pop, Nind, Lind, p, gid, Parallel, pc, randDelta);
 }
 
@@ -363,7 +311,7 @@ inline py::object list_path(const Frame& f, const py::list& chroms, const Pairin
 }  // namespace detail
 
 // The public function of a crossover module.
-inline py::object crossover(const Frame& f, const py::args& args, const py::kwargs& kw) {
+inline py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
     auto a = bind(f.name, args, kw,
                   {req("OldChrom"), opt(f.rate_name, f.rate_default), opt("Half_N", false), opt("GeneID"),
                    opt("Parallel", false)});

@@ -1,7 +1,7 @@
 // The Python-facing body that the three rearranging mutations share
 // (pertshift, pertreverse, pertexch).  Each module states what is its own in
 // a seg::Entry (its messages, its length argument, how it reads Pm and Pr)
-// and hands run() its two kernel calls; run() does the rest, in this order:
+// and hands call() its two kernel calls; call() does the rest, in this order:
 //
 //   Parallel; Encoding ("RI", "BG" or "P"); Nind, Lind = OldChrom.shape (the
 //   unpacking ValueError when not 2-D, OverflowError beyond 32 bits);
@@ -27,8 +27,8 @@
 #include <cstdint>
 
 #include "host/host.hpp"
-#include "host/realmut.hpp"
 #include "host/realpop.hpp"
+#include "host/riargs.hpp"
 
 // The messages pertshift and pertreverse word alike, for the function `fn`
 // (a string literal): the first six members of its Entry, and its Pm.
@@ -122,12 +122,12 @@ inline double prob_arg(const ProbArg& r, py::handle o) {
 }
 
 template <class RiKernel, class IntKernel>
-inline py::object run(const Entry& e, const Args& a, RiKernel&& ri, IntKernel&& p) {
+inline py::object call(const Entry& e, const Args& a, RiKernel&& ri, IntKernel&& p) {
     Call c{};
     c.Parallel = parallel_flag(a.Parallel, e.parallel_msg);
-    const bool is_ri = !differs(a.Encoding, "RI");
-    if (!is_ri && differs(a.Encoding, "BG") && differs(a.Encoding, "P")) fail(e.encoding_msg);
-    const bool is_bg = !is_ri && !differs(a.Encoding, "BG");
+    const bool is_ri = !compare(a.Encoding, "RI", Py_NE);
+    if (!is_ri && compare(a.Encoding, "BG", Py_NE) && compare(a.Encoding, "P", Py_NE)) fail(e.encoding_msg);
+    const bool is_bg = !is_ri && !compare(a.Encoding, "BG", Py_NE);
     const PopShape shape = pop_shape(a.OldChrom);
     if (shape.Lind < 2) return a.OldChrom;
     if (!is_bg) {

@@ -11,12 +11,13 @@
 #include "host/host.hpp"
 
 namespace mvx {
+namespace bg {
 
 // The operator a call serves: one of the three decoders, or the encoder.
-enum class BgOp { Decmix, Decfloat, Decwhole, Encmix };
+enum class Op { Decmix, Decfloat, Decwhole, Encmix };
 
 // What one module says: its name and its messages, each whole.
-struct BgFieldTexts {
+struct Texts {
     const char* name;
     const char* parallel;   // Parallel neither None nor a bool
     const char* rows;       // FieldD without 8 rows
@@ -29,7 +30,7 @@ struct BgFieldTexts {
 
 // The module's private copies of the FieldD rows it reads.
 template <typename Bound>
-struct BgRows {
+struct Rows {
     std::vector<int32_t> lens, codes, lbin, ubin, varTypes;
     std::vector<Bound> lb, ub;
     bool bounds_int32 = true;  // decwhole: every bound truncates to an int32
@@ -38,7 +39,7 @@ struct BgRows {
 // An argument whose shape attribute does not describe its data (an object
 // other than an ndarray, or a subclass that says otherwise) is refused before
 // any buffer is read.
-[[noreturn]] inline void bg_shape_lie(const char* name, bool encode) {
+[[noreturn]] inline void shape_lie(const char* name, bool encode) {
     raisef(PyExc_ValueError, "%s: the data of %s or FieldD do not match their shape", name,
            encode ? "Phen" : "Chrom");
 }
@@ -46,13 +47,13 @@ struct BgRows {
 // The rows through numpy: FieldD made C-contiguous, each row taken by index
 // and converted with astype, in the order lens, lb, ub, codes, lbin, ubin,
 // varTypes (only those the operator reads).
-template <BgOp K, typename Bound>
-inline void bg_rows_numpy(py::handle fieldD, size_t nvar, BgRows<Bound>& r, const BgFieldTexts& t) {
+template <Op K, typename Bound>
+inline void rows_numpy(py::handle fieldD, size_t nvar, Rows<Bound>& r, const Texts& t) {
     py::object fd = c_contiguous(fieldD);
     auto take = [&](int row, auto& out) {
         using T = typename std::remove_reference_t<decltype(out)>::value_type;
         auto a = astype<T>(fd[py::int_(row)]);
-        if (static_cast<size_t>(a.size()) != nvar) bg_shape_lie(t.name, K == BgOp::Encmix);
+        if (static_cast<size_t>(a.size()) != nvar) shape_lie(t.name, K == Op::Encmix);
         out.assign(a.data(), a.data() + nvar);
     };
     // decwhole's int32 bounds are truncated here, not by numpy's cast: a bound
@@ -74,29 +75,29 @@ inline void bg_rows_numpy(py::handle fieldD, size_t nvar, BgRows<Bound>& r, cons
     bound(1, r.lb);
     bound(2, r.ub);
     take(3, r.codes);
-    if constexpr (K != BgOp::Decwhole) {
+    if constexpr (K != Op::Decwhole) {
         take(5, r.lbin);
         take(6, r.ubin);
     }
-    if constexpr (K == BgOp::Decmix || K == BgOp::Encmix) take(7, r.varTypes);
+    if constexpr (K == Op::Decmix || K == Op::Encmix) take(7, r.varTypes);
 }
 
 // The same rows read directly from a plain float64 FieldD of 8 x nvar;
 // false when a value needs numpy's cast rules (then numpy makes them all).
-template <BgOp K, typename Bound>
-inline bool bg_rows_direct(py::handle fd, BgRows<Bound>& r) {
+template <Op K, typename Bound>
+inline bool rows_direct(py::handle fd, Rows<Bound>& r) {
     bool ok = f64_row(fd, 0, r.lens) && f64_row(fd, 1, r.lb) && f64_row(fd, 2, r.ub) && f64_row(fd, 3, r.codes);
-    if constexpr (K != BgOp::Decwhole) ok = ok && f64_row(fd, 5, r.lbin) && f64_row(fd, 6, r.ubin);
-    if constexpr (K == BgOp::Decmix || K == BgOp::Encmix) ok = ok && f64_row(fd, 7, r.varTypes);
+    if constexpr (K != Op::Decwhole) ok = ok && f64_row(fd, 5, r.lbin) && f64_row(fd, 6, r.ubin);
+    if constexpr (K == Op::Decmix || K == Op::Encmix) ok = ok && f64_row(fd, 7, r.varTypes);
     return ok;
 }
 
-template <BgOp K>
-inline py::object bgfield_call(const BgFieldTexts& t, const py::args& args, const py::kwargs& kw) {
-    constexpr bool encode = K == BgOp::Encmix;
+template <Op K>
+inline py::object call(const Texts& t, const py::args& args, const py::kwargs& kw) {
+    constexpr bool encode = K == Op::Encmix;
     using In = std::conditional_t<encode, double, int32_t>;        // element type of Phen / Chrom
-    using Bound = std::conditional_t<K == BgOp::Decwhole, int32_t, double>;
-    using Out = std::conditional_t<encode || K == BgOp::Decwhole, int32_t, double>;
+    using Bound = std::conditional_t<K == Op::Decwhole, int32_t, double>;
+    using Out = std::conditional_t<encode || K == Op::Decwhole, int32_t, double>;
 
     auto a = bind(t.name, args, kw, {req(encode ? "Phen" : "Chrom"), req("FieldD"), opt("Parallel", false)});
     const int parallel = parallel_flag(a[2], t.parallel) ? 1 : 0;
@@ -120,12 +121,12 @@ inline py::object bgfield_call(const BgFieldTexts& t, const py::args& args, cons
     py::array x = c_contiguous(a[0]);
     // int64 genes (as mkbits makes them) are read in place by the decoders,
     // each as its int32 conversion, instead of through a converted copy.
-    const bool wide = !encode && x.dtype().equal(py::dtype::of<int64_t>());
-    if (!wide && !x.dtype().equal(py::dtype::of<In>())) x = astype<In>(x);
-    if (x.ndim() != 2 || x.shape(0) != Nind || x.shape(1) != xcols) bg_shape_lie(t.name, encode);
+    const bool wide = !encode && has_dtype<int64_t>(x);
+    if (!wide && !has_dtype<In>(x)) x = astype<In>(x);
+    if (x.ndim() != 2 || x.shape(0) != Nind || x.shape(1) != xcols) shape_lie(t.name, encode);
     const size_t nvar = static_cast<size_t>(Nvar);
-    BgRows<Bound> r;
-    if (!is_plain_f64_matrix(a[1]) || !bg_rows_direct<K>(a[1], r)) bg_rows_numpy<K>(a[1], nvar, r, t);
+    Rows<Bound> r;
+    if (!is_plain_f64_matrix(a[1]) || !rows_direct<K>(a[1], r)) rows_numpy<K>(a[1], nvar, r, t);
 
     int64_t sum = 0;
     for (size_t k = 0; k < nvar; ++k) sum += r.lens[k];
@@ -138,13 +139,13 @@ inline py::object bgfield_call(const BgFieldTexts& t, const py::args& args, cons
     auto res = empty<Out>(Nind, encode ? Lind : Nvar);
     const size_t nind = static_cast<size_t>(Nind), lind = static_cast<size_t>(Lind);
     auto run = [&](const auto* in) {
-        if constexpr (K == BgOp::Decmix) {
+        if constexpr (K == Op::Decmix) {
             _decmix(in, nind, lind, r.lens.data(), r.lb.data(), r.ub.data(), r.codes.data(), r.lbin.data(),
                     r.ubin.data(), r.varTypes.data(), data(res), nvar, parallel);
-        } else if constexpr (K == BgOp::Decfloat) {
+        } else if constexpr (K == Op::Decfloat) {
             _decfloat(in, nind, lind, r.lens.data(), r.lb.data(), r.ub.data(), r.codes.data(), r.lbin.data(),
                       r.ubin.data(), data(res), nvar, parallel);
-        } else if constexpr (K == BgOp::Decwhole) {
+        } else if constexpr (K == Op::Decwhole) {
             if (!_decwhole(in, nind, lind, r.lens.data(), r.lb.data(), r.ub.data(), r.codes.data(), data(res), nvar,
                            parallel))
                 fail(t.int_range);
@@ -159,7 +160,7 @@ inline py::object bgfield_call(const BgFieldTexts& t, const py::args& args, cons
     } else {
         run(static_cast<const In*>(x.data()));
     }
-    if constexpr (K == BgOp::Decmix) {
+    if constexpr (K == Op::Decmix) {
         for (size_t k = 0; k < nvar; ++k)  // int32 when no varTypes entry is 0
             if (r.varTypes[k] == 0) return std::move(res);
         return int32_result(res, t.name, PyExc_RuntimeError, "decoded value");
@@ -167,4 +168,5 @@ inline py::object bgfield_call(const BgFieldTexts& t, const py::args& args, cons
     return std::move(res);
 }
 
+}  // namespace bg
 }  // namespace mvx

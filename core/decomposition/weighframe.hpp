@@ -76,7 +76,7 @@ inline float theta_value(const Frame& f, const py::object& Theta) {
     return theta32(t);
 }
 
-inline py::object aggregate(const Frame& f, const py::args& args, const py::kwargs& kw) {
+inline py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
     auto a = f.theta ? bind(f.name, args, kw,
                             {req("ObjV"), req("weights"), opt("idealPoint"), opt("CV"), opt("maxormins"),
                              opt("Theta", 5), opt("Parallel", false)})

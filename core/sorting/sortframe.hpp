@@ -43,16 +43,9 @@ struct Messages {
     raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected %zd, got %zd)", expected, got);
 }
 
-// `a op b` by the object protocol (op Py_LT, Py_EQ, ...).
-inline bool rich(py::handle a, py::handle b, int op) {
-    const int c = PyObject_RichCompareBool(a.ptr(), b.ptr(), op);
-    if (c < 0) throw py::error_already_set();
-    return c == 1;
-}
-
 // The public function: binds (ObjV, needNum, needLevel, CV, maxormins),
 // checks and converts them in the module's order and calls its core.
-inline py::object frame(const char* name, const py::args& args, const py::kwargs& kw, const Messages& msg, Core core,
+inline py::object call(const char* name, const py::args& args, const py::kwargs& kw, const Messages& msg, Core core,
                         Order order) {
     auto a = bind(name, args, kw, {req("ObjV"), opt("needNum"), opt("needLevel"), opt("CV"), opt("maxormins")});
     py::object ObjV = a[0], needNum = a[1], needLevel = a[2], CV = a[3], maxormins = a[4];
@@ -94,7 +87,7 @@ inline py::object frame(const char* name, const py::args& args, const py::kwargs
     if (!_ObjV) _ObjV = X;
 
     if (order == Order::elim) {
-        if (rich(sizes, needNum, Py_LT)) needNum = sizes;
+        if (compare(sizes, needNum, Py_LT)) needNum = sizes;
         num = to_c_int_number(needNum);
     }
     const int level = to_c_int_number(needLevel);

@@ -1,0 +1,83 @@
+// What the creators take from numpy beyond the shared host code: a context
+// manager held entered for a scope (mkdesc's numpy.errstate, the bit
+// generator's lock of mkbits) and numpy's global bit generator (mkbits).
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "host/host.hpp"
+
+namespace mvx {
+
+// A Python context manager entered for the guard's lifetime: __enter__() on
+// construction, __exit__(None, None, None) when the guard goes away.  A
+// fault on leaving is reported as unraisable under `owner` (a destructor
+// cannot raise).  A lock's __enter__ is its acquire(), which waits without
+// the interpreter lock.
+class Entered {
+public:
+    Entered(py::object ctx, const char* owner) : ctx_(std::move(ctx)), owner_(owner) { ctx_.attr("__enter__")(); }
+    ~Entered() {
+        try {
+            ctx_.attr("__exit__")(py::none(), py::none(), py::none());
+        } catch (py::error_already_set& e) {
+            e.discard_as_unraisable(owner_);
+        }
+    }
+    Entered(const Entered&) = delete;
+    Entered& operator=(const Entered&) = delete;
+
+private:
+    py::object ctx_;
+    const char* owner_;
+};
+
+// numpy's C interface to a BitGenerator (numpy/random/bitgen.h), reached
+// through the generator's "BitGenerator" capsule.
+struct NumpyBitGenC {
+    void* state;
+    uint64_t (*next_uint64)(void* st);
+    uint32_t (*next_uint32)(void* st);
+    double (*next_double)(void* st);
+    uint64_t (*next_raw)(void* st);
+};
+
+// The bit generator of numpy's global generator: the numpy.random.RandomState
+// whose method numpy.random.randint is.  Draws through `c`, made while `lock`
+// is held (Entered), are the draws numpy's own legacy routines make from
+// that generator, and advance the same state.  `c` is null when
+// numpy.random.randint is not such a method (patched, for instance): the
+// caller then calls numpy itself.
+struct NumpyBitGen {
+    NumpyBitGenC* c = nullptr;
+    py::object lock;
+    py::object owner;  // the BitGenerator, alive while `c` is used
+};
+
+inline NumpyBitGen numpy_global_bitgen() {
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::object> store;
+    const py::object& RandomState =
+        store.call_once_and_store_result([] { return numpy().attr("random").attr("RandomState"); }).get_stored();
+    NumpyBitGen g;
+    py::object randint = numpy().attr("random").attr("randint");
+    PyObject* self = PyMethod_Check(randint.ptr())      ? PyMethod_GET_SELF(randint.ptr())
+                     : PyCFunction_Check(randint.ptr()) ? PyCFunction_GET_SELF(randint.ptr())
+                                                        : nullptr;
+    if (self == nullptr || reinterpret_cast<PyObject*>(Py_TYPE(self)) != RandomState.ptr()) return g;
+    // Any other layout of numpy's objects: numpy is called instead.
+    auto get = [](PyObject* o, const char* name) {
+        PyObject* v = o ? PyObject_GetAttrString(o, name) : nullptr;
+        if (v == nullptr) PyErr_Clear();
+        return py::reinterpret_steal<py::object>(v);
+    };
+    py::object owner = get(self, "_bit_generator");
+    py::object capsule = get(owner.ptr(), "capsule"), lock = get(owner.ptr(), "lock");
+    if (!capsule || !lock || !PyCapsule_IsValid(capsule.ptr(), "BitGenerator")) return g;
+    g.c = static_cast<NumpyBitGenC*>(PyCapsule_GetPointer(capsule.ptr(), "BitGenerator"));
+    g.lock = std::move(lock);
+    g.owner = std::move(owner);
+    return g;
+}
+
+}  // namespace mvx
