@@ -38,6 +38,22 @@ def test_matches_model(seeds, pm, shrink, gradient, fix, parallel):
     same(got, want)
 
 
+@glibc_only
+@pytest.mark.parametrize("gradient,parallel", [
+    (1074, False),
+    (1075, True),
+    (1076, False),  # one term passed over: drawn
+    (1075 + 300, True),  # 300 passed over at once
+    (np.array([1075, 1500, 2, 3000]), False),
+])
+def test_terms_past_the_smallest_double_match_the_model(seeds, gradient, parallel):
+    """Terms from 0.5^1075 on add nothing, but every one of them still takes
+    its draw: the genes after it and the repairs see the same numbers."""
+    X = population(3, 4)
+    got = pertbreed("RI", X, FIELD, 1.0, 0.5, gradient, 4, parallel)
+    same(got, pertbreed_model(X, FIELD, 1.0, 0.5, gradient, 4, SEED, parallel))
+
+
 @pytest.mark.parametrize("gradient,factor", [(0, 2.0), (1, 1.0), (True, 1.0)])
 def test_gradient_zero_and_one_step_by_whole_spans(seeds, gradient, factor):
     F = np.array([[0.0], [100.0], [0.0]])

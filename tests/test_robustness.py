@@ -38,6 +38,7 @@ import numpy as np
 import pytest
 
 from models import glibc_only, libc, run_python, seed_of, with_shape
+from morvex.core import _crand
 
 Row = namedtuple("Row", "name args seeded matrix huge strict", defaults=(True, True, True, ()))
 
@@ -386,6 +387,53 @@ def test_zero_genes_seed_as_the_last_row_in_constant_time():
         for last in ((delta + rows - 1) % 2**32, delta):
             expected.append([[rows, 0], dtype, [libc_seeded(last, k) for k in range(3)]])
     assert json.loads(r.stdout) == expected
+
+
+HUGE_GRADIENT_SCRIPT = r"""
+import json, sys
+import numpy as np
+from morvex.core import _crand
+from morvex.core.pertbreed import pertbreed
+
+np.random.seed(3)
+r = pertbreed("RI", np.array([[1.25, -0.5]]), np.array([[0.0, 0.0], [1.0, 1.0], [0.0, 0.0]]), 1.0, 0.5,
+              int(sys.argv[1]), 4, False)
+print(json.dumps([r.tolist(), _crand.resumed(2)]))
+"""
+
+
+def breeder_gene(delta, pos, x, G):
+    """A gene of [0, 1] that mutates with MutShrink 0.5 and random repair,
+    its draws from position pos after srand(delta) on: (value, position after
+    its draws).  Terms past 0.5^1074 are 0."""
+    def u(p, k=1):
+        return [v * 2.0**-31 for v in _crand.skipped(delta, p, k)]
+    total = 0.0
+    for k, r in enumerate(u(pos + 1, min(G, 1075))):
+        if 1.0 / G > r:
+            total += 0.5**k
+    d = max(0.5 ** (G - 1), total)
+    if u(pos + 1 + G)[0] < 0.5:
+        d = -d
+    x, pos = x + 0.5 * d, pos + G + 2
+    if not 0.0 <= x <= 1.0:
+        x, pos = 0.5 * u(pos)[0], pos + 1
+    return x, pos
+
+
+@glibc_only
+@pytest.mark.parametrize("gradient", [10**8, 2**31 - 1])
+def test_huge_gradients_answer_at_once(gradient):
+    # every gradation term takes a draw, two thousand million of them a
+    # gene; the terms that add nothing must not cost a draw each
+    r = run_python("-c", HUGE_GRADIENT_SCRIPT, str(gradient))
+    assert r.returncode == 0, r.stderr
+    got, after = json.loads(r.stdout)
+    delta = seed_of(3)
+    first, pos = breeder_gene(delta, 0, 1.25, gradient)
+    second, pos = breeder_gene(delta, pos, -0.5, gradient)
+    assert got == [[first, second]]
+    assert after == _crand.skipped(delta, pos, 2)
 
 
 def libc_seeded(seed, k):

@@ -76,6 +76,81 @@ public:
     // An index below n: rand() mod n (n > 0).
     inline int below(int n) { return next() % n; }
 
+    // A number of draws to pass over, prepared once: skip(Skip(n)) leaves the
+    // generator exactly where n calls of next() would.  glibc's sequence obeys
+    // r[i] = r[i - 31] + r[i - 3] (mod 2^32), so a word n places ahead is a
+    // fixed combination of the 31 words held now, with the coefficients of
+    // x^n mod x^31 - x^28 - 1 (found by repeated squaring).  Applying it
+    // costs about a thousand multiplications whatever n is; a short run is
+    // simply drawn.
+    class Skip {
+    public:
+        explicit Skip(uint64_t n) : n_(n) {
+            if (n_ < kDrawnBelow) return;
+            // x^n by its bits from the top: square, then times x for a 1 bit.
+            int bit = 63;
+            while (!((n_ >> bit) & 1u)) --bit;
+            uint32_t p[kDeg] = {};
+            p[1] = 1;  // x, the top bit
+            for (--bit; bit >= 0; --bit) {
+                square(p);
+                if ((n_ >> bit) & 1u) times_x(p);
+            }
+            for (size_t k = 0; k < kDeg; ++k) c_[k] = p[k];
+        }
+        uint64_t count() const { return n_; }
+
+    private:
+        friend class CRand;
+        static constexpr uint64_t kDrawnBelow = 256;
+
+        // p = p * p mod x^31 - x^28 - 1, where x^31 = x^28 + 1.
+        static void square(uint32_t* p) {
+            uint32_t w[2 * kDeg - 1] = {};
+            for (size_t a = 0; a < kDeg; ++a) {
+                if (!p[a]) continue;
+                for (size_t b = 0; b < kDeg; ++b) w[a + b] += p[a] * p[b];
+            }
+            for (size_t d = 2 * kDeg - 2; d >= kDeg; --d) {
+                w[d - kSep] += w[d];
+                w[d - kDeg] += w[d];
+            }
+            for (size_t k = 0; k < kDeg; ++k) p[k] = w[k];
+        }
+        // p = p * x mod x^31 - x^28 - 1.
+        static void times_x(uint32_t* p) {
+            const uint32_t top = p[kDeg - 1];
+            for (size_t k = kDeg - 1; k > 0; --k) p[k] = p[k - 1];
+            p[0] = top;
+            p[kDeg - kSep] += top;
+        }
+
+        uint64_t n_;
+        uint32_t c_[kDeg] = {};
+    };
+
+    void skip(const Skip& s) {
+#if MORVEX_CRAND_REPLICA
+        if (replica_ && s.n_ >= Skip::kDrawnBelow) {
+            // e[k] = r[t - 31 + k]: the 31 words held, oldest first, then the
+            // 30 that follow them.  Word j after the skip is r[t - 31 + n + j]
+            // = sum over k of c[k] e[k + j].
+            uint32_t e[2 * kDeg - 1];
+            for (size_t k = 0; k < kDeg; ++k) e[k] = static_cast<uint32_t>(s_[(f_ + k) % kDeg]);
+            for (size_t k = kDeg; k < 2 * kDeg - 1; ++k) e[k] = e[k - kDeg] + e[k - kSep];
+            for (size_t j = 0; j < kDeg; ++j) {
+                uint32_t w = 0;
+                for (size_t k = 0; k < kDeg; ++k) w += s.c_[k] * e[k + j];
+                s_[j] = static_cast<int32_t>(w);
+            }
+            f_ = 0;
+            r_ = kDeg - kSep;
+            return;
+        }
+#endif
+        for (uint64_t i = 0; i < s.n_; ++i) (void)next();
+    }
+
     // Give the current state to the C library (done by the destructor too).
     void handback() {
 #if MORVEX_CRAND_REPLICA

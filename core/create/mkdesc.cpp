@@ -79,6 +79,8 @@ py::object cmp(py::handle a, py::handle b, int op) {
     return py::reinterpret_steal<py::object>(r);
 }
 
+py::object float64() { return mvx::numpy().attr("float64"); }
+
 // a[idx] as a plain object (fancy indexing gives a new array).
 py::object at(py::handle a, py::handle idx) { return a[idx]; }
 
@@ -112,6 +114,105 @@ void print_bounds(const py::object& lb, const py::object& ub) {
     print(py::make_tuple("The upper bound is:", ub));
 }
 
+// The bounds of every variable (float64 copies of the rows of ranges) and
+// whether each belongs to its range (copies of the rows of borders).
+struct Bounds {
+    py::object lb, ub, lbin, ubin;
+};
+
+// One side of the discrete bounds, for every encoding: an excluded whole
+// bound moves 0.6 inward (inward: +0.6 for lower bounds, -0.6 for upper
+// ones), then the bound is rounded inward to a whole number by `round` (kept
+// in float64, so that infinite bounds stay infinite; + 0.0 turns -0.0 into
+// 0), and it counts as included.
+void discrete_inward(py::object& bound, py::object& in, const py::object& di, double inward, const char* round) {
+    py::module_& np = mvx::numpy();
+    const py::int_ zero(0), one(1);
+    py::object d = bound[di], din = in[di];
+    py::object off = cmp(din, zero, Py_EQ);
+    py::object whole = off & cmp(np.attr("trunc")(d), d, Py_EQ);
+    d[whole] = at(d, whole) + py::float_(inward);
+    bound[di] = np.attr(round)(d) + py::float_(0.0);
+    din[off] = one;
+    in[di] = din;
+}
+
+// "RI": precisions (None: 4 for every variable) must be a list without
+// negative entries; excluded continuous bounds move inward by 1 / 10^p,
+// upper bounds first, and count as included.
+void continuous_inward(Bounds& b, const py::object& ci, const py::object& precisions, const py::int_& nvar) {
+    py::module_& np = mvx::numpy();
+    const py::int_ zero(0), one(1);
+    py::object P;
+    if (precisions.is_none()) {
+        P = np.attr("full")(nvar, 4.0);
+    } else {
+        if (!PyList_Check(precisions.ptr()))
+            mvx::fail("error in mkdesc: precisions must be a list. (输入参数precisions必须是list类型。)");
+        P = np.attr("array")(precisions);
+        if (any(cmp(P, zero, Py_LT)))
+            mvx::fail("error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)");
+    }
+    auto step = [&](const py::object& j) {
+        return py::float_(1.0) / np.attr("power")(10.0, np.attr("array")(at(P, j), "dtype"_a = float64()));
+    };
+    py::object j = at(ci, cmp(at(b.ubin, ci), zero, Py_EQ));
+    b.ub[j] = at(b.ub, j) - step(j);
+    b.ubin[j] = one;
+    j = at(ci, cmp(at(b.lbin, ci), zero, Py_EQ));
+    b.lb[j] = at(b.lb, j) + step(j);
+    b.lbin[j] = one;
+}
+
+// "BG": FieldD, rows PRECI (the code lengths), lb, ub, codes, scales, lbin,
+// ubin, varTypes.  The bounds must be in order; precisions (None: 4 for
+// every variable) a list or a vector without negative entries; every code
+// length at most 31 (a NaN length counts as too long), continuous variables
+// checked first.
+py::object field_d(const Bounds& b, const py::object& ci, const py::object& di, const py::object& precisions,
+                   py::object codes, py::object scales, const py::object& varTypes, const py::int_& nvar) {
+    py::module_& np = mvx::numpy();
+    const py::int_ zero(0);
+    if (codes.is_none()) codes = np.attr("zeros")(nvar);
+    if (scales.is_none()) scales = np.attr("zeros")(nvar);
+    if (!all(cmp(b.ub - b.lb, zero, Py_GT))) {
+        print_bounds(b.lb, b.ub);
+        mvx::fail("error in mkdesc: The upper bound must be bigger than the lower bound when using binary/gray code. (当使用二进制/格雷编码时，决策变量范围的上界必须大于下界。)");
+    }
+    py::object P = precisions;
+    if (P.is_none())
+        P = np.attr("full")(nvar, 4.0);
+    else if (PyList_Check(P.ptr()))
+        P = np.attr("array")(P);
+    else if (!is_vector(P))
+        mvx::fail("error in mkdesc: precisions must be a Numpy vector or a list. (precisions必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
+    if (any(cmp(P, zero, Py_LT)))
+        mvx::fail("error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)");
+    auto fits = [](const py::object& lengths) {
+        if (!all(cmp(lengths, py::int_(31), Py_LE)))
+            mvx::fail("error in mkdesc: The length of the code should not be bigger than 31. (当使用二进制/格雷码编码时，变量对应的二进制/格雷码长度不能超过31。)");
+        return lengths;
+    };
+    py::object p0 = np.attr("array")(at(P, ci), "dtype"_a = float64());
+    py::object lc = fits(np.attr("ceil")(
+        np.attr("log2")((at(b.ub, ci) - at(b.lb, ci)) * np.attr("power")(10.0, p0) + py::float_(1.0))));
+    py::object ld = fits(np.attr("ceil")(np.attr("log2")(at(b.ub, di) - at(b.lb, di) + py::float_(1.0))));
+    py::object PRECI = np.attr("zeros")(nvar);
+    PRECI[ci] = lc;
+    PRECI[di] = ld;
+    return np.attr("vstack")(py::make_tuple(PRECI, b.lb, b.ub, codes, scales, b.lbin, b.ubin, varTypes));
+}
+
+// "RI" and "P": FieldDR, rows lb, ub, varTypes; no bound may lie above its
+// upper bound.
+py::object field_dr(const Bounds& b, const py::object& varTypes) {
+    if (!all(cmp(b.ub - b.lb, py::int_(0), Py_GE))) {
+        print_bounds(b.lb, b.ub);
+        mvx::fail("error in mkdesc: The upper bound must be or bigger than the lower bound when using real code or permutation code. (当使用实值编码或排列编码时，决策变量范围的上界必须不小于下界。)");
+    }
+    return mvx::numpy().attr("vstack")(py::make_tuple(b.lb, b.ub, varTypes));
+}
+
 }  // namespace
 
 static py::object mkdesc(py::args args, py::kwargs kw) {
@@ -122,7 +223,6 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
                precisions = plain(a[4]), codes = plain(a[5]), scales = plain(a[6]);
     py::module_& np = mvx::numpy();
     const py::int_ zero(0), one(1);
-    const py::object float64 = np.attr("float64");
     // Overflowing powers and infinite bounds are judged by the checks
     // themselves, so numpy's floating-point warnings are off for the call.
     const mvx::Entered quiet(np.attr("errstate")("all"_a = "ignore"), "mkdesc");
@@ -138,96 +238,19 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
     if (mvx::compare(borders.attr("shape")[one], NVAR, Py_NE))
         mvx::fail("error in mkdesc: VarTypes and borders disagree. (决策变量的个数和边界矩阵borders的列数不相等。)");
 
-    py::object lb = np.attr("array")(ranges[zero], "dtype"_a = float64);
-    py::object ub = np.attr("array")(ranges[one], "dtype"_a = float64);
-    py::object lbin = np.attr("array")(borders[zero]);
-    py::object ubin = np.attr("array")(borders[one]);
+    Bounds b{np.attr("array")(ranges[zero], "dtype"_a = float64()), np.attr("array")(ranges[one], "dtype"_a = float64()),
+             np.attr("array")(borders[zero]), np.attr("array")(borders[one])};
     py::object types = np.attr("asarray")(varTypes);
     py::object di = np.attr("nonzero")(cmp(types, one, Py_EQ))[zero];
     py::object ci = np.attr("nonzero")(cmp(types, zero, Py_EQ))[zero];
-
-    // Discrete bounds, for every encoding: an excluded whole bound moves 0.6
-    // inward, then the bound is rounded inward to a whole number (kept in
-    // float64, so that infinite bounds stay infinite; + 0.0 turns -0.0 into 0).
-    {
-        py::object dlb = lb[di], dlbin = lbin[di];
-        py::object off = cmp(dlbin, zero, Py_EQ);
-        py::object whole = off & cmp(np.attr("trunc")(dlb), dlb, Py_EQ);
-        dlb[whole] = at(dlb, whole) + py::float_(0.6);
-        lb[di] = np.attr("ceil")(dlb) + py::float_(0.0);
-        dlbin[off] = one;
-        lbin[di] = dlbin;
-
-        py::object dub = ub[di], dubin = ubin[di];
-        off = cmp(dubin, zero, Py_EQ);
-        whole = off & cmp(np.attr("trunc")(dub), dub, Py_EQ);
-        dub[whole] = at(dub, whole) - py::float_(0.6);
-        ub[di] = np.attr("floor")(dub) + py::float_(0.0);
-        dubin[off] = one;
-        ubin[di] = dubin;
-    }
+    discrete_inward(b.lb, b.lbin, di, 0.6, "ceil");
+    discrete_inward(b.ub, b.ubin, di, -0.6, "floor");
 
     const bool isRI = truth(cmp(Encoding, py::str("RI"), Py_EQ));
-    if (isRI) {
-        py::object P;
-        if (precisions.is_none()) {
-            P = np.attr("full")(nvar, 4.0);
-        } else {
-            if (!PyList_Check(precisions.ptr()))
-                mvx::fail("error in mkdesc: precisions must be a list. (输入参数precisions必须是list类型。)");
-            P = np.attr("array")(precisions);
-            if (any(cmp(P, zero, Py_LT)))
-                mvx::fail("error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)");
-        }
-        // Excluded continuous bounds move inward by 1 / 10^p, upper bounds first.
-        auto step = [&](const py::object& j) {
-            return py::float_(1.0) / np.attr("power")(10.0, np.attr("array")(at(P, j), "dtype"_a = float64));
-        };
-        py::object j = at(ci, cmp(at(ubin, ci), zero, Py_EQ));
-        ub[j] = at(ub, j) - step(j);
-        ubin[j] = one;
-        j = at(ci, cmp(at(lbin, ci), zero, Py_EQ));
-        lb[j] = at(lb, j) + step(j);
-        lbin[j] = one;
-    }
-
-    if (truth(cmp(Encoding, py::str("BG"), Py_EQ))) {
-        if (codes.is_none()) codes = np.attr("zeros")(nvar);
-        if (scales.is_none()) scales = np.attr("zeros")(nvar);
-        if (!all(cmp(ub - lb, zero, Py_GT))) {
-            print_bounds(lb, ub);
-            mvx::fail("error in mkdesc: The upper bound must be bigger than the lower bound when using binary/gray code. (当使用二进制/格雷编码时，决策变量范围的上界必须大于下界。)");
-        }
-        py::object P = precisions;
-        if (P.is_none())
-            P = np.attr("full")(nvar, 4.0);
-        else if (PyList_Check(P.ptr()))
-            P = np.attr("array")(P);
-        else if (!is_vector(P))
-            mvx::fail("error in mkdesc: precisions must be a Numpy vector or a list. (precisions必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
-        if (any(cmp(P, zero, Py_LT)))
-            mvx::fail("error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)");
-        // Code lengths, continuous variables first; a NaN length counts as too long.
-        py::object p0 = np.attr("array")(at(P, ci), "dtype"_a = float64);
-        py::object lc = np.attr("ceil")(
-            np.attr("log2")((at(ub, ci) - at(lb, ci)) * np.attr("power")(10.0, p0) + py::float_(1.0)));
-        if (!all(cmp(lc, py::int_(31), Py_LE)))
-            mvx::fail("error in mkdesc: The length of the code should not be bigger than 31. (当使用二进制/格雷码编码时，变量对应的二进制/格雷码长度不能超过31。)");
-        py::object ld = np.attr("ceil")(np.attr("log2")(at(ub, di) - at(lb, di) + py::float_(1.0)));
-        if (!all(cmp(ld, py::int_(31), Py_LE)))
-            mvx::fail("error in mkdesc: The length of the code should not be bigger than 31. (当使用二进制/格雷码编码时，变量对应的二进制/格雷码长度不能超过31。)");
-        py::object PRECI = np.attr("zeros")(nvar);
-        PRECI[ci] = lc;
-        PRECI[di] = ld;
-        return np.attr("vstack")(py::make_tuple(PRECI, lb, ub, codes, scales, lbin, ubin, varTypes));
-    }
-    if (isRI || truth(cmp(Encoding, py::str("P"), Py_EQ))) {
-        if (!all(cmp(ub - lb, zero, Py_GE))) {
-            print_bounds(lb, ub);
-            mvx::fail("error in mkdesc: The upper bound must be or bigger than the lower bound when using real code or permutation code. (当使用实值编码或排列编码时，决策变量范围的上界必须不小于下界。)");
-        }
-        return np.attr("vstack")(py::make_tuple(lb, ub, varTypes));
-    }
+    if (isRI) continuous_inward(b, ci, precisions, nvar);
+    if (truth(cmp(Encoding, py::str("BG"), Py_EQ)))
+        return field_d(b, ci, di, precisions, codes, scales, varTypes, nvar);
+    if (isRI || truth(cmp(Encoding, py::str("P"), Py_EQ))) return field_dr(b, varTypes);
     mvx::fail("error in mkdesc: Encoding error. (Encoding必须为BG,RI或P。)");
 }
 

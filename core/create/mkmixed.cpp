@@ -9,32 +9,16 @@ static const char* const kDoc =
     "描述: 创建一个实整数值种群染色体矩阵, 是mkcont和mkwhole的混合: 连续型变量取其上下界之间\n"
     "      均匀分布的实数值, 离散型变量取其上下界之间均匀分布的整数值。\n"
     "\n"
-    "语法:\n"
-    "    Chrom = mkmixed(Nind, FieldDR)\n"
-    "    Chrom = mkmixed(Nind, FieldDR, Parallel)\n"
-    "\n"
-    "输入参数:\n"
-    "    Nind     - int, 种群个体数 (number of individuals)。\n"
-    "    FieldDR  - 实值译码矩阵, 3行, 每一列对应一个变量:\n"
-    "               [lb;        % 变量下界 (lower bounds)\n"
-    "                ub;        % 变量上界 (upper bounds)\n"
-    "                varTypes]  % 变量类型 (0:continued | 1:discrete)\n"
-    "    Parallel - bool, 是否采用并行随机数方案, 缺省或为None时为False。\n"
-    "\n"
-    "输出参数:\n"
+    MVX_MKUNIFORM_DOC_CALLS("mkmixed")
     "    Chrom    - 种群染色体矩阵, 每一行对应一个个体, 每一列对应一个基因。\n"
     "               存在连续型变量时为float64矩阵, 否则为int32矩阵。\n"
     "\n"
     MVX_DOC_VERSION;
 
-static const mvx::uniform::Texts kTexts = {
+static const mvx::uniform::Texts kTexts = MVX_UNIFORM_TEXTS(
     "mkmixed",
-    "error in mkmixed: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
-    "error in mkmixed: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)",
-    "error in mkmixed: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须是3行的Numpy ndarray类型矩阵。)",
     "error in mkmixed: with no continuous variable the bounds of FieldDR must be finite and every value must fit "
-    "int32. (没有连续型变量时, 译码矩阵FieldDR的上下界必须是有限值, 且所有取值都必须在int32范围内。)",
-};
+    "int32. (没有连续型变量时, 译码矩阵FieldDR的上下界必须是有限值, 且所有取值都必须在int32范围内。)");
 
 static py::object mkmixed(py::args args, py::kwargs kw) {
     return mvx::uniform::call<mvx::Uniform::Mixed>(kTexts, args, kw);

@@ -97,3 +97,29 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
 
 }  // namespace uniform
 }  // namespace mvx
+
+// The call forms, the inputs and the heading of the outputs in the help text
+// of the module `name`.
+#define MVX_MKUNIFORM_DOC_CALLS(name)                                          \
+    "语法:\n"                                                                  \
+    "    Chrom = " name "(Nind, FieldDR)\n"                                    \
+    "    Chrom = " name "(Nind, FieldDR, Parallel)\n"                          \
+    "\n"                                                                       \
+    "输入参数:\n"                                                              \
+    "    Nind     - int, 种群个体数 (number of individuals)。\n"               \
+    "    FieldDR  - 实值译码矩阵, 3行, 每一列对应一个变量:\n"                  \
+    "               [lb;        % 变量下界 (lower bounds)\n"                   \
+    "                ub;        % 变量上界 (upper bounds)\n"                   \
+    "                varTypes]  % 变量类型 (0:continued | 1:discrete)\n"       \
+    "    Parallel - bool, 是否采用并行随机数方案, 缺省或为None时为False。\n"  \
+    "\n"                                                                       \
+    "输出参数:\n"
+
+// The texts of the module `name` (uniform::Texts), its int32 fault last.
+#define MVX_UNIFORM_TEXTS(name, int_range)                                                                     \
+    mvx::uniform::Texts {                                                                                      \
+        name, "error in " name ": Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)", \
+            "error in " name ": Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)",             \
+            "error in " name ": FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须是3行的Numpy ndarray类型矩阵。)", \
+            int_range                                                                                          \
+    }

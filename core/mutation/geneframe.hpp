@@ -18,9 +18,14 @@
 // allocated, the seed drawn, the private copies of FieldDR's rows; the
 // Call hands the kernel its buffers and makes the result.
 //
+// gene::around_opening(args, texts, pm_rule): the first checks of pertflat and
+// pertnormal, in their order, with the texts MVX_AROUND_TEXTS makes.
+//
 // Help-text passages: MVX_PM_DOC (Pm) and MVX_PARALLEL_ROWS_DOC (Parallel
 // reseeding per row).
 #pragma once
+
+#include <vector>
 
 #include "host/host.hpp"
 #include "host/realpop.hpp"
@@ -55,8 +60,52 @@ inline Call call(py::handle OldChrom, py::handle FieldDR, const PopShape& shape,
     return c;
 }
 
+// The first checks of the mutations that step around a centre (pertflat,
+// pertnormal), in their order: Encoding "RI", Parallel, FixType, FieldDR a
+// numpy array, the shape of OldChrom, the shape of FieldDR, Pm.  `a` holds
+// the bound arguments (Encoding, OldChrom, FieldDR, Pm, the step's size,
+// Middle, FixType, Parallel); the texts are the module's own.
+struct AroundTexts {
+    const char* encoding;
+    const char* parallel;
+    const char* fix_type;
+    const char* field_type;  // FieldDR not a numpy array
+    const char* field_rows;  // FieldDR without 3 rows
+    const char* field_cols;  // FieldDR's columns other than Lind
+};
+
+struct AroundOpening {
+    bool Parallel;
+    int FixType;
+    PopShape shape;
+    py::array_t<double> pm;
+};
+
+inline AroundOpening around_opening(const std::vector<py::object>& a, const AroundTexts& t,
+                                    const VecRule<double>& pm_rule) {
+    if (compare(a[0], "RI", Py_NE)) fail(t.encoding);
+    const bool Parallel = parallel_flag(a[7], t.parallel);
+    const int FixType = fix_type(a[6], t.fix_type);
+    if (!py::isinstance<py::array>(a[2])) fail(t.field_type);
+    const PopShape shape = pop_shape(a[1]);
+    field_shape(a[2], shape.Lind, t.field_rows, t.field_cols);
+    return AroundOpening{Parallel, FixType, shape, per_gene(a[3], shape.Lind, pm_rule)};
+}
+
 }  // namespace gene
 }  // namespace mvx
+
+// The texts of around_opening for the module `name`, whose FieldDR messages
+// call the descriptor `field` (译码矩阵 or 区域描述器).
+#define MVX_AROUND_TEXTS(name, field)                                                                              \
+    mvx::gene::AroundTexts {                                                                                       \
+        "error in " name ": Encoding must be RI. (染色体编码必须是实整数值编码。)",                                \
+            "error in " name ": Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)", \
+            "error in " name ": FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)",  \
+            "error in " name ": FieldDR must be an array. (区域描述器FieldDR必须是Numpy ndarray类型矩阵。)",          \
+            "error in " name ": FieldDR must be a matrix with 3 rows. (" field "FieldDR必须有3行。)",                 \
+            "error in " name ": FieldDR and OldChrom disagree. (" field "FieldDR的列数必须等于旧种群的列数。)"         \
+    }
 
 #define MVX_PM_RULE(name)                                                                                         \
     mvx::VecRule<double> {                                                                                        \

@@ -136,30 +136,20 @@ static EntryArg entry(py::handle r, const EntryMessages& msg, int newNind, int N
     mvx::fail(msg.data);
 }
 
-static py::object pertdiff(py::args args, py::kwargs kw) {
-    using namespace mvx;
-    auto a = bind("pertdiff", args, kw,
-                  {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("XrList"), opt("F", 0.5), opt("FixType", 1),
-                   opt("Mask_N"), opt("Parallel", false)});
-    const py::object &OldChrom = a[1], &FieldDR = a[2], &F = a[4], &Mask_N = a[6];
-    if (compare(a[0], "RI", Py_NE)) fail("error in pertdiff: Encoding must be RI. (染色体编码必须是实整数值编码。)");
-    if (!py::isinstance<py::array>(FieldDR))
-        fail("error in pertdiff: FieldDR must be a Numpy ndarray in 'pertdiff'. (译码矩阵FieldDR必须是numpy的array类型。)");
-    const bool Parallel =
-        parallel_flag(a[7], "error in pertdiff: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    const int FixType =
-        fix_type(a[5], "error in pertdiff: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
-    const PopShape shape = pop_shape(OldChrom);
-    const int Nind = shape.Nind, Lind = shape.Lind;
+// Mask_N: the result rows (None: Nind), or a mask with its row count.
+struct Units {
+    int newNind;
+    py::object mask;  // C-contiguous bool matrix, or null
+};
 
-    // Result rows, or the mask's row count and its selected flat positions.
-    int newNind = Nind;
-    py::object mask;
+static Units result_units(const py::object& Mask_N, int Nind, int Lind) {
+    using namespace mvx;
     if (is_int(Mask_N)) {
         if (compare(Mask_N, 0, Py_LE))
             fail("error in pertdiff: Mask_N must be bigger than 0 when it is a integer. (当传入参数Mask_N是int类型时，它必须是正整数。)");
-        newNind = to_c_int(Mask_N);
-    } else if (py::isinstance<py::array>(Mask_N)) {
+        return Units{to_c_int(Mask_N), py::object()};
+    }
+    if (py::isinstance<py::array>(Mask_N)) {
         auto m = py::reinterpret_borrow<py::array>(Mask_N);
         if (m.ndim() != 2)
             fail("error in pertdiff: The dimension of Mask_N must be 2 when it is a Numpy ndarray. "
@@ -170,67 +160,97 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
         if (m.shape(1) != Lind)
             fail("error in pertdiff: The column number of Mask_N must be equal to Lind when Mask_N is a Numpy ndarray. "
                  "(当传入参数Mask_N是Numpy ndarray类型时，它的列数必须等于OldChrom的列数。)");
-        newNind = to_c_int(m.shape(0));
-        mask = c_contiguous(m);
-    } else if (!Mask_N.is_none()) {
-        fail("error in pertdiff: Mask_N type error. (传入参数Mask_N的类型错误，详见API文档。)");
+        return Units{to_c_int(m.shape(0)), c_contiguous(m)};
     }
+    if (!Mask_N.is_none()) fail("error in pertdiff: Mask_N type error. (传入参数Mask_N的类型错误，详见API文档。)");
+    return Units{Nind, py::object()};
+}
 
-    field_shape(FieldDR, Lind, "error in pertdiff: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
-                "error in pertdiff: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群染色体矩阵的列数。)");
-
-    // The scale factors; -1 asks the kernel for a random factor per unit.
+// The scale factors F1, F2; -1 asks the kernel for a random factor per unit.
+struct Factors {
     double F1 = -1.0, F2 = -1.0;
-    if (!F.is_none()) {
-        py::object f1 = F, f2 = F;
-        if (PyList_Check(F.ptr())) {
-            if (PyList_GET_SIZE(F.ptr()) < 2)
-                fail("error in pertdiff: F must contain two scale factors when it is a list. "
-                     "(当F是list时，它必须包含两个缩放因子。)");
-            f1 = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(F.ptr(), 0));
-            f2 = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(F.ptr(), 1));
-            if (f1.is_none()) f1 = f2;
-            if (f2.is_none()) f2 = f1;
-            if (!f1.is_none() && !is_py_number(f1))
-                fail("error in pertdiff: F1 must be a scalar. (变异缩放因子F1必须是一个标量。)");
-            if (!f2.is_none() && !is_py_number(f2))
-                fail("error in pertdiff: F2 must be a scalar. (变异缩放因子F2必须是一个标量。)");
-        } else if (!is_py_number(F)) {
-            fail("error in pertdiff: F must be a scalar or a list. (输入参数F必须是一个标量或者list列表。)");
-        }
-        if (!f1.is_none()) {
-            if (scalar_below_zero(f1) || scalar_below_zero(f2))
-                fail("error in pertdiff: All the F must be a bigger than 0. (所有的缩放因子F必须大于0。)");
-            F1 = py::float_(f1);
-            F2 = py::float_(f2);
-        }
-    }
+};
 
-    // XrList and its entries.
-    py::object XrList = a[3].is_none() ? py::list() : a[3];
-    if (!PyList_Check(XrList.ptr())) fail("error in pertdiff: XrList must be a list. (XrList必须是list类型。)");
+static Factors scale_factors(const py::object& F) {
+    using namespace mvx;
+    Factors f;
+    if (F.is_none()) return f;
+    py::object f1 = F, f2 = F;
+    if (PyList_Check(F.ptr())) {
+        if (PyList_GET_SIZE(F.ptr()) < 2)
+            fail("error in pertdiff: F must contain two scale factors when it is a list. "
+                 "(当F是list时，它必须包含两个缩放因子。)");
+        f1 = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(F.ptr(), 0));
+        f2 = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(F.ptr(), 1));
+        if (f1.is_none()) f1 = f2;
+        if (f2.is_none()) f2 = f1;
+        if (!f1.is_none() && !is_py_number(f1))
+            fail("error in pertdiff: F1 must be a scalar. (变异缩放因子F1必须是一个标量。)");
+        if (!f2.is_none() && !is_py_number(f2))
+            fail("error in pertdiff: F2 must be a scalar. (变异缩放因子F2必须是一个标量。)");
+    } else if (!is_py_number(F)) {
+        fail("error in pertdiff: F must be a scalar or a list. (输入参数F必须是一个标量或者list列表。)");
+    }
+    if (f1.is_none()) return f;
+    if (scalar_below_zero(f1) || scalar_below_zero(f2))
+        fail("error in pertdiff: All the F must be a bigger than 0. (所有的缩放因子F必须大于0。)");
+    f.F1 = py::float_(f1);
+    f.F2 = py::float_(f2);
+    return f;
+}
+
+// XrList (None: an empty list) as its 2 DN + 1 entries, DN being the number
+// of difference pairs: 1 for at most three entries given, else 2.
+static std::vector<EntryArg> entries(const py::object& arg, int newNind, int Nind, int Lind) {
+    py::object XrList = arg.is_none() ? py::list() : arg;
+    if (!PyList_Check(XrList.ptr())) mvx::fail("error in pertdiff: XrList must be a list. (XrList必须是list类型。)");
     const Py_ssize_t given = PyList_GET_SIZE(XrList.ptr());
     if (given > 5)
-        fail("error in pertdiff: The length of XrList must not be over than 5. (输入参数XrList所包含的元素个数必须不超过5个)");
+        mvx::fail("error in pertdiff: The length of XrList must not be over than 5. (输入参数XrList所包含的元素个数必须不超过5个)");
     const int DN = given <= 3 ? 1 : 2;
     std::vector<EntryArg> r;
-    bool random = false;
     for (int k = 0; k < 2 * DN + 1; ++k) {
         py::handle rk = k < given ? py::handle(PyList_GET_ITEM(XrList.ptr(), k)) : py::none();
         r.push_back(entry(rk, kEntry[k], newNind, Nind, Lind));
-        random = random || r.back().kind == pertdiff::kRandom;
     }
+    return r;
+}
 
-    // The selected positions of a mask, 64-bit.
-    std::vector<int64_t> maskIdx;
-    if (mask) {
-        auto m = py::reinterpret_borrow<py::array>(mask);
-        const bool* b = static_cast<const bool*>(m.data());
-        const int64_t n = static_cast<int64_t>(m.size());
-        for (int64_t p = 0; p < n; ++p)
-            if (b[p]) maskIdx.push_back(p);
-    }
-    const size_t units = mask ? maskIdx.size() : static_cast<size_t>(newNind);
+// The flat positions a mask selects, in row-major order.
+static std::vector<int64_t> selected(const py::object& mask) {
+    std::vector<int64_t> idx;
+    auto m = py::reinterpret_borrow<py::array>(mask);
+    const bool* b = static_cast<const bool*>(m.data());
+    const int64_t n = static_cast<int64_t>(m.size());
+    for (int64_t p = 0; p < n; ++p)
+        if (b[p]) idx.push_back(p);
+    return idx;
+}
+
+static py::object pertdiff(py::args args, py::kwargs kw) {
+    using namespace mvx;
+    auto a = bind("pertdiff", args, kw,
+                  {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("XrList"), opt("F", 0.5), opt("FixType", 1),
+                   opt("Mask_N"), opt("Parallel", false)});
+    const py::object &OldChrom = a[1], &FieldDR = a[2];
+    if (compare(a[0], "RI", Py_NE)) fail("error in pertdiff: Encoding must be RI. (染色体编码必须是实整数值编码。)");
+    if (!py::isinstance<py::array>(FieldDR))
+        fail("error in pertdiff: FieldDR must be a Numpy ndarray in 'pertdiff'. (译码矩阵FieldDR必须是numpy的array类型。)");
+    const bool Parallel =
+        parallel_flag(a[7], "error in pertdiff: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const int FixType =
+        fix_type(a[5], "error in pertdiff: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
+    const PopShape shape = pop_shape(OldChrom);
+    const int Nind = shape.Nind, Lind = shape.Lind;
+    const Units u = result_units(a[6], Nind, Lind);
+    field_shape(FieldDR, Lind, "error in pertdiff: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
+                "error in pertdiff: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群染色体矩阵的列数。)");
+    const Factors F = scale_factors(a[4]);
+    const std::vector<EntryArg> r = entries(a[3], u.newNind, Nind, Lind);
+    bool random = false;
+    for (const EntryArg& e : r) random = random || e.kind == pertdiff::kRandom;
+    const std::vector<int64_t> maskIdx = u.mask ? selected(u.mask) : std::vector<int64_t>();
+    const size_t units = u.mask ? maskIdx.size() : static_cast<size_t>(u.newNind);
     if (Nind == 0 && random && units > 0)
         fail("error in pertdiff: OldChrom must have at least one row when a vector is drawn at random. "
              "(当需要随机选取向量时，OldChrom必须至少有一行。)");
@@ -238,25 +258,14 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
     py::array_t<double> chrom = f64_population(OldChrom, shape, "pertdiff");
     const int randDelta = rand_delta();
     FieldCopy f = field_rows(FieldDR, static_cast<size_t>(Lind), "pertdiff");
-    py::array_t<double> NewChrom = mask ? py::array_t<double>(static_cast<py::ssize_t>(units)) : empty<double>(newNind, Lind);
-    const double* x = chrom.data();
-    double* out = data(NewChrom);
-    if (!mask && DN == 1)
-        _pertdiff_1(x, Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), F1, out, newNind, r[0].data.data(),
-                    r[1].data.data(), r[2].data.data(), r[0].kind, r[1].kind, r[2].kind, FixType, randDelta, Parallel);
-    else if (!mask)
-        _pertdiff_2(x, Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), F1, F2, out, newNind,
-                    r[0].data.data(), r[1].data.data(), r[2].data.data(), r[3].data.data(), r[4].data.data(), r[0].kind,
-                    r[1].kind, r[2].kind, r[3].kind, r[4].kind, FixType, randDelta, Parallel);
-    else if (DN == 1)
-        _pertdiff_1_mask(x, Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), F1, out, maskIdx.data(), units,
-                         newNind, r[0].data.data(), r[1].data.data(), r[2].data.data(), r[0].kind, r[1].kind,
-                         r[2].kind, FixType, randDelta, Parallel);
-    else
-        _pertdiff_2_mask(x, Nind, Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), F1, F2, out, maskIdx.data(),
-                         units, newNind, r[0].data.data(), r[1].data.data(), r[2].data.data(), r[3].data.data(),
-                         r[4].data.data(), r[0].kind, r[1].kind, r[2].kind, r[3].kind, r[4].kind, FixType, randDelta,
-                         Parallel);
+    py::array_t<double> NewChrom =
+        u.mask ? py::array_t<double>(static_cast<py::ssize_t>(units)) : empty<double>(u.newNind, Lind);
+    pertdiff::Args k{chrom.data(), Nind,   Lind,  f.lbs.data(), f.ubs.data(), f.varTypes.data(), F.F1, F.F2,
+                     data(NewChrom), maskIdx.data(), units, u.newNind, {}, FixType, randDelta, Parallel};
+    for (size_t e = 0; e < r.size(); ++e) k.r[e] = pertdiff::Entry{r[e].data.data(), r[e].kind};
+    const bool two = r.size() == 5;
+    if (u.mask) (two ? _pertdiff_2_mask : _pertdiff_1_mask)(k);
+    else (two ? _pertdiff_2 : _pertdiff_1)(k);
     return ri_result(std::move(NewChrom), f.varTypes, "pertdiff");
 }
 

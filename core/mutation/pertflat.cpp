@@ -67,24 +67,16 @@ static const mvx::VecRule<double> kAlpha{
 // The smallest magnitude whose rounding to single precision overflows.
 static constexpr double kFloatOverflow = 0x1.ffffffp127;
 
+static const mvx::gene::AroundTexts kTexts = MVX_AROUND_TEXTS("pertflat", "区域描述器");
+
 static py::object pertflat(py::args args, py::kwargs kw) {
     using namespace mvx;
     auto a = bind("pertflat", args, kw,
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("Alpha", false),
                    opt("Middle", false), opt("FixType", 1), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
-    if (compare(a[0], "RI", Py_NE)) fail("error in pertflat: Encoding must be RI. (染色体编码必须是实整数值编码。)");
-    const bool Parallel =
-        parallel_flag(a[7], "error in pertflat: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    const int FixType =
-        fix_type(a[6], "error in pertflat: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
-    if (!py::isinstance<py::array>(FieldDR))
-        fail("error in pertflat: FieldDR must be an array. (区域描述器FieldDR必须是Numpy ndarray类型矩阵。)");
-    const PopShape shape = pop_shape(OldChrom);
-    const int Lind = shape.Lind;
-    field_shape(FieldDR, Lind, "error in pertflat: FieldDR must be a matrix with 3 rows. (区域描述器FieldDR必须有3行。)",
-                "error in pertflat: FieldDR and OldChrom disagree. (区域描述器FieldDR的列数必须等于旧种群的列数。)");
-    py::array_t<double> pm = per_gene(a[3], Lind, kPm);
+    const gene::AroundOpening o = gene::around_opening(a, kTexts, kPm);
+    const int Lind = o.shape.Lind;
     const bool Middle =
         parallel_flag(a[5], "error in pertflat: Middle must be None, True or False. (传入参数Middle必须是None,True或者False。)");
     const py::object Alpha = a[4].is_none() ? py::object(py::bool_(false)) : a[4];
@@ -99,16 +91,17 @@ static py::object pertflat(py::args args, py::kwargs kw) {
             fail(kAlphaIllegal);
     }
 
-    gene::Call c = gene::call(OldChrom, FieldDR, shape, "pertflat");
+    gene::Call c = gene::call(OldChrom, FieldDR, o.shape, "pertflat");
     if (flag_form)
-        _pertflat_bool(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
-                       Alpha.ptr() == Py_True ? 1 : 0, Middle, FixType, c.randDelta, Parallel);
+        _pertflat_bool(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), o.pm.data(),
+                       Alpha.ptr() == Py_True ? 1 : 0, Middle, o.FixType, c.randDelta, o.Parallel);
     else if (alpha.kind == VecArg<double>::Scalar)
-        _pertflat_scalar(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
-                         static_cast<double>(static_cast<float>(alpha.scalar)), Middle, FixType, c.randDelta, Parallel);
+        _pertflat_scalar(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), o.pm.data(),
+                         static_cast<double>(static_cast<float>(alpha.scalar)), Middle, o.FixType, c.randDelta,
+                         o.Parallel);
     else
-        _pertflat_array(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
-                        alpha.array.data(), Middle, FixType, c.randDelta, Parallel);
+        _pertflat_array(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), o.pm.data(),
+                        alpha.array.data(), Middle, o.FixType, c.randDelta, o.Parallel);
     return c.result("pertflat");
 }
 

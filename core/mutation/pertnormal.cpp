@@ -62,31 +62,23 @@ static const mvx::VecRule<double> kSigma3{
     mvx::_checkA,
     nullptr};
 
+static const mvx::gene::AroundTexts kTexts = MVX_AROUND_TEXTS("pertnormal", "译码矩阵");
+
 static py::object pertnormal(py::args args, py::kwargs kw) {
     using namespace mvx;
     auto a = bind("pertnormal", args, kw,
                   {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("Sigma3", false),
                    opt("Middle", false), opt("FixType", 1), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
-    if (compare(a[0], "RI", Py_NE)) fail("error in pertnormal: Encoding must be RI. (染色体编码必须是实整数值编码。)");
-    const bool Parallel =
-        parallel_flag(a[7], "error in pertnormal: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    const int FixType =
-        fix_type(a[6], "error in pertnormal: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
-    if (!py::isinstance<py::array>(FieldDR))
-        fail("error in pertnormal: FieldDR must be an array. (区域描述器FieldDR必须是Numpy ndarray类型矩阵。)");
-    const PopShape shape = pop_shape(OldChrom);
-    const int Lind = shape.Lind;
-    field_shape(FieldDR, Lind, "error in pertnormal: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
-                "error in pertnormal: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群的列数。)");
-    py::array_t<double> pm = per_gene(a[3], Lind, kPm);
+    const gene::AroundOpening o = gene::around_opening(a, kTexts, kPm);
+    const int Lind = o.shape.Lind;
     const py::object Middle = a[5].is_none() ? py::object(py::bool_(false)) : a[5];
     const py::object Sigma3 = a[4].is_none() ? py::object(py::bool_(false)) : a[4];
     const bool flag_form = is_bool(Sigma3);
     VecArg<double> sigma;
     if (!flag_form) sigma = vec_form(Sigma3, {Lind}, kSigma3);
 
-    gene::Call c = gene::call(OldChrom, FieldDR, shape, "pertnormal");
+    gene::Call c = gene::call(OldChrom, FieldDR, o.shape, "pertnormal");
     // Middle counts as the int of Middle * 1 (a float truncates); an object
     // without one raises TypeError, after the seed draw.
     py::object times_one = py::reinterpret_steal<py::object>(PyNumber_Multiply(Middle.ptr(), py::int_(1).ptr()));
@@ -94,14 +86,14 @@ static py::object pertnormal(py::args args, py::kwargs kw) {
     const int middle = to_c_int_number(times_one);
 
     if (flag_form)
-        _pertnormal_bool(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
-                         Sigma3.ptr() == Py_True ? 1 : 0, middle, FixType, c.randDelta, Parallel);
+        _pertnormal_bool(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), o.pm.data(),
+                         Sigma3.ptr() == Py_True ? 1 : 0, middle, o.FixType, c.randDelta, o.Parallel);
     else if (sigma.kind == VecArg<double>::Scalar)
-        _pertnormal_scalar(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), sigma.scalar, c.out(),
-                           pm.data(), middle, FixType, c.randDelta, Parallel);
+        _pertnormal_scalar(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), sigma.scalar, c.out(),
+                           o.pm.data(), middle, o.FixType, c.randDelta, o.Parallel);
     else
-        _pertnormal_array(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
-                          sigma.array.data(), middle, FixType, c.randDelta, Parallel);
+        _pertnormal_array(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), o.pm.data(),
+                          sigma.array.data(), middle, o.FixType, c.randDelta, o.Parallel);
     return c.result("pertnormal");
 }
 

@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "common/crand.hpp"
@@ -103,6 +104,42 @@ inline void mutate_rows(const double* chrom, double* out, size_t n, size_t L, co
             }
         }
     });
+}
+
+// The arguments of a kernel whose step goes around a centre (pertflat,
+// pertnormal), in their order: flag is read by the bool form, value by the
+// scalar form, values (Lind entries) by the vector form; lbs and ubs are
+// widened in place.
+struct AroundArgs {
+    const double* chrom;
+    int Nind, Lind;
+    double *lbs, *ubs;
+    const int32_t* varTypes;
+    double* out;
+    const double* pm;
+    int flag;
+    double value;
+    const double* values;
+    int Middle, FixType, randDelta;
+    bool Parallel;
+};
+
+// The body of such a kernel: the widened columns, the step's size per column
+// (Around: of_bounds(cols, j) for the bool form, of_given(cols, j, a) for the
+// others) and the pass over the rows, the step of a mutating gene being
+// step(g, around, j, x) (repaired after it).
+template <Form Kind, class OfBounds, class OfGiven, class Step, class RowStart = NoRowStart>
+inline void mutate_around(const AroundArgs& a, OfBounds&& of_bounds, OfGiven&& of_given, Step&& step,
+                          RowStart&& row_start = RowStart()) {
+    const size_t n = a.Nind > 0 ? static_cast<size_t>(a.Nind) : 0;
+    const size_t L = a.Lind > 0 ? static_cast<size_t>(a.Lind) : 0;
+    const Columns cols(a.lbs, a.ubs, a.varTypes, L);
+    const Around<Kind> around(
+        cols, a.flag, a.value, a.values, a.Middle, [&](size_t j) { return of_bounds(cols, j); },
+        [&](size_t j, double v) { return of_given(cols, j, v); });
+    mutate_rows<Order::StepThenRepair>(
+        a.chrom, a.out, n, L, cols, a.pm, a.FixType, a.randDelta, a.Parallel,
+        [&](CRand& g, size_t j, double x, double) { return step(g, around, j, x); }, row_start);
 }
 
 }  // namespace pert

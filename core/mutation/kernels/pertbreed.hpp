@@ -14,6 +14,10 @@
 // the bounds.  The step factor is the sum of the taken terms, or the
 // smallest term 0.5^(G - 1) when none was taken (G = 0: no term, factor 2).
 //
+// Terms past the 1075th are 0.5^1075 and smaller, which are 0 in double:
+// taking one adds nothing, so their draws are passed over in bulk
+// (CRand::Skip) and a Gradient of 2^31 - 1 costs what one of 1,075 does.
+//
 // _checkG(values, n): 1 when one of the first n values is below 1.
 //
 // Plain C++ over raw buffers, no Python.
@@ -22,12 +26,17 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "common/crand.hpp"
 #include "mutation/kernels/genewise.hpp"
 
 namespace mvx {
+
+// The number of gradation terms that can change the sum: 0.5^1074 is the
+// smallest double, 0.5^1075 rounds to 0.
+constexpr int32_t kTermsThatCount = 1075;
 
 inline int _checkG(const int32_t* values, size_t n) {
     for (size_t i = 0; i < n; ++i)
@@ -45,17 +54,22 @@ inline void _pertbreed(const double* OldChrom, int Nind, int Lind, double* lbs, 
     pert::Columns cols(lbs, ubs, varTypes, L);
     // The span replaces the range, so the guard and the repair read it.
     std::vector<double> smallest(L), chance(L);
+    std::map<int32_t, CRand::Skip> rest;  // by Gradient, made at first use: the draws of the terms that add 0
     for (size_t j = 0; j < L; ++j) {
+        const int32_t G = Gradient[j];
         cols.range[j] *= MutShrink[j];
-        smallest[j] = std::ldexp(1.0, 1 - Gradient[j]);      // 0.5^(G - 1), exact
-        chance[j] = 1.0 / static_cast<double>(Gradient[j]);  // G = 0: +inf
+        smallest[j] = std::ldexp(1.0, 1 - G);      // 0.5^(G - 1), exact
+        chance[j] = 1.0 / static_cast<double>(G);  // G = 0: +inf
     }
     pert::mutate_rows<pert::Order::StepThenRepair>(
         OldChrom, NewChrom, n, L, cols, pm, FixType, randDelta, Parallel, [&](CRand& g, size_t j, double, double v) {
             const int32_t G = Gradient[j];
+            const int32_t counted = G < kTermsThatCount ? G : kTermsThatCount;
             double sum = 0.0, term = 1.0;  // term k is 0.5^k, halved exactly
-            for (int32_t k = 0; k < G; ++k, term *= 0.5)
+            for (int32_t k = 0; k < counted; ++k, term *= 0.5)
                 if (chance[j] > g.uniform()) sum += term;
+            if (G > counted)
+                g.skip(rest.try_emplace(G, static_cast<uint64_t>(G) - static_cast<uint64_t>(counted)).first->second);
             double d = smallest[j] > sum ? smallest[j] : sum;
             if (g.uniform() < 0.5) d = -d;
             return v + cols.range[j] * d;

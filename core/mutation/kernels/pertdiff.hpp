@@ -86,47 +86,69 @@ private:
     size_t touched_n_ = 0;
 };
 
-// The kernel family: Masked units are the selected elements maskIdx[k] of a
-// newNind x Lind grid (row maskIdx[k] / Lind, column maskIdx[k] mod Lind),
-// written to out[k]; plain units are the newNind result rows, written to
-// out + i * Lind.  DN is the number of difference pairs (entries 2 * DN + 1).
-// lbs and ubs are widened in place.  A random entry needs Nind >= 1 when
-// there is a unit (the caller's check).
-template <bool Masked, int DN>
-inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
-                double F1, double F2, double* out, const int64_t* maskIdx, size_t trueLen, int newNind,
-                const Entry* entries, int FixType, int randDelta, bool Parallel) {
-    constexpr int kEntries = 2 * DN + 1;
-    const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
-    const size_t units = Masked ? trueLen : (newNind > 0 ? static_cast<size_t>(newNind) : 0);
-    pert::Columns cols(lbs, ubs, varTypes, L);
-    bool random = false;
-    for (int e = 0; e < kEntries; ++e) random = random || entries[e].kind == kRandom;
-    DonorPool pool(random ? Nind : 0);
-    const bool exclude = newNind == Nind;
-    Seeder<> seeder(randDelta, Parallel);
+// The parameters of the four kernels, in their order.  The one-pair kernels
+// read F1 as their F; the masked ones read MaskIdx and True_len; r[e] is
+// entry e (r0 .. r4) with its kind (ndim0 .. ndim4).  lbs and ubs are
+// widened in place.
+struct Args {
+    const double* OldChrom;
+    int Nind, Lind;
+    double *lbs, *ubs;
+    const int32_t* varTypes;
+    double F1, F2;
+    double* NewChrom;
+    const int64_t* MaskIdx;
+    size_t True_len;
+    int NewChrom_Nind;
+    Entry r[5];
+    int FixType, randDelta;
+    bool Parallel;
+};
 
-    pert::with_fix(FixType, [&](auto rule) {
+// The vectors x[0 .. n) of a unit of row i: a random entry is the next donor
+// of the pool, an index entry the row it names, a matrix entry its row i.
+inline void unit_vectors(const Args& a, size_t L, int n, size_t i, CRand& g, DonorPool& pool, const double** x) {
+    for (int e = 0; e < n; ++e) {
+        const Entry& en = a.r[e];
+        if (en.kind == kRandom) {
+            x[e] = a.OldChrom + static_cast<size_t>(pool.draw(g)) * L;
+        } else if (en.kind == kIndex) {
+            x[e] = a.OldChrom + static_cast<size_t>(static_cast<int64_t>(en.data[i])) * L;
+        } else {
+            x[e] = en.data + i * L;
+        }
+    }
+}
+
+// The kernel family: Masked units are the selected elements MaskIdx[k] of a
+// NewChrom_Nind x Lind grid (row MaskIdx[k] / Lind, column MaskIdx[k] mod
+// Lind), written to NewChrom[k]; plain units are the NewChrom_Nind result
+// rows.  DN is the number of difference pairs (entries 2 * DN + 1).  A random
+// entry needs Nind >= 1 when there is a unit (the caller's check).
+template <bool Masked, int DN>
+inline void run(const Args& a) {
+    constexpr int kEntries = 2 * DN + 1;
+    const size_t L = a.Lind > 0 ? static_cast<size_t>(a.Lind) : 0;
+    const size_t units = Masked ? a.True_len : (a.NewChrom_Nind > 0 ? static_cast<size_t>(a.NewChrom_Nind) : 0);
+    const pert::Columns cols(a.lbs, a.ubs, a.varTypes, L);
+    bool random = false;
+    for (int e = 0; e < kEntries; ++e) random = random || a.r[e].kind == kRandom;
+    DonorPool pool(random ? a.Nind : 0);
+    const bool exclude = a.NewChrom_Nind == a.Nind;
+    Seeder<> seeder(a.randDelta, a.Parallel);
+
+    pert::with_fix(a.FixType, [&](auto rule) {
         constexpr int R = decltype(rule)::value;
         for (size_t k = 0; k < units; ++k) {
             CRand& g = seeder.at(k);
-            const size_t i = Masked ? static_cast<size_t>(maskIdx[k]) / L : k;
+            const size_t i = Masked ? static_cast<size_t>(a.MaskIdx[k]) / L : k;
             const double* x[kEntries];
             if (random) pool.start(i, exclude);
-            for (int e = 0; e < kEntries; ++e) {
-                const Entry& en = entries[e];
-                if (en.kind == kRandom) {
-                    x[e] = chrom + static_cast<size_t>(pool.draw(g)) * L;
-                } else if (en.kind == kIndex) {
-                    x[e] = chrom + static_cast<size_t>(static_cast<int64_t>(en.data[i])) * L;
-                } else {
-                    x[e] = en.data + i * L;
-                }
-            }
+            unit_vectors(a, L, kEntries, i, g, pool, x);
             if (random) pool.finish();
-            const double f1 = F1 < 0 ? g.uniform() : F1;
-            double f2 = F2;
-            if constexpr (DN == 2) f2 = F2 < 0 ? g.uniform() : F2;
+            const double f1 = a.F1 < 0 ? g.uniform() : a.F1;
+            double f2 = a.F2;
+            if constexpr (DN == 2) f2 = a.F2 < 0 ? g.uniform() : a.F2;
             auto gene = [&](size_t j) {
                 if (cols.guarded(j)) return cols.finish(j, cols.lbs[j]);
                 double v = (x[1][j] - x[2][j]) * f1 + x[0][j];
@@ -134,9 +156,9 @@ inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ub
                 return cols.finish(j, pert::fix<R>(cols, j, v, g));
             };
             if constexpr (Masked) {
-                out[k] = gene(static_cast<size_t>(maskIdx[k]) % L);
+                a.NewChrom[k] = gene(static_cast<size_t>(a.MaskIdx[k]) % L);
             } else {
-                double* row = out + k * L;
+                double* row = a.NewChrom + k * L;
                 for (size_t j = 0; j < L; ++j) row[j] = gene(j);
             }
         }
@@ -147,41 +169,9 @@ inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ub
 
 // The four kernels: one or two difference pairs, result rows or masked
 // elements.
-
-inline void _pertdiff_1(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
-                        double F, double* NewChrom, int NewChrom_Nind, const double* r0, const double* r1,
-                        const double* r2, int ndim0, int ndim1, int ndim2, int FixType, int randDelta, bool Parallel) {
-    const pertdiff::Entry e[3] = {{r0, ndim0}, {r1, ndim1}, {r2, ndim2}};
-    pertdiff::run<false, 1>(OldChrom, Nind, Lind, lbs, ubs, varTypes, F, F, NewChrom, nullptr, 0, NewChrom_Nind, e,
-                            FixType, randDelta, Parallel);
-}
-
-inline void _pertdiff_2(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
-                        double F1, double F2, double* NewChrom, int NewChrom_Nind, const double* r0, const double* r1,
-                        const double* r2, const double* r3, const double* r4, int ndim0, int ndim1, int ndim2,
-                        int ndim3, int ndim4, int FixType, int randDelta, bool Parallel) {
-    const pertdiff::Entry e[5] = {{r0, ndim0}, {r1, ndim1}, {r2, ndim2}, {r3, ndim3}, {r4, ndim4}};
-    pertdiff::run<false, 2>(OldChrom, Nind, Lind, lbs, ubs, varTypes, F1, F2, NewChrom, nullptr, 0, NewChrom_Nind, e,
-                            FixType, randDelta, Parallel);
-}
-
-inline void _pertdiff_1_mask(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
-                             const int32_t* varTypes, double F, double* NewChrom, const int64_t* MaskIdx,
-                             size_t True_len, int NewChrom_Nind, const double* r0, const double* r1, const double* r2,
-                             int ndim0, int ndim1, int ndim2, int FixType, int randDelta, bool Parallel) {
-    const pertdiff::Entry e[3] = {{r0, ndim0}, {r1, ndim1}, {r2, ndim2}};
-    pertdiff::run<true, 1>(OldChrom, Nind, Lind, lbs, ubs, varTypes, F, F, NewChrom, MaskIdx, True_len, NewChrom_Nind,
-                           e, FixType, randDelta, Parallel);
-}
-
-inline void _pertdiff_2_mask(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
-                             const int32_t* varTypes, double F1, double F2, double* NewChrom, const int64_t* MaskIdx,
-                             size_t True_len, int NewChrom_Nind, const double* r0, const double* r1, const double* r2,
-                             const double* r3, const double* r4, int ndim0, int ndim1, int ndim2, int ndim3, int ndim4,
-                             int FixType, int randDelta, bool Parallel) {
-    const pertdiff::Entry e[5] = {{r0, ndim0}, {r1, ndim1}, {r2, ndim2}, {r3, ndim3}, {r4, ndim4}};
-    pertdiff::run<true, 2>(OldChrom, Nind, Lind, lbs, ubs, varTypes, F1, F2, NewChrom, MaskIdx, True_len,
-                           NewChrom_Nind, e, FixType, randDelta, Parallel);
-}
+inline void _pertdiff_1(const pertdiff::Args& a) { pertdiff::run<false, 1>(a); }
+inline void _pertdiff_2(const pertdiff::Args& a) { pertdiff::run<false, 2>(a); }
+inline void _pertdiff_1_mask(const pertdiff::Args& a) { pertdiff::run<true, 1>(a); }
+inline void _pertdiff_2_mask(const pertdiff::Args& a) { pertdiff::run<true, 2>(a); }
 
 }  // namespace mvx

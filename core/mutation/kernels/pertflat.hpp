@@ -32,20 +32,13 @@
 namespace mvx {
 namespace pertflat {
 
-// The kernel family.  flag is read by kBool, alpha by kScalar, alphas (Lind
-// entries) by kArray.  lbs and ubs are widened in place.
+// The kernel family.
 template <pert::Form Kind>
-inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
-                double* out, const double* pm, int flag, double alpha, const double* alphas, int Middle, int FixType,
-                int randDelta, bool Parallel) {
-    const size_t n = Nind > 0 ? static_cast<size_t>(Nind) : 0;
-    const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
-    pert::Columns cols(lbs, ubs, varTypes, L);
-    const pert::Around<Kind> radius(
-        cols, flag, alpha, alphas, Middle, [&](size_t j) { return (cols.ubs[j] - cols.lbs[j]) * 0.5; },
-        [&](size_t j, double a) { return cols.discrete(j) ? a + 0.5 : a; });
-    pert::mutate_rows<pert::Order::StepThenRepair>(
-        chrom, out, n, L, cols, pm, FixType, randDelta, Parallel, [&](CRand& g, size_t j, double x, double) {
+inline void run(const pert::AroundArgs& args) {
+    pert::mutate_around<Kind>(
+        args, [](const pert::Columns& c, size_t j) { return (c.ubs[j] - c.lbs[j]) * 0.5; },
+        [](const pert::Columns& c, size_t j, double a) { return c.discrete(j) ? a + 0.5 : a; },
+        [](CRand& g, const pert::Around<Kind>& radius, size_t j, double x) {
             const double a = radius.from_old ? radius.nearest(j, x) : radius.size[j];
             const double t = radius.centre(j, x) - a;
             return t + (static_cast<double>(g.next()) * (a + a)) * CRand::kScale;
@@ -59,22 +52,22 @@ inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ub
 inline void _pertflat_bool(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                            const int32_t* varTypes, double* NewChrom, const double* pm, int Alpha, int Middle,
                            int FixType, int randDelta, bool Parallel) {
-    pertflat::run<pert::kBool>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, Alpha, 0.0, nullptr, Middle,
-                                   FixType, randDelta, Parallel);
+    pertflat::run<pert::kBool>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, Alpha, 0.0, nullptr, Middle,
+                                FixType, randDelta, Parallel});
 }
 
 inline void _pertflat_scalar(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                              const int32_t* varTypes, double* NewChrom, const double* pm, double Alpha, int Middle,
                              int FixType, int randDelta, bool Parallel) {
-    pertflat::run<pert::kScalar>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, Alpha, nullptr,
-                                     Middle, FixType, randDelta, Parallel);
+    pertflat::run<pert::kScalar>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, Alpha, nullptr, Middle,
+                                  FixType, randDelta, Parallel});
 }
 
 inline void _pertflat_array(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                             const int32_t* varTypes, double* NewChrom, const double* pm, const double* Alpha,
                             int Middle, int FixType, int randDelta, bool Parallel) {
-    pertflat::run<pert::kArray>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, 0.0, Alpha, Middle,
-                                    FixType, randDelta, Parallel);
+    pertflat::run<pert::kArray>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, 0.0, Alpha, Middle,
+                                 FixType, randDelta, Parallel});
 }
 
 }  // namespace mvx

@@ -34,28 +34,21 @@
 namespace mvx {
 namespace pertnormal {
 
-// The kernel family.  flag is read by kBool, sigma by kScalar, sigma3 (Lind
-// entries) by kArray.  lbs and ubs are widened in place.
+// The kernel family.  Parallel false runs one Gaussian state through the
+// whole call; Parallel true starts a fresh pair before every row.
 template <pert::Form Kind>
-inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
-                double* out, const double* pm, int flag, double sigma, const double* sigma3, int Middle, int FixType,
-                int randDelta, bool Parallel) {
-    const size_t n = Nind > 0 ? static_cast<size_t>(Nind) : 0;
-    const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
-    pert::Columns cols(lbs, ubs, varTypes, L);
-    const pert::Around<Kind> sd(
-        cols, flag, sigma, sigma3, Middle, [&](size_t j) { return (cols.ubs[j] - cols.lbs[j]) / 6; },
-        [&](size_t j, double s) { return cols.discrete(j) ? (s + kWidening) / 3 : s / 3; });
+inline void run(const pert::AroundArgs& args) {
     GaussState gs;
-    pert::mutate_rows<pert::Order::StepThenRepair>(
-        chrom, out, n, L, cols, pm, FixType, randDelta, Parallel,
-        [&](CRand& g, size_t j, double x, double) {
+    pert::mutate_around<Kind>(
+        args, [](const pert::Columns& c, size_t j) { return (c.ubs[j] - c.lbs[j]) / 6; },
+        [](const pert::Columns& c, size_t j, double s) { return c.discrete(j) ? (s + kWidening) / 3 : s / 3; },
+        [&](CRand& g, const pert::Around<Kind>& sd, size_t j, double x) {
             const double c = sd.centre(j, x);
             const double s = sd.from_old ? sd.nearest(j, x) / 3 : sd.size[j];
             return (Kind == pert::kBool || s > repair::kTinyRange) ? c + s * gaussrand(g, gs) : c;
         },
         [&](size_t) {
-            if (Parallel) gs.reset();
+            if (args.Parallel) gs.reset();
         });
 }
 
@@ -66,22 +59,22 @@ inline void run(const double* chrom, int Nind, int Lind, double* lbs, double* ub
 inline void _pertnormal_bool(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                              const int32_t* varTypes, double* NewChrom, const double* pm, int Sigma3, int Middle,
                              int FixType, int randDelta, bool Parallel) {
-    pertnormal::run<pert::kBool>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, Sigma3, 0.0, nullptr, Middle,
-                                 FixType, randDelta, Parallel);
+    pertnormal::run<pert::kBool>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, Sigma3, 0.0, nullptr, Middle,
+                                  FixType, randDelta, Parallel});
 }
 
 inline void _pertnormal_scalar(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                                const int32_t* varTypes, double Sigma3, double* NewChrom, const double* pm, int Middle,
                                int FixType, int randDelta, bool Parallel) {
-    pertnormal::run<pert::kScalar>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, Sigma3, nullptr, Middle,
-                                   FixType, randDelta, Parallel);
+    pertnormal::run<pert::kScalar>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, Sigma3, nullptr,
+                                    Middle, FixType, randDelta, Parallel});
 }
 
 inline void _pertnormal_array(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                               const int32_t* varTypes, double* NewChrom, const double* pm, const double* sigma3,
                               int Middle, int FixType, int randDelta, bool Parallel) {
-    pertnormal::run<pert::kArray>(OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, 0.0, sigma3, Middle,
-                                  FixType, randDelta, Parallel);
+    pertnormal::run<pert::kArray>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, 0.0, sigma3, Middle,
+                                   FixType, randDelta, Parallel});
 }
 
 }  // namespace mvx
