@@ -558,9 +558,15 @@ def sorting_cases(size):
             base = lambda X=X: np.lexsort(X.T[::-1])  # noqa: E731  (one lexicographic sort of the rows)
             tag = f"M={m}, {label}"
             for name, f in (("layertree", f_tree), ("layerseq", f_seq), ("layerelim", f_elim)):
-                if name == "layerelim" and size == "large" and m > 3 and label == "uniform":
-                    continue  # quadratic per level: measured at M = 2, 3 and on the fronts
                 out.append(Case(f"{name} ({tag})", size, f and (lambda f=f, X=X: f(X)), peers, base))
+    if size == "large":
+        # growth with N at three objectives, uniform points: N = 1,000 and 100,000
+        for n in (1_000, 100_000):
+            X = np.random.default_rng(103).random((n, 3))
+            peers = {"moocore pareto_rank": lambda X=X: moo.pareto_rank(X)} if moo is not None else {}
+            base = lambda X=X: np.lexsort(X.T[::-1])  # noqa: E731
+            for name, f in (("layertree", f_tree), ("layerseq", f_seq), ("layerelim", f_elim)):
+                out.append(Case(f"{name} (M=3, uniform, N={n:,})", size, f and (lambda f=f, X=X: f(X)), peers, base))
     return out
 
 

@@ -208,7 +208,7 @@ def test_length_and_type_errors():
 
 @pytest.mark.parametrize("flag", [False, True])
 def test_nan_level_value_raises_index_error(flag):
-    with pytest.raises(IndexError):
+    with pytest.raises(IndexError, match="^nichegap: levels holds NaN, which is no level$"):
         nichegap(np.array([[1.0], [2.0], [3.0]]), np.array([1.0, np.nan, 1.0]), flag)
 
 

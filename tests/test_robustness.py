@@ -113,6 +113,7 @@ ROWS = [
     Row("layerseq", (OBJ_V, None, None, CV, A([1, -1])), False),
     Row("layerelim", (OBJ_V, None, None, CV, A([1, -1])), False),
     Row("nichegap", (OBJ_V, LEVELS, False), False),
+    Row("nichegap", (OBJ_V, LEVELS, True), False),  # the duplicate-aware variant reads ObjV its own way
     Row("mksimplex", (3, 6), False),
     Row("mklattice", (2, 9), False),
     Row("pairmetric", (OBJ_V, REF_POINTS), False),

@@ -9,6 +9,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 from hypothesis.extra import numpy as hnp
 
+from morvex.core import _sortpaths
 from morvex.core.layerelim import layerelim
 from morvex.core.layerseq import layerseq
 from morvex.core.layertree import layertree
@@ -172,6 +173,101 @@ def seq_model(X):
 @given(X=objectives(elements=st.one_of(st.integers(-2, 2).map(float), st.just(np.nan)), max_m=4))
 def test_nan_layerseq_follows_its_rule(X):
     np.testing.assert_array_equal(layerseq(X)[0], seq_model(X))
+
+
+# ------------------------------------------- fast path for NaN-free rows --
+
+def peel_np(X):
+    """Full levels by peeling, over numpy's dominance matrix (NaN-free rows)."""
+    X = np.asarray(X, dtype=float)
+    dom = (X[:, None, :] <= X[None, :, :]).all(axis=2) & (X[:, None, :] < X[None, :, :]).any(axis=2)
+    level = np.zeros(len(X), dtype=int)
+    rest = np.ones(len(X), dtype=bool)
+    L = 0
+    while rest.any():
+        L += 1
+        front = rest & ~dom[rest].any(axis=0)
+        level[front] = L
+        rest &= ~front
+    return level.tolist()
+
+
+def spread_rows(rng, n, m, kind):
+    """n rows of m objectives without NaN: a small integer grid (ties and
+    duplicates), reals with repeated rows, specials (+-inf, +-0.0), or nested
+    fronts (many levels)."""
+    if kind == "grid":
+        return rng.integers(-2, 3, size=(n, m)).astype(float)
+    if kind == "special":
+        return rng.choice([-INF, -1.0, -0.0, 0.0, 1.0, INF], size=(n, m))
+    if kind == "fronts":
+        e = rng.exponential(size=(n, m))
+        X = e / e.sum(axis=1, keepdims=True) + rng.integers(0, max(1, n // 8), size=(n, 1))
+    else:
+        X = rng.random((n, m))
+    if n:
+        X[rng.integers(0, n, n // 5)] = X[rng.integers(0, n, n // 5)]
+    return X
+
+
+@st.composite
+def nan_free(draw):
+    m = draw(st.integers(1, 10))
+    n = draw(st.one_of(st.sampled_from([63, 64, 65, 127, 128, 129, 192, 193]), st.integers(0, 200)))
+    kind = draw(st.sampled_from(["grid", "special", "fronts", "reals"]))
+    return spread_rows(np.random.default_rng(draw(st.integers(0, 2**32 - 1))), n, m, kind)
+
+
+def compare_paths(X, needNum, needLevel):
+    """Every module against peeling, against its own kernel and (layertree's
+    form) against the fast path taken alone."""
+    n = len(X)
+    num = n if needNum is None else min(needNum, n)
+    cap = n if needLevel is None else needLevel
+    full = peel_np(X)
+    for name, f in SORTS.items():
+        levels, cri = f(X, needNum, needLevel)
+        exp_levels, exp_cri = expected(full, name, needNum, needLevel)
+        np.testing.assert_array_equal(levels, exp_levels)
+        assert cri == exp_cri
+        own_levels, own_cri = _sortpaths.levels(X, num, cap, name)
+        np.testing.assert_array_equal(own_levels, levels)
+        assert own_cri == cri
+    fast_levels, fast_cri = _sortpaths.levels(X, num, cap, "fast")
+    np.testing.assert_array_equal(fast_levels, layertree(X, needNum, needLevel)[0])
+    assert fast_cri == layertree(X, needNum, needLevel)[1]
+
+
+@settings(max_examples=300, deadline=None)
+@given(X=nan_free(), needNum=st.one_of(st.none(), st.integers(-1, 210)),
+       needLevel=st.one_of(st.none(), st.integers(-1, 30), st.just(INT_MAX)))
+def test_fast_path_equals_kernels_and_peeling(X, needNum, needLevel):
+    compare_paths(X, needNum, needLevel)
+
+
+@pytest.mark.parametrize("m", [3, 4, 7, 10])
+@pytest.mark.parametrize("kind", ["reals", "fronts"])
+def test_fast_path_many_blocks(m, kind):
+    X = spread_rows(np.random.default_rng(m), 1000, m, kind)
+    compare_paths(X, None, None)
+    compare_paths(X, 300, None)
+    compare_paths(X, None, 4)
+
+
+def test_fast_path_memory_at_scale():
+    # 100,000 rows of 10 objectives under an address-space limit of 1 GB
+    code = textwrap.dedent("""
+        import resource
+        import numpy as np
+        from morvex.core.layertree import layertree
+        X = np.random.default_rng(5).random((100_000, 10))
+        resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+        levels, cri = layertree(X)
+        assert np.isfinite(levels).all() and levels.max() == cri, cri
+        print("ok")
+    """)
+    r = run_python("-c", code, timeout=120)
+    assert r.returncode == 0 and r.stdout.strip() == "ok", r.stderr
 
 
 # ----------------------------------------------------------- examples --

@@ -1,4 +1,5 @@
 // layerelim: non-dominated levels by elimination of dominated individuals.
+#include <algorithm>
 #include <vector>
 
 #include "sorting/kernels/layerelim.hpp"
@@ -21,6 +22,14 @@ static py::tuple _layerelim(const py::array& X, int needNum, int needLevel) {
     // Row and objective counts are C ints.
     const size_t n = static_cast<size_t>(mvx::to_c_int(X.shape(0))), m = static_cast<size_t>(mvx::to_c_int(X.shape(1)));
     const double* x = static_cast<const double*>(X.data());
+    if (!mvx::sorting::has_nan(x, n * m)) {
+        // Without NaN the levels follow from dominance alone, equal rows
+        // together; the cap by needLevel leaves levelNo at needLevel here.
+        const mvx::sorting::Distinct d = mvx::sorting::distinct_rows(X, n, m);
+        py::tuple t = mvx::sorting::spread_levels(d, n, m, needNum, needLevel, &mvx::sorting::dominance_levels);
+        const int64_t levelNo = std::min(py::cast<int64_t>(t[1]), std::max<int64_t>(needLevel, 0));
+        return py::make_tuple(t[0], levelNo);
+    }
     std::vector<const double*> rowPtr(n);
     for (size_t i = 0; i < n; ++i) rowPtr[i] = x + i * m;
     std::vector<int32_t> levels(n, 0);

@@ -44,10 +44,12 @@ namespace {
 
 using mvx::sorting::wrong_dims;
 
-// ObjV as a float64 array: itself when it already is one (only read), else its astype.
+// ObjV as a float64 array the kernels may read in place: itself when it
+// already is one (C-contiguous, aligned, native order; only read), else a
+// C-contiguous copy, or its astype for another element type.
 py::array float64(const py::object& ObjV) {
     if (py::isinstance<py::array>(ObjV) && mvx::has_dtype<double>(py::reinterpret_borrow<py::array>(ObjV)))
-        return py::reinterpret_borrow<py::array>(ObjV);
+        return mvx::c_f64(ObjV);
     return py::array(ObjV.attr("astype")(py::dtype::of<double>()));
 }
 
@@ -70,8 +72,8 @@ std::vector<double> checked_levels(const py::array& X, const py::array& levels) 
     const char* p = static_cast<const char*>(levels.data());
     for (size_t k = 0; k < lv.size(); ++k, p += levels.strides(0)) {
         lv[k] = *reinterpret_cast<const double*>(p);
-        // A NaN level value has no members: numpy's indexing of its empty block fails.
-        if (std::isnan(lv[k])) mvx::raise(PyExc_IndexError, "index 0 is out of bounds for axis 1 with size 0");
+        // A NaN level value has no members, so its block is empty: no level.
+        if (std::isnan(lv[k])) mvx::raise(PyExc_IndexError, "nichegap: levels holds NaN, which is no level");
     }
     return lv;
 }
@@ -82,7 +84,7 @@ std::vector<size_t> first_occurrences(const py::object& ObjV) {
     if (py::isinstance<py::array>(ObjV)) {
         const py::array a = py::reinterpret_borrow<py::array>(ObjV);
         if (a.ndim() == 2 && mvx::has_dtype<double>(a)) {
-            py::array_t<double, py::array::c_style | py::array::forcecast> c(a);
+            const py::array_t<double> c = mvx::c_f64(a);
             const size_t n = static_cast<size_t>(c.shape(0)), m = static_cast<size_t>(c.shape(1));
             if (!mvx::sorting::has_nan(c.data(), n * m)) return mvx::sorting::unique_rows(c.data(), n, m).first;
         }

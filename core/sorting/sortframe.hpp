@@ -19,6 +19,7 @@
 #include "host/host.hpp"
 #include "host/minspace.hpp"
 #include "host/version.hpp"
+#include "sorting/kernels/domlevels.hpp"
 #include "sorting/kernels/rowunique.hpp"
 
 namespace mvx {
@@ -106,45 +107,64 @@ inline py::array_t<double> row_levels(const int32_t* levels, const size_t* back,
     return out;
 }
 
-// The core of layertree and layerseq: the distinct rows of _ObjV (a native
-// lexicographic sort without NaN, numpy's unique over rows otherwise), the
-// level kernel over them, the levels spread back to every row.
-inline py::tuple unique_core(const py::array& X, int needNum, int needLevel, LevelKernel kernel) {
-    // Row and objective counts are C ints.
-    const size_t n = static_cast<size_t>(to_c_int(X.shape(0))), m = static_cast<size_t>(to_c_int(X.shape(1)));
-    const double* x = static_cast<const double*>(X.data());
+// The distinct rows of _ObjV in lexicographic order, contiguous, with their
+// multiplicities and each row's distinct row: a native sort without NaN,
+// numpy's unique over rows otherwise.
+struct Distinct {
+    bool nan = false;
     std::vector<const double*> rowPtr;
     std::vector<int32_t> rowCount;
     std::vector<size_t> back;
-    py::array_t<double> uni;  // numpy's distinct rows, kept alive for rowPtr
-    std::vector<double> rows;  // the distinct rows in order, contiguous for the kernels' walks
-    if (!has_nan(x, n * m)) {
+    std::vector<double> rows;  // the native form's rows
+    py::array_t<double> uni;   // numpy's distinct rows, kept alive for rowPtr
+};
+
+inline Distinct distinct_rows(const py::array& X, size_t n, size_t m) {
+    const double* x = static_cast<const double*>(X.data());
+    Distinct d;
+    d.nan = has_nan(x, n * m);
+    if (!d.nan) {
         RowUnique u = unique_rows(x, n, m);
-        rows.resize(u.first.size() * m);
+        d.rows.resize(u.first.size() * m);
         for (size_t i = 0; i < u.first.size(); ++i)
-            std::copy(x + u.first[i] * m, x + (u.first[i] + 1) * m, rows.data() + i * m);
-        rowPtr.reserve(u.first.size());
-        for (size_t i = 0; i < u.first.size(); ++i) rowPtr.push_back(rows.data() + i * m);
-        rowCount = std::move(u.counts);
-        back = std::move(u.back);
-    } else {
-        py::tuple t = numpy().attr("unique")(X, py::arg("return_index") = false, py::arg("return_inverse") = true,
-                                             py::arg("return_counts") = true, py::arg("axis") = 0);
-        uni = py::array_t<double, py::array::c_style | py::array::forcecast>(t[0]);
-        py::array_t<int64_t, py::array::c_style | py::array::forcecast> inv(t[1].attr("reshape")(-1));
-        py::array_t<int32_t, py::array::c_style | py::array::forcecast> cnt(
-            t[2].attr("astype")(py::dtype::of<int32_t>()));
-        const size_t nu = static_cast<size_t>(uni.shape(0));
-        for (size_t i = 0; i < nu; ++i) rowPtr.push_back(uni.data() + i * m);
-        rowCount.assign(cnt.data(), cnt.data() + nu);
-        back.assign(inv.data(), inv.data() + n);
+            std::copy(x + u.first[i] * m, x + (u.first[i] + 1) * m, d.rows.data() + i * m);
+        d.rowPtr.reserve(u.first.size());
+        for (size_t i = 0; i < u.first.size(); ++i) d.rowPtr.push_back(d.rows.data() + i * m);
+        d.rowCount = std::move(u.counts);
+        d.back = std::move(u.back);
+        return d;
     }
-    std::vector<int32_t> levels(rowPtr.size(), 0);
+    py::tuple t = numpy().attr("unique")(X, py::arg("return_index") = false, py::arg("return_inverse") = true,
+                                         py::arg("return_counts") = true, py::arg("axis") = 0);
+    d.uni = py::array_t<double, py::array::c_style | py::array::forcecast>(t[0]);
+    py::array_t<int64_t, py::array::c_style | py::array::forcecast> inv(t[1].attr("reshape")(-1));
+    py::array_t<int32_t, py::array::c_style | py::array::forcecast> cnt(t[2].attr("astype")(py::dtype::of<int32_t>()));
+    const size_t nu = static_cast<size_t>(d.uni.shape(0));
+    for (size_t i = 0; i < nu; ++i) d.rowPtr.push_back(d.uni.data() + i * m);
+    d.rowCount.assign(cnt.data(), cnt.data() + nu);
+    d.back.assign(inv.data(), inv.data() + n);
+    return d;
+}
+
+// The levels of the distinct rows by `kernel`, spread back to every row.
+inline py::tuple spread_levels(const Distinct& d, size_t n, size_t m, int needNum, int needLevel,
+                               LevelKernel kernel) {
+    std::vector<int32_t> levels(d.rowPtr.size(), 0);
     const int needCount = std::min<int64_t>(needNum, static_cast<int64_t>(n));
     int64_t levelNo = 0;
-    kernel(rowPtr.data(), rowPtr.size(), static_cast<int>(m), needCount, needLevel, levels.data(), &levelNo,
-           rowCount.data());
-    return py::make_tuple(row_levels(levels.data(), back.data(), n), levelNo);
+    kernel(d.rowPtr.data(), d.rowPtr.size(), static_cast<int>(m), needCount, needLevel, levels.data(), &levelNo,
+           d.rowCount.data());
+    return py::make_tuple(row_levels(levels.data(), d.back.data(), n), levelNo);
+}
+
+// The core of layertree and layerseq: the distinct rows of _ObjV, their
+// levels (by the module's own kernel when a NaN is present, from dominance
+// alone otherwise), spread back to every row.
+inline py::tuple unique_core(const py::array& X, int needNum, int needLevel, LevelKernel kernel) {
+    // Row and objective counts are C ints.
+    const size_t n = static_cast<size_t>(to_c_int(X.shape(0))), m = static_cast<size_t>(to_c_int(X.shape(1)));
+    const Distinct d = distinct_rows(X, n, m);
+    return spread_levels(d, n, m, needNum, needLevel, d.nan ? kernel : &dominance_levels);
 }
 
 }  // namespace sorting

@@ -40,42 +40,63 @@ namespace sorting {
 
 enum class Walk { by_level, by_row };
 
-template <typename KeptOut, typename Join>
-inline void assign_levels(Walk walk, const double* const* rowPtr, size_t N, int M, int needCount, int needLevel,
-                          int32_t* levels, int64_t* levelNo, const int32_t* rowCount, KeptOut&& keptOut, Join&& join) {
-    *levelNo = 0;
-    if (needCount <= 0) return;
-
-    if (walk == Walk::by_level) {
-        std::vector<int32_t> rest(N);
-        std::iota(rest.begin(), rest.end(), 0);
-        size_t head = 0;  // rest[head..] are the unranked rows
-        int64_t ranked = 0;
-        while (head < rest.size()) {
-            ++*levelNo;
-            if (*levelNo > needLevel) return;
-            const int32_t L = static_cast<int32_t>(*levelNo);
-            const int32_t first = rest[head];
-            levels[first] = L;
-            join(L, first);
-            ranked += rowCount[first];
-            size_t k = ++head;
-            for (size_t s = head; s < rest.size(); ++s) {
-                const int32_t p = rest[s];
-                if (keptOut(L, p)) {
-                    rest[k++] = p;
-                } else {
-                    levels[p] = L;
-                    join(L, p);
-                    ranked += rowCount[p];
-                }
-            }
-            rest.resize(k);
-            if (ranked >= needCount) return;
+// The cut by needCount over complete levels 1..count.size() - 1, count[k]
+// the rows ranked at level k: levelNo becomes the first level whose
+// completion ranks needCount rows, and the rows above it go back to 0; with
+// no such level, needLevel + 1 (the cap stopped the sort).
+inline void cut_levels(int32_t* levels, size_t N, const std::vector<int64_t>& count, int needCount, int needLevel,
+                       int64_t* levelNo) {
+    int64_t ranked = 0;
+    for (size_t k = 1; k < count.size(); ++k) {
+        ranked += count[k];
+        if (ranked >= needCount) {
+            *levelNo = static_cast<int64_t>(k);
+            for (size_t i = 0; i < N; ++i)
+                if (levels[i] > static_cast<int32_t>(k)) levels[i] = 0;
+            return;
         }
-        return;
     }
+    *levelNo = static_cast<int64_t>(needLevel) + 1;
+}
 
+// By level: one pass over the unranked rows per level.
+template <typename KeptOut, typename Join>
+inline void levels_by_level(size_t N, int needCount, int needLevel, int32_t* levels, int64_t* levelNo,
+                            const int32_t* rowCount, KeptOut&& keptOut, Join&& join) {
+    std::vector<int32_t> rest(N);
+    std::iota(rest.begin(), rest.end(), 0);
+    size_t head = 0;  // rest[head..] are the unranked rows
+    int64_t ranked = 0;
+    while (head < rest.size()) {
+        ++*levelNo;
+        if (*levelNo > needLevel) return;
+        const int32_t L = static_cast<int32_t>(*levelNo);
+        const int32_t first = rest[head];
+        levels[first] = L;
+        join(L, first);
+        ranked += rowCount[first];
+        size_t k = ++head;
+        for (size_t s = head; s < rest.size(); ++s) {
+            const int32_t p = rest[s];
+            if (keptOut(L, p)) {
+                rest[k++] = p;
+            } else {
+                levels[p] = L;
+                join(L, p);
+                ranked += rowCount[p];
+            }
+        }
+        rest.resize(k);
+        if (ranked >= needCount) return;
+    }
+}
+
+// By row: each row takes the first level that does not keep it out, found by
+// galloping without NaN and level by level with it; the cut comes afterwards.
+template <typename KeptOut, typename Join>
+inline void levels_by_row(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel,
+                          int32_t* levels, int64_t* levelNo, const int32_t* rowCount, KeptOut&& keptOut,
+                          Join&& join) {
     if (needLevel <= 0) {
         *levelNo = 1;
         return;
@@ -124,18 +145,18 @@ inline void assign_levels(Walk walk, const double* const* rowPtr, size_t N, int 
         count[static_cast<size_t>(at)] += rowCount[p];
         join(at, p);
     }
-    // Levels are built whole until needCount rows are ranked.
-    int64_t ranked = 0;
-    for (int32_t k = 1; k <= open; ++k) {
-        ranked += count[static_cast<size_t>(k)];
-        if (ranked >= needCount) {
-            *levelNo = k;
-            for (size_t i = 0; i < N; ++i)
-                if (levels[i] > k) levels[i] = 0;
-            return;
-        }
-    }
-    *levelNo = static_cast<int64_t>(needLevel) + 1;
+    cut_levels(levels, N, count, needCount, needLevel, levelNo);
+}
+
+template <typename KeptOut, typename Join>
+inline void assign_levels(Walk walk, const double* const* rowPtr, size_t N, int M, int needCount, int needLevel,
+                          int32_t* levels, int64_t* levelNo, const int32_t* rowCount, KeptOut&& keptOut, Join&& join) {
+    *levelNo = 0;
+    if (needCount <= 0) return;
+    if (walk == Walk::by_level)
+        levels_by_level(N, needCount, needLevel, levels, levelNo, rowCount, keptOut, join);
+    else
+        levels_by_row(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount, keptOut, join);
 }
 
 }  // namespace sorting

@@ -44,84 +44,68 @@ inline std::vector<int32_t> obj_order(const double* const* rowPtr, size_t n, siz
     return order;
 }
 
-// Distinct rows rowPtr[0..N) in lexicographic order, M objectives, rowCount
-// multiplicities.  Writes the level of each distinct row into `levels`
-// (all 0 on entry; 0 stays for unranked) and the last level number into
-// *levelNo.  Each level keeps its own tree; the rows of a level are the
-// candidates that no earlier row of that level's tree dominates.
-inline void layersort(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
-                      int64_t* levelNo, const int32_t* rowCount) {
-    using sorting::assign_levels;
-    if (M <= 1) {
-        // One objective (or none, which leaves a single distinct row): the
-        // first row of a level keeps every later one out.
-        assign_levels(sorting::Walk::by_row, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount,
-                      [](int32_t, int32_t) { return true; }, [](int32_t, int32_t) {});
-        return;
-    }
-    if (M == 2) {
-        // One slot per node: a level's tree is the chain of its rows, and
-        // the search walks it until a row whose objective 2 is no greater
-        // than the candidate's.  That row exists exactly when the smallest
-        // objective 2 of the level (NaN left aside) is no greater.
-        std::vector<double> lowest{0.0};  // per level, lowest[0] unused
-        assign_levels(
-            sorting::Walk::by_row, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount,
-            [&](int32_t level, int32_t p) { return rowPtr[p][1] >= lowest[static_cast<size_t>(level)]; },
-            [&](int32_t level, int32_t p) {
-                const double v = rowPtr[p][1];
-                if (static_cast<size_t>(level) == lowest.size())
-                    lowest.push_back(v);
-                else if (!std::isnan(v) && !(v >= lowest[static_cast<size_t>(level)]))
-                    lowest[static_cast<size_t>(level)] = v;
-            });
-        return;
-    }
-    const size_t w = static_cast<size_t>(M) - 1;  // slots per node; w also marks "no slot"
-    const int32_t none = static_cast<int32_t>(w);
-    const std::vector<int32_t> order = obj_order(rowPtr, N, static_cast<size_t>(M));
+// One objective (or none, which leaves a single distinct row): the first
+// row of a level keeps every later one out.
+inline void layersort_one(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel,
+                          int32_t* levels, int64_t* levelNo, const int32_t* rowCount) {
+    sorting::assign_levels(sorting::Walk::by_row, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount,
+                           [](int32_t, int32_t) { return true; }, [](int32_t, int32_t) {});
+}
 
-    // One record per node, so that a search touches one place per node: the
-    // node's objectives 2..M in its objOrder order with that order, then its
-    // child slots, then firstChild, nextSibling, parent and cutPos.
-    const size_t stride = w * (sizeof(double) + 2 * sizeof(int32_t)) + 4 * sizeof(int32_t);
-    const size_t words = (stride + sizeof(double) - 1) / sizeof(double);
-    std::vector<double> store(N * words);
-    struct Node {
-        double* x;
-        int32_t *ord, *child, *link;  // link: firstChild, nextSibling, parent, cutPos
-    };
-    auto node = [&](int32_t q) {
-        double* base = store.data() + static_cast<size_t>(q) * words;
-        int32_t* ints = reinterpret_cast<int32_t*>(base + w);
-        return Node{base, ints, ints + w, ints + 2 * w};
-    };
-    for (size_t q = 0; q < N; ++q) {
-        const Node n = node(static_cast<int32_t>(q));
-        for (size_t k = 0; k < w; ++k) {
-            n.ord[k] = order[q * w + k];
-            n.x[k] = rowPtr[q][n.ord[k]];
-            n.child[k] = -1;
+// Two objectives: one slot per node, so a level's tree is the chain of its
+// rows, and the search walks it until a row whose objective 2 is no greater
+// than the candidate's.  That row exists exactly when the smallest
+// objective 2 of the level (NaN left aside) is no greater.
+inline void layersort_two(const double* const* rowPtr, size_t N, int needCount, int needLevel, int32_t* levels,
+                          int64_t* levelNo, const int32_t* rowCount) {
+    std::vector<double> lowest{0.0};  // per level, lowest[0] unused
+    sorting::assign_levels(
+        sorting::Walk::by_row, rowPtr, N, 2, needCount, needLevel, levels, levelNo, rowCount,
+        [&](int32_t level, int32_t p) { return rowPtr[p][1] >= lowest[static_cast<size_t>(level)]; },
+        [&](int32_t level, int32_t p) {
+            const double v = rowPtr[p][1];
+            if (static_cast<size_t>(level) == lowest.size())
+                lowest.push_back(v);
+            else if (!std::isnan(v) && !(v >= lowest[static_cast<size_t>(level)]))
+                lowest[static_cast<size_t>(level)] = v;
+        });
+}
+
+// The search trees of the levels, three objectives or more.  One record
+// per node, so that a search touches one place per node: the node's
+// objectives 2..M in its objOrder order with that order, then its child
+// slots, then firstChild, nextSibling, parent and cutPos.
+class Trees {
+public:
+    Trees(const double* const* rowPtr, size_t N, size_t M)
+        : rowPtr_(rowPtr), w_(M - 1), words_(record_words(M - 1)), store_(N * words_) {
+        const std::vector<int32_t> order = obj_order(rowPtr, N, M);
+        const int32_t none = static_cast<int32_t>(w_);  // w also marks "no slot"
+        for (size_t q = 0; q < N; ++q) {
+            const Node n = node(static_cast<int32_t>(q));
+            for (size_t k = 0; k < w_; ++k) {
+                n.ord[k] = order[q * w_ + k];
+                n.x[k] = rowPtr[q][n.ord[k]];
+                n.child[k] = -1;
+            }
+            n.link[kFirst] = none;
+            n.link[kNext] = none;
+            n.link[kParent] = -1;
+            n.link[kCut] = 0;
         }
-        n.link[0] = none;
-        n.link[1] = none;
-        n.link[2] = -1;
-        n.link[3] = 0;
     }
-    enum { kFirst = 0, kNext = 1, kParent = 2, kCut = 3 };
-    std::vector<int32_t> root{-1};  // per level, root[0] unused
 
     // Whether candidate p is dominated by a row of the level's tree.  Every
     // node the search meets gets its cutPos entry first, and only those
     // entries are read (here and by the join that follows a search that
     // found p not dominated), so cutPos needs no clearing between searches.
-    auto dominated = [&](int32_t level, int32_t p) {
-        const double* xp = rowPtr[p];
-        Node q = node(root[static_cast<size_t>(level)]);
+    bool dominated(int32_t level, int32_t p) {
+        const double* xp = rowPtr_[p];
+        Node q = node(root_[static_cast<size_t>(level)]);
         for (;;) {
             size_t m = 0;
-            while (m < w && xp[q.ord[m]] >= q.x[m]) ++m;
-            if (m == w) return true;
+            while (m < w_ && xp[q.ord[m]] >= q.x[m]) ++m;
+            if (m == w_) return true;
             q.link[kCut] = static_cast<int32_t>(m);
             if (q.link[kFirst] <= static_cast<int32_t>(m)) {
                 q = node(q.child[q.link[kFirst]]);
@@ -137,14 +121,16 @@ inline void layersort(const double* const* rowPtr, size_t N, int M, int needCoun
                 }
             }
         }
-    };
+    }
 
-    auto join = [&](int32_t level, int32_t p) {
-        if (static_cast<size_t>(level) == root.size()) {
-            root.push_back(p);
+    // Adds p to the level's tree below the path of cuts its search left (a
+    // level one past the last opens a new tree with p as its root).
+    void join(int32_t level, int32_t p) {
+        if (static_cast<size_t>(level) == root_.size()) {
+            root_.push_back(p);
             return;
         }
-        int32_t at = root[static_cast<size_t>(level)];
+        int32_t at = root_[static_cast<size_t>(level)];
         while (node(at).child[node(at).link[kCut]] >= 0) at = node(at).child[node(at).link[kCut]];
         const Node n = node(at), np = node(p);
         const int32_t s = n.link[kCut];
@@ -159,10 +145,53 @@ inline void layersort(const double* const* rowPtr, size_t N, int M, int needCoun
             np.link[kNext] = c.link[kNext];
             c.link[kNext] = s;
         }
-    };
+    }
 
-    assign_levels(sorting::Walk::by_level, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount, dominated,
-                  join);
+private:
+    enum { kFirst = 0, kNext = 1, kParent = 2, kCut = 3 };
+    struct Node {
+        double* x;
+        int32_t *ord, *child, *link;  // link: firstChild, nextSibling, parent, cutPos
+    };
+    static size_t record_words(size_t w) {
+        const size_t bytes = w * (sizeof(double) + 2 * sizeof(int32_t)) + 4 * sizeof(int32_t);
+        return (bytes + sizeof(double) - 1) / sizeof(double);
+    }
+    Node node(int32_t q) {
+        double* base = store_.data() + static_cast<size_t>(q) * words_;
+        int32_t* ints = reinterpret_cast<int32_t*>(base + w_);
+        return Node{base, ints, ints + w_, ints + 2 * w_};
+    }
+
+    const double* const* rowPtr_;
+    size_t w_, words_;
+    std::vector<double> store_;
+    std::vector<int32_t> root_{-1};  // per level, root_[0] unused
+};
+
+// Three objectives or more: a search tree per level.
+inline void layersort_trees(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel,
+                            int32_t* levels, int64_t* levelNo, const int32_t* rowCount) {
+    Trees trees(rowPtr, N, static_cast<size_t>(M));
+    sorting::assign_levels(
+        sorting::Walk::by_level, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount,
+        [&](int32_t level, int32_t p) { return trees.dominated(level, p); },
+        [&](int32_t level, int32_t p) { trees.join(level, p); });
+}
+
+// Distinct rows rowPtr[0..N) in lexicographic order, M objectives, rowCount
+// multiplicities.  Writes the level of each distinct row into `levels`
+// (all 0 on entry; 0 stays for unranked) and the last level number into
+// *levelNo.  Each level keeps its own tree; the rows of a level are the
+// candidates that no earlier row of that level's tree dominates.
+inline void layersort(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
+                      int64_t* levelNo, const int32_t* rowCount) {
+    if (M <= 1)
+        layersort_one(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount);
+    else if (M == 2)
+        layersort_two(rowPtr, N, needCount, needLevel, levels, levelNo, rowCount);
+    else
+        layersort_trees(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount);
 }
 
 }  // namespace tree

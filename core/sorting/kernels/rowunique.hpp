@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sorting/kernels/keysort.hpp"
+
 namespace mvx {
 namespace sorting {
 
@@ -33,29 +35,37 @@ struct RowUnique {
 // `a` holds n rows of m values, row-major and contiguous, without NaN.
 inline RowUnique unique_rows(const double* a, size_t n, size_t m) {
     auto row = [=](size_t r) { return a + r * m; };
-    // The first column travels with the row number, so most comparisons
-    // touch no row; ties by row number, so each run of equal rows starts
+    // Sorted by the high half of column 0's key first (a radix sort, stable,
+    // so equal keys keep the row order); runs that tie there are then sorted
+    // by the whole row, ties by row number, so each run of equal rows starts
     // with its first occurrence.
-    struct Key {
-        double v;
-        size_t r;
-    };
-    std::vector<Key> order(n);
-    for (size_t r = 0; r < n; ++r) order[r] = Key{m ? a[r * m] : 0.0, r};
-    std::sort(order.begin(), order.end(), [&](const Key& x, const Key& y) {
-        if (x.v < y.v) return true;
-        if (y.v < x.v) return false;
-        const double *p = row(x.r), *q = row(y.r);
-        for (size_t k = 1; k < m; ++k) {
+    std::vector<uint64_t> key(n), key2;
+    std::vector<size_t> order(n), order2;
+    for (size_t r = 0; r < n; ++r) {
+        key[r] = m ? order_key(a[r * m]) : 0;
+        order[r] = r;
+    }
+    key_sort(key, order, key2, order2, 32);
+    auto row_less = [&](size_t x, size_t y) {
+        const double *p = row(x), *q = row(y);
+        for (size_t k = 0; k < m; ++k) {
             if (p[k] < q[k]) return true;
             if (q[k] < p[k]) return false;
         }
-        return x.r < y.r;
-    });
+        return x < y;
+    };
+    for (size_t s = 0; s < n;) {
+        size_t e = s + 1;
+        while (e < n && key[e] >> 32 == key[s] >> 32) ++e;
+        if (e - s > 1)
+            std::sort(order.begin() + static_cast<std::ptrdiff_t>(s), order.begin() + static_cast<std::ptrdiff_t>(e),
+                      row_less);
+        s = e;
+    }
     RowUnique u;
     u.back.resize(n);
     for (size_t s = 0; s < n; ++s) {
-        const size_t r = order[s].r;
+        const size_t r = order[s];
         if (s == 0 || !std::equal(row(r), row(r) + m, row(u.first.back()))) {
             u.first.push_back(r);
             u.counts.push_back(0);
