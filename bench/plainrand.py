@@ -16,8 +16,12 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def build(name="mkcont", family="create"):
-    """Compile core/<family>/<name>.cpp with plain rand() and load it; None when that fails."""
+def build(name="mkcont", family="create", host=("host/host",)):
+    """Compile core/<family>/<name>.cpp with plain rand() and load it; None when that fails.
+
+    `host` names the shared host sources (core/<path>.cpp) the module calls,
+    which the package build links from its static library.
+    """
     try:
         import pybind11
     except ImportError:
@@ -30,7 +34,8 @@ def build(name="mkcont", family="create"):
     target = os.path.join(out, name + suffix)
     cmd = [cxx, "-O2", "-std=c++17", "-shared", "-fPIC", "-fvisibility=hidden", "-ffp-contract=off",
            "-DMORVEX_CRAND_REPLICA=0", "-I", os.path.join(ROOT, "core"), "-I", pybind11.get_include(),
-           "-I", sysconfig.get_paths()["include"], os.path.join(ROOT, "core", family, name + ".cpp"), "-o", target]
+           "-I", sysconfig.get_paths()["include"], os.path.join(ROOT, "core", family, name + ".cpp"),
+           *(os.path.join(ROOT, "core", path + ".cpp") for path in host), "-o", target]
     try:
         subprocess.run(cmd, check=True, capture_output=True)
     except (OSError, subprocess.CalledProcessError) as e:

@@ -53,7 +53,5 @@ PYBIND11_MODULE(mkpop, m) {
     // from morvex.core.<name> import <name>, for the three creation functions
     for (const char* name : {"mkbits", "mkmixed", "mkperm"})
         m.attr(name) = py::module_::import((std::string("morvex.core.") + name).c_str()).attr(name);
-    py::dict ns = m.attr("__dict__");
-    mvx::def(
-        m, "mkpop", [ns](py::args args, py::kwargs kw) { return mkpop(ns, args, kw); }, kDoc);
+    mvx::def(m, "mkpop", &mkpop, kDoc);
 }

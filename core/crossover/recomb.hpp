@@ -31,15 +31,8 @@ struct Run {
 
 // pc = float(rate), the seed, the population made C-contiguous float64 (after
 // the seed: a failed conversion has drawn it), the result allocated.
-inline Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairing& p,
-                 const py::object& rate) {
-    Run r{s, p, cx::rate_value(rate), 0, {}, 0, {}};
-    r.randDelta = rand_delta();
-    r.pop = f64_population(chrom, s, name);
-    r.rows = cx::clamp_rows(p, s.Nind);
-    r.out = empty<double>(r.rows, s.Lind);
-    return r;
-}
+Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairing& p,
+          const py::object& rate);
 
 // Kernels over a per-gene vector (mixgauss A, mixsimbin n).
 using GenePairKernel = void (*)(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* v,
@@ -47,12 +40,8 @@ using GenePairKernel = void (*)(const double* OldChrom, int Nind, int Lind, doub
 using GeneGlobalKernel = void (*)(const double* OldChrom, int Nind, int Lind, double* NewChrom, int rows,
                                   const double* v, int randDelta, bool Parallel);
 
-inline void run_per_gene(Run& r, const py::array_t<double>& v, bool Parallel, GenePairKernel full,
-                         GenePairKernel half, GeneGlobalKernel global) {
-    const int N = r.shape.Nind, L = r.shape.Lind;
-    if (r.pairing.global) global(r.src(), N, L, r.dst(), r.rows, v.data(), r.randDelta, Parallel);
-    else (r.pairing.first_only ? half : full)(r.src(), N, L, r.dst(), v.data(), r.randDelta, r.pc, Parallel);
-}
+void run_per_gene(Run& r, const py::array_t<double>& v, bool Parallel, GenePairKernel full,
+                  GenePairKernel half, GeneGlobalKernel global);
 
 // The nine kernels of a line recombination (mixray; mixmid, whose scalar
 // pairwise kernels are mixray's): random, array and scalar factors, each
@@ -72,24 +61,7 @@ struct LineKernels {
     GlobalArray global_array;
 };
 
-inline void run_line(Run& r, const VecArg<double>& alpha, bool Parallel, const LineKernels& k) {
-    const int N = r.shape.Nind, L = r.shape.Lind;
-    const double* src = r.src();
-    double* dst = r.dst();
-    const bool first = r.pairing.first_only;
-    using A = VecArg<double>;
-    if (r.pairing.global) {
-        if (alpha.kind == A::None) k.global(src, N, L, dst, r.rows, r.randDelta, Parallel);
-        else if (alpha.kind == A::Scalar) k.global_scalar(src, N, L, dst, r.rows, r.randDelta, Parallel, alpha.scalar);
-        else k.global_array(src, N, L, dst, r.rows, alpha.array.data(), r.randDelta, Parallel);
-    } else if (alpha.kind == A::None) {
-        (first ? k.half : k.full)(src, N, L, dst, r.randDelta, Parallel, r.pc);
-    } else if (alpha.kind == A::Scalar) {
-        (first ? k.half_scalar : k.full_scalar)(src, N, L, dst, r.randDelta, Parallel, r.pc, alpha.scalar);
-    } else {
-        (first ? k.half_array : k.full_array)(src, N, L, dst, alpha.array.data(), r.randDelta, Parallel, r.pc);
-    }
-}
+void run_line(Run& r, const VecArg<double>& alpha, bool Parallel, const LineKernels& k);
 
 // The body of a line recombination operator (mixray, mixmid): Parallel,
 // shape, the one-row return (a copy, or with `one_row_self` the object
@@ -105,20 +77,7 @@ struct LineOperator {
     LineKernels kernels;
 };
 
-inline py::object call(const LineOperator& op, const py::args& args, const py::kwargs& kw) {
-    auto a = bind(op.name, args, kw,
-                  {req("OldChrom"), opt("RecOpt", 0.7), opt("Half_N", false), opt("Alpha"), opt("Parallel", false)});
-    const bool Parallel = parallel_flag(a[4], op.parallel_msg);
-    const PopShape s = pop_shape(a[0]);
-    if (s.Nind == 1) return op.one_row_self ? a[0] : a[0].attr("copy")();
-    const py::object rate = cx::checked_rate(a[1], 0.7, op.rate_msg);
-    const cx::Pairing p = cx::pairing(op.name, a[2]);
-    const VecArg<double> alpha =
-        op.alpha_matrix ? vec_form(a[3], {s.Nind, s.Lind}, op.alpha) : vec_form(a[3], {s.Nind}, op.alpha);
-    Run r = start(op.name, a[0], s, p, rate);
-    run_line(r, alpha, Parallel, op.kernels);
-    return std::move(r.out);
-}
+py::object call(const LineOperator& op, const py::args& args, const py::kwargs& kw);
 
 }  // namespace recomb
 }  // namespace mvx

@@ -55,78 +55,17 @@ struct Frame {
 };
 
 // "error in <name>: <text>".
-inline std::string message(const Frame& f, const char* text) { return std::string("error in ") + f.name + ": " + text; }
-[[noreturn]] inline void fail_in(const Frame& f, const char* text) { fail(message(f, text).c_str()); }
+std::string message(const Frame& f, const char* text);
+[[noreturn]] void fail_in(const Frame& f, const char* text);
 
 // The nearest 32-bit float to a positive (or NaN) Theta; values past the
 // largest float round to infinity, as the conversion does under IEEE
 // round-to-nearest.
-inline float theta32(double t) {
-    if (t >= 0x1.ffffffp127) return HUGE_VALF;
-    return static_cast<float>(t);
-}
+float theta32(double t);
 
-inline float theta_value(const Frame& f, const py::object& Theta) {
-    if (Theta.is_none()) return 5.0f;
-    if (!PyFloat_Check(Theta.ptr()) && !PyLong_Check(Theta.ptr()))
-        fail_in(f, "Theta must be a scalar. (Theta必须是一个标量。)");
-    if (compare(Theta, 0, Py_LE)) fail_in(f, "Theta must be bigger than 0. (Theta必须是大于0。)");
-    const double t = PyFloat_AsDouble(Theta.ptr());
-    if (t == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    return theta32(t);
-}
+float theta_value(const Frame& f, const py::object& Theta);
 
-inline py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
-    auto a = f.theta ? bind(f.name, args, kw,
-                            {req("ObjV"), req("weights"), opt("idealPoint"), opt("CV"), opt("maxormins"),
-                             opt("Theta", 5), opt("Parallel", false)})
-                     : bind(f.name, args, kw,
-                            {req("ObjV"), req("weights"), opt("idealPoint"), opt("CV"), opt("maxormins"),
-                             opt("Parallel", false)});
-    const py::object &ObjV = a[0], &weights = a[1], &idealPoint = a[2], &CV = a[3], &maxormins = a[4];
-    const int mode = parallel_flag(
-        a.back(), message(f, "Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)").c_str());
-    const float Theta = f.theta ? theta_value(f, a[5]) : 0.0f;
-
-    if (!is_ndarray(ObjV, 2))
-        fail_in(f, "ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型矩阵。)");
-    const py::array obj = c_f64(ObjV);
-    const Py_ssize_t nind = obj.shape(0), lind = obj.shape(1);
-    const int Lind = to_c_int(lind);
-    (void)to_c_int(nind);  // Nind, like Lind, must fit the kernels' 32-bit int
-    if (!is_ndarray(weights, 2))
-        fail_in(f, "weights must be a Numpy ndarray. (weights必须是numpy的array类型矩阵。)");
-    const auto given = py::reinterpret_borrow<py::array>(weights);
-    if (given.shape(1) != lind || (given.shape(0) != nind && nind != 1))
-        fail_in(f, "weights and ObjV disagree. (weights和ObjV不匹配，详见help()帮助文档。)");
-    const py::array W = c_f64(weights);
-    const py::array work = minimisation_space(
-        obj, maxormins, CV,
-        message(f, "maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)").c_str(),
-        message(f, "CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)").c_str(), mode);
-
-    py::array z;
-    if (idealPoint.is_none()) {
-        z = c_f64(numpy().attr("min")(work, py::arg("axis") = 0));
-    } else {
-        if (!is_ndarray(idealPoint, 1))
-            fail_in(f, "idealPoint must be a 1-D Numpy ndarray. (输入参数idealPoint必须是一个numpy ndarray类型的一维数组。)");
-        if (py::reinterpret_borrow<py::array>(idealPoint).shape(0) != lind)
-            fail_in(f, "The length of idealPoint must be equal to the column number of ObjV. "
-                       "(输入参数idealPoint的长度必须等于ObjV的列数。)");
-        z = c_f64(idealPoint);
-    }
-
-    const Py_ssize_t k = nind == 1 ? W.shape(0) : nind;
-    const int rows = to_c_int(k);
-    if (W.ndim() != 2 || W.shape(0) != k || W.shape(1) != lind || z.size() != lind)
-        raise(PyExc_ValueError, "the data of weights or idealPoint do not match their shape");
-    py::array_t<double> CombinObjV = empty<double>(k, 1);
-    (nind == 1 ? f.one_row : f.rows)(static_cast<const double*>(work.data()), rows, Lind,
-                                      static_cast<const double*>(W.data()), static_cast<const double*>(z.data()),
-                                      data(CombinObjV), Theta, mode);
-    return std::move(CombinObjV);
-}
+py::object call(const Frame& f, const py::args& args, const py::kwargs& kw);
 
 }  // namespace weigh
 }  // namespace mvx

@@ -33,115 +33,49 @@
 
 namespace mvx {
 
-inline bool is_ndarray(py::handle o) { return py::isinstance<py::array>(o); }
+bool is_ndarray(py::handle o);
 // A numpy ndarray (a subclass counts) of `ndim` dimensions.
-inline bool is_ndarray(py::handle o, int ndim) {
-    return is_ndarray(o) && py::reinterpret_borrow<py::array>(o).ndim() == ndim;
-}
+bool is_ndarray(py::handle o, int ndim);
 
 // obj made C-contiguous (numpy.ascontiguousarray when its flags say it is
 // not), then float64 by its astype when its dtype differs.  An array subclass
 // stays one wherever numpy keeps it.
-inline py::array c_f64(py::handle obj) {
-    py::object c = c_contiguous(obj);
-    py::array a = py::reinterpret_borrow<py::array>(c);
-    if (!has_dtype<double>(a))
-        a = py::reinterpret_steal<py::array>(a.attr("astype")(py::dtype::of<double>()).release());
-    return a;
-}
+py::array c_f64(py::handle obj);
 
 // A given maxormins: a 1-D ndarray of M entries (else `msg`), made
 // C-contiguous and int32.  Floats truncate toward zero as numpy's cast does;
 // a float entry that is NaN, infinite or truncates to no int32 has no int32
 // value and raises `msg` too.
-inline py::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const char* msg) {
-    if (!is_ndarray(maxormins, 1)) fail(msg);
-    auto given = py::reinterpret_borrow<py::array>(maxormins);
-    if (given.shape(0) != M) fail(msg);
-    py::array a = py::reinterpret_borrow<py::array>(c_contiguous(given));
-    if (has_dtype<int32_t>(a)) return py::array_t<int32_t>(a);
-    if (a.dtype().kind() == 'f') {
-        const py::array_t<double> v = c_f64(a);
-        const double* p = v.data();
-        for (Py_ssize_t j = 0; j < v.size(); ++j)
-            if (!truncates_to_int32(p[j])) fail(msg);
-    }
-    return astype<int32_t>(a);
-}
+py::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const char* msg);
 
 // maxormins of a single-objective operator (ranking, scaling): a 1-D ndarray
 // of one entry, else `msg`.
-inline py::array one_entry_maxormins(py::handle maxormins, const char* msg) {
-    if (!is_ndarray(maxormins, 1)) fail(msg);
-    auto m = py::reinterpret_borrow<py::array>(maxormins);
-    if (m.shape(0) != 1) fail(msg);
-    return m;
-}
+py::array one_entry_maxormins(py::handle maxormins, const char* msg);
 
 // A given CV: `CV.ndim != 2` raises `dim_msg`, then `CV.shape[0] != rows`
 // raises `rows_msg`; there is no ndarray test (an object without these
 // attributes raises AttributeError).
-inline void check_cv(py::handle CV, py::handle rows, const char* dim_msg, const char* rows_msg) {
-    if (compare(CV.attr("ndim"), 2, Py_NE)) fail(dim_msg);
-    if (compare(CV.attr("shape")[py::int_(0)], rows, Py_NE)) fail(rows_msg);
-}
-inline void check_cv(py::handle CV, py::handle rows, const char* msg) { check_cv(CV, rows, msg, msg); }
+void check_cv(py::handle CV, py::handle rows, const char* dim_msg, const char* rows_msg);
+void check_cv(py::handle CV, py::handle rows, const char* msg);
 
 // The feasibility penalty on `work` (private, C-contiguous float64, rows x
 // cols) by the checked CV, converted to C-contiguous float64 first.  An
 // object whose claimed shape does not describe its data is refused before
 // any buffer is read.
-inline void penalise(py::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols) {
-    const int n = to_c_int(rows), m = to_c_int(cols);
-    py::array cv = c_f64(CV);
-    if (work.ndim() != 2 || work.shape(0) != rows || work.shape(1) != cols || cv.ndim() != 2 || cv.shape(0) != rows)
-        raise(PyExc_ValueError, "the data of ObjV or CV do not match their shape");
-    modifyObjV(static_cast<double*>(work.mutable_data()), static_cast<const double*>(cv.data()), n, m,
-               to_c_int(cv.shape(1)));
-}
+void penalise(py::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols);
 
 // _ObjV of a C-contiguous float64 matrix ObjV: scaled by maxormins into a new
 // matrix when it is given, penalised by CV when it is given (on a copy of
 // ObjV when there is no scaled matrix), else ObjV itself, only read.  The
 // checks of maxormins and CV raise `mm_msg` and `cv_msg`, in that order.
-inline py::array minimisation_space(const py::array& ObjV, py::handle maxormins, py::handle CV, const char* mm_msg,
-                                    const char* cv_msg, int mode) {
-    const Py_ssize_t N = ObjV.shape(0), M = ObjV.shape(1);
-    py::object work;  // null until a private matrix exists
-    if (!maxormins.is_none()) {
-        const py::array_t<int32_t> mm = maxormins_int32(maxormins, M, mm_msg);
-        py::array_t<double> scaled = empty<double>(N, M);
-        m_mul_row_int(static_cast<const double*>(ObjV.data()), mm.data(), data(scaled), to_c_int(N), to_c_int(M),
-                      mode);
-        work = std::move(scaled);
-    }
-    if (!CV.is_none()) {
-        check_cv(CV, py::int_(N), cv_msg);
-        if (!work) work = ObjV.attr("copy")();
-        py::array w = py::reinterpret_borrow<py::array>(work);
-        penalise(w, CV, N, M);
-    }
-    return work ? py::reinterpret_borrow<py::array>(work) : ObjV;
-}
+py::array minimisation_space(const py::array& ObjV, py::handle maxormins, py::handle CV, const char* mm_msg,
+                             const char* cv_msg, int mode);
 
 // _ObjV of the selection modules (anchorniche, anchorguide): ObjV must be an
 // array (AttributeError otherwise), made C-contiguous float64; scaled by a
 // given maxormins (`msg` when it is not a 1-D ndarray, then IndexError for a
 // 1-D ObjV, `msg` for a length other than M, ValueError for an ObjV of more
 // than two dimensions), else ObjV itself, which must then be two-dimensional.
-inline py::array scaled_objv(py::handle given, py::handle maxormins, const char* msg, int mode) {
-    (void)py::object(given.attr("flags"));
-    const py::array ObjV = c_f64(given);
-    py::array out = ObjV;
-    if (!maxormins.is_none()) {
-        if (!is_ndarray(maxormins) || py::reinterpret_borrow<py::array>(maxormins).ndim() != 1) fail(msg);
-        if (ObjV.ndim() < 2) raise(PyExc_IndexError, "tuple index out of range");
-        if (ObjV.ndim() == 2) out = minimisation_space(ObjV, maxormins, py::none(), msg, msg, mode);
-        else (void)maxormins_int32(maxormins, ObjV.shape(1), msg);
-    }
-    if (out.ndim() != 2)
-        raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected 2, got %d)", static_cast<int>(out.ndim()));
-    return out;
-}
+py::array scaled_objv(py::handle given, py::handle maxormins, const char* msg, int mode);
 
 }  // namespace mvx

@@ -36,45 +36,17 @@
 
 namespace mvx {
 
-inline int fix_type(py::handle o, const char* msg) {
-    if (o.is_none()) return 1;
-    if (!is_int(o) || compare(o, 1, Py_LT) || compare(o, 4, Py_GT)) fail(msg);
-    return to_c_int(o);
-}
+int fix_type(py::handle o, const char* msg);
 
-inline void field_shape(py::handle FieldDR, int Lind, const char* rows_msg, const char* cols_msg) {
-    const Shape2 fs = shape2(FieldDR);
-    if (compare(fs.rows, 3, Py_NE)) fail(rows_msg);
-    if (compare(fs.cols, Lind, Py_NE)) fail(cols_msg);
-}
+void field_shape(py::handle FieldDR, int Lind, const char* rows_msg, const char* cols_msg);
 
 struct FieldCopy {
     std::vector<double> lbs, ubs;
     std::vector<int32_t> varTypes;
 };
 
-inline FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name) {
-    FieldCopy c;
-    // A plain float64 matrix is read directly; anything else goes through
-    // numpy, made C-contiguous first.
-    const bool plain = is_plain_f64_matrix(FieldDR);
-    py::object fdr = plain ? py::reinterpret_borrow<py::object>(FieldDR) : c_contiguous(FieldDR);
-    if (!plain || !f64_row(fdr, 0, c.lbs) || !f64_row(fdr, 1, c.ubs) || !f64_row(fdr, 2, c.varTypes)) {
-        auto lb = astype<double>(fdr[py::int_(0)]), ub = astype<double>(fdr[py::int_(1)]);
-        auto vt = astype<int32_t>(fdr[py::int_(2)]);
-        c.lbs.assign(lb.data(), lb.data() + lb.size());
-        c.ubs.assign(ub.data(), ub.data() + ub.size());
-        c.varTypes.assign(vt.data(), vt.data() + vt.size());
-    }
-    if (c.lbs.size() != Lind || c.ubs.size() != Lind || c.varTypes.size() != Lind)
-        raise(PyExc_ValueError, std::string(name) + ": the data of FieldDR do not match their shape");
-    return c;
-}
+FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name);
 
-inline py::object ri_result(py::array_t<double> NewChrom, const std::vector<int32_t>& varTypes, const char* name) {
-    for (int32_t t : varTypes)
-        if (t == 0) return std::move(NewChrom);
-    return int32_result(NewChrom, name);
-}
+py::object ri_result(py::array_t<double> NewChrom, const std::vector<int32_t>& varTypes, const char* name);
 
 }  // namespace mvx

@@ -69,17 +69,14 @@ inline py::array_t<T> contiguous_as(py::handle arr) {
 
 // Scalar tests on a Python number, comparing as Python does.
 // x < 0
-inline bool scalar_below_zero(py::handle o) { return compare(o, 0.0, Py_LT); }
+bool scalar_below_zero(py::handle o);
 // x < 0 or x > 1
-inline bool scalar_outside_unit(py::handle o) { return compare(o, 0.0, Py_LT) || compare(o, 1.0, Py_GT); }
+bool scalar_outside_unit(py::handle o);
 // x < -0.25 or x > 1.25: a scalar recombination factor (both bounds pass,
 // unlike the elements of a factor array, where 1.25 fails: check_factors).
-inline bool scalar_outside_factors(py::handle o) { return compare(o, -0.25, Py_LT) || compare(o, 1.25, Py_GT); }
+bool scalar_outside_factors(py::handle o);
 
-inline double one_per_gene(Py_ssize_t n) {
-    if (n == 0) raise(PyExc_ZeroDivisionError, "float division");
-    return 1.0 / static_cast<double>(n);
-}
+double one_per_gene(Py_ssize_t n);
 
 template <typename T>
 struct VecRule {
@@ -101,7 +98,7 @@ struct VecArg {
 };
 
 // A Python float or int (subclasses and bools included).
-inline bool is_py_number(py::handle o) { return PyFloat_Check(o.ptr()) || PyLong_Check(o.ptr()); }
+bool is_py_number(py::handle o);
 
 template <typename T>
 inline VecArg<T> vec_form(py::handle arg, std::initializer_list<Py_ssize_t> shape, const VecRule<T>& rule) {

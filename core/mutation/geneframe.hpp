@@ -51,14 +51,7 @@ struct Call {
     py::object result(const char* name) { return ri_result(std::move(NewChrom), f.varTypes, name); }
 };
 
-inline Call call(py::handle OldChrom, py::handle FieldDR, const PopShape& shape, const char* name) {
-    Call c;
-    c.chrom = f64_population(OldChrom, shape, name);
-    c.NewChrom = empty<double>(shape.Nind, shape.Lind);
-    c.randDelta = rand_delta();
-    c.f = field_rows(FieldDR, static_cast<size_t>(shape.Lind), name);
-    return c;
-}
+Call call(py::handle OldChrom, py::handle FieldDR, const PopShape& shape, const char* name);
 
 // The first checks of the mutations that step around a centre (pertflat,
 // pertnormal), in their order: Encoding "RI", Parallel, FixType, FieldDR a
@@ -81,16 +74,7 @@ struct AroundOpening {
     py::array_t<double> pm;
 };
 
-inline AroundOpening around_opening(const std::vector<py::object>& a, const AroundTexts& t,
-                                    const VecRule<double>& pm_rule) {
-    if (compare(a[0], "RI", Py_NE)) fail(t.encoding);
-    const bool Parallel = parallel_flag(a[7], t.parallel);
-    const int FixType = fix_type(a[6], t.fix_type);
-    if (!py::isinstance<py::array>(a[2])) fail(t.field_type);
-    const PopShape shape = pop_shape(a[1]);
-    field_shape(a[2], shape.Lind, t.field_rows, t.field_cols);
-    return AroundOpening{Parallel, FixType, shape, per_gene(a[3], shape.Lind, pm_rule)};
-}
+AroundOpening around_opening(const std::vector<py::object>& a, const AroundTexts& t, const VecRule<double>& pm_rule);
 
 }  // namespace gene
 }  // namespace mvx

@@ -166,7 +166,5 @@ static py::object logchart(const py::dict& ns, const py::args& args, const py::k
 PYBIND11_MODULE(logchart, m) {
     m.attr("matplotlib") = py::module_::import("matplotlib");
     m.attr("plt") = py::module_::import("matplotlib.pyplot");
-    py::dict ns = m.attr("__dict__");
-    mvx::def(
-        m, "logchart", [ns](py::args args, py::kwargs kw) { return logchart(ns, args, kw); }, kDoc);
+    mvx::def(m, "logchart", &logchart, kDoc);
 }

@@ -212,9 +212,7 @@ static py::object anchorguide(const py::dict& ns, const py::args& args, const py
 PYBIND11_MODULE(anchorguide, m) {
     mvx::import_numpy();
     m.attr("warnings") = py::module_::import("warnings");
-    py::dict ns = m.attr("__dict__");
-    mvx::def(
-        m, "anchorguide", [ns](py::args args, py::kwargs kw) { return anchorguide(ns, args, kw); }, kDoc);
+    mvx::def(m, "anchorguide", &anchorguide, kDoc);
     mvx::def(m, "cos_pairmetric", &cos_pairmetric, kPairDoc);
     mvx::def(m, "cos_simularity_self_and_modify_the_eye_elements", &cos_self, "");
 }

@@ -173,8 +173,6 @@ static py::object anchorniche(const py::dict& ns, const py::args& args, const py
 
 PYBIND11_MODULE(anchorniche, m) {
     mvx::import_numpy();
-    py::dict ns = m.attr("__dict__");
-    mvx::def(
-        m, "anchorniche", [ns](py::args args, py::kwargs kw) { return anchorniche(ns, args, kw); }, kDoc);
+    mvx::def(m, "anchorniche", &anchorniche, kDoc);
     mvx::def(m, "cos_simularity", &cos_simularity, kCosDoc);
 }

@@ -25,7 +25,7 @@ static const char* const kDoc =
     "\n"
     MVX_DOC_VERSION;
 
-static py::object mklattice(const py::args& args, const py::kwargs& kw) {
+static py::object mklattice(py::args args, py::kwargs kw) {
     auto a = mvx::bind("mklattice", args, kw, {mvx::req("Dim"), mvx::req("NUM")});
     const py::object &Dim = a[0], &NUM = a[1];
     // n = int(NUM ** (1 / Dim))

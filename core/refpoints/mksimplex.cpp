@@ -66,6 +66,12 @@ static py::object comb(const py::dict& ns, py::handle n, py::handle m) {
     return mvx::owned(PyNumber_TrueDivide(fn.ptr(), den.ptr()));
 }
 
+// The public function comb(n, m).
+static py::object comb_entry(const py::dict& ns, const py::args& args, const py::kwargs& kw) {
+    auto a = mvx::bind("comb", args, kw, {mvx::req("n"), mvx::req("m")});
+    return comb(ns, a[0], a[1]);
+}
+
 // The nearest integer to comb(H + Dim - 1, Dim - 1).
 static py::object comb_count(const py::dict& ns, long long H, long long Dim) {
     py::object c = comb(ns, py::int_(H + Dim - 1), py::int_(Dim - 1));
@@ -253,14 +259,6 @@ PYBIND11_MODULE(mksimplex, m) {
     m.attr("np") = mvx::numpy();
     m.attr("combinations") = py::module_::import("itertools").attr("combinations");
     m.attr("math") = py::module_::import("math");
-    py::dict ns = m.attr("__dict__");
-    mvx::def(
-        m, "comb",
-        [ns](py::args args, py::kwargs kw) {
-            auto a = mvx::bind("comb", args, kw, {mvx::req("n"), mvx::req("m")});
-            return comb(ns, a[0], a[1]);
-        },
-        "");
-    mvx::def(
-        m, "mksimplex", [ns](py::args args, py::kwargs kw) { return mksimplex(ns, args, kw); }, kDoc);
+    mvx::def(m, "comb", &comb_entry, "");
+    mvx::def(m, "mksimplex", &mksimplex, kDoc);
 }

@@ -55,7 +55,7 @@ static py::array_t<double> float64_matrix(py::handle X, const char* name, py::ss
     return a;
 }
 
-static py::object pairmetric(const py::args& args, const py::kwargs& kw) {
+static py::object pairmetric(py::args args, py::kwargs kw) {
     auto a = mvx::bind("pairmetric", args, kw,
                        {mvx::req("A"), mvx::req("B"), mvx::Param{"metric", py::str("euclidean")},
                         mvx::opt("Parallel", false)});

@@ -112,9 +112,7 @@ inline const char* sentence(Msg m) {
 }
 
 // "error in <name>: <sentence>"
-[[noreturn]] inline void fail(const char* name, Msg m) {
-    mvx::fail((std::string("error in ") + name + ": " + sentence(m)).c_str());
-}
+[[noreturn]] void fail(const char* name, Msg m);
 
 // --------------------------------------------------------------- frame --
 
@@ -124,22 +122,7 @@ struct Column {
 };
 
 // The validation of FitnV_N and then Nsel.
-inline Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
-    Column c;
-    if (is_int(FitnV_N)) {
-        if (!compare(FitnV_N, 0, Py_GT)) fail(name, kNotPositive);
-        c.FitnV = py::reinterpret_borrow<py::array>(
-            numpy().attr("ones")(py::make_tuple(exact_int(FitnV_N), 1)));
-    } else if (py::isinstance<py::array>(FitnV_N)) {
-        c.FitnV = py::reinterpret_borrow<py::array>(FitnV_N);
-        if (c.FitnV.ndim() != 2 || c.FitnV.shape(1) != 1) fail(name, kNotColumn);
-    } else {
-        fail(name, kNeither);
-    }
-    c.N = c.FitnV.shape(0);
-    if (!is_int(Nsel) || compare(Nsel, 1, Py_LT)) fail(name, kNsel);
-    return c;
-}
+Column column(const char* name, py::handle FitnV_N, py::handle Nsel);
 
 // A call of the signature (FitnV_N, Nsel, params2=None, params3=None) bound
 // and validated: its arguments and its column.
@@ -147,18 +130,12 @@ struct Call {
     std::vector<py::object> args;
     Column col;
 };
-inline Call call(const char* name, const py::args& args, const py::kwargs& kw) {
-    auto a = bind(name, args, kw, {req("FitnV_N"), req("Nsel"), opt("params2"), opt("params3")});
-    Column c = column(name, a[0], a[1]);
-    return Call{std::move(a), std::move(c)};
-}
+Call call(const char* name, const py::args& args, const py::kwargs& kw);
 
-inline void require_rows(const char* name, const Column& c) {
-    if (c.N < 1) fail(name, kEmpty);
-}
+void require_rows(const char* name, const Column& c);
 
 // Nsel as a count of entries; OverflowError beyond a 32-bit int.
-inline size_t count(py::handle Nsel) { return static_cast<size_t>(to_c_int(Nsel)); }
+size_t count(py::handle Nsel);
 
 // ------------------------------------------------------------- columns --
 
@@ -166,39 +143,11 @@ inline size_t count(py::handle Nsel) { return static_cast<size_t>(to_c_int(Nsel)
 // integer columns (unsigned ones too) by their values.  A bool column raises
 // numpy's TypeError for its negation; other element types (complex, long
 // double, objects) are ordered by numpy's stable argsort of the negated column.
-inline py::array_t<int32_t> fitness_order(const Column& c) {
-    const py::array& a = c.FitnV;
-    py::array_t<int32_t> order(c.N);
-    const char* base = static_cast<const char*>(a.data());
-    const std::ptrdiff_t st = c.N > 0 ? a.strides(0) : 0;
-    const size_t n = static_cast<size_t>(c.N);
-    int32_t* o = order.mutable_data();
-    if (has_dtype<double>(a)) descending_order<double>(base, st, n, o);
-    else if (has_dtype<float>(a)) descending_order<float>(base, st, n, o);
-    else if (has_dtype<int64_t>(a)) descending_order<int64_t>(base, st, n, o);
-    else if (has_dtype<int32_t>(a)) descending_order<int32_t>(base, st, n, o);
-    else if (has_dtype<int16_t>(a)) descending_order<int16_t>(base, st, n, o);
-    else if (has_dtype<int8_t>(a)) descending_order<int8_t>(base, st, n, o);
-    else if (has_dtype<uint64_t>(a)) descending_order<uint64_t>(base, st, n, o);
-    else if (has_dtype<uint32_t>(a)) descending_order<uint32_t>(base, st, n, o);
-    else if (has_dtype<uint16_t>(a)) descending_order<uint16_t>(base, st, n, o);
-    else if (has_dtype<uint8_t>(a)) descending_order<uint8_t>(base, st, n, o);
-    else {
-        PyObject* neg = PyNumber_Negative(a.ptr());
-        if (!neg) throw py::error_already_set();
-        py::object sorted = py::reinterpret_steal<py::object>(neg).attr("argsort")(0, "mergesort");
-        return astype<int32_t>(sorted).attr("reshape")(c.N);
-    }
-    return order;
-}
+py::array_t<int32_t> fitness_order(const Column& c);
 
 // The column as C-contiguous float64: made contiguous when it is not, then
 // converted when its element type is not float64.
-inline py::array_t<double> float64_column(const Column& c) {
-    py::object a = c_contiguous(c.FitnV);
-    if (!has_dtype<double>(py::reinterpret_borrow<py::array>(a))) return astype<double>(a);
-    return py::reinterpret_borrow<py::array_t<double>>(a);
-}
+py::array_t<double> float64_column(const Column& c);
 
 // ------------------------------------------------- the small schemes --
 
@@ -215,35 +164,7 @@ struct Scheme {
 // frame's validation; the refusal of an empty column; the scheme's input
 // (float64 fitness, checked finite and not negative for kWeights, or the
 // fitness order); the counts as 32-bit ints; the seed; the kernel.
-inline py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs& kw) {
-    const Call bound = call(s.name, args, kw);
-    const auto& a = bound.args;
-    const Column& c = bound.col;
-    require_rows(s.name, c);
-    py::array_t<double> F;
-    py::array_t<int32_t> order;
-    if (s.input == Scheme::kFitness || s.input == Scheme::kWeights) {
-        F = float64_column(c);
-        if (s.input == Scheme::kWeights) {
-            const double* f = F.data();
-            for (Py_ssize_t i = 0; i < c.N; ++i)
-                if (!(f[i] >= 0.0 && f[i] <= 1.7976931348623157e308)) fail(s.name, kBadWeights);
-        }
-    } else if (s.input == Scheme::kOrder) {
-        order = fitness_order(c);
-    }
-    const int Nind = to_c_int(c.N), nsel = to_c_int(a[1]);
-    const int32_t randDelta = rand_delta();
-    auto out = py::array_t<int32_t>(nsel);
-    int32_t* o = out.mutable_data();
-    switch (s.input) {
-    case Scheme::kNothing: s.nothing(o, Nind, nsel, randDelta); break;
-    case Scheme::kFitness:
-    case Scheme::kWeights: s.fitness(F.data(), o, Nind, nsel, randDelta); break;
-    case Scheme::kOrder: s.order(order.data(), o, Nind, nsel, randDelta); break;
-    }
-    return std::move(out);
-}
+py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs& kw);
 
 }  // namespace sel
 }  // namespace mvx

@@ -1,0 +1,31 @@
+// Out-of-line bodies of create/numpyctx.hpp.
+#include "create/numpyctx.hpp"
+
+namespace mvx {
+
+NumpyBitGen numpy_global_bitgen() {
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::object> store;
+    const py::object& RandomState =
+        store.call_once_and_store_result([] { return numpy().attr("random").attr("RandomState"); }).get_stored();
+    NumpyBitGen g;
+    py::object randint = numpy().attr("random").attr("randint");
+    PyObject* self = PyMethod_Check(randint.ptr())      ? PyMethod_GET_SELF(randint.ptr())
+                     : PyCFunction_Check(randint.ptr()) ? PyCFunction_GET_SELF(randint.ptr())
+                                                        : nullptr;
+    if (self == nullptr || reinterpret_cast<PyObject*>(Py_TYPE(self)) != RandomState.ptr()) return g;
+    // Any other layout of numpy's objects: numpy is called instead.
+    auto get = [](PyObject* o, const char* name) {
+        PyObject* v = o ? PyObject_GetAttrString(o, name) : nullptr;
+        if (v == nullptr) PyErr_Clear();
+        return py::reinterpret_steal<py::object>(v);
+    };
+    py::object owner = get(self, "_bit_generator");
+    py::object capsule = get(owner.ptr(), "capsule"), lock = get(owner.ptr(), "lock");
+    if (!capsule || !lock || !PyCapsule_IsValid(capsule.ptr(), "BitGenerator")) return g;
+    g.c = static_cast<NumpyBitGenC*>(PyCapsule_GetPointer(capsule.ptr(), "BitGenerator"));
+    g.lock = std::move(lock);
+    g.owner = std::move(owner);
+    return g;
+}
+
+}  // namespace mvx

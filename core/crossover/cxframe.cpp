@@ -1,0 +1,182 @@
+// Out-of-line bodies of crossover/cxframe.hpp.
+#include "crossover/cxframe.hpp"
+
+namespace mvx {
+namespace cx {
+namespace detail {
+
+std::string message(const Frame& f, const char* text) {
+    return std::string("error in ") + f.name + ": " + text;
+}
+
+void value_error(const Frame& f, const char* text) {
+    raise(PyExc_ValueError, message(f, text));
+}
+
+py::object checked_rate(const Frame& f, py::object rate) {
+    return cx::checked_rate(std::move(rate), f.rate_default, f.rate_msg);
+}
+
+Pairing pairing(const Frame& f, py::handle h) { return cx::pairing(f.name, h); }
+
+int dimension(const Frame& f, Py_ssize_t v) {
+    if (v < 0 || v > kIntMax) value_error(f, kTooLarge);
+    return static_cast<int>(v);
+}
+
+int dimension(const Frame& f, py::handle d) {
+    const Py_ssize_t v = PyNumber_AsSsize_t(d.ptr(), PyExc_OverflowError);
+    if (v == -1 && PyErr_Occurred()) {
+        if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw py::error_already_set();
+        PyErr_Clear();
+        value_error(f, kTooLarge);
+    }
+    return dimension(f, v);
+}
+
+py::array_t<int32_t> int64_to_int32(const Frame& f, const py::array& pop, int Nind, int Lind) {
+    py::array_t<int32_t> out = empty<int32_t>(Nind, Lind);
+    const size_t n = static_cast<size_t>(Nind) * static_cast<size_t>(Lind);
+    const char* s = static_cast<const char*>(pop.data());
+    int32_t* d = data(out);
+    bool bad = false;
+    for (size_t i = 0; i < n; ++i) {
+        int64_t v;
+        std::memcpy(&v, s + i * sizeof(int64_t), sizeof(int64_t));
+        d[i] = static_cast<int32_t>(v);
+        bad |= static_cast<int64_t>(d[i]) != v;
+    }
+    if (bad) value_error(f, "OldChrom holds integer genes outside the int32 range.");
+    return out;
+}
+
+std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
+    bool contiguous;
+    if (py::isinstance<py::array>(gid)) {
+        contiguous = (py::reinterpret_borrow<py::array>(gid).flags() & py::array::c_style) != 0;
+    } else {
+        py::object flags = gid.attr("flags");  // AttributeError for an object that is not an array
+        contiguous = py::bool_(flags[py::str("C_CONTIGUOUS")]);
+    }
+    if (!contiguous) gid = numpy().attr("ascontiguousarray")(gid);
+    // A numpy scalar has flags and a dtype but no dimension: a 0-d array.
+    if (!py::isinstance<py::array>(gid)) gid = numpy().attr("asarray")(gid);
+    py::array a = py::reinterpret_borrow<py::array>(gid);
+    const bool wide = has_dtype<int64_t>(a);
+    if (!wide && !has_dtype<int32_t>(a))
+        a = py::reinterpret_steal<py::array>(a.attr("astype")(py::dtype::of<int32_t>()).release());
+    if (a.ndim() != 1) value_error(f, "GeneID must be a 1-D Numpy ndarray.");
+    if (a.shape(0) < Lind) value_error(f, "GeneID must hold at least one ID per gene (Lind entries).");
+    std::vector<int32_t> ids(static_cast<size_t>(Lind));
+    if (Lind == 0) return ids;
+    if (!wide) {
+        std::memcpy(ids.data(), a.data(), ids.size() * sizeof(int32_t));
+        return ids;
+    }
+    const char* s = static_cast<const char*>(a.data());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        int64_t v;
+        std::memcpy(&v, s + i * sizeof(int64_t), sizeof(int64_t));
+        ids[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+    }
+    return ids;
+}
+
+py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p, const py::object& gid,
+                       bool Parallel, double pc, int randDelta) {
+    int Nind, Lind;
+    if (is_plain_ndarray(chrom)) {  // a plain ndarray: its shape without a tuple
+        const py::array& a = py::reinterpret_borrow<py::array>(chrom);
+        if (a.ndim() != 2) value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
+        Nind = dimension(f, a.shape(0));
+        Lind = dimension(f, a.shape(1));
+    } else {
+        py::tuple shape(chrom.attr("shape"));
+        if (shape.size() != 2) value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
+        Nind = dimension(f, shape[0]);
+        Lind = dimension(f, shape[1]);
+    }
+    if (Nind == 1) return chrom.attr("copy")();
+
+    py::object c = c_contiguous(chrom);
+    if (!py::isinstance<py::array>(c)) value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
+    py::array pop = py::reinterpret_borrow<py::array>(c);
+    if (pop.ndim() != 2 || pop.shape(0) != Nind || pop.shape(1) != Lind)
+        value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
+
+    // float64 and int32 are read in place; int64 becomes int32.
+    if (has_dtype<double>(pop))
+        return run_matrix<double>(f, f.f64, pop, Nind, Lind, p, gid, Parallel, pc, randDelta);
+    if (has_dtype<int64_t>(pop)) pop = int64_to_int32(f, pop, Nind, Lind);
+    else if (!has_dtype<int32_t>(pop)) return py::none();
+    return run_matrix<int32_t>(f, f.i32, pop, Nind, Lind, p, gid, Parallel, pc, randDelta);
+}
+
+py::object list_path(const Frame& f, const py::list& chroms, const Pairing& p, bool Parallel, double pc,
+                     int randDelta) {
+    const Py_ssize_t n_chroms = static_cast<Py_ssize_t>(py::len(chroms));
+    if (n_chroms == 0)
+        fail(message(f, "There must be one or more Chroms in OldChroms list. (OldChroms所包含的染色体矩阵个数不能为0。)")
+                 .c_str());
+    py::tuple shape(chroms[0].attr("shape"));
+    if (shape.size() == 0) value_error(f, "the matrices of OldChroms must have at least one dimension.");
+    const int Nind = dimension(f, shape[0]);
+    if (Nind == 1) return chroms.attr("copy")();
+    if (n_chroms > kIntMax) value_error(f, "OldChroms holds too many matrices.");
+    const int ChromNum = static_cast<int>(n_chroms);
+    const size_t cn = static_cast<size_t>(ChromNum);
+
+    py::array_t<int32_t> indices = empty<int32_t>(Nind, ChromNum);
+    int32_t* idx = data(indices);
+    for (size_t r = 0; r < static_cast<size_t>(Nind); ++r) std::fill(idx + r * cn, idx + (r + 1) * cn, static_cast<int32_t>(r));
+
+    const int rows = clamp_rows(p, Nind);
+    py::array_t<int32_t> picked = empty<int32_t>(rows, ChromNum);
+    if (p.global)
+        f.i32.global_mode(idx, Nind, ChromNum, data(picked), rows, randDelta, Parallel, pc, nullptr);
+    else
+        f.i32.pairwise(p.first_only, idx, Nind, ChromNum, data(picked), randDelta, Parallel, pc, nullptr);
+
+    const int32_t* sel = data(picked);
+    py::list result;
+    for (size_t j = 0; j < cn; ++j) {
+        py::array_t<int32_t> column(static_cast<Py_ssize_t>(rows));
+        int32_t* col = data(column);
+        for (size_t r = 0; r < static_cast<size_t>(rows); ++r) col[r] = sel[r * cn + j];
+        py::object matrix = chroms[j];
+        result.append(matrix[column]);
+    }
+    return std::move(result);
+}
+
+}  // namespace detail
+}  // namespace cx
+}  // namespace mvx
+
+namespace mvx {
+namespace cx {
+
+py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
+    auto a = bind(f.name, args, kw,
+                  {req("OldChrom"), opt(f.rate_name, f.rate_default), opt("Half_N", false), opt("GeneID"),
+                   opt("Parallel", false)});
+    const py::object& chrom = a[0];
+    py::object rate = a[1];
+    bool Parallel;
+    if (f.checks == Checks::ParallelFirst) {
+        Parallel = parallel_flag(a[4], f.parallel_msg);
+        rate = detail::checked_rate(f, rate);
+    } else {
+        rate = detail::checked_rate(f, rate);
+        Parallel = parallel_flag(a[4], f.parallel_msg);
+    }
+    const detail::Pairing p = detail::pairing(f, a[2]);
+    const double pc = rate_value(rate);
+    const int randDelta = rand_delta();
+    if (PyList_Check(chrom.ptr()))
+        return detail::list_path(f, py::reinterpret_borrow<py::list>(chrom), p, Parallel, pc, randDelta);
+    return detail::matrix_path(f, chrom, p, a[3], Parallel, pc, randDelta);
+}
+
+}  // namespace cx
+}  // namespace mvx

@@ -1,0 +1,321 @@
+// Out-of-line bodies of host/host.hpp.
+#include "host/host.hpp"
+
+namespace mvx {
+
+void raise_pending() { throw py::error_already_set(); }
+
+void raise(PyObject* type, const char* msg) {
+    PyErr_SetString(type, msg);
+    raise_pending();
+}
+
+void raise(PyObject* type, const std::string& msg) { raise(type, msg.c_str()); }
+
+void fail(const char* msg) { raise(PyExc_RuntimeError, msg); }
+
+Param req(const char* name) { return Param{name, py::object()}; }
+
+Param opt(const char* name) { return Param{name, py::none()}; }
+
+Param opt(const char* name, bool v) { return Param{name, py::bool_(v)}; }
+
+Param opt(const char* name, double v) { return Param{name, py::float_(v)}; }
+
+Param opt(const char* name, int v) { return Param{name, py::int_(v)}; }
+
+// While def() reads a function's parameters, the text its bind() call leaves
+// here; bind() then throws SignatureRead instead of binding.
+static thread_local std::string* signature_sink = nullptr;
+struct SignatureRead {};
+
+// "(A, B, metric='euclidean', Parallel=False)": the names, each default as
+// its repr.
+static std::string text_signature(std::initializer_list<Param> params) {
+    std::string s = "(";
+    for (const Param& p : params) {
+        if (s.size() > 1) s += ", ";
+        s += p.name;
+        if (p.dflt) s += "=" + std::string(py::repr(p.dflt));
+    }
+    return s + ")";
+}
+
+std::vector<py::object> bind(const char* fn, const py::args& args, const py::kwargs& kw,
+                             std::initializer_list<Param> params) {
+    if (signature_sink) {
+        *signature_sink = text_signature(params);
+        throw SignatureRead{};
+    }
+    const std::vector<Param> ps(params);
+    const Py_ssize_t n = static_cast<Py_ssize_t>(ps.size());
+    Py_ssize_t nreq = 0;
+    while (nreq < n && !ps[nreq].dflt) ++nreq;
+    const Py_ssize_t npos = static_cast<Py_ssize_t>(args.size());
+
+    auto invalid = [&](Py_ssize_t found) {
+        Py_ssize_t expected = found < nreq ? nreq : n;
+        const char* how = nreq == n ? "exactly" : (found < nreq ? "at least" : "at most");
+        raisef(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)", fn, how,
+               expected, expected == 1 ? "" : "s", found);
+    };
+
+    if (npos > n) invalid(npos);
+    std::vector<py::object> v(ps.size());
+    for (Py_ssize_t i = 0; i < npos; ++i) v[i] = args[i];
+
+    if (kw.size() > 0) {
+        Py_ssize_t left = static_cast<Py_ssize_t>(kw.size());
+        for (Py_ssize_t i = npos; i < n; ++i) {
+            if (i >= nreq && left == 0) break;
+            PyObject* item = PyDict_GetItemString(kw.ptr(), ps[i].name);
+            if (item) {
+                v[i] = py::reinterpret_borrow<py::object>(item);
+                --left;
+            } else if (i < nreq) {
+                invalid(i);
+            }
+        }
+        if (left > 0) {
+            PyObject *key, *value;
+            Py_ssize_t pos = 0;
+            while (PyDict_Next(kw.ptr(), &pos, &key, &value)) {
+                if (!PyUnicode_Check(key)) raisef(PyExc_TypeError, "%.200s() keywords must be strings", fn);
+                const char* k = PyUnicode_AsUTF8(key);
+                if (!k) raise_pending();
+                Py_ssize_t j = 0;
+                while (j < n && std::string(ps[j].name) != k) ++j;
+                if (j >= npos && j < n) continue;
+                if (j < npos) raisef(PyExc_TypeError, "%s() got multiple values for keyword argument '%U'", fn, key);
+                raisef(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", fn, key);
+            }
+        }
+    } else if (npos < nreq) {
+        invalid(npos);
+    }
+    for (Py_ssize_t i = npos; i < n; ++i)
+        if (!v[i]) v[i] = ps[i].dflt;
+    return v;
+}
+
+bool compare(py::handle a, py::handle b, int op) {
+    const int c = PyObject_RichCompareBool(a.ptr(), b.ptr(), op);
+    if (c < 0) raise_pending();
+    return c == 1;
+}
+
+bool compare(py::handle a, long b, int op) { return compare(a, py::int_(b), op); }
+
+bool compare(py::handle a, int b, int op) { return compare(a, py::int_(b), op); }
+
+bool compare(py::handle a, double b, int op) { return compare(a, py::float_(b), op); }
+
+bool compare(py::handle a, const char* b, int op) { return compare(a, py::str(b), op); }
+
+bool is_positive_int(py::handle o) { return is_int(o) && compare(o, 0, Py_GT); }
+
+py::object exact_int(py::handle o) {
+    PyObject* r = PyNumber_Long(o.ptr());
+    if (!r) raise_pending();
+    return py::reinterpret_steal<py::object>(r);
+}
+
+py::object owned(PyObject* r) {
+    if (r == nullptr) raise_pending();
+    return py::reinterpret_steal<py::object>(r);
+}
+
+bool parallel_flag(py::handle o, const char* msg) {
+    if (o.is_none()) return false;
+    if (!is_bool(o)) fail(msg);
+    return o.ptr() == Py_True;
+}
+
+int to_c_int(py::handle o) {
+    long v = PyLong_AsLong(o.ptr());
+    if (v == -1 && PyErr_Occurred()) {
+        if (PyErr_ExceptionMatches(PyExc_OverflowError)) {
+            PyErr_Clear();
+            raise(PyExc_OverflowError, "value too large to convert to int");
+        }
+        raise_pending();
+    }
+    if (v > kIntMax || v < INT32_MIN) raise(PyExc_OverflowError, "value too large to convert to int");
+    return static_cast<int>(v);
+}
+
+int to_c_int(Py_ssize_t v) {
+    if (v > kIntMax || v < INT32_MIN) raise(PyExc_OverflowError, "value too large to convert to int");
+    return static_cast<int>(v);
+}
+
+void raise_need_more(Py_ssize_t have) {
+    raisef(PyExc_ValueError, "need more than %zd value%.1s to unpack", have, have == 1 ? "" : "s");
+}
+
+void raise_too_many(Py_ssize_t expected) {
+    raisef(PyExc_ValueError, "too many values to unpack (expected %zd)", expected);
+}
+
+void check_unpack(Py_ssize_t have, Py_ssize_t expected) {
+    if (have < expected) raise_need_more(have);
+    if (have > expected) raise_too_many(expected);
+}
+
+Shape2 shape2(py::handle obj, Read how) {
+    py::object shape = obj.attr("shape");
+    if (how == Read::index) {
+        Shape2 s{owned(PySequence_GetItem(shape.ptr(), 0)), owned(PySequence_GetItem(shape.ptr(), 1))};
+        s.ndim = PyObject_Size(shape.ptr());
+        if (s.ndim < 0) raise_pending();
+        return s;
+    }
+    py::tuple t = py::tuple(shape);
+    check_unpack(static_cast<Py_ssize_t>(t.size()), 2);
+    return Shape2{t[0], t[1]};
+}
+
+PopShape pop_shape(py::handle obj) {
+    const Shape2 s = shape2(obj);
+    const int Nind = to_c_int(s.rows);
+    const int Lind = to_c_int(s.cols);
+    return PopShape{Nind, Lind};
+}
+
+py::module_& numpy() {
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::module_> store;
+    return store.call_once_and_store_result([] { return py::module_::import("numpy"); }).get_stored();
+}
+
+void import_numpy(bool c_interface) {
+    (void)numpy();
+    if (c_interface) (void)py::detail::npy_api::get();
+}
+
+int32_t rand_delta() {
+    struct Call {
+        py::object random;
+        py::object name;
+        py::tuple args;
+    };
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<Call> store;
+    const Call& c = store
+                        .call_once_and_store_result([] {
+                            PyObject* name = PyUnicode_InternFromString("randint");
+                            if (name == nullptr) raise_pending();
+                            return Call{numpy().attr("random"), py::reinterpret_steal<py::object>(name),
+                                        py::make_tuple(2, kIntMax)};
+                        })
+                        .get_stored();
+    PyObject* randint = PyObject_GetAttr(c.random.ptr(), c.name.ptr());
+    if (randint == nullptr) raise_pending();
+    PyObject* d = PyObject_Call(randint, c.args.ptr(), nullptr);
+    Py_DECREF(randint);
+    if (d == nullptr) raise_pending();
+    const long v = PyLong_AsLong(d);
+    Py_DECREF(d);
+    if (v == -1 && PyErr_Occurred()) raise_pending();
+    return static_cast<int32_t>(v);
+}
+
+bool readable_in_place(const py::array& a) {
+    constexpr int need = py::array::c_style | py::detail::npy_api::NPY_ARRAY_ALIGNED_;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    constexpr char swapped = '<';
+#else
+    constexpr char swapped = '>';
+#endif
+    return (a.flags() & need) == need && a.dtype().byteorder() != swapped;
+}
+
+py::object c_contiguous(py::handle arr) {
+    if (py::isinstance<py::array>(arr) && readable_in_place(py::reinterpret_borrow<py::array>(arr)))
+        return py::reinterpret_borrow<py::object>(arr);
+    py::object c = numpy().attr("ascontiguousarray")(arr);
+    if (!py::isinstance<py::array>(c) || readable_in_place(py::reinterpret_borrow<py::array>(c))) return c;
+    py::object native = c.attr("dtype").attr("newbyteorder")("=");
+    return numpy().attr("array")(c, native);
+}
+
+py::object module_global(const py::dict& ns, const char* name) {
+    PyObject* f = PyDict_GetItemString(ns.ptr(), name);
+    if (f == nullptr) raisef(PyExc_NameError, "name '%s' is not defined", name);
+    return py::reinterpret_borrow<py::object>(f);
+}
+
+int to_c_int_number(py::handle o) {
+    if (PyLong_Check(o.ptr())) return to_c_int(o);
+    PyNumberMethods* nb = Py_TYPE(o.ptr())->tp_as_number;
+    if (nb == nullptr || nb->nb_int == nullptr) raise(PyExc_TypeError, "an integer is required");
+    py::object v = py::reinterpret_steal<py::object>(nb->nb_int(o.ptr()));
+    if (!v) raise_pending();
+    if (!PyLong_Check(v.ptr()))
+        raisef(PyExc_TypeError, "__int__ returned non-int (type %.200s)", Py_TYPE(v.ptr())->tp_name);
+    return to_c_int(v);
+}
+
+bool is_plain_ndarray(py::handle o) {
+    return Py_TYPE(o.ptr()) == reinterpret_cast<PyTypeObject*>(py::detail::npy_api::get().PyArray_Type_);
+}
+
+bool is_plain_f64_matrix(py::handle obj) {
+    if (!is_plain_ndarray(obj)) return false;
+    auto a = py::reinterpret_borrow<py::array>(obj);
+    return a.ndim() == 2 && has_dtype<double>(a);
+}
+
+py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name,
+                                  PyObject* type, const char* what) {
+    py::array_t<int32_t> out(std::vector<Py_ssize_t>(a.shape(), a.shape() + a.ndim()));
+    const double* s = a.data();
+    int32_t* d = out.mutable_data();
+    const Py_ssize_t n = a.size();
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        if (!truncates_to_int32(s[i])) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.17g", s[i]);
+            raisef(type,
+                   "error in %s: the %s %s cannot be returned as int32 (every variable is discrete, "
+                   "so the result is int32, which holds no NaN, infinity or value beyond its range).",
+                   name, what, buf);
+        }
+        d[i] = static_cast<int32_t>(s[i]);
+    }
+    return out;
+}
+
+// `fn` bound as `name` with the docstring "name(<signature>)\n--\n\n<doc>":
+// the interpreter takes such a first line as the text signature and strips
+// it from __doc__.  pybind11's own signature lines are off.
+template <typename F>
+static void def_signed(py::module_& m, const char* name, const F& fn, const char* doc) {
+    std::string sig;
+    struct Reading {
+        explicit Reading(std::string* s) { signature_sink = s; }
+        ~Reading() { signature_sink = nullptr; }
+    };
+    try {
+        Reading reading(&sig);
+        fn(py::args(), py::kwargs());
+    } catch (const SignatureRead&) {
+    } catch (...) {
+        sig.clear();
+    }
+    if (sig.empty()) raisef(PyExc_ImportError, "%s does not bind its arguments with mvx::bind", name);
+    const std::string text = std::string(name) + sig + "\n--\n\n" + doc;
+    py::options options;
+    options.disable_function_signatures();
+    m.def(name, fn, text.c_str());
+}
+
+void def(py::module_& m, const char* name, Entry fn, const char* doc) { def_signed(m, name, fn, doc); }
+
+void def(py::module_& m, const char* name, NsEntry fn, const char* doc) {
+    py::dict ns = m.attr("__dict__");
+    def_signed(m, name, [ns, fn](py::args args, py::kwargs kw) { return fn(ns, args, kw); }, doc);
+}
+
+template bool f64_row<double>(py::handle, Py_ssize_t, std::vector<double>&);
+template bool f64_row<int32_t>(py::handle, Py_ssize_t, std::vector<int32_t>&);
+
+}  // namespace mvx

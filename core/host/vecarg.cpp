@@ -1,0 +1,19 @@
+// Out-of-line bodies of host/vecarg.hpp.
+#include "host/vecarg.hpp"
+
+namespace mvx {
+
+bool scalar_below_zero(py::handle o) { return compare(o, 0.0, Py_LT); }
+
+bool scalar_outside_unit(py::handle o) { return compare(o, 0.0, Py_LT) || compare(o, 1.0, Py_GT); }
+
+bool scalar_outside_factors(py::handle o) { return compare(o, -0.25, Py_LT) || compare(o, 1.25, Py_GT); }
+
+double one_per_gene(Py_ssize_t n) {
+    if (n == 0) raise(PyExc_ZeroDivisionError, "float division");
+    return 1.0 / static_cast<double>(n);
+}
+
+bool is_py_number(py::handle o) { return PyFloat_Check(o.ptr()) || PyLong_Check(o.ptr()); }
+
+}  // namespace mvx

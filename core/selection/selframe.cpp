@@ -1,0 +1,103 @@
+// Out-of-line bodies of selection/selframe.hpp.
+#include "selection/selframe.hpp"
+
+namespace mvx {
+namespace sel {
+
+void fail(const char* name, Msg m) {
+    mvx::fail((std::string("error in ") + name + ": " + sentence(m)).c_str());
+}
+
+Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
+    Column c;
+    if (is_int(FitnV_N)) {
+        if (!compare(FitnV_N, 0, Py_GT)) fail(name, kNotPositive);
+        c.FitnV = py::reinterpret_borrow<py::array>(
+            numpy().attr("ones")(py::make_tuple(exact_int(FitnV_N), 1)));
+    } else if (py::isinstance<py::array>(FitnV_N)) {
+        c.FitnV = py::reinterpret_borrow<py::array>(FitnV_N);
+        if (c.FitnV.ndim() != 2 || c.FitnV.shape(1) != 1) fail(name, kNotColumn);
+    } else {
+        fail(name, kNeither);
+    }
+    c.N = c.FitnV.shape(0);
+    if (!is_int(Nsel) || compare(Nsel, 1, Py_LT)) fail(name, kNsel);
+    return c;
+}
+
+Call call(const char* name, const py::args& args, const py::kwargs& kw) {
+    auto a = bind(name, args, kw, {req("FitnV_N"), req("Nsel"), opt("params2"), opt("params3")});
+    Column c = column(name, a[0], a[1]);
+    return Call{std::move(a), std::move(c)};
+}
+
+void require_rows(const char* name, const Column& c) {
+    if (c.N < 1) fail(name, kEmpty);
+}
+
+size_t count(py::handle Nsel) { return static_cast<size_t>(to_c_int(Nsel)); }
+
+py::array_t<int32_t> fitness_order(const Column& c) {
+    const py::array& a = c.FitnV;
+    py::array_t<int32_t> order(c.N);
+    const char* base = static_cast<const char*>(a.data());
+    const std::ptrdiff_t st = c.N > 0 ? a.strides(0) : 0;
+    const size_t n = static_cast<size_t>(c.N);
+    int32_t* o = order.mutable_data();
+    if (has_dtype<double>(a)) descending_order<double>(base, st, n, o);
+    else if (has_dtype<float>(a)) descending_order<float>(base, st, n, o);
+    else if (has_dtype<int64_t>(a)) descending_order<int64_t>(base, st, n, o);
+    else if (has_dtype<int32_t>(a)) descending_order<int32_t>(base, st, n, o);
+    else if (has_dtype<int16_t>(a)) descending_order<int16_t>(base, st, n, o);
+    else if (has_dtype<int8_t>(a)) descending_order<int8_t>(base, st, n, o);
+    else if (has_dtype<uint64_t>(a)) descending_order<uint64_t>(base, st, n, o);
+    else if (has_dtype<uint32_t>(a)) descending_order<uint32_t>(base, st, n, o);
+    else if (has_dtype<uint16_t>(a)) descending_order<uint16_t>(base, st, n, o);
+    else if (has_dtype<uint8_t>(a)) descending_order<uint8_t>(base, st, n, o);
+    else {
+        PyObject* neg = PyNumber_Negative(a.ptr());
+        if (!neg) throw py::error_already_set();
+        py::object sorted = py::reinterpret_steal<py::object>(neg).attr("argsort")(0, "mergesort");
+        return astype<int32_t>(sorted).attr("reshape")(c.N);
+    }
+    return order;
+}
+
+py::array_t<double> float64_column(const Column& c) {
+    py::object a = c_contiguous(c.FitnV);
+    if (!has_dtype<double>(py::reinterpret_borrow<py::array>(a))) return astype<double>(a);
+    return py::reinterpret_borrow<py::array_t<double>>(a);
+}
+
+py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs& kw) {
+    const Call bound = call(s.name, args, kw);
+    const auto& a = bound.args;
+    const Column& c = bound.col;
+    require_rows(s.name, c);
+    py::array_t<double> F;
+    py::array_t<int32_t> order;
+    if (s.input == Scheme::kFitness || s.input == Scheme::kWeights) {
+        F = float64_column(c);
+        if (s.input == Scheme::kWeights) {
+            const double* f = F.data();
+            for (Py_ssize_t i = 0; i < c.N; ++i)
+                if (!(f[i] >= 0.0 && f[i] <= 1.7976931348623157e308)) fail(s.name, kBadWeights);
+        }
+    } else if (s.input == Scheme::kOrder) {
+        order = fitness_order(c);
+    }
+    const int Nind = to_c_int(c.N), nsel = to_c_int(a[1]);
+    const int32_t randDelta = rand_delta();
+    auto out = py::array_t<int32_t>(nsel);
+    int32_t* o = out.mutable_data();
+    switch (s.input) {
+    case Scheme::kNothing: s.nothing(o, Nind, nsel, randDelta); break;
+    case Scheme::kFitness:
+    case Scheme::kWeights: s.fitness(F.data(), o, Nind, nsel, randDelta); break;
+    case Scheme::kOrder: s.order(order.data(), o, Nind, nsel, randDelta); break;
+    }
+    return std::move(out);
+}
+
+}  // namespace sel
+}  // namespace mvx

@@ -1,0 +1,72 @@
+// Out-of-line bodies of sorting/sortframe.hpp.
+#include "sorting/sortframe.hpp"
+
+namespace mvx {
+namespace sorting {
+
+void wrong_dims(Py_ssize_t expected, Py_ssize_t got) {
+    raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected %zd, got %zd)", expected, got);
+}
+
+py::object call(const char* name, const py::args& args, const py::kwargs& kw, const Messages& msg, Core core,
+                 Order order) {
+    auto a = bind(name, args, kw, {req("ObjV"), opt("needNum"), opt("needLevel"), opt("CV"), opt("maxormins")});
+    py::object ObjV = a[0], needNum = a[1], needLevel = a[2], CV = a[3], maxormins = a[4];
+    // ObjV.flags["C_CONTIGUOUS"] first: an object without flags (a list) raises AttributeError.
+    if (!is_ndarray(ObjV)) py::object flags = ObjV.attr("flags");
+    const py::array X = c_f64(ObjV);
+    py::object _ObjV;  // null until a private matrix exists
+
+    if (!maxormins.is_none()) {
+        if (!is_ndarray(maxormins, 1)) fail(msg.maxormins);
+        const Py_ssize_t M = py::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
+        const py::array_t<int32_t> vec = maxormins_int32(maxormins, M, msg.maxormins);
+        if (X.ndim() != 2) wrong_dims(2, X.ndim());
+        py::array_t<double> scaled = empty<double>(X.shape(0), X.shape(1));
+        m_mul_row_int(static_cast<const double*>(X.data()), vec.data(), data(scaled), to_c_int(X.shape(0)),
+                      to_c_int(X.shape(1)), 0);
+        _ObjV = std::move(scaled);
+    }
+
+    py::object sizes = py::tuple(X.attr("shape"))[0];
+    if (needNum.is_none()) needNum = sizes;
+    if (needLevel.is_none()) needLevel = sizes;
+    int num = 0;
+    if (order == Order::frame) {
+        num = to_c_int_number(needNum);
+        num = std::min(num, to_c_int(sizes));
+    }
+
+    if (!CV.is_none()) {
+        check_cv(CV, sizes, msg.cv_dim, msg.cv_rows);
+        if (!_ObjV) {
+            if (X.ndim() > 2) wrong_dims(2, X.ndim());
+            _ObjV = X.attr("copy")();
+        }
+        const Py_ssize_t M = py::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
+        py::array work = py::reinterpret_borrow<py::array>(_ObjV);
+        penalise(work, CV, X.shape(0), M);
+    }
+    if (!_ObjV) _ObjV = X;
+
+    if (order == Order::elim) {
+        if (compare(sizes, needNum, Py_LT)) needNum = sizes;
+        num = to_c_int_number(needNum);
+    }
+    const int level = to_c_int_number(needLevel);
+    return core(py::reinterpret_borrow<py::array>(_ObjV), num, level);
+}
+
+py::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_t n) {
+    py::array_t<double> out(static_cast<Py_ssize_t>(n));
+    double* d = data(out);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (size_t r = 0; r < n; ++r) {
+        const int32_t l = levels[back ? back[r] : r];
+        d[r] = l == 0 ? inf : static_cast<double>(l);
+    }
+    return out;
+}
+
+}  // namespace sorting
+}  // namespace mvx
