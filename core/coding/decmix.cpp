@@ -3,6 +3,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "decmix : function - 二进制/格雷编码的矩阵到实整数值矩阵（包含实数和整数）的转换(Binary strings to reals & integers)\n"
     "\n"
@@ -33,6 +34,7 @@ static const char* const kDoc =
     "               当所有变量都是离散型变量时为int32类型, 否则为float64类型。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static const mvx::bg::Texts kTexts = {
     "decmix",

@@ -3,6 +3,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "decwhole : function - 二进制/格雷编码矩阵到整数值矩阵的转换(Binary strings to integers)\n"
     "\n"
@@ -34,6 +35,7 @@ static const char* const kDoc =
     "    Phen     - 种群表现型矩阵(int32), 每一行对应一个个体, 每一列对应一个决策变量。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static const mvx::bg::Texts kTexts = {
     "decwhole",

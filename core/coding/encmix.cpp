@@ -3,6 +3,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "encmix : function - 实整数值矩阵（包含实数和整数）到二进制/格雷编码矩阵的转换(Real-integer numbers to binary strings)\n"
     "\n"
@@ -32,6 +33,7 @@ static const char* const kDoc =
     "    Chrom    - 二进制/格雷编码的种群染色体矩阵(int32), 每一行对应一个个体的染色体。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static const mvx::bg::Texts kTexts = {
     "encmix",

@@ -4,6 +4,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "mkbits : function - (Create Binary Points)创建一个二进制种群染色体矩阵\n"
     "\n"
@@ -23,6 +24,7 @@ static const char* const kDoc =
     "              元素全为0或1。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 // numpy.random.randint(2, size=(rows, cols)) of the legacy global generator
 // in numpy's default 64-bit integer type, drawn here: that routine takes one

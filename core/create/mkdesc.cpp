@@ -8,6 +8,7 @@
 namespace py = pybind11;
 using namespace pybind11::literals;
 
+// clang-format off
 static const char* const kDoc =
     "mkdesc : function - 译码矩阵生成函数。\n"
     "\n"
@@ -68,6 +69,7 @@ static const char* const kDoc =
     "    2. 返回的区域描述器中的范围可能与输入的ranges不同, 可以把它打印出来查看。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "mkperm : funtcion - 创建一个排列编码种群染色体矩阵(Create permutation chromosomes)\n"
     "\n"
@@ -30,6 +31,7 @@ static const char* const kDoc =
     "    Chrom    - 种群染色体矩阵(int32), 每一行对应一个个体, 每一列对应一个基因。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 // The largest range whose pool table the kernel takes (4 bytes a value).
 static constexpr int64_t kMaxRange = 536870911;  // 2^29 - 1

@@ -7,6 +7,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "mkpop : function - (Create Population's Chromosomes)创建一个种群染色体矩阵（高级函数）\n"
     "\n"
@@ -29,6 +30,7 @@ static const char* const kDoc =
     "    Chrom    - 种群染色体矩阵, 每一行对应一个个体, 每一列对应一个基因。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static py::object mkpop(const py::dict& ns, const py::args& args, const py::kwargs& kw) {
     auto a = mvx::bind("mkpop", args, kw,

@@ -98,6 +98,7 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
 }  // namespace uniform
 }  // namespace mvx
 
+// clang-format off
 // The call forms, the inputs and the heading of the outputs in the help text
 // of the module `name`.
 #define MVX_MKUNIFORM_DOC_CALLS(name)                                          \
@@ -114,6 +115,7 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     "    Parallel - bool, 是否采用并行随机数方案, 缺省或为None时为False。\n"  \
     "\n"                                                                       \
     "输出参数:\n"
+// clang-format on
 
 // The texts of the module `name` (uniform::Texts), its int32 fault last.
 #define MVX_UNIFORM_TEXTS(name, int_range)                                                                     \

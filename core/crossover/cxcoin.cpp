@@ -4,6 +4,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "cxcoin : function - 二项式分布交叉(Binomial distribution crossover)\n"
     "\n"
@@ -29,6 +30,7 @@ static const char* const kDoc =
     MVX_CX_DOC_OUTPUTS("交叉后")
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static const mvx::cx::Frame kFrame{
     "cxcoin",

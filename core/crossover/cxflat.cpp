@@ -5,6 +5,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "cxflat : function - 均匀分布交叉(Uniform distribution crossover)\n"
     "\n"
@@ -30,6 +31,7 @@ static const char* const kDoc =
     MVX_CX_DOC_OUTPUTS("交叉后")
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static const mvx::cx::Frame kFrame{
     "cxflat",

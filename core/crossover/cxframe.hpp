@@ -232,6 +232,7 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw);
     "    都可以从整个种群中随机选取两个不同的父代。\n"
 #define MVX_CX_DOC_PAIRING MVX_CX_DOC_PAIRING_HEAD MVX_CX_DOC_PAIRING_HALVES MVX_CX_DOC_PAIRING_GLOBAL
 
+// clang-format off
 // Syntax: NAME and RATE are string literals, e.g. ("cxfoo", "XOVR").
 #define MVX_CX_DOC_SYNTAX(NAME, RATE) \
     "语法:\n" \
@@ -278,3 +279,4 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw);
     "输出参数:\n" \
     "    NewChrom  : array - " HOW "得到的新种群染色体矩阵。\n" \
     "    NewChroms : list  - OldChrom为列表时, " HOW "得到的新种群染色体矩阵列表。\n"
+// clang-format on

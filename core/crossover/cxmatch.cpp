@@ -6,6 +6,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "cxmatch : function - 部分匹配交叉(Partially matched crossover)\n"
     "\n"
@@ -44,6 +45,7 @@ static const char* const kDoc =
     "    Proc. 1st International Conference on Genetic Algorithms, 1985.\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static py::object cxmatch(py::args args, py::kwargs kw) {
     using namespace mvx;

@@ -4,6 +4,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "cxone : function - 单点交叉(Single-point crossover)\n"
     "\n"
@@ -25,6 +26,7 @@ static const char* const kDoc =
     MVX_CX_DOC_OUTPUTS("交叉后")
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static const mvx::cx::Frame kFrame{
     "cxone",

@@ -4,6 +4,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "cxorder : function - 顺序交叉(Order crossover: OX)\n"
     "\n"
@@ -39,6 +40,7 @@ static const char* const kDoc =
     "    Proc. 9th International Joint Conference on Artificial Intelligence, 1985.\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static py::object cxorder(py::args args, py::kwargs kw) {
     using namespace mvx;

@@ -4,6 +4,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "cxtwo : function - 两点交叉(Double-point crossover)\n"
     "\n"
@@ -24,6 +25,7 @@ static const char* const kDoc =
     MVX_CX_DOC_OUTPUTS("交叉后")
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static const mvx::cx::Frame kFrame{
     "cxtwo",

@@ -5,6 +5,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "mixpick : function - 离散重组(Discrete recombination)\n"
     "\n"
@@ -36,6 +37,7 @@ static const char* const kDoc =
     MVX_CX_DOC_OUTPUTS("重组后")
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static const mvx::cx::Frame kFrame{
     "mixpick",

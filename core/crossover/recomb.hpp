@@ -87,6 +87,7 @@ py::object call(const LineOperator& op, const py::args& args, const py::kwargs& 
 // "交叉" (mixgauss, mixsimbin); RATE the rate's name, RATE_PADDED the same
 // padded to the column of the argument list.
 
+// clang-format off
 // Description: pairing by Half_N, up to the global mode's first words.
 #define MVX_RECOMB_DOC_PAIRING(KIND) \
     "    配对规则: 当Half_N为bool类型时, 种群的前一半个体依次与后一半个体配对" KIND "\n" \
@@ -119,3 +120,4 @@ py::object call(const LineOperator& op, const py::args& args, const py::kwargs& 
     "    NewChrom : array - " KIND "后得到的新种群染色体矩阵。\n" \
     "\n" \
     MVX_DOC_VERSION
+// clang-format on

@@ -5,6 +5,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "mkutopia : function - 计算理想点 (Create ideal points)\n"
     "\n"
@@ -35,6 +36,7 @@ static const char* const kDoc =
     MVX_MS_DOC_MOEAD_REFERENCE
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static py::object column_best(const py::object& work, bool reverse) {
     return mvx::numpy().attr(reverse ? "max" : "min")(work, py::arg("axis") = 0);

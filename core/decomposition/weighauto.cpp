@@ -6,6 +6,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "weighauto : function - 适应性权重法多目标聚合函数\n"
     "\n"
@@ -32,6 +33,7 @@ static const char* const kDoc =
     "        John Wiley & Sons, 2000.\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static py::object weighauto(py::args args, py::kwargs kw) {
     auto a = mvx::bind("weighauto", args, kw, {mvx::req("ObjV"), mvx::opt("CV"), mvx::opt("maxormins")});

@@ -16,6 +16,7 @@
 
 #include "host/minspace.hpp"
 
+// clang-format off
 // Help-text passages of the modules on this frame: the syntax lines up to
 // maxormins, the inputs up to maxormins, and the tail from Parallel on.
 #define MVX_WEIGH_DOC_SYNTAX(NAME)                                          \
@@ -40,6 +41,7 @@
     "\n" MVX_MS_DOC_MOEAD_REFERENCE                                                             \
     "\n"                                                                                        \
     MVX_DOC_VERSION
+// clang-format on
 
 namespace mvx {
 namespace weigh {

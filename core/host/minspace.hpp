@@ -10,6 +10,7 @@
 
 // Help-text passages of the modules that work in the minimisation space.
 #define MVX_MS_DOC_OBJV "    ObjV : array - 目标函数值矩阵, 每一行对应一个个体, 每一列对应一个目标。\n"
+// clang-format off
 #define MVX_MS_DOC_CV                                                                  \
     "    CV : array - (可选参数) 违反约束程度矩阵, 每一行对应一个个体, 每一列对应一个约束。\n" \
     "        缺省或为None时认为所有个体都是可行解; 否则按可行性法则处理约束:\n"           \
@@ -21,6 +22,7 @@
     "参考文献:\n"                                                                       \
     "    [1] Q. Zhang and H. Li, MOEA/D: A Multiobjective Evolutionary Algorithm Based on\n" \
     "        Decomposition, IEEE Transactions on Evolutionary Computation, 11(6): 712-731, 2007.\n"
+// clang-format on
 
 // The messages of the maxormins and CV checks of operator `name` (a string
 // literal), where they are these texts.

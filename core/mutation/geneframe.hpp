@@ -79,6 +79,7 @@ AroundOpening around_opening(const std::vector<py::object>& a, const AroundTexts
 }  // namespace gene
 }  // namespace mvx
 
+// clang-format off
 // The texts of around_opening for the module `name`, whose FieldDR messages
 // call the descriptor `field` (译码矩阵 or 区域描述器).
 #define MVX_AROUND_TEXTS(name, field)                                                                              \
@@ -112,3 +113,4 @@ AroundOpening around_opening(const std::vector<py::object>& a, const AroundTexts
 #define MVX_PARALLEL_ROWS_DOC                                                                \
     "    Parallel - bool, 随机数方案, 缺省或为None时为False; 为True时每个个体的随机数只取决于\n" \
     "               随机种子和它的行号。\n"
+// clang-format on

@@ -13,6 +13,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "pertbreed : function - 育种遗传算法的变异算子(Mutation of Breeder Genetic Algorithm)\n"
     "\n"
@@ -53,6 +54,7 @@ static const char* const kDoc =
     "    H. Muhlenbein, D. Schlierkamp-Voosen. Predictive Models for the Breeder Genetic Algorithm\n"
     "    I. Continuous Parameter Optimization. Evolutionary Computation, 1993, 1(1): 25-49.\n"
     "\n" MVX_DOC_VERSION;
+// clang-format on
 
 static const mvx::VecRule<double> kPm = MVX_PM_RULE("pertbreed");
 

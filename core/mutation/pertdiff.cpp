@@ -11,6 +11,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "pertdiff : function - 差分变异(Mutation for Differential Evolution)\n"
     "\n"
@@ -72,6 +73,7 @@ static const char* const kDoc =
     "    Optimization over Continuous Spaces. Journal of Global Optimization, 1997, 11(4): 341-359.\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 // The messages of the entries r0 .. r4.
 struct EntryMessages {
@@ -81,6 +83,7 @@ struct EntryMessages {
     const char* data;
 };
 
+// clang-format off
 #define MVX_INDEX_LENGTH(k)                                                                          \
     "error in pertdiff: The length of r" #k " must be equal to others. "                             \
     "(向量索引序列长度不一致，如果Mask_N为int，则传入的索引序列长度必须等于Mask_N。)"
@@ -94,6 +97,7 @@ struct EntryMessages {
     "(差分量索引r" #k "或差分向量矩阵Xr" #k "的数据格式不正确，详见help(pertdiff)帮助文档。)"
 #define MVX_DIFF_ELEMENT(k) \
     "error in pertdiff: Some elements of r" #k " is illegal. (差分向量索引序列r" #k "的某些元素不合法。)"
+// clang-format on
 
 static const EntryMessages kEntry[5] = {
     {MVX_INDEX_LENGTH(0), "error in pertdiff: Some elements of r0 is illegal. (基向量索引序列r0的某些元素不合法。)",

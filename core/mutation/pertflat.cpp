@@ -12,6 +12,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "pertflat : function - 均匀变异算子(Uniform mutation)\n"
     "\n"
@@ -49,6 +50,7 @@ static const char* const kDoc =
     "    Z. Michalewicz. Genetic Algorithms + Data Structures = Evolution Programs.\n"
     "    Springer, 1996.\n"
     "\n" MVX_DOC_VERSION;
+// clang-format on
 
 static const mvx::VecRule<double> kPm = MVX_PM_RULE("pertflat");
 

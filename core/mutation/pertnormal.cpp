@@ -9,6 +9,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "pertnormal : function - 高斯变异算子(Gaussian mutation)\n"
     "\n"
@@ -46,6 +47,7 @@ static const char* const kDoc =
     "    Evolutionary Computation, 1993, 1(1): 1-23.\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static const mvx::VecRule<double> kPm = MVX_PM_RULE("pertnormal");
 

@@ -4,6 +4,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "pertperm : function - 排列编码种群染色体变异算子(Mutation of permutation chromosomes)\n"
     "\n"
@@ -43,6 +44,7 @@ static const char* const kDoc =
     "    NewChrom : array - 变异后得到的新种群染色体矩阵(int32)。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static const char* const kChromosomeError = "error in pertperm: Chromosome error. (染色体不满足排列编码规则。)";
 

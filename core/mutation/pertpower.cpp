@@ -10,6 +10,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "pertpower : function - 多项式变异算子(Polynomial mutation)\n"
     "\n"
@@ -46,6 +47,7 @@ static const char* const kDoc =
     "    K. Deb, M. Goyal. A Combined Genetic Adaptive Search (GeneAS) for Engineering Design.\n"
     "    Computer Science and Informatics, 1996, 26(4): 30-45.\n"
     "\n" MVX_DOC_VERSION;
+// clang-format on
 
 static const mvx::VecRule<double> kPm = MVX_PM_RULE("pertpower");
 

@@ -4,6 +4,7 @@
 // (NewChrom and its element type).
 #pragma once
 
+// clang-format off
 #define MVX_RI_DOC_INPUTS                                                                     \
     "    Encoding - str, 染色体编码方式, 只能为'RI'(实整数值编码)。\n"                            \
     "    OldChrom - array, 种群染色体矩阵, 每一行对应一个个体, 每一列对应一个基因。\n"           \
@@ -19,3 +20,4 @@
     "输出参数:\n"                                                                             \
     "    NewChrom - array, 变异后的种群染色体矩阵。所有变量都是离散变量时为int32类型,\n"       \
     "               否则为float64类型。\n"
+// clang-format on

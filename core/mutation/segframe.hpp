@@ -30,6 +30,7 @@
 #include "host/realpop.hpp"
 #include "host/riargs.hpp"
 
+// clang-format off
 // The messages pertshift and pertreverse word alike, for the function `fn`
 // (a string literal): the first six members of its Entry, and its Pm.
 #define MVX_SEG_ENTRY_TEXTS(fn)                                                                            \
@@ -38,6 +39,7 @@
         "error in " fn ": FieldDR must be an array. (译码矩阵FieldDR必须是Numpy ndarray类型矩阵。)",         \
         "error in " fn ": FieldDR must be a matrix with 3 rows. (译码矩阵必须有3行。)",                       \
         "error in " fn ": FieldDR and OldChrom disagree. (译码矩阵的列数必须等于种群的列数。)"
+// clang-format on
 #define MVX_SEG_PM(fn)                                                                                      \
     mvx::seg::ProbArg {                                                                                     \
         1.0, "error in " fn ": The type of Pm must be int or float. (变异概率Pm必须是float或int类型。)",     \

@@ -7,6 +7,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "logchart : function - Trace Plot\n"
     "进化记录器绘图函数\n"
@@ -63,6 +64,7 @@ static const char* const kDoc =
     "    需要时请自行调用matplotlib.pyplot.close关闭。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 // len(obj) as the interpreter takes it.
 static Py_ssize_t length(py::handle obj) {

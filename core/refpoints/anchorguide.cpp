@@ -12,6 +12,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "anchorguide : function - 参考点引导的选择(Reference points guide selection)\n"
     "\n"
@@ -49,6 +50,7 @@ static const char* const kDoc =
     "    Computation, 2016, 20(5): 773-791.\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static const char* const kPairDoc = "cos_pairmetric: 计算余弦距离, 同时返回A的范数, 以免后续重复计算。";
 

@@ -8,6 +8,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "anchorniche : function - 基于参考点的小生境选择(Niche-selection based on reference points)\n"
     "\n"
@@ -49,6 +50,7 @@ static const char* const kDoc =
     "    Evolutionary Computation, 2014, 18(4): 577-601.\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static const char* const kCosDoc = "cos_simularity: 计算两个矩阵各行向量之间的余弦相似度。";
 

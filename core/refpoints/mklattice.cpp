@@ -5,6 +5,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "mklattice : function -(Create Grid Points) 生成单位超空间内的均匀网格点集\n"
     "\n"
@@ -24,6 +25,7 @@ static const char* const kDoc =
     "    Sizes  - int, Point的大小(点的个数)。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static py::object mklattice(py::args args, py::kwargs kw) {
     auto a = mvx::bind("mklattice", args, kw, {mvx::req("Dim"), mvx::req("NUM")});

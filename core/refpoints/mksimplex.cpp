@@ -16,6 +16,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "mksimplex : function -(Create Uniform Points) 生成单位超平面上均匀分布的点集\n"
     "\n"
@@ -44,6 +45,7 @@ static const char* const kDoc =
     "        1998, 8(3): 631-657.\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 // The floor every coordinate of the point set is lifted to.
 static constexpr double kFloor = 1e-6;

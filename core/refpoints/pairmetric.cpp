@@ -6,6 +6,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "pairmetric : function - 距离计算(Distance Calculation)\n"
     "\n"
@@ -29,6 +30,7 @@ static const char* const kDoc =
     "    dis      - array, A的各行与B的各行之间的距离(或相似度)矩阵。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 // rows, cols = X.shape[0], X.shape[1]: AttributeError without a shape,
 // IndexError for fewer than two entries, ValueError for more (only part of

@@ -7,6 +7,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "clampback : function - 种群染色体边界修复(Boundary fix)\n"
     "\n"
@@ -40,6 +41,7 @@ static const char* const kDoc =
     "               否则为float64类型。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 
 static py::object clampback(py::args args, py::kwargs kw) {

@@ -11,6 +11,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "migrate : function - 种群迁移(Migration between subpopulations)\n"
     "\n"
@@ -60,6 +61,7 @@ static const char* const kDoc =
     "                  迁入的个体在前。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 #define MVX_MIGRATE_ERR(TEXT) "error in migrate: " TEXT
 

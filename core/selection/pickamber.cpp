@@ -2,6 +2,7 @@
 #include "selection/kernels/schemes.hpp"
 #include "selection/selframe.hpp"
 
+// clang-format off
 static const char* const kDoc =
     "pickamber : function - 轮盘赌选择(Roulette wheel selection)\n"
     "\n"
@@ -15,5 +16,6 @@ static const char* const kDoc =
     MVX_SEL_DOC_SMALL_SYNTAX("pickamber")
     "\n"
     MVX_SEL_DOC_SMALL_TAIL;
+// clang-format on
 
 MVX_SEL_SMALL_SCHEME_MODULE(pickamber, kWeights, nullptr, mvx::_pickamber, nullptr)

@@ -5,6 +5,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "pickarena : function - 精英保留锦标赛选择(Elitist tournament selection)\n"
     "\n"
@@ -29,6 +30,7 @@ static const char* const kDoc =
     "        effects of noise[J]. Complex Systems, 1995, 9(3): 193-212.\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static py::object pickarena(py::args args, py::kwargs kw) {
     auto a = mvx::bind("pickarena", args, kw,

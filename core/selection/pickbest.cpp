@@ -6,6 +6,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "pickbest : function - 精英复制选择(Elite copy selection)\n"
     "\n"
@@ -18,6 +19,7 @@ static const char* const kDoc =
     MVX_SEL_DOC_SYNTAX("pickbest", "params2", "params3")
     "\n"
     MVX_SEL_DOC_PLAIN_TAIL("int64");
+// clang-format on
 
 static py::object pickbest(py::args args, py::kwargs kw) {
     const mvx::sel::Call bound = mvx::sel::call("pickbest", args, kw);

@@ -2,6 +2,7 @@
 #include "selection/kernels/schemes.hpp"
 #include "selection/selframe.hpp"
 
+// clang-format off
 static const char* const kDoc =
     "pickbirch : function - 随机遍历抽样(Stochastic universal sampling)\n"
     "\n"
@@ -16,5 +17,6 @@ static const char* const kDoc =
     MVX_SEL_DOC_SMALL_SYNTAX("pickbirch")
     "\n"
     MVX_SEL_DOC_SMALL_TAIL;
+// clang-format on
 
 MVX_SEL_SMALL_SCHEME_MODULE(pickbirch, kWeights, nullptr, mvx::_pickbirch, nullptr)

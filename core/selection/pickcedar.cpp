@@ -2,6 +2,7 @@
 #include "selection/kernels/schemes.hpp"
 #include "selection/selframe.hpp"
 
+// clang-format off
 static const char* const kDoc =
     "pickcedar : function - 均匀随机选择(Uniform random selection)\n"
     "\n"
@@ -12,5 +13,6 @@ static const char* const kDoc =
     MVX_SEL_DOC_SMALL_SYNTAX("pickcedar")
     "\n"
     MVX_SEL_DOC_SMALL_TAIL;
+// clang-format on
 
 MVX_SEL_SMALL_SCHEME_MODULE(pickcedar, kNothing, mvx::_pickcedar, nullptr, nullptr)

@@ -5,6 +5,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "pickclone : function - 基于适应度排序的复制选择(Duplication selection by fitness order)\n"
     "\n"
@@ -16,6 +17,7 @@ static const char* const kDoc =
     MVX_SEL_DOC_SYNTAX("pickclone", "params2", "params3")
     "\n"
     MVX_SEL_DOC_PLAIN_TAIL("int32");
+// clang-format on
 
 static py::object pickclone(py::args args, py::kwargs kw) {
     const mvx::sel::Call bound = mvx::sel::call("pickclone", args, kw);

@@ -2,6 +2,7 @@
 #include "selection/kernels/schemes.hpp"
 #include "selection/selframe.hpp"
 
+// clang-format off
 static const char* const kDoc =
     "pickdune : function - 截断选择(Truncation selection)\n"
     "\n"
@@ -13,5 +14,6 @@ static const char* const kDoc =
     MVX_SEL_DOC_SMALL_SYNTAX("pickdune")
     "\n"
     MVX_SEL_DOC_SMALL_TAIL;
+// clang-format on
 
 MVX_SEL_SMALL_SCHEME_MODULE(pickdune, kOrder, nullptr, nullptr, mvx::_pickdune)

@@ -2,6 +2,7 @@
 #include "selection/kernels/schemes.hpp"
 #include "selection/selframe.hpp"
 
+// clang-format off
 static const char* const kDoc =
     "pickelm : function - 锦标赛选择(Tournament selection)\n"
     "\n"
@@ -12,5 +13,6 @@ static const char* const kDoc =
     MVX_SEL_DOC_SMALL_SYNTAX("pickelm")
     "\n"
     MVX_SEL_DOC_SMALL_TAIL;
+// clang-format on
 
 MVX_SEL_SMALL_SCHEME_MODULE(pickelm, kFitness, nullptr, mvx::_pickelm, nullptr)

@@ -2,6 +2,7 @@
 #include "selection/kernels/schemes.hpp"
 #include "selection/selframe.hpp"
 
+// clang-format off
 static const char* const kDoc =
     "pickfern : function - 线性排序选择(Linear ranking selection)\n"
     "\n"
@@ -13,5 +14,6 @@ static const char* const kDoc =
     MVX_SEL_DOC_SMALL_SYNTAX("pickfern")
     "\n"
     MVX_SEL_DOC_SMALL_TAIL;
+// clang-format on
 
 MVX_SEL_SMALL_SCHEME_MODULE(pickfern, kOrder, nullptr, nullptr, mvx::_pickfern)

@@ -10,6 +10,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "pickgroups : function - 多种群选择(Multi-population selection)\n"
     "\n"
@@ -47,6 +48,7 @@ static const char* const kDoc =
     "    ChooseIdxs : list - 二层列表, 每个种群对应一个由被选中个体的索引号(int)组成的列表。\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 // The selection functions, in the order the module binds them.
 static const char* const kSelectors[] = {"pickclone", "pickbest", "pickarena", "pickpair", "pickamber",

@@ -5,6 +5,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "pickpair : function - 一对一生存者选择(One-to-one survivor selection)\n"
     "\n"
@@ -31,6 +32,7 @@ static const char* const kDoc =
     MVX_DOC_REF_STORN_PRICE
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static py::object pickpair(py::args args, py::kwargs kw) {
     auto a = mvx::bind("pickpair", args, kw,

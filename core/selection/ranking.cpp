@@ -8,6 +8,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "ranking : function - 基于排序的适应度分配(Rank-based fitness assignment)\n"
     "\n"
@@ -51,6 +52,7 @@ static const char* const kDoc =
     "        algorithms[C]//Foundations of Genetic Algorithms. 1991: 69-93.\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static const char* const kObjVErr =
     "error in ranking: ObjV must be a n*1 Numpy ndarray. (目标函数矩阵ObjV必须是n行1列的Numpy ndarray类型矩阵。)";

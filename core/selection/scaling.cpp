@@ -7,6 +7,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "scaling : function - 线性适应度尺度变换(Linear fitness scaling)\n"
     "\n"
@@ -43,6 +44,7 @@ static const char* const kDoc =
     "        Reading, MA: Addison-Wesley, 1989.\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 static const char* const kObjVErr =
     "error in scaling: ObjV must be a n*1 Numpy ndarray. (种群的目标函数值矩阵必须是n行1列的Numpy ndarray类型矩阵。)";

@@ -27,6 +27,7 @@
 
 // ------------------------------------------------------- help texts --
 
+// clang-format off
 // Syntax: NAME, A3 and A4 are string literals, e.g. ("pickarena", "Tour", "Parallel").
 #define MVX_SEL_DOC_SYNTAX(NAME, A3, A4) \
     "语法:\n" \
@@ -82,6 +83,7 @@
     "    再用C库的随机数生成器抽取所需的随机数。\n" \
     "\n" \
     MVX_DOC_VERSION
+// clang-format on
 
 namespace mvx {
 namespace sel {

@@ -10,6 +10,7 @@
 
 namespace py = pybind11;
 
+// clang-format off
 static const char* const kDoc =
     "nichegap : function - 拥挤距离计算(Crowding distance)\n"
     "\n"
@@ -39,6 +40,7 @@ static const char* const kDoc =
     "    algorithm: NSGA-II. IEEE Transactions on Evolutionary Computation, 2002, 6(2): 182-197.\n"
     "\n"
     MVX_DOC_VERSION;
+// clang-format on
 
 namespace {
 

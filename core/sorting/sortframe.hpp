@@ -113,6 +113,7 @@ inline py::tuple unique_core(const py::array& X, int needNum, int needLevel, Lev
 }  // namespace sorting
 }  // namespace mvx
 
+// clang-format off
 // Help-text passages the three sorting modules share.  NAME is the module's
 // name as a string literal.
 #define MVX_SORT_DOC_BODY(NAME)                                                                          \
@@ -139,3 +140,4 @@ inline py::tuple unique_core(const py::array& X, int needNum, int needLevel, Lev
     "    levels : array - 一维数组, 各个体所在的层级(1, 2, ...), 未分层的个体为inf。\n"                 \
     "    criLevel : int - 临界层的层级。\n"                                                              \
     "\n"
+// clang-format on
