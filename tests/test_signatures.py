@@ -121,7 +121,9 @@ def test_signature_is_the_documented_one(key):
     assert str(sig) == SIGNATURES[key]
     assert f.__text_signature__ == SIGNATURES[key]
     assert {p.kind for p in sig.parameters.values()} == {inspect.Parameter.POSITIONAL_OR_KEYWORD}
-    assert any(line.startswith(name + SIGNATURES[key]) for line in pydoc.plain(pydoc.render_doc(f)).splitlines())
+    # help() may spread a long signature over several lines
+    shown = "".join(pydoc.plain(pydoc.render_doc(f)).split())
+    assert name + "".join(SIGNATURES[key].split()) in shown
 
 
 def _error(f, *args, **kwargs):
