@@ -6,14 +6,16 @@ be checked value for value.  Here: the C generator and its uniform draw, the
 seed a call takes from numpy (and the randint call that draws it), the
 seeding rule of the Parallel flag, the pair loop and the parent draw of the
 crossover operators, their exchangeable units, the population they are tested
-on and the check of a crossover against its model; the child-process runner;
+on and the check of a crossover against its model; the child-process runners (one that interrupts its child);
 arguments whose shape attribute lies.  Test files import these from here,
 never from one another.
 """
 import ctypes
 import os
+import signal
 import subprocess
 import sys
+import time
 
 import numpy as np
 import pytest
@@ -165,16 +167,60 @@ def numpy_draws(call):
 
 # --------------------------------------------------------- child process --
 
-def run_python(*argv, timeout=60, path=()):
-    """`python *argv` in a child process, so that a crash or a hang fails the
-    calling test instead of the run: morvex is imported from where this
-    process imports it (the folders in `path` come first on PYTHONPATH) and
-    charts are drawn headless.  Returns the CompletedProcess, output as text."""
+def child_env(path=()):
+    """The environment of a child process: morvex imported from where this
+    process imports it (the folders in `path` come first on PYTHONPATH),
+    charts drawn headless."""
     import morvex
 
     env = dict(os.environ, MPLBACKEND="Agg")
     env["PYTHONPATH"] = os.pathsep.join([*path, os.path.dirname(os.path.dirname(morvex.__file__))])
-    return subprocess.run([sys.executable, *argv], capture_output=True, text=True, env=env, timeout=timeout)
+    return env
+
+
+def run_python(*argv, timeout=60, path=()):
+    """`python *argv` in a child process, so that a crash or a hang fails the
+    calling test instead of the run.  Returns the CompletedProcess, output as
+    text."""
+    return subprocess.run([sys.executable, *argv], capture_output=True, text=True, env=child_env(path),
+                          timeout=timeout)
+
+
+INTERRUPTED_SCRIPT = r"""
+import importlib, sys
+import numpy as np
+name, args = sys.argv[1], eval(sys.argv[2])
+fn = getattr(importlib.import_module("morvex.core." + name), name)
+print("ready", flush=True)
+try:
+    while True:  # however fast the machine, the signal finds a call running
+        fn(*args)
+except KeyboardInterrupt:
+    np.random.random()  # numpy's generator is free again (its lock released)
+    print("KeyboardInterrupt", flush=True)
+"""
+
+
+def interrupted(name, args, after=0.5, answer=5):
+    """Calls morvex.core.<name>(*eval(args)) over and over in a child process,
+    sends it SIGINT `after` seconds into the calls and returns what it printed
+    by then: "KeyboardInterrupt" when the call running then answered within
+    `answer` seconds and left numpy's generator usable (the child is killed
+    otherwise)."""
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_SCRIPT, name, args], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=child_env())
+    try:
+        assert child.stdout.readline() == "ready\n", child.stderr.read()
+        time.sleep(after)
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=answer)
+        return out + err
+    except subprocess.TimeoutExpired:
+        return "no answer"
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.communicate()
 
 
 # ------------------------------------------------------- lying arguments --

@@ -229,3 +229,23 @@ def test_caller_arguments_unchanged():
     before = [x.copy() for x in f]
     migrate(sizes, 0.5, 0, 1, 2, f, False)
     assert sizes == [3, 4] and all(np.array_equal(a, b) for a, b in zip(f, before))
+
+
+@pytest.mark.parametrize("sizes,migr", [([70000, 3, 1025, 65537], 0.37), ([200000, 100000, 3], 0.001),
+                                        ([1, 1, 2, 2**17 + 3], 0.5)])
+@pytest.mark.parametrize("separate", [True, False])
+def test_large_populations_draw_as_numpys_choice(sizes, migr, separate):
+    """The samples without replacement are drawn in the module from numpy's own generator: the
+    values and the generator's state after the call must be those of numpy.random.choice."""
+    for seed in range(2):
+        np.random.seed(seed)
+        got = migrate(sizes, migr, 1, 0, 1, None, separate)
+        after = np.random.randint(1 << 30)
+        np.random.seed(seed)
+        want = replay(sizes, migr, 1, 0, 1, None, separate)
+        assert np.random.randint(1 << 30) == after
+        if separate:
+            assert got[0] == want[0] and [list(f) for f in got[1]] == [list(f) for f in want[1]]
+            assert np.array_equal(got[2], want[2])
+        else:
+            assert got == want

@@ -17,6 +17,10 @@ arrays, NaN and infinity, huge zero-stride views, objects whose shape lies),
 in a subprocess: each call returns or raises an ordinary Python exception,
 and a crash fails the row instead of the run.
 
+At the end: faults mended (int32 results, zero genes, int population sizes
+at the 32-bit limit), and LONG_CALLS, calls that legal counts make run for
+seconds to minutes, each of which must answer Ctrl-C.
+
 Options, each False only where the row says why:
     seeded  the function draws one seed from numpy.random.randint
     matrix  a numpy.matrix argument gives the plain array's result
@@ -37,7 +41,7 @@ from collections import namedtuple
 import numpy as np
 import pytest
 
-from models import glibc_only, libc, run_python, seed_of, with_shape
+from models import glibc_only, interrupted, libc, run_python, seed_of, with_shape
 from morvex.core import _crand
 
 Row = namedtuple("Row", "name args seeded matrix huge strict", defaults=(True, True, True, ()))
@@ -454,3 +458,57 @@ def test_mkdesc_takes_array_subclasses_as_plain_arrays():
         same(mkdesc("RI", [0, 1], form(ranges), form(borders)), ref)
         same(mkdesc("BG", [0, 1], form(ranges), form(borders), np.ma.masked_array(A([2, 3]))),
              mkdesc("BG", [0, 1], ranges, borders, A([2, 3])))
+
+
+# --------------------------------------------------- counts, mended --
+
+# A population size given as an int: N equally fit individuals, picked as a
+# column of N ones would be, without such a column.  At the 32-bit limit,
+# under a 2 GiB address-space limit (the column alone would take 16 GiB).
+INT_FITNV_SCRIPT = r"""
+import importlib, resource, sys
+resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+name, n = sys.argv[1], int(sys.argv[2])
+fn = getattr(importlib.import_module("morvex.core." + name), name)
+out = fn(n, 2)
+print(len(out), int(out.min()) >= 0 and int(out.max()) < n)
+"""
+
+
+@pytest.mark.parametrize("name,n", [("pickbest", 2**31 - 1), ("pickclone", 2**31 - 1), ("pickarena", 2**31 - 1),
+                                    ("pickpair", 2**31 - 2), ("pickamber", 2**31 - 1), ("pickbirch", 2**31 - 1),
+                                    ("pickcedar", 2**31 - 1), ("pickdune", 2**31 - 1), ("pickelm", 2**31 - 1),
+                                    ("pickfern", 2**31 - 1)])
+def test_int_population_size_builds_no_column(name, n):
+    r = run_python("-c", INT_FITNV_SCRIPT, name, str(n), timeout=120)
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert r.stdout.split() == ["2", "True"]
+
+
+# Calls that legal counts make run for seconds to minutes, each called over
+# and over in a child process: SIGINT (Ctrl-C) half a second in must end the
+# running call with KeyboardInterrupt within a few seconds.  (Arguments as
+# Python text, evaluated in the child with numpy as np.)
+LONG_CALLS = [
+    ("pickcedar", "(3, 2**31 - 1)"),
+    ("pickclone", "(3, 2**31 - 1)"),
+    ("pickarena", "(np.arange(5.0)[:, None], 5 * 10**8)"),
+    ("pickarena", "(5, 2**31 - 1, 4, True)"),
+    ("pickbest", "(3, 2**31 - 1)"),
+    ("pickpair", "(2**31 - 2, 2**30 - 1)"),
+    ("pickamber", "(2**31 - 1, 2**31 - 1)"),
+    ("pickbirch", "(np.arange(1.0, 8.0)[:, None], 2**31 - 1)"),
+    ("pickdune", "(np.arange(7.0)[:, None], 2**31 - 1)"),
+    ("pickelm", "(np.arange(7.0)[:, None], 2**31 - 1)"),
+    ("pickfern", "(2**31 - 1, 2**31 - 1)"),
+    ("pickgroups", "('pickcedar', [np.ones((3, 1))], 2**31 - 1)"),
+    ("migrate", "([10**9, 10**9],)"),
+    ("migrate", "([10**9, 10**9], 0.2, 0, 0, 1, None, False)"),
+    ("mkcont", "(10**8, np.array([[0.0], [1.0], [1.0]]), True)"),
+    ("mkbits", "(10**9, 1)"),
+]
+
+
+@pytest.mark.parametrize("name,args", LONG_CALLS, ids=[f"{n}{a}" for n, a in LONG_CALLS])
+def test_long_calls_answer_ctrl_c(name, args):
+    assert interrupted(name, args).splitlines() == ["KeyboardInterrupt"]

@@ -8,7 +8,7 @@ import textwrap
 import numpy as np
 import pytest
 
-from models import one_seed_each, run_python
+from models import libc, one_seed_each, run_python
 
 NAMES = ["pickclone", "pickbest", "pickarena", "pickpair",
          "pickamber", "pickbirch", "pickcedar", "pickdune", "pickelm", "pickfern"]
@@ -104,12 +104,31 @@ def test_result_form_and_caller_column_untouched(name, dtype, nsel, draws):
 
 
 @pytest.mark.parametrize("name", NAMES)
-def test_int_fitnv_is_a_column_of_ones(name):
-    np.random.seed(5)
-    a = OPS[name](5, 5 if name == "pickpair" else 7)
-    np.random.seed(5)
-    b = OPS[name](np.ones((5, 1)), 5 if name == "pickpair" else 7)
-    assert np.array_equal(a, b)
+@pytest.mark.parametrize("n,nsel", [(1, 1), (1, 6), (5, 7), (5, 5), (6, 2), (33, 11), (33, 100),
+                                    (2**20 + 6, 3), (2**20 + 6, 2**21 + 5)])
+def test_int_fitnv_is_a_column_of_ones(name, n, nsel):
+    """The int form reads no column; it must pick what a column of ones picks, with the same draws."""
+    if name == "pickpair" and n % nsel:
+        nsel = n // 2 if n % 2 == 0 else n
+    extra = [(), (3,), (1,), (4, True)] if name == "pickarena" and n < 100 else [()]
+    for args in extra:
+        runs = []
+        for fitnv in (n, np.ones((n, 1))):
+            np.random.seed(5)
+            libc.srand(1)
+            runs.append((OPS[name](fitnv, nsel, *args), libc.rand()))  # the C generator left alike
+        (a, after_a), (b, after_b) = runs
+        assert a.dtype == b.dtype and np.array_equal(a, b) and after_a == after_b
+
+
+@pytest.mark.parametrize("name", NAMES)
+@pytest.mark.parametrize("n", [2**31, 2**40, 2**70, True << 31])
+def test_int_fitnv_beyond_32_bits_overflows_where_its_column_is_made(name, n, draws):
+    """Before Nsel is checked and before any seed draw, as numpy's refusal of the column would come."""
+    for nsel in (2, 0):
+        with pytest.raises(OverflowError, match="^value too large to convert to int$"):
+            OPS[name](n, nsel)
+    assert draws == []
 
 
 @pytest.mark.parametrize("name", RANDOM)

@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "common/crand.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 
@@ -276,11 +278,17 @@ inline void swap_int(int* p, int* q) {
 }
 
 // srand(seed), then a forward Fisher-Yates shuffle of idx: n draws, idx[i] <-> idx[i + rand() mod (n - i)].
-inline void shuffle_index(int* idx, int n, int seed) {
-    CRand rng(static_cast<uint32_t>(seed));
+inline void shuffle_index(int* idx, int n, int seed, const StopCheck& stop = StopCheck()) {
+    CRand seeded(static_cast<uint32_t>(seed));
     const size_t len = matcore::count(n);
-    for (size_t i = 0; i < len; ++i)
-        swap_int(idx + i, idx + i + static_cast<size_t>(rng.below(static_cast<int>(len - i))));
+    for (const auto [lo, hi] : blocks(len, stop)) {
+        // a generator of the block's own: one that lived across the poll would
+        // keep its state in memory, not in registers
+        CRand rng = std::move(seeded);
+        for (size_t i = lo; i < hi; ++i)
+            swap_int(idx + i, idx + i + static_cast<size_t>(rng.below(static_cast<int>(len - i))));
+        seeded = std::move(rng);
+    }
 }
 
 // Mean of n entries, added in index order from 0.0 (NaN when n is 0).

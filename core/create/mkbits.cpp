@@ -1,5 +1,5 @@
 // mkbits: a random binary population, drawn from numpy's global generator.
-#include "create/numpyctx.hpp"
+#include "host/numpyctx.hpp"
 #include "host/host.hpp"
 
 namespace py = pybind11;
@@ -38,7 +38,10 @@ static py::object draw_bits(const mvx::NumpyBitGen& g, Py_ssize_t rows, Py_ssize
     const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
     mvx::NumpyBitGenC* c = g.c;
     mvx::Entered held(g.lock, "mkbits");
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<int64_t>(c->next_uint32(c->state) & 1u);
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    for (const auto [lo, hi] : mvx::blocks(n, stop)) {
+        for (size_t i = lo; i < hi; ++i) out[i] = static_cast<int64_t>(c->next_uint32(c->state) & 1u);
+    }
     return std::move(Chrom);
 }
 

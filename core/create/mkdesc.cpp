@@ -2,7 +2,7 @@
 // for real-and-integer and permutation chromosomes.  No native routine: the
 // whole build is numpy arithmetic on the host's objects, so that element
 // types, printed bound lines and stacking follow numpy exactly.
-#include "create/numpyctx.hpp"
+#include "host/numpyctx.hpp"
 #include "host/host.hpp"
 
 namespace py = pybind11;

@@ -5,6 +5,7 @@
 
 #include "create/kernels/mkuniform.hpp"
 #include "host/host.hpp"
+#include "host/stop.hpp"
 
 namespace mvx {
 namespace uniform {
@@ -82,15 +83,16 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     double* lb = lbv.data();
     double* ub = ubv.data();
     void* out = Chrom.mutable_data();
+    const StopCheck stop = interpreter_stop();
     if constexpr (K == Uniform::Mixed) {
         if (int_result)
-            _mkmixed_int(static_cast<int32_t*>(out), nind, lind, lb, ub, vt, randDelta, parallel);
+            _mkmixed_int(static_cast<int32_t*>(out), nind, lind, lb, ub, vt, randDelta, parallel, stop);
         else
-            _mkmixed(static_cast<double*>(out), nind, lind, lb, ub, vt, randDelta, parallel);
+            _mkmixed(static_cast<double*>(out), nind, lind, lb, ub, vt, randDelta, parallel, stop);
     } else if constexpr (K == Uniform::Whole) {
-        _mkwhole(static_cast<int32_t*>(out), nind, lind, lb, ub, randDelta, parallel);
+        _mkwhole(static_cast<int32_t*>(out), nind, lind, lb, ub, randDelta, parallel, stop);
     } else {
-        _mkcont(static_cast<double*>(out), nind, lind, lb, ub, randDelta, parallel);
+        _mkcont(static_cast<double*>(out), nind, lind, lb, ub, randDelta, parallel, stop);
     }
     return std::move(Chrom);
 }

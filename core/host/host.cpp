@@ -289,6 +289,7 @@ py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name
 // it from __doc__.  pybind11's own signature lines are off.
 template <typename F>
 static void def_signed(py::module_& m, const char* name, const F& fn, const char* doc) {
+    stop_translator();
     std::string sig;
     struct Reading {
         explicit Reading(std::string* s) { signature_sink = s; }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/int32.hpp"
+#include "host/stop.hpp"
 #include "host/version.hpp"
 
 namespace mvx {
@@ -180,12 +181,13 @@ py::object module_global(const py::dict& ns, const char* name);
 
 // A public function of a module, in one of the two forms below (the second
 // is handed the module's namespace, for the names it looks up at the moment
-// of use).  __doc__ is exactly the help text `doc`, and __text_signature__
-// (what help() and inspect.signature show) is the parameter list of the
-// function's bind() call: def() calls the function once, without arguments,
-// while bind() hands that list over instead of binding.  So binding is a
-// public function's first step, and a function that does not bind through
-// bind() fails its module's import.
+// of use); a kernel stopped by Ctrl-C raises KeyboardInterrupt
+// (stop_translator).  __doc__ is exactly the help text `doc`, and
+// __text_signature__ (what help() and inspect.signature show) is the
+// parameter list of the function's bind() call: def() calls the function
+// once, without arguments, while bind() hands that list over instead of
+// binding.  So binding is a public function's first step, and a function
+// that does not bind through bind() fails its module's import.
 using Entry = py::object (*)(py::args, py::kwargs);
 using NsEntry = py::object (*)(const py::dict& ns, const py::args&, const py::kwargs&);
 void def(py::module_& m, const char* name, Entry fn, const char* doc);

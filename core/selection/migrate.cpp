@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "host/numpyctx.hpp"
+#include "host/stop.hpp"
 #include "host/version.hpp"
 #include "common/int32.hpp"
 #include "selection/kernels/migrate.hpp"
@@ -74,9 +76,28 @@ static std::vector<int64_t> int64_values(const py::object& arr) {
 static py::list int_list(const std::vector<int64_t>& v) {
     py::list out(v.size());
     for (size_t k = 0; k < v.size(); ++k) {
+        mvx::check_signals_at(k);
         PyObject* x = PyLong_FromLongLong(v[k]);
         if (!x) throw py::error_already_set();
         PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(k), x);
+    }
+    return out;
+}
+
+// The list of an int32 array's elements (numpy int32 scalars), as list()
+// makes it, taken in slices between polls.
+static py::list scalar_list(const std::vector<int64_t>& v) {
+    py::array_t<int32_t> e(static_cast<Py_ssize_t>(v.size()));
+    int32_t* d = e.mutable_data();
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    for (const auto [lo, hi] : mvx::blocks(v.size(), stop)) {
+        for (size_t k = lo; k < hi; ++k) d[k] = static_cast<int32_t>(v[k]);
+    }
+    py::list out;
+    const Py_ssize_t n = e.size(), step = static_cast<Py_ssize_t>(mvx::StopCheck::kEvery);
+    for (Py_ssize_t lo = 0; lo < n; lo += step) {
+        if (lo != 0) mvx::check_signals();
+        out.attr("extend")(e[py::slice(lo, std::min(n, lo + step), 1)]);
     }
     return out;
 }
@@ -89,17 +110,18 @@ static float to_float32(py::handle o) {
     return static_cast<float>(d);
 }
 
-static py::object migrate(py::args args, py::kwargs kw) {
-    auto a = mvx::bind("migrate", args, kw,
-                       {mvx::req("PopSizes"), mvx::opt("MIGR", 0.2), mvx::opt("Structure", 0), mvx::opt("Select", 0),
-                        mvx::opt("Replacement", 0), mvx::opt("FitnVs"), mvx::opt("Separate", true)});
-    const float MIGR = to_float32(a[1]);
-    const int Structure = mvx::to_c_int_number(a[2]), Select = mvx::to_c_int_number(a[3]),
-              Replacement = mvx::to_c_int_number(a[4]);
-    const py::object &PopSizes = a[0], &FitnVs = a[5], &Separate = a[6];
-    py::module_& np = mvx::numpy();
+// What the checks yield.
+struct Plan {
+    float MIGR;
+    int Structure, Select, Replacement;
+    bool separate;
+    std::vector<int64_t> n, start;            // sizes, truncated toward zero, and first global positions
+    std::vector<std::vector<int64_t>> rank;   // local positions from the fittest down (Select 1 or Replacement 2)
+};
 
-    // 1 - 3: the sizes, truncated toward zero into 32-bit ints
+// Checks 1 - 3: the sizes as 32-bit ints, truncated toward zero.
+static void population_sizes(const py::object& PopSizes, const py::object& Separate, Plan& p) {
+    py::module_& np = mvx::numpy();
     if (!PyList_Check(PopSizes.ptr())) mvx::fail(MVX_MIGRATE_ERR("The type of PopSizes must list. (输入参数PopSizes必须是list类型。)"));
     const py::array sizes = np.attr("array")(PopSizes);
     PyObject* le = PyObject_RichCompare(sizes.ptr(), py::int_(0).ptr(), Py_LE);
@@ -110,113 +132,198 @@ static py::object migrate(py::args args, py::kwargs kw) {
     if (sizes.ndim() != 1)
         mvx::raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected %d, got %d)", 1,
                     static_cast<int>(sizes.ndim()));
-    std::vector<int64_t> n(static_cast<size_t>(SUBPOP)), start(n.size());
-    {
-        const py::array_t<double> f = mvx::astype<double>(sizes);
-        int64_t total = 0;
-        for (size_t i = 0; i < n.size(); ++i) {
-            const double v = std::trunc(f.data()[i]);
-            if (std::isnan(v)) mvx::raise(PyExc_ValueError, "cannot convert float NaN to integer");
-            if (!mvx::truncates_to_int32(v)) mvx::raise(PyExc_OverflowError, "value too large to convert to int");
-            n[i] = static_cast<int64_t>(v);
-            start[i] = total;
-            total += n[i];
-        }
-        if (Separate.ptr() == Py_False && total > mvx::kIntMax)
-            mvx::raise(PyExc_OverflowError, "value too large to convert to int");
+    p.n.resize(static_cast<size_t>(SUBPOP));
+    p.start.resize(p.n.size());
+    const py::array_t<double> f = mvx::astype<double>(sizes);
+    int64_t total = 0;
+    for (size_t i = 0; i < p.n.size(); ++i) {
+        const double v = std::trunc(f.data()[i]);
+        if (std::isnan(v)) mvx::raise(PyExc_ValueError, "cannot convert float NaN to integer");
+        if (!mvx::truncates_to_int32(v)) mvx::raise(PyExc_OverflowError, "value too large to convert to int");
+        p.n[i] = static_cast<int64_t>(v);
+        p.start[i] = total;
+        total += p.n[i];
     }
-    // 4 - 8
-    if (SUBPOP < 2) mvx::fail(MVX_MIGRATE_ERR("The number of populations must be bigger than 1. (种群数目必须大于1。)"));
-    if (MIGR > 1.0f || MIGR <= 0.0f)  // a NaN rate passes
-        mvx::fail(MVX_MIGRATE_ERR("Migration rate must be in (0, 1]. (子种群间的迁移概率MIGR必须在(0, 1]之间。)"));
-    if (Structure < 0 || Structure > 2)
-        mvx::fail(MVX_MIGRATE_ERR("Structure must be 0, 1 or 2. (迁移种群的结构Structure必须是0, 1或2。)"));
-    if (Select != 0 && Select != 1) mvx::fail(MVX_MIGRATE_ERR("Select must be 0 or 1. (输入参数Select必须是0或1。)"));
-    if (Replacement < 0 || Replacement > 2)
-        mvx::fail(MVX_MIGRATE_ERR("Replacement must be 0, 1 or 2. (输入参数Replacement必须是0，1或2。)"));
-    // 9: the fitness ranks, local positions from the fittest down
-    std::vector<std::vector<int64_t>> rank(n.size());
-    if (Select == 1 || Replacement == 2) {
-        if (FitnVs.is_none())
-            mvx::fail(MVX_MIGRATE_ERR("FitnVs must not be None when Select=1 or Replacement=2 . "
-                                      "(当Select=1或Replacement=2时，必须传入FitnVs参数。)"));
-        const char* bad = MVX_MIGRATE_ERR("FitnVs must hold one fitness column per population, as long as that "
-                                          "population. (FitnVs必须为每个种群提供一列适应度，其长度等于该种群的规模。)");
-        if (py::len(FitnVs) < n.size()) mvx::fail(bad);
-        for (size_t i = 0; i < n.size(); ++i) {
-            py::object column = py::object(py::object(FitnVs[py::int_(i)]).attr("T"))[py::int_(0)];
-            if (py::cast<int>(np.attr("ndim")(column)) != 1 || py::cast<int64_t>(np.attr("size")(column)) != n[i])
-                mvx::fail(bad);
-            // Descending fitness: the negated column, or for integers its bitwise
-            // complement (-x - 1, which neither wraps nor reorders).
-            const char kind = py::cast<py::array>(column).dtype().kind();
-            py::object key = np.attr(kind == 'i' || kind == 'u' ? "invert" : "negative")(column);
-            rank[i] = int64_values(np.attr("argsort")(key));
-        }
-    }
-    // 10
-    if (!mvx::is_bool(Separate)) mvx::fail(MVX_MIGRATE_ERR("Separate must be True or False. (输入参数Separate必须是True或False。)"));
-    const bool separate = Separate.ptr() == Py_True;
+    if (Separate.ptr() == Py_False && total > mvx::kIntMax)
+        mvx::raise(PyExc_OverflowError, "value too large to convert to int");
+}
 
-    // The sources, then per population the emigrants and the members that stay.
-    py::object random = np.attr("random");
-    py::object choice = random.attr("choice");
-    std::vector<int64_t> step(n.size(), -1);
-    if (Structure == 0) {
+// Checks 4 - 8.
+static void check_options(const Plan& p) {
+    if (p.n.size() < 2) mvx::fail(MVX_MIGRATE_ERR("The number of populations must be bigger than 1. (种群数目必须大于1。)"));
+    if (p.MIGR > 1.0f || p.MIGR <= 0.0f)  // a NaN rate passes
+        mvx::fail(MVX_MIGRATE_ERR("Migration rate must be in (0, 1]. (子种群间的迁移概率MIGR必须在(0, 1]之间。)"));
+    if (p.Structure < 0 || p.Structure > 2)
+        mvx::fail(MVX_MIGRATE_ERR("Structure must be 0, 1 or 2. (迁移种群的结构Structure必须是0, 1或2。)"));
+    if (p.Select != 0 && p.Select != 1) mvx::fail(MVX_MIGRATE_ERR("Select must be 0 or 1. (输入参数Select必须是0或1。)"));
+    if (p.Replacement < 0 || p.Replacement > 2)
+        mvx::fail(MVX_MIGRATE_ERR("Replacement must be 0, 1 or 2. (输入参数Replacement必须是0，1或2。)"));
+}
+
+// Check 9 and the fitness ranks, local positions from the fittest down.
+static void fitness_ranks(const py::object& FitnVs, Plan& p) {
+    if (p.Select != 1 && p.Replacement != 2) return;
+    py::module_& np = mvx::numpy();
+    if (FitnVs.is_none())
+        mvx::fail(MVX_MIGRATE_ERR("FitnVs must not be None when Select=1 or Replacement=2 . "
+                                  "(当Select=1或Replacement=2时，必须传入FitnVs参数。)"));
+    const char* bad = MVX_MIGRATE_ERR("FitnVs must hold one fitness column per population, as long as that "
+                                      "population. (FitnVs必须为每个种群提供一列适应度，其长度等于该种群的规模。)");
+    if (py::len(FitnVs) < p.n.size()) mvx::fail(bad);
+    p.rank.resize(p.n.size());
+    for (size_t i = 0; i < p.n.size(); ++i) {
+        mvx::check_signals_at(i);
+        py::object column = py::object(py::object(FitnVs[py::int_(i)]).attr("T"))[py::int_(0)];
+        if (py::cast<int>(np.attr("ndim")(column)) != 1 || py::cast<int64_t>(np.attr("size")(column)) != p.n[i])
+            mvx::fail(bad);
+        // Descending fitness: the negated column, or for integers its bitwise
+        // complement (-x - 1, which neither wraps nor reorders).
+        const char kind = py::cast<py::array>(column).dtype().kind();
+        py::object key = np.attr(kind == 'i' || kind == 'u' ? "invert" : "negative")(column);
+        p.rank[i] = int64_values(np.attr("argsort")(key));
+    }
+}
+
+// The source of every population, by Structure.
+static py::array_t<int32_t> sources(const Plan& p) {
+    py::object random = mvx::numpy().attr("random");
+    const int SUBPOP = static_cast<int>(p.n.size());
+    std::vector<int64_t> step(p.n.size(), -1);
+    if (p.Structure == 0) {
         const int64_t r = py::cast<int64_t>(random.attr("randint")(SUBPOP));
-        step.assign(n.size(), r);
-    } else if (Structure == 1) {
+        step.assign(p.n.size(), r);
+    } else if (p.Structure == 1) {
         py::list sides;
         sides.append(-1);
         sides.append(1);
-        step = int64_values(choice(sides, py::arg("size") = SUBPOP));
+        step = int64_values(random.attr("choice")(sides, py::arg("size") = SUBPOP));
     }
     py::array_t<int32_t> fromPlaces(SUBPOP);
     mvx::from_places(step.data(), fromPlaces.mutable_data(), SUBPOP);
+    return fromPlaces;
+}
 
-    std::vector<std::vector<int64_t>> emigrants(n.size()), stay(n.size());
-    for (size_t i = 0; i < n.size(); ++i) {
-        const int64_t size = n[i], base = separate ? 0 : start[i], MigNum = mvx::mig_num(size, MIGR);
+// numpy.random.choice(n, m, replace=False) as numpy's global generator makes
+// it.  While that function is the global RandomState's own method (not
+// replaced by the host), its draws are made here from the same bit
+// generator, holding its lock as numpy does, with Ctrl-C polled: numpy's
+// legacy stream is frozen, so the values and the generator's state after
+// the call are numpy's.  Otherwise, and for the arguments numpy refuses,
+// numpy is called.
+class Sampler {
+public:
+    Sampler() : choice_(mvx::numpy().attr("random").attr("choice")) {
+        py::object randint = mvx::numpy().attr("random").attr("randint");
+        PyObject* self = self_of(choice_.ptr());
+        if (self == nullptr || self != self_of(randint.ptr())) return;
+        gen_ = mvx::numpy_global_bitgen();
+    }
+
+    std::vector<int64_t> operator()(int64_t n, int64_t m) const {
+        if (gen_.c == nullptr || n < 1 || m < 0 || m > n)
+            return int64_values(choice_(n, m, py::arg("replace") = false));
+        const mvx::StopCheck stop = mvx::interpreter_stop();
+        std::vector<uint32_t> s;
+        {
+            mvx::Entered held(gen_.lock, "migrate");
+            s = mvx::legacy_sample(static_cast<size_t>(n), static_cast<size_t>(m),
+                                   mvx::Draw32{gen_.c->next_uint32, gen_.c->state}, stop);
+        }
         std::vector<int64_t> out;
-        if (Select == 0)
-            out = int64_values(choice(size, MigNum, py::arg("replace") = false));
-        else
-            out.assign(rank[i].begin(), rank[i].begin() + std::min<int64_t>(MigNum, rank[i].size()));
-        for (int64_t p : out) emigrants[i].push_back(base + p);
-        if (Replacement == 0) {
-            stay[i] = mvx::others(out.data(), out.size(), size, base);
-        } else if (Replacement == 1) {
-            for (int64_t p : int64_values(choice(size - MigNum + 1, size - MigNum, py::arg("replace") = false)))
-                stay[i].push_back(base + p);
-        } else {
-            for (size_t k = static_cast<size_t>(std::min<int64_t>(MigNum, rank[i].size())); k < rank[i].size(); ++k)
-                stay[i].push_back(base + rank[i][k]);
-        }
+        mvx::append_shifted(out, s.data(), s.size(), 0, stop);
+        return out;
     }
 
-    const int32_t* from = fromPlaces.data();
-    if (!separate) {
-        py::list Indices;
-        for (size_t i = 0; i < n.size(); ++i) {
-            std::vector<int64_t> all = emigrants[static_cast<size_t>(from[i])];
-            all.insert(all.end(), stay[i].begin(), stay[i].end());
-            Indices.append(int_list(all));
+private:
+    static PyObject* self_of(PyObject* f) {
+        return PyMethod_Check(f) ? PyMethod_GET_SELF(f) : PyCFunction_Check(f) ? PyCFunction_GET_SELF(f) : nullptr;
+    }
+    py::object choice_;
+    mvx::NumpyBitGen gen_;
+};
+
+// Per population: who emigrates and who stays (global positions in the
+// joined form), drawn in population order.
+struct Moves {
+    std::vector<std::vector<int64_t>> emigrants, stay;
+};
+static Moves moves(const Plan& p) {
+    const Sampler sample;
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    Moves mv{std::vector<std::vector<int64_t>>(p.n.size()), std::vector<std::vector<int64_t>>(p.n.size())};
+    for (size_t i = 0; i < p.n.size(); ++i) {
+        mvx::check_signals();
+        const int64_t size = p.n[i], base = p.separate ? 0 : p.start[i], MigNum = mvx::mig_num(size, p.MIGR);
+        static const std::vector<int64_t> unranked;
+        const std::vector<int64_t>& rank = p.rank.empty() ? unranked : p.rank[i];
+        const size_t fittest = static_cast<size_t>(std::min<int64_t>(MigNum, static_cast<int64_t>(rank.size())));
+        std::vector<int64_t> out;
+        if (p.Select == 0)
+            out = sample(size, MigNum);
+        else
+            mvx::append_shifted(out, rank.data(), fittest, 0, stop);
+        mvx::append_shifted(mv.emigrants[i], out.data(), out.size(), base, stop);
+        if (p.Replacement == 0) {
+            mv.stay[i] = mvx::others(out.data(), out.size(), size, base, stop);
+        } else if (p.Replacement == 1) {
+            const std::vector<int64_t> kept = sample(size - MigNum + 1, size - MigNum);
+            mvx::append_shifted(mv.stay[i], kept.data(), kept.size(), base, stop);
+        } else {
+            mvx::append_shifted(mv.stay[i], rank.data() + fittest, rank.size() - fittest, base, stop);
         }
-        return std::move(Indices);
     }
-    // Emigrant lists hold numpy int32 scalars; populations with one source share its list.
-    std::vector<py::object> lists(n.size());
+    return mv;
+}
+
+// Separate False: per population its immigrants, then its members that stay.
+static py::list joined_form(const Moves& mv, const py::array_t<int32_t>& fromPlaces) {
+    const int32_t* from = fromPlaces.data();
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    py::list Indices;
+    for (size_t i = 0; i < mv.stay.size(); ++i) {
+        const std::vector<int64_t>& immigrants = mv.emigrants[static_cast<size_t>(from[i])];
+        std::vector<int64_t> all;
+        mvx::append_shifted(all, immigrants.data(), immigrants.size(), 0, stop);
+        mvx::append_shifted(all, mv.stay[i].data(), mv.stay[i].size(), 0, stop);
+        Indices.append(int_list(all));
+    }
+    return Indices;
+}
+
+// Separate True: (Aborigines, Foreigners, FromPlaces); the emigrant lists hold
+// numpy int32 scalars, and populations with one source share its list.
+static py::tuple separate_form(const Moves& mv, const py::array_t<int32_t>& fromPlaces) {
+    const int32_t* from = fromPlaces.data();
+    std::vector<py::object> lists(mv.stay.size());
     py::list Aborigines, Foreigners;
-    for (size_t i = 0; i < n.size(); ++i) {
-        py::array_t<int32_t> e(static_cast<Py_ssize_t>(emigrants[i].size()));
-        for (size_t k = 0; k < emigrants[i].size(); ++k) e.mutable_data()[k] = static_cast<int32_t>(emigrants[i][k]);
-        PyObject* l = PySequence_List(e.ptr());
-        if (!l) throw py::error_already_set();
-        lists[i] = py::reinterpret_steal<py::object>(l);
-        Aborigines.append(int_list(stay[i]));
+    for (size_t i = 0; i < mv.stay.size(); ++i) {
+        lists[i] = scalar_list(mv.emigrants[i]);
+        Aborigines.append(int_list(mv.stay[i]));
     }
-    for (size_t i = 0; i < n.size(); ++i) Foreigners.append(lists[static_cast<size_t>(from[i])]);
+    for (size_t i = 0; i < mv.stay.size(); ++i) Foreigners.append(lists[static_cast<size_t>(from[i])]);
     return py::make_tuple(Aborigines, Foreigners, fromPlaces);
+}
+
+static py::object migrate(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("migrate", args, kw,
+                       {mvx::req("PopSizes"), mvx::opt("MIGR", 0.2), mvx::opt("Structure", 0), mvx::opt("Select", 0),
+                        mvx::opt("Replacement", 0), mvx::opt("FitnVs"), mvx::opt("Separate", true)});
+    Plan p;
+    p.MIGR = to_float32(a[1]);
+    p.Structure = mvx::to_c_int_number(a[2]);
+    p.Select = mvx::to_c_int_number(a[3]);
+    p.Replacement = mvx::to_c_int_number(a[4]);
+    const py::object &PopSizes = a[0], &FitnVs = a[5], &Separate = a[6];
+    population_sizes(PopSizes, Separate, p);
+    check_options(p);
+    fitness_ranks(FitnVs, p);
+    if (!mvx::is_bool(Separate)) mvx::fail(MVX_MIGRATE_ERR("Separate must be True or False. (输入参数Separate必须是True或False。)"));
+    p.separate = Separate.ptr() == Py_True;
+
+    const py::array_t<int32_t> fromPlaces = sources(p);
+    const Moves mv = moves(p);
+    if (p.separate) return separate_form(mv, fromPlaces);
+    return joined_form(mv, fromPlaces);
 }
 
 PYBIND11_MODULE(migrate, m) {

@@ -25,8 +25,9 @@ static py::object pickbest(py::args args, py::kwargs kw) {
     const mvx::sel::Call bound = mvx::sel::call("pickbest", args, kw);
     const auto& a = bound.args;
     const mvx::sel::Column& c = bound.col;
-    // numpy's argmax without an axis (its ValueError for a column without rows).
-    const Py_ssize_t b = py::cast<Py_ssize_t>(mvx::numpy().attr("argmax")(c.FitnV));
+    // numpy's argmax without an axis (its ValueError for a column without
+    // rows); 0 for a column of ones.
+    const Py_ssize_t b = c.ones ? 0 : py::cast<Py_ssize_t>(mvx::numpy().attr("argmax")(c.FitnV));
     // numpy's tile of b, Nsel times.
     const Py_ssize_t n = PyLong_AsSsize_t(a[1].ptr());
     if (n == -1 && PyErr_Occurred()) {
@@ -35,9 +36,17 @@ static py::object pickbest(py::args args, py::kwargs kw) {
     }
     py::array_t<int64_t> NewChrIx(n);
     int64_t* o = NewChrIx.mutable_data();
-    // b, then the filled part copied onto the rest, doubling (memcpy is vectorised).
+    // b, then the filled part copied onto the rest, doubling up to blocks of
+    // StopCheck::kEvery entries (memcpy is vectorised), polled between blocks.
     if (n > 0) o[0] = b;
-    for (Py_ssize_t k = 1; k < n; k *= 2) std::memcpy(o + k, o, static_cast<size_t>(std::min(k, n - k)) * sizeof *o);
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    const Py_ssize_t block = static_cast<Py_ssize_t>(mvx::StopCheck::kEvery);
+    for (Py_ssize_t k = 1; k < n;) {
+        const Py_ssize_t len = std::min({k, block, n - k});
+        std::memcpy(o + k, o, static_cast<size_t>(len) * sizeof *o);
+        k += len;
+        if (len == block) stop.poll();
+    }
     return std::move(NewChrIx);
 }
 

@@ -24,7 +24,8 @@ static py::object pickclone(py::args args, py::kwargs kw) {
     const auto& a = bound.args;
     const mvx::sel::Column& c = bound.col;
     mvx::sel::require_rows("pickclone", c);
-    const py::array_t<int32_t> order = mvx::sel::fitness_order(c);
+    // a column of ones lists its rows in their own order: no order is made
+    const py::array_t<int32_t> order = c.ones ? py::array_t<int32_t>() : mvx::sel::fitness_order(c);
     // The repetition counts what is still missing after the first pass as a 32-bit int.
     if (mvx::compare(a[1], static_cast<long>(c.N), Py_GT)) {
         PyObject* need = PyNumber_Subtract(a[1].ptr(), py::int_(c.N).ptr());
@@ -34,8 +35,10 @@ static py::object pickclone(py::args args, py::kwargs kw) {
     const int32_t randDelta = mvx::rand_delta();
     const int Nsel = mvx::to_c_int(a[1]);
     py::array_t<int32_t> NewChrIx(Nsel);
-    mvx::cyclic_fill(order.data(), static_cast<size_t>(c.N), NewChrIx.mutable_data(), static_cast<size_t>(Nsel));
-    mvx::shuffle_index(NewChrIx.mutable_data(), Nsel, randDelta);
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    mvx::cyclic_fill(c.ones ? nullptr : order.data(), static_cast<size_t>(c.N), NewChrIx.mutable_data(),
+                     static_cast<size_t>(Nsel), stop);
+    mvx::shuffle_index(NewChrIx.mutable_data(), Nsel, randDelta, stop);
     return std::move(NewChrIx);
 }
 

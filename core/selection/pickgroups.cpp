@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "host/stop.hpp"
 #include "host/version.hpp"
 
 namespace py = pybind11;
@@ -80,10 +81,13 @@ static void bucket_as(const py::array& a, const std::vector<int64_t>& starts, in
                       std::vector<py::object>& lists) {
     auto v = a.unchecked<T, 1>();
     const Py_ssize_t n = v.shape(0);
-    std::vector<int32_t> owner(static_cast<size_t>(n), -1);
+    std::vector<int32_t> owner;  // filled as the loop goes: fresh memory is slow to fill, and polled here
+    owner.reserve(static_cast<size_t>(n));
     std::vector<Py_ssize_t> count(starts.size(), 0);
     for (Py_ssize_t k = 0; k < n; ++k) {
+        mvx::check_signals_at(static_cast<size_t>(k));
         const int64_t x = static_cast<int64_t>(v(k));
+        owner.push_back(-1);
         if (x < 0 || x >= total) continue;
         // the last population starting at or before x (a branch-free binary search)
         const int64_t* st = starts.data();
@@ -93,13 +97,14 @@ static void bucket_as(const py::array& a, const std::vector<int64_t>& starts, in
             i = st[i + half] <= x ? i + half : i;
             len -= half;
         }
-        owner[static_cast<size_t>(k)] = static_cast<int32_t>(i);
+        owner.back() = static_cast<int32_t>(i);
         ++count[static_cast<size_t>(i)];
     }
     for (size_t i = 0; i < starts.size(); ++i)
         if (count[i] > 0) lists[i] = py::reinterpret_steal<py::object>(PyList_New(count[i]));
     std::fill(count.begin(), count.end(), 0);
     for (Py_ssize_t k = 0; k < n; ++k) {
+        mvx::check_signals_at(static_cast<size_t>(k));
         const int32_t i = owner[static_cast<size_t>(k)];
         if (i < 0) continue;
         PyObject* x = PyLong_FromLongLong(static_cast<int64_t>(v(k)) - (separate ? starts[static_cast<size_t>(i)] : 0));
@@ -144,67 +149,78 @@ static py::object numpy_picks(const py::object& NewChrIx, const py::object& low,
 
 static std::string g_module_name;
 
-static py::object pickgroups(py::args args, py::kwargs kw) {
-    auto a = mvx::bind("pickgroups", args, kw,
-                       {mvx::req("SEL_F"), mvx::req("FitnVs"), mvx::opt("NSel"), mvx::opt("MSel"),
-                        mvx::opt("Separate", true)});
-    const py::object &SEL_F = a[0], &FitnVs = a[1], &Separate = a[4];
-    py::object NSel = a[2], MSel = a[3];
+// Steps 1 - 5: the stacked column and the counts.
+struct Counts {
+    py::object FitnV_All, Nind_All, NSel;
+    py::list MSels;
+    std::vector<py::object> sizes;  // n_i
+};
+static Counts counts(const py::object& FitnVs, py::object NSel, py::object MSel) {
     py::module_& np = mvx::numpy();
-
+    Counts c;
     if (!PyList_Check(FitnVs.ptr())) mvx::fail(kFitnVsMsg);
     const Py_ssize_t SUBPOP = PyList_GET_SIZE(FitnVs.ptr());
-    const py::object FitnV_All = np.attr("vstack")(FitnVs);
-    const py::object Nind_All = py::object(FitnV_All.attr("shape"))[py::int_(0)];
+    c.FitnV_All = np.attr("vstack")(FitnVs);
+    c.Nind_All = py::object(c.FitnV_All.attr("shape"))[py::int_(0)];
 
-    if (NSel.is_none()) NSel = Nind_All;
+    if (NSel.is_none()) NSel = c.Nind_All;
     if (mvx::compare(NSel, 0, Py_LE)) mvx::fail(kNSelMsg);
-    NSel = mvx::compare(NSel, 1, Py_GE) ? ceil_int(NSel) : ceil_int(times(Nind_All, NSel));
+    NSel = mvx::compare(NSel, 1, Py_GE) ? ceil_int(NSel) : ceil_int(times(c.Nind_All, NSel));
 
     if (MSel.is_none()) MSel = py::float_(0.1);
     if (mvx::compare(MSel, 0, Py_LE)) mvx::fail(kMSelMsg);
     const bool count = mvx::compare(MSel, 1, Py_GE);
-    py::list MSels;
-    std::vector<py::object> sizes;
     for (Py_ssize_t i = 0; i < SUBPOP; ++i) {
+        mvx::check_signals_at(static_cast<size_t>(i));
         py::object n = py::object(py::object(FitnVs[py::int_(i)]).attr("shape"))[py::int_(0)];
         if (count) {
-            py::object c = ceil_int(MSel);
-            MSels.append(mvx::compare(c, n, Py_LT) ? c : n);  // min(n, c)
+            py::object m = ceil_int(MSel);
+            c.MSels.append(mvx::compare(m, n, Py_LT) ? m : n);  // min(n, m)
         } else {
-            MSels.append(ceil_int(times(n, MSel)));
+            c.MSels.append(ceil_int(times(n, MSel)));
         }
-        sizes.push_back(n);
+        c.sizes.push_back(n);
     }
-    const py::object t = mvx::exact_int(np.attr("sum")(MSels));
-    if (mvx::compare(NSel, t, Py_LT)) NSel = t;
+    const py::object t = mvx::exact_int(np.attr("sum")(c.MSels));
+    c.NSel = mvx::compare(NSel, t, Py_LT) ? t : NSel;
+    return c;
+}
 
-    if (!mvx::is_bool(Separate)) mvx::fail(kSeparateMsg);
-    const bool separate = Separate.ptr() == Py_True;
+// The first global index of every population; a population without rows is refused.
+static std::vector<int64_t> starts_of(const std::vector<py::object>& sizes, int64_t& total) {
     std::vector<int64_t> starts;
-    int64_t total = 0;
+    total = 0;
     for (const py::object& n : sizes) {
         const int64_t v = py::cast<int64_t>(n);
         if (v < 1) mvx::fail(kEmptyMsg);
         starts.push_back(total);
         total += v;
     }
+    return starts;
+}
 
-    // SEL_F names an attribute of this module as the interpreter holds it now.
+// SEL_F: an attribute of this module as the interpreter holds it now.
+static py::object selection_function(const py::object& SEL_F) {
     PyObject* self = PyDict_GetItemString(PyImport_GetModuleDict(), g_module_name.c_str());
     if (!self) mvx::raisef(PyExc_KeyError, "'%s'", g_module_name.c_str());
-    const py::object fselect = py::reinterpret_borrow<py::object>(self).attr(SEL_F);
-    const py::object NewChrIx = fselect(FitnV_All, NSel);
+    return py::reinterpret_borrow<py::object>(self).attr(SEL_F);
+}
 
-    const size_t npop = static_cast<size_t>(SUBPOP);
+// Steps 9 - 11: every population's share of NewChrIx, or its own selection
+// of MSels[i] when it received nothing.
+static py::list shares(const py::object& fselect, const py::object& FitnVs, const Counts& c,
+                       const py::object& NewChrIx, const std::vector<int64_t>& starts, int64_t total, bool separate) {
+    py::module_& np = mvx::numpy();
+    const size_t npop = starts.size();
     std::vector<py::object> picks(npop);
-    const bool bucketed = total == py::cast<int64_t>(Nind_All) && bucket(NewChrIx, starts, total, separate, picks);
+    const bool bucketed = total == py::cast<int64_t>(c.Nind_All) && bucket(NewChrIx, starts, total, separate, picks);
     py::object indices;
-    if (!bucketed) indices = np.attr("arange")(Nind_All);
+    if (!bucketed) indices = np.attr("arange")(c.Nind_All);
 
     py::list ChooseIdxs;
     for (size_t i = 0; i < npop; ++i) {
-        const Py_ssize_t idx = static_cast<Py_ssize_t>(starts[i]), popsize = py::cast<Py_ssize_t>(sizes[i]);
+        mvx::check_signals_at(i);
+        const Py_ssize_t idx = static_cast<Py_ssize_t>(starts[i]), popsize = py::cast<Py_ssize_t>(c.sizes[i]);
         // the global positions of the population (a slice of indices)
         auto idxs = [&]() -> py::object {
             if (bucketed) return np.attr("arange")(idx, idx + popsize);
@@ -226,12 +242,26 @@ static py::object pickgroups(py::args args, py::kwargs kw) {
             if (!empty) chooseIdx = chooseIdx.attr("tolist")();
         }
         if (empty) {
-            py::object own = fselect(FitnVs[py::int_(i)], MSels[i]);
+            py::object own = fselect(FitnVs[py::int_(i)], c.MSels[i]);
             chooseIdx = separate ? own.attr("tolist")() : py::object(idxs()[own]).attr("tolist")();
         }
         ChooseIdxs.append(chooseIdx);
     }
-    return std::move(ChooseIdxs);
+    return ChooseIdxs;
+}
+
+static py::object pickgroups(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("pickgroups", args, kw,
+                       {mvx::req("SEL_F"), mvx::req("FitnVs"), mvx::opt("NSel"), mvx::opt("MSel"),
+                        mvx::opt("Separate", true)});
+    const py::object &SEL_F = a[0], &FitnVs = a[1], &Separate = a[4];
+    const Counts c = counts(FitnVs, a[2], a[3]);
+    if (!mvx::is_bool(Separate)) mvx::fail(kSeparateMsg);
+    int64_t total;
+    const std::vector<int64_t> starts = starts_of(c.sizes, total);
+    const py::object fselect = selection_function(SEL_F);
+    const py::object NewChrIx = fselect(c.FitnV_All, c.NSel);
+    return shares(fselect, FitnVs, c, NewChrIx, starts, total, Separate.ptr() == Py_True);
 }
 
 PYBIND11_MODULE(pickgroups, m) {

@@ -54,8 +54,11 @@ static py::object pickpair(py::args args, py::kwargs kw) {
     const int Nsel = mvx::to_c_int(nsel), blocks = mvx::to_c_int(SUBPOP);
     (void)mvx::to_c_int(c.N);  // survivors are int32 row indices
     py::array_t<int32_t> NewChrIx(Nsel);
+    // In a column of ones every position keeps block 0: the later blocks
+    // would lose every comparison, so none is made.
     mvx::survivors(mvx::BlockColumn{static_cast<const char*>(F.data()), F.strides(0), static_cast<size_t>(Nsel)},
-                   NewChrIx.mutable_data(), static_cast<size_t>(Nsel), static_cast<size_t>(blocks), randDelta);
+                   NewChrIx.mutable_data(), static_cast<size_t>(Nsel), c.ones ? 1 : static_cast<size_t>(blocks),
+                   randDelta, mvx::interpreter_stop());
     (void)parallel;  // both values run the same steps
     return std::move(NewChrIx);
 }

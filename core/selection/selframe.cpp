@@ -12,8 +12,9 @@ Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
     Column c;
     if (is_int(FitnV_N)) {
         if (!compare(FitnV_N, 0, Py_GT)) fail(name, kNotPositive);
-        c.FitnV = py::reinterpret_borrow<py::array>(
-            numpy().attr("ones")(py::make_tuple(exact_int(FitnV_N), 1)));
+        const int N = to_c_int(FitnV_N);
+        c.FitnV = py::reinterpret_borrow<py::array>(numpy().attr("broadcast_to")(1.0, py::make_tuple(N, 1)));
+        c.ones = true;
     } else if (py::isinstance<py::array>(FitnV_N)) {
         c.FitnV = py::reinterpret_borrow<py::array>(FitnV_N);
         if (c.FitnV.ndim() != 2 || c.FitnV.shape(1) != 1) fail(name, kNotColumn);
@@ -76,7 +77,9 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
     require_rows(s.name, c);
     py::array_t<double> F;
     py::array_t<int32_t> order;
-    if (s.input == Scheme::kFitness || s.input == Scheme::kWeights) {
+    if (c.ones) {
+        // equal fitness: the kernels take null for the column and the order
+    } else if (s.input == Scheme::kFitness || s.input == Scheme::kWeights) {
         F = float64_column(c);
         if (s.input == Scheme::kWeights) {
             const double* f = F.data();
@@ -90,11 +93,12 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
     const int32_t randDelta = rand_delta();
     auto out = py::array_t<int32_t>(nsel);
     int32_t* o = out.mutable_data();
+    const StopCheck stop = interpreter_stop();
     switch (s.input) {
-    case Scheme::kNothing: s.nothing(o, Nind, nsel, randDelta); break;
+    case Scheme::kNothing: s.nothing(o, Nind, nsel, randDelta, stop); break;
     case Scheme::kFitness:
-    case Scheme::kWeights: s.fitness(F.data(), o, Nind, nsel, randDelta); break;
-    case Scheme::kOrder: s.order(order.data(), o, Nind, nsel, randDelta); break;
+    case Scheme::kWeights: s.fitness(c.ones ? nullptr : F.data(), o, Nind, nsel, randDelta, stop); break;
+    case Scheme::kOrder: s.order(c.ones ? nullptr : order.data(), o, Nind, nsel, randDelta, stop); break;
     }
     return std::move(out);
 }

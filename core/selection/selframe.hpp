@@ -4,8 +4,8 @@
 //   column(name, FitnV_N, Nsel)  FitnV_N, then Nsel, with the four shared
 //                                messages; yields the working column: the
 //                                caller's array itself (never copied, never
-//                                written), or a float64 column of ones for an
-//                                int FitnV_N.
+//                                written), or for an int FitnV_N a column of
+//                                ones that holds no N values (`ones`).
 //   require_rows(name, col)      the refusal of a column without rows, made by
 //                                every random selector right after column().
 //   fitness_order(col)           the rows from the fittest down (ties in row
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "host/stop.hpp"
 #include "host/version.hpp"
 #include "selection/kernels/order.hpp"
 
@@ -119,11 +120,17 @@ inline const char* sentence(Msg m) {
 // --------------------------------------------------------------- frame --
 
 struct Column {
-    py::array FitnV;  // the caller's array, or a new float64 column of ones
-    Py_ssize_t N;     // its rows
+    // The caller's array; for an int FitnV_N a read-only float64 view of
+    // N x 1 ones over a single element (stride 0), which the operators read
+    // only where they have no path for `ones`.
+    py::array FitnV;
+    Py_ssize_t N;       // its rows
+    bool ones = false;  // FitnV_N an int: N equally fit individuals
 };
 
-// The validation of FitnV_N and then Nsel.
+// The validation of FitnV_N and then Nsel.  An int FitnV_N beyond 32 bits
+// raises OverflowError where its column would be made: the column of ones
+// holds at most 2^31 - 1 rows, like every count the kernels take.
 Column column(const char* name, py::handle FitnV_N, py::handle Nsel);
 
 // A call of the signature (FitnV_N, Nsel, params2=None, params3=None) bound
@@ -157,9 +164,11 @@ py::array_t<double> float64_column(const Column& c);
 struct Scheme {
     const char* name;
     enum Input { kNothing, kFitness, kWeights, kOrder } input;
-    void (*nothing)(int32_t* out, int Nind, int Nsel, int seed);
-    void (*fitness)(const double* F, int32_t* out, int Nind, int Nsel, int seed);  // kFitness, kWeights
-    void (*order)(const int32_t* order, int32_t* out, int Nind, int Nsel, int seed);
+    // A null F or order: equally fit rows (an int FitnV_N).
+    void (*nothing)(int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop);
+    void (*fitness)(const double* F, int32_t* out, int Nind, int Nsel, int seed,
+                    const StopCheck& stop);  // kFitness, kWeights
+    void (*order)(const int32_t* order, int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop);
 };
 
 // The body of pickamber .. pickfern: (FitnV_N, Nsel, params2, params3); the

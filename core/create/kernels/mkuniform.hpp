@@ -36,6 +36,7 @@
 #include "common/int32.hpp"
 #include "common/round.hpp"
 #include "common/seeding.hpp"
+#include "common/stopcheck.hpp"
 #include "common/widen.hpp"
 
 namespace mvx {
@@ -100,7 +101,8 @@ template <Uniform K, typename T>
 inline void mkuniform(T* Chrom, int Nind, int Lind,
                       std::conditional_t<K == Uniform::Cont, const double, double>* lbs,
                       std::conditional_t<K == Uniform::Cont, const double, double>* ubs,
-                      const int32_t* varTypes, int32_t randDelta, int Parallel) {
+                      const int32_t* varTypes, int32_t randDelta, int Parallel,
+                      const StopCheck& stop = StopCheck()) {
     const size_t N = Nind > 0 ? static_cast<size_t>(Nind) : 0;
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
 
@@ -117,38 +119,44 @@ inline void mkuniform(T* Chrom, int Nind, int Lind,
         if (N > 0) seeder.at(N - 1);
         return;
     }
-    for (size_t i = 0; i < N; ++i) {
-        CRand& g = seeder.at(i);
-        T* row = Chrom + i * L;
-        for (size_t j = 0; j < L; ++j) {
-            const double x = static_cast<double>(g.next()) * width[j] * CRand::kScale + lbs[j];
-            row[j] = uniform_store<T>(x, uniform_discrete<K>(varTypes, j));
+    // polled every kEvery / L rows; a reseeding (Parallel) costs about as
+    // much as CRand's 344 seeding steps
+    const size_t rows_per_poll = StopCheck::kEvery / (Parallel != 0 ? L + 344 : L);
+    for (const auto [lo, hi] : blocks(N, stop, rows_per_poll)) {
+        for (size_t i = lo; i < hi; ++i) {
+            CRand& g = seeder.at(i);
+            T* row = Chrom + i * L;
+            for (size_t j = 0; j < L; ++j) {
+                const double x = static_cast<double>(g.next()) * width[j] * CRand::kScale + lbs[j];
+                row[j] = uniform_store<T>(x, uniform_discrete<K>(varTypes, j));
+            }
         }
     }
 }
 
 // mkmixed: float64 population.
 inline void _mkmixed(double* Chrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
-                     int32_t randDelta, int Parallel) {
-    mkuniform<Uniform::Mixed>(Chrom, Nind, Lind, lbs, ubs, varTypes, randDelta, Parallel);
+                     int32_t randDelta, int Parallel, const StopCheck& stop = StopCheck()) {
+    mkuniform<Uniform::Mixed>(Chrom, Nind, Lind, lbs, ubs, varTypes, randDelta, Parallel, stop);
 }
 
 // mkmixed when no varTypes entry is 0: the int32 population written directly,
 // element for element what the float64 one converted to int32 holds.
 inline void _mkmixed_int(int32_t* Chrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
-                         int32_t randDelta, int Parallel) {
-    mkuniform<Uniform::Mixed>(Chrom, Nind, Lind, lbs, ubs, varTypes, randDelta, Parallel);
+                         int32_t randDelta, int Parallel, const StopCheck& stop = StopCheck()) {
+    mkuniform<Uniform::Mixed>(Chrom, Nind, Lind, lbs, ubs, varTypes, randDelta, Parallel, stop);
 }
 
 // mkwhole: every column discrete, int32 population.
-inline void _mkwhole(int32_t* Chrom, int Nind, int Lind, double* lbs, double* ubs, int32_t randDelta, int Parallel) {
-    mkuniform<Uniform::Whole>(Chrom, Nind, Lind, lbs, ubs, nullptr, randDelta, Parallel);
+inline void _mkwhole(int32_t* Chrom, int Nind, int Lind, double* lbs, double* ubs, int32_t randDelta, int Parallel,
+                     const StopCheck& stop = StopCheck()) {
+    mkuniform<Uniform::Whole>(Chrom, Nind, Lind, lbs, ubs, nullptr, randDelta, Parallel, stop);
 }
 
 // mkcont: every column continuous, float64 population.
 inline void _mkcont(double* Chrom, int Nind, int Lind, const double* lbs, const double* ubs, int32_t randDelta,
-                    int Parallel) {
-    mkuniform<Uniform::Cont>(Chrom, Nind, Lind, lbs, ubs, nullptr, randDelta, Parallel);
+                    int Parallel, const StopCheck& stop = StopCheck()) {
+    mkuniform<Uniform::Cont>(Chrom, Nind, Lind, lbs, ubs, nullptr, randDelta, Parallel, stop);
 }
 
 }  // namespace mvx

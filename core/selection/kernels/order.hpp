@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/stopcheck.hpp"
+
 namespace mvx {
 
 // order[0..n) of a column of n values of type T, `stride` bytes apart.
@@ -42,10 +44,27 @@ inline void descending_order(const char* base, std::ptrdiff_t stride, size_t n, 
     for (int32_t i : nans) *o++ = i;
 }
 
-// out[k] = order[k mod n] for k < nsel: the order repeated and cut to nsel (n >= 1).
-inline void cyclic_fill(const int32_t* order, size_t n, int32_t* out, size_t nsel) {
-    for (size_t k = 0; k < nsel; k += n)
-        std::memcpy(out + k, order, std::min(n, nsel - k) * sizeof(int32_t));
+// out[k] = order[k mod n] for k < nsel: the order repeated and cut to nsel
+// (n >= 1); a null order stands for the rows in their own order, 0 .. n - 1.
+// The first pass is written from the order; then the filled part, whose
+// length is a multiple of n, is copied onto the rest, doubling up to blocks
+// of about StopCheck::kEvery entries, with a poll after each block.
+inline void cyclic_fill(const int32_t* order, size_t n, int32_t* out, size_t nsel,
+                        const StopCheck& stop = StopCheck()) {
+    const size_t first = std::min(n, nsel);
+    for (const auto [lo, hi] : blocks(first, stop)) {
+        if (order)
+            std::memcpy(out + lo, order + lo, (hi - lo) * sizeof(int32_t));
+        else
+            for (size_t k = lo; k < hi; ++k) out[k] = static_cast<int32_t>(k);
+    }
+    const size_t block = std::max(n, StopCheck::kEvery / n * n);
+    for (size_t filled = first; filled < nsel;) {
+        const size_t len = std::min({filled, block, nsel - filled});
+        std::memcpy(out + filled, out, len * sizeof(int32_t));
+        filled += len;
+        stop.poll();
+    }
 }
 
 }  // namespace mvx

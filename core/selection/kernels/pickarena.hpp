@@ -9,65 +9,104 @@
 // Without Parallel the generator is seeded once with the seed; with Parallel
 // it is reseeded with seed + j (32-bit wrap) before pick j.
 //
+// A null fitness pointer stands for a population of equally fit rows (an
+// int FitnV_N): every tournament then keeps its first entrant, with the same
+// draws, and the best row is row 0.
+//
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "common/crand.hpp"
 #include "common/fastmod.hpp"
 #include "common/seeding.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 
+// The fitness of a population of equally fit rows.
+struct EqualFitness {
+    double operator[](size_t) const { return 1.0; }
+};
+
 // Nsel tournaments of Tour entrants over F[0..Nind) into out (Nind >= 1).
-inline void tournaments(const double* F, int32_t* out, size_t Nind, size_t Nsel, int Tour, int seed,
-                        bool parallel) {
+// Without Parallel, each block between two polls draws from a generator of
+// its own, moved out of the seeder and back: a generator that lived across
+// the poll (an unknown call) would keep its state in memory, not in
+// registers, and the draws would slow by a fifth.
+template <typename Fit>
+inline void tournaments(Fit F, int32_t* out, size_t Nind, size_t Nsel, int Tour, int seed, bool parallel,
+                        const StopCheck& stop) {
     Seeder<> seeder(seed, parallel);
     const Divisor rows(static_cast<uint32_t>(Nind));
-    for (size_t j = 0; j < Nsel; ++j) {
-        CRand& g = seeder.at(j);
+    auto pick = [&](CRand& g, size_t j) {
         uint32_t w = rows.mod(static_cast<uint32_t>(g.next()));
         for (int t = 1; t < Tour; ++t) {
             const uint32_t c = rows.mod(static_cast<uint32_t>(g.next()));
             if (F[c] > F[w]) w = c;
         }
         out[j] = static_cast<int32_t>(w);
+    };
+    for (const auto [lo, hi] : blocks(Nsel, stop)) {
+        if (parallel) {
+            for (size_t j = lo; j < hi; ++j) pick(seeder.at(j), j);
+        } else {
+            CRand g = std::move(seeder.at(lo));
+            for (size_t j = lo; j < hi; ++j) pick(g, j);
+            seeder.at(lo) = std::move(g);
+        }
     }
 }
 
 // The best row: the first maximum by strict comparison (a NaN in row 0 wins,
 // a later NaN never does).
-inline size_t first_best(const double* F, size_t Nind) {
+inline size_t first_best(const double* F, size_t Nind, const StopCheck& stop) {
     size_t b = 0;
-    for (size_t i = 1; i < Nind; ++i)
-        if (F[i] > F[b]) b = i;
+    for (const auto [lo, hi] : blocks(Nind, stop)) {
+        for (size_t i = lo == 0 ? 1 : lo; i < hi; ++i)
+            if (F[i] > F[b]) b = i;
+    }
     return b;
 }
+inline size_t first_best(EqualFitness, size_t, const StopCheck&) { return 0; }
 
 // The elitist step: with one pick, it becomes the best row; otherwise, when
 // the best row is not among the picks, the first of the fittest picks is
 // replaced by it.
-inline void keep_best(const double* F, int32_t* out, size_t Nind, size_t Nsel) {
-    const int32_t b = static_cast<int32_t>(first_best(F, Nind));
+template <typename Fit>
+inline void keep_best(Fit F, int32_t* out, size_t Nind, size_t Nsel, const StopCheck& stop) {
+    const int32_t b = static_cast<int32_t>(first_best(F, Nind, stop));
     if (Nsel == 1) {
         out[0] = b;
         return;
     }
     size_t p = 0;
-    for (size_t i = 0; i < Nsel; ++i) {
+    for (size_t i = 0; i < Nsel; ++i) {  // at(i): blocks with the early return measured slower
+        stop.at(i);
         if (out[i] == b) return;
         if (F[out[i]] > F[out[p]]) p = i;
     }
     out[p] = b;
 }
 
-// _pickarena: Nsel elitist tournaments; Parallel 0 or 1.
-inline void _pickarena(const double* F, int32_t* out, int Nind, int Nsel, int Tour, int seed, int Parallel) {
+template <typename Fit>
+inline void elitist_tournaments(Fit F, int32_t* out, size_t Nind, size_t Nsel, int Tour, int seed,
+                                bool parallel, const StopCheck& stop) {
+    tournaments(F, out, Nind, Nsel, Tour, seed, parallel, stop);
+    keep_best(F, out, Nind, Nsel, stop);
+}
+
+// _pickarena: Nsel elitist tournaments; Parallel 0 or 1; F null: equally fit rows.
+inline void _pickarena(const double* F, int32_t* out, int Nind, int Nsel, int Tour, int seed, int Parallel,
+                       const StopCheck& stop = StopCheck()) {
     const size_t n = static_cast<size_t>(Nind), m = static_cast<size_t>(Nsel);
-    tournaments(F, out, n, m, Tour, seed, Parallel != 0);
-    keep_best(F, out, n, m);
+    if (F == nullptr)
+        elitist_tournaments(EqualFitness(), out, n, m, Tour, seed, Parallel != 0, stop);
+    else
+        elitist_tournaments(F, out, n, m, Tour, seed, Parallel != 0, stop);
 }
 
 }  // namespace mvx

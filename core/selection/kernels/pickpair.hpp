@@ -9,11 +9,13 @@
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "common/matcore.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 
@@ -39,20 +41,28 @@ struct BlockMatrix {
 // The survivors into out[0..Nsel), then the shuffle.  Blocks are visited one
 // after another (contiguous reads); for each position the blocks are still
 // compared in ascending order, so the strict comparison decides as stated.
+// The stop check is polled after about every StopCheck::kEvery comparisons.
 template <class Fit>
-inline void survivors(const Fit& F, int32_t* out, size_t Nsel, size_t SUBPOP, int seed) {
-    for (size_t j = 0; j < Nsel; ++j) out[j] = 0;
-    for (size_t k = 1; k < SUBPOP; ++k)
+inline void survivors(const Fit& F, int32_t* out, size_t Nsel, size_t SUBPOP, int seed,
+                      const StopCheck& stop = StopCheck()) {
+    for (const auto [lo, hi] : blocks(Nsel, stop)) { std::fill(out + lo, out + hi, 0); }
+    StopMeter meter(stop);
+    for (size_t k = 1; k < SUBPOP; ++k) {
         for (size_t j = 0; j < Nsel; ++j)
             if (F(j, k) > F(j, static_cast<size_t>(out[j]))) out[j] = static_cast<int32_t>(k);
-    for (size_t j = 0; j < Nsel; ++j) out[j] = static_cast<int32_t>(static_cast<size_t>(out[j]) * Nsel + j);
-    shuffle_index(out, static_cast<int>(Nsel), seed);
+        meter.add(Nsel);
+    }
+    for (const auto [lo, hi] : blocks(Nsel, stop)) {
+        for (size_t j = lo; j < hi; ++j) out[j] = static_cast<int32_t>(static_cast<size_t>(out[j]) * Nsel + j);
+    }
+    shuffle_index(out, static_cast<int>(Nsel), seed, stop);
 }
 
 // _pickpair: F row-major Nsel x SUBPOP; Parallel changes nothing.
-inline void _pickpair(const double* F, int32_t* out, int Nsel, int SUBPOP, int seed, int /*Parallel*/) {
+inline void _pickpair(const double* F, int32_t* out, int Nsel, int SUBPOP, int seed, int /*Parallel*/,
+                      const StopCheck& stop = StopCheck()) {
     survivors(BlockMatrix{F, static_cast<size_t>(SUBPOP)}, out, static_cast<size_t>(Nsel),
-              static_cast<size_t>(SUBPOP), seed);
+              static_cast<size_t>(SUBPOP), seed, stop);
 }
 
 }  // namespace mvx

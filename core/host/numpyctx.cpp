@@ -1,5 +1,5 @@
-// Out-of-line bodies of create/numpyctx.hpp.
-#include "create/numpyctx.hpp"
+// Out-of-line bodies of host/numpyctx.hpp.
+#include "host/numpyctx.hpp"
 
 namespace mvx {
 

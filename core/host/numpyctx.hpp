@@ -1,6 +1,7 @@
-// What the creators take from numpy beyond the shared host code: a context
+// What mkdesc, mkbits and migrate take from numpy beyond host.hpp: a context
 // manager held entered for a scope (mkdesc's numpy.errstate, the bit
-// generator's lock of mkbits) and numpy's global bit generator (mkbits).
+// generator's lock) and numpy's global bit generator, whose legacy draws
+// mkbits and migrate make themselves.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@ class Entered {
 public:
     Entered(py::object ctx, const char* owner) : ctx_(std::move(ctx)), owner_(owner) { ctx_.attr("__enter__")(); }
     ~Entered() {
+        py::error_scope pending;  // an exception on its way out (Ctrl-C) waits for the exit
         try {
             ctx_.attr("__exit__")(py::none(), py::none(), py::none());
         } catch (py::error_already_set& e) {

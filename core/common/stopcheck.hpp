@@ -1,0 +1,114 @@
+// The stop check of long kernel loops: how a kernel whose loop a legal count
+// can make run for seconds lets its caller stop it (Ctrl-C).
+//
+// A StopCheck is a function pointer and its context, handed to the kernel by
+// the host (host/stop.hpp makes the one that asks the interpreter for pending
+// signals).  The kernel polls it about every kEvery steps, between the
+// blocks of blocks(), through at(step), or with a StopMeter where the steps
+// of a loop differ in cost; when the check asks to stop, the poll throws
+// Stopped and the kernel unwinds.  A kernel that takes a stop check
+// therefore keeps its scratch memory in RAII owners (std::vector), writes
+// only into buffers that its caller drops on an exception, and catches
+// nothing.  A default StopCheck never stops.
+//
+// Plain C++, no Python.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+
+#if defined(__GNUC__)
+#define MVX_STOP_COLD __attribute__((noinline, cold))
+#define MVX_STOP_UNLIKELY(c) __builtin_expect(static_cast<bool>(c), 0)
+#else
+#define MVX_STOP_COLD
+#define MVX_STOP_UNLIKELY(c) (c)
+#endif
+
+namespace mvx {
+
+// Thrown by a poll whose check asks to stop.
+struct Stopped {};
+
+struct StopCheck {
+    // Steps between two polls: a power of two, a few milliseconds of the
+    // cheapest loops.
+    static constexpr size_t kEvery = size_t(1) << 20;
+
+    bool (*stop)(void* context) = nullptr;
+    void* context = nullptr;
+
+    // Poll now: Stopped when the check asks to stop.  Out of line and cold:
+    // the rare poll stays off the loop's hot path.
+    MVX_STOP_COLD void poll() const {
+        if (stop != nullptr && stop(context)) throw Stopped();
+    }
+    // Poll at every kEvery-th step (step 0 excluded): one test of the low bits.
+    void at(size_t step) const {
+        if (MVX_STOP_UNLIKELY((step & (kEvery - 1)) == 0 && step != 0)) poll();
+    }
+};
+
+// The poll of a loop whose iterations differ in cost: add(cost) counts the
+// steps an iteration took and polls once about kEvery have passed.
+class StopMeter {
+public:
+    explicit StopMeter(const StopCheck& check) : check_(check) {}
+    void add(size_t cost) {
+        if (MVX_STOP_UNLIKELY((since_ += cost) >= StopCheck::kEvery)) {
+            since_ = 0;
+            check_.poll();
+        }
+    }
+
+private:
+    const StopCheck& check_;
+    size_t since_ = 0;
+};
+
+// The blocks [lo, hi) of StopCheck::kEvery steps that cover [0, n), with a
+// poll between two blocks:
+//
+//     for (const Block b : blocks(n, stop))
+//         for (size_t i = b.lo; i < b.hi; ++i) ...
+//
+// The inner loop stays in the kernel's own body, as tight as without a check.
+struct Block {
+    size_t lo, hi;
+};
+
+class Blocks {
+public:
+    Blocks(size_t n, const StopCheck& check, size_t len) : n_(n), len_(len > 0 ? len : 1), check_(check) {}
+
+    class iterator {
+    public:
+        iterator(size_t lo, const Blocks& of) : lo_(lo), of_(of) {}
+        Block operator*() const { return Block{lo_, std::min(of_.n_, lo_ + of_.len_)}; }
+        iterator& operator++() {
+            lo_ += of_.len_;
+            if (lo_ < of_.n_) of_.check_.poll();
+            return *this;
+        }
+        bool operator!=(const iterator& end) const { return lo_ < end.lo_; }
+
+    private:
+        size_t lo_;
+        const Blocks& of_;
+    };
+
+    iterator begin() const { return iterator(0, *this); }
+    iterator end() const { return iterator(n_, *this); }
+
+private:
+    size_t n_, len_;
+    StopCheck check_;
+};
+
+// Blocks of `len` steps (StopCheck::kEvery by default; for rows of L genes,
+// kEvery / L rows).
+inline Blocks blocks(size_t n, const StopCheck& check, size_t len = StopCheck::kEvery) {
+    return Blocks(n, check, len);
+}
+
+}  // namespace mvx
