@@ -6,9 +6,10 @@ be checked value for value.  Here: the C generator and its uniform draw, the
 seed a call takes from numpy (and the randint call that draws it), the
 seeding rule of the Parallel flag, the pair loop and the parent draw of the
 crossover operators, their exchangeable units, the population they are tested
-on and the check of a crossover against its model; the child-process runners (one that interrupts its child);
-arguments whose shape attribute lies.  Test files import these from here,
-never from one another.
+on and the check of a crossover against its model; the child-process runners
+(one that interrupts its child); arguments whose shape attribute lies; the
+unaligned form of an array.  Test files import these from here, never from
+one another.
 """
 import ctypes
 import os
@@ -189,6 +190,7 @@ def run_python(*argv, timeout=60, path=()):
 INTERRUPTED_SCRIPT = r"""
 import importlib, sys
 import numpy as np
+exec(sys.argv[3])  # the child's setup
 name, args = sys.argv[1], eval(sys.argv[2])
 fn = getattr(importlib.import_module("morvex.core." + name), name)
 print("ready", flush=True)
@@ -201,13 +203,14 @@ except KeyboardInterrupt:
 """
 
 
-def interrupted(name, args, after=0.5, answer=5):
-    """Calls morvex.core.<name>(*eval(args)) over and over in a child process,
-    sends it SIGINT `after` seconds into the calls and returns what it printed
-    by then: "KeyboardInterrupt" when the call running then answered within
-    `answer` seconds and left numpy's generator usable (the child is killed
+def interrupted(name, args, after=0.5, answer=5, setup=""):
+    """Calls morvex.core.<name>(*eval(args)) over and over in a child process
+    (after running the statements `setup` there), sends it SIGINT `after`
+    seconds into the calls and returns what it printed by then:
+    "KeyboardInterrupt" when the call running then answered within `answer`
+    seconds and left numpy's generator usable (the child is killed
     otherwise)."""
-    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_SCRIPT, name, args], stdout=subprocess.PIPE,
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_SCRIPT, name, args, setup], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True, env=child_env())
     try:
         assert child.stdout.readline() == "ready\n", child.stderr.read()
@@ -231,3 +234,13 @@ def with_shape(data, shape):
     if isinstance(data, np.ndarray):
         return data.view(type("ArrayWithShape", (np.ndarray,), {"shape": property(lambda self: shape)}))
     return type("ListWithShape", (list,), {"shape": shape})(data)
+
+
+# ------------------------------------------------------- array forms --
+
+def unaligned(a):
+    """A copy of `a` one byte past an aligned address (C-contiguous, writeable)."""
+    buf = np.zeros(a.nbytes + 1, np.uint8)
+    u = buf[1:].view(a.dtype).reshape(a.shape)
+    u[...] = a
+    return u

@@ -13,6 +13,8 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
+from models import unaligned
+
 import morvex.core.anchorguide as mod
 from morvex.core.anchorguide import anchorguide, cos_pairmetric
 from morvex.core.anchorguide import cos_simularity_self_and_modify_the_eye_elements as cos_self
@@ -149,6 +151,19 @@ def test_given_gamma_is_returned_as_is_and_parallel_changes_nothing():
     assert back is g
     for P in (None, False, True):
         np.testing.assert_array_equal(anchorguide(OBJV, REF, 1, None, None, None, P)[0], anchorguide(OBJV, REF, 1)[0])
+
+
+def test_unaligned_gamma_and_cosine_results_give_the_same_choice(monkeypatch):
+    g = np.array([0.3, 0.9])
+    want = anchorguide(OBJV, REF, 1, None, g)[0], anchorguide(OBJV, REF, 1)
+    flags, back = anchorguide(OBJV, REF, 1, None, unaligned(g))
+    np.testing.assert_array_equal(flags, want[0])
+    pair, self_cos = mod.cos_pairmetric, cos_self
+    monkeypatch.setattr(mod, "cos_pairmetric", lambda A, B, P: tuple(unaligned(x) for x in pair(A, B, P)))
+    monkeypatch.setattr(mod, "cos_simularity_self_and_modify_the_eye_elements", lambda R, P: unaligned(self_cos(R, P)))
+    flags, gamma = anchorguide(OBJV, REF, 1)
+    np.testing.assert_array_equal(flags, want[1][0])
+    np.testing.assert_array_equal(gamma, want[1][1])
 
 
 def test_rebound_cosine_function_is_called(monkeypatch):

@@ -12,6 +12,8 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
+from models import unaligned
+
 import morvex.core.anchorniche as mod
 from morvex.core.anchorniche import anchorniche, cos_simularity
 
@@ -158,6 +160,19 @@ def test_matches_the_model_and_selects_need_num(seed, M, N):
     assert np.all(got[lv < cri])
 
 
+@pytest.mark.parametrize("M", [12, 40, 150])
+@pytest.mark.parametrize("seed", [1, 2])
+def test_many_objectives_match_the_model(M, seed):
+    # More objectives than candidates: each candidate is the extreme point of
+    # several axes, and ties between equal entries keep the first row.
+    rng = np.random.default_rng(seed)
+    F = np.round(rng.random((9, M)) * 3, 1)
+    F[4] = F[2]
+    lv = np.array([1, 1, 2, 1, 2, 2, 3, 2, 2.0])
+    R = rng.random((5, M))
+    np.testing.assert_array_equal(anchorniche(F, lv, 2, 6, R), model(F, lv, 2, 6, R))
+
+
 def test_niche_choice_cases():
     assert niche_choice(2, 0, 3, 2, [1, 1, 0], [0.5, 0.2, 0.9]) == [0, 1, 1]
     assert niche_choice(1, 1, 2, 2, [0, 0, 0], [0.0, 0.9, 0.1]) == [1, 0]
@@ -194,6 +209,12 @@ def test_a_candidate_on_its_reference_line_has_distance_zero(monkeypatch):
     # row 1's cosine came out just above 1: 1 - cos^2 < 0 is taken as 0
     _with_cosines(monkeypatch, [[0.5], [1.0000000000000002]])
     assert anchorniche(F, lv, 1, 1, np.array([[0.0, 1.0]])).tolist() == [False, True, False]
+
+
+def test_an_unaligned_cosine_result_gives_the_same_choice(monkeypatch):
+    real = mod.cos_simularity
+    monkeypatch.setattr(mod, "cos_simularity", lambda A, B, P: unaligned(real(A, B, P)))
+    np.testing.assert_array_equal(anchorniche(OBJV, LEVELS, 2, 4, REF), EXPECTED)
 
 
 def _readonly():

@@ -1,11 +1,15 @@
 """mksimplex: uniform points on the unit simplex; comb: binomials as floats."""
 import math
+import os
+import sys
 import types
 from itertools import combinations
 
 import numpy as np
 import pytest
 from hypothesis import given, settings, strategies as st
+
+from models import interrupted, run_python
 
 import morvex.core.mksimplex as M
 from morvex.core.mksimplex import comb, mksimplex
@@ -21,20 +25,31 @@ MSG = {
 F = 1e-6
 
 
+def search(Dim, s, T):
+    """The division search, stepping one division at a time."""
+    H = s
+    LHS = math.factorial(H + Dim - 1) / math.factorial(H)
+    RHS = math.factorial(Dim - 1) * T
+    while LHS <= RHS:
+        H += 1
+        LHS = LHS * (H + Dim - 1) / H
+    return H - 1
+
+
+def cmb(n, m):
+    return math.factorial(n) / (math.factorial(m) * math.factorial(n - m))
+
+
+def sizes(Dim, NUM):
+    """The outer and inner lattice sizes for NUM wanted points."""
+    H1 = max(search(Dim, 1, NUM), 1)
+    outer = math.comb(H1 + Dim - 1, Dim - 1)
+    H2 = search(Dim, 0, NUM - round(cmb(H1 + Dim - 1, Dim - 1))) if H1 < Dim else 0
+    return outer, math.comb(H2 + Dim - 1, Dim - 1) if H2 > 0 else 0
+
+
 def model(Dim, NUM=None, Div=None):
     """The point set built the slow way: all combinations, then gap differences."""
-    def cmb(n, m):
-        return math.factorial(n) / (math.factorial(m) * math.factorial(n - m))
-
-    def search(s, T):
-        H = s
-        LHS = math.factorial(H + Dim - 1) / math.factorial(H)
-        RHS = math.factorial(Dim - 1) * T
-        while LHS <= RHS:
-            H += 1
-            LHS = LHS * (H + Dim - 1) / H
-        return H - 1
-
     def lattice(H):
         c = np.array(list(combinations(range(H + Dim - 1), Dim - 1))) - np.arange(Dim - 1)
         right = np.hstack([c, np.full((len(c), 1), H)])
@@ -44,10 +59,10 @@ def model(Dim, NUM=None, Div=None):
     if Div is not None:
         H1, NUM = Div, round(cmb(Div + Dim - 1, Dim - 1))
     else:
-        H1 = max(search(1, NUM), 1)
+        H1 = max(search(Dim, 1, NUM), 1)
     P = lattice(H1)
     if H1 < Dim:
-        H2 = search(0, NUM - round(cmb(H1 + Dim - 1, Dim - 1)))
+        H2 = search(Dim, 0, NUM - round(cmb(H1 + Dim - 1, Dim - 1)))
         if H2 > 0:
             P = np.vstack([P, lattice(H2) / 2 + 1 / (2 * Dim)])
     P[P < F] = F
@@ -156,10 +171,58 @@ def test_factorials_beyond_the_double_range_overflow(args):
         mksimplex(*args)
 
 
+@settings(max_examples=60, deadline=None)
+@given(st.integers(2, 26), st.integers(0, 10**5))
+def test_sizes_match_the_search_one_division_at_a_time(Dim, extra):
+    # From Dim 15 on the search leaves its exact stretch below these sizes and
+    # goes on in rounded double steps.
+    NUM = Dim + extra
+    if Dim == 2:
+        NUM = min(NUM, 3000)  # one step per division in the model
+    assert mksimplex(Dim, NUM)[1] == sum(sizes(Dim, NUM))
+
+
+@pytest.mark.parametrize("Dim,H", [(2, 2999), (3, 100), (5, 20), (9, 7), (14, 5), (15, 5), (16, 4), (19, 3), (24, 2)])
+@pytest.mark.parametrize("off", [-1, 0, 1])
+def test_sizes_at_the_edges_of_whole_lattices(Dim, H, off):
+    NUM = math.comb(H + Dim - 1, Dim - 1) + off
+    assert mksimplex(Dim, NUM)[1] == sum(sizes(Dim, NUM))
+
+
 def test_point_sets_beyond_memory_raise_memory_error_quickly():
     for args in [(3, 10**30), (2, 10**40), (3, None, 10**30)]:
         with pytest.raises(MemoryError):
             mksimplex(*args)
+
+
+RAM = "os.sysconf('SC_PHYS_PAGES') * os.sysconf('SC_PAGE_SIZE')"
+BEYOND_RAM_SCRIPT = f"""
+import os
+from morvex.core.mksimplex import mksimplex
+try:
+    mksimplex(2, {RAM} // 8)  # two rows of 8 bytes each: twice the memory
+except MemoryError:
+    print("MemoryError")
+"""
+
+
+@pytest.mark.skipif(not hasattr(os, "sysconf"), reason="needs the machine's memory size")
+def test_two_dimensions_beyond_memory_answer_at_once():
+    # The search once counted up to the memory bound one division at a time:
+    # seconds, growing with the machine's memory, deaf to Ctrl-C.
+    r = run_python("-c", BEYOND_RAM_SCRIPT, timeout=5)
+    assert r.stdout.strip() == "MemoryError", r.stderr
+
+
+@pytest.mark.skipif(not hasattr(os, "sysconf") or sys.platform != "linux", reason="Linux memory limits")
+def test_a_long_search_answers_ctrl_c():
+    # Past 2^26 divisions in two dimensions the double steps are no longer
+    # exact and are walked: up to the memory bound, seconds on a large machine.
+    if eval(RAM) < 16 << 30:
+        pytest.skip("the walk is short on this machine")
+    no_point_set = "import os, resource; resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))"
+    assert interrupted("mksimplex", f"(2, int({RAM} / 16) - 1000)", setup=no_point_set).splitlines() == [
+        "KeyboardInterrupt"]
 
 
 def test_binding():

@@ -11,11 +11,13 @@ The call must succeed.  Each of its numpy array arguments (one or more
 dimensions) is then passed, one at a time, non-contiguous, Fortran-ordered,
 unaligned, read-only, byte-swapped, as a masked array and (2-D) as
 numpy.matrix: the result must equal the plain call's under the same seeds,
-and the caller's arrays must come back unchanged.  Every argument is also
-replaced, one at a time, by hostile values (wrong element types, 0-d and 3-D
-arrays, NaN and infinity, huge zero-stride views, objects whose shape lies),
-in a subprocess: each call returns or raises an ordinary Python exception,
-and a crash fails the row instead of the run.
+and the caller's arrays must come back unchanged.  (On x86 an unaligned
+buffer read in place gives the same values: only a build with the alignment
+sanitizer, on which .ci/run also runs this table, tells it apart.)  Every
+argument is also replaced, one at a time, by hostile values (wrong element
+types, 0-d and 3-D arrays, NaN and infinity, huge zero-stride views, objects
+whose shape lies), in a subprocess: each call returns or raises an ordinary
+Python exception, and a crash fails the row instead of the run.
 
 At the end: faults mended (int32 results, zero genes, int population sizes
 at the 32-bit limit), and LONG_CALLS, calls that legal counts make run for
@@ -41,7 +43,7 @@ from collections import namedtuple
 import numpy as np
 import pytest
 
-from models import glibc_only, interrupted, libc, run_python, seed_of, with_shape
+from models import glibc_only, interrupted, libc, run_python, seed_of, unaligned, with_shape
 from morvex.core import _crand
 
 Row = namedtuple("Row", "name args seeded matrix huge strict", defaults=(True, True, True, ()))
@@ -56,6 +58,9 @@ GENE_ID = A([1, 1, 2, 3])
 PERMS = A([[1, 2, 3, 4, 5], [5, 4, 3, 2, 1], [2, 4, 1, 5, 3], [3, 1, 5, 2, 4]], dtype=np.int32)
 OBJ_V = A([[1.0, 4.0], [2.0, 2.5], [3.5, 1.0], [0.5, 5.0]])
 CV = A([[0.0], [1.5], [-1.0], [0.2]])
+# numpy sums 8 or more numbers in an order that follows the memory layout
+OBJ_3 = A([[1.0, 4.0, 0.3], [2.0, 2.5, 1.7], [3.5, 1.0, 2.2], [0.5, 5.0, 0.9], [1.5, 3.0, 2.6], [2.5, 2.0, 0.4],
+           [4.0, 0.5, 1.1], [3.0, 1.5, 3.3], [0.7, 4.5, 1.9]])
 FIELD_RI = A([[0.0, 0.0, 1.0, 2.0], [10.0, 10.0, 9.0, 8.0], [0.0, 1.0, 0.0, 1.0]])
 FITN_V = A([[1.0], [3.0], [2.0], [0.5], [2.5]])
 OBJ_1 = OBJ_V[:, :1].copy()
@@ -132,6 +137,7 @@ ROWS = [
     Row("weighpen", (OBJ_V, A([[0.2, 0.8], [0.5, 0.5], [0.9, 0.1], [1.0, 0.0]]), None, CV), False),
     # a matrix ObjV: numpy.matrix's * is the matrix product
     Row("weighauto", (OBJ_V, CV, A([1, -1])), False, matrix=False),
+    Row("weighauto", (OBJ_3, None, A([1, -1, 1])), False, matrix=False),
     # draws every point of the trace; a matrix trace is a single row to matplotlib
     Row("logchart", (OBJ_V, [["a"], ["b"]], [["A"], ["B"]], CHARTS), False, matrix=False, huge=False),
 ]
@@ -142,13 +148,6 @@ def function(name):
 
 
 # -------------------------------------------------------- array variants --
-
-def unaligned(a):
-    buf = np.zeros(a.nbytes + 1, np.uint8)
-    u = buf[1:].view(a.dtype).reshape(a.shape)
-    u[...] = a
-    return u
-
 
 def read_only(a):
     a = a.copy()
@@ -506,6 +505,7 @@ LONG_CALLS = [
     ("migrate", "([10**9, 10**9], 0.2, 0, 0, 1, None, False)"),
     ("mkcont", "(10**8, np.array([[0.0], [1.0], [1.0]]), True)"),
     ("mkbits", "(10**9, 1)"),
+    ("mksimplex", "(3, None, 13000)"),  # 84519501 points, 2 GB
 ]
 
 

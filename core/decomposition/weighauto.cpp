@@ -63,6 +63,9 @@ static py::object weighauto(py::args args, py::kwargs kw) {
         work = w;
     }
     if (!work) work = ObjV;
+    // numpy's sums run in an order that follows the memory layout: every form
+    // of the same matrix is reduced as its C-ordered copy.
+    work = mvx::c_contiguous(work);
 
     py::module_& np = mvx::numpy();
     py::object zp = np.attr("max")(work, py::arg("axis") = 0);

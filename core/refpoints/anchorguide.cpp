@@ -89,24 +89,21 @@ static py::object lookup(const py::dict& ns, const char* name) {
     return mvx::module_global(builtins, name);
 }
 
-// A C-contiguous float64 numpy matrix of two dimensions, else ValueError.
+// A C-contiguous float64 numpy matrix of two dimensions, else ValueError; an
+// unaligned one is read from an aligned copy.
 static py::array_t<double> matrix(const py::object& o, const char* what) {
     if (!py::isinstance<py::array>(o)) mvx::raisef(PyExc_TypeError, "error in anchorguide: %s must be a Numpy ndarray.", what);
     auto a = py::reinterpret_borrow<py::array>(o);
     if (a.ndim() != 2 || !mvx::has_dtype<double>(a) || !(a.flags() & py::array::c_style))
         mvx::raisef(PyExc_ValueError, "error in anchorguide: %s must be a 2-D C-contiguous float64 Numpy ndarray.", what);
-    return py::reinterpret_borrow<py::array_t<double>>(o);
+    return py::reinterpret_borrow<py::array_t<double>>(mvx::c_contiguous(o));
 }
 
-static py::object core(const py::dict& ns, const py::object& ObjV_, const py::object& refPoint_, float P_theta,
-                       const py::object& CV, py::object Gamma, const py::object& Parallel) {
+// Gamma: computed from the reference vectors (the angle of each to its
+// nearest neighbour) when not given, else the caller's, checked.
+static py::object gamma_of(const py::dict& ns, const py::array_t<double>& refPoint, py::object Gamma,
+                           const py::object& Parallel, int mode) {
     using namespace mvx;
-    const int mode = Parallel.ptr() == Py_True ? 1 : 0;
-    const py::array_t<double> ObjV = matrix(ObjV_, "ObjV"), refPoint = matrix(refPoint_, "refPoint");
-    const int N = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(0))), M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
-    const Py_ssize_t K = refPoint.shape(0);
-    if (N < 1 || K < 1) raise(PyExc_ValueError, "error in anchorguide: ObjV and refPoint must have at least one row.");
-
     if (Gamma.is_none()) {
         py::array_t<double> selfCos =
             matrix(lookup(ns, "cos_simularity_self_and_modify_the_eye_elements")(refPoint, Parallel), "selfCos");
@@ -130,22 +127,41 @@ static py::object core(const py::dict& ns, const py::object& ObjV_, const py::ob
     auto gamma = py::reinterpret_borrow<py::array>(Gamma);
     if (gamma.ndim() != 1 || !mvx::has_dtype<double>(gamma) || !(gamma.flags() & py::array::c_style))
         raise(PyExc_ValueError, "error in anchorguide: Gamma must be a 1-D C-contiguous float64 Numpy ndarray.");
-    if (gamma.shape(0) < K) raise(PyExc_ValueError, "error in anchorguide: Gamma must hold one entry per reference point.");
+    if (gamma.shape(0) < refPoint.shape(0))
+        raise(PyExc_ValueError, "error in anchorguide: Gamma must hold one entry per reference point.");
+    return Gamma;
+}
 
+// Each individual's total constraint violation, CV's negative entries set to
+// 0 in place first; all 0 without CV.
+static std::vector<double> violation_sums(const py::object& CV, int N) {
+    using namespace mvx;
     std::vector<double> cvSum(static_cast<size_t>(N), 0.0);
-    if (!CV.is_none()) {
-        if (!py::isinstance<py::array>(CV)) raise(PyExc_TypeError, "error in anchorguide: CV must be a Numpy ndarray.");
-        auto cv = py::reinterpret_borrow<py::array>(CV);
-        if (cv.ndim() != 2 || !mvx::has_dtype<double>(cv))
-            raise(PyExc_ValueError, "error in anchorguide: CV must be a 2-D float64 Numpy ndarray.");
-        if (cv.shape(0) != N)
-            fail("error in anchorguide: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)");
-        py::module_& np = numpy();
-        CV[np.attr("where")(CV.attr("__lt__")(0))] = 0;
-        py::array_t<double> sums = py::array_t<double>(np.attr("ascontiguousarray")(np.attr("sum")(CV, py::arg("axis") = 1)));
-        std::copy(sums.data(), sums.data() + N, cvSum.begin());
-    }
+    if (CV.is_none()) return cvSum;
+    if (!py::isinstance<py::array>(CV)) raise(PyExc_TypeError, "error in anchorguide: CV must be a Numpy ndarray.");
+    auto cv = py::reinterpret_borrow<py::array>(CV);
+    if (cv.ndim() != 2 || !mvx::has_dtype<double>(cv))
+        raise(PyExc_ValueError, "error in anchorguide: CV must be a 2-D float64 Numpy ndarray.");
+    if (cv.shape(0) != N)
+        fail("error in anchorguide: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)");
+    py::module_& np = numpy();
+    CV[np.attr("where")(CV.attr("__lt__")(0))] = 0;
+    py::array_t<double> sums = py::array_t<double>(np.attr("ascontiguousarray")(np.attr("sum")(CV, py::arg("axis") = 1)));
+    std::copy(sums.data(), sums.data() + N, cvSum.begin());
+    return cvSum;
+}
 
+// cos_pairmetric of the objectives translated by their ideal point and the
+// reference vectors: the cosine distances (N x K) and the translated norms.
+struct Cosines {
+    py::array_t<double> cosDist;
+    py::array transNorm;
+};
+
+static Cosines cosines(const py::dict& ns, const py::array_t<double>& ObjV, const py::array_t<double>& refPoint,
+                       const py::object& Parallel, int mode) {
+    using namespace mvx;
+    const int N = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(0))), M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
     std::vector<double> idealPoint(static_cast<size_t>(M));
     m_min_axis(ObjV.data(), N, M, 0, idealPoint.data(), mode);
     auto transObjV = empty<double>(N, M);
@@ -153,18 +169,31 @@ static py::object core(const py::dict& ns, const py::object& ObjV_, const py::ob
 
     py::tuple pair = lookup(ns, "cos_pairmetric")(transObjV, refPoint, Parallel);
     if (pair.size() != 2) check_unpack(static_cast<Py_ssize_t>(pair.size()), 2);
-    const py::array_t<double> cosDist = matrix(pair[0], "cosDist");
-    if (cosDist.shape(0) != N || cosDist.shape(1) != K)
+    Cosines c{matrix(pair[0], "cosDist"), py::array()};
+    if (c.cosDist.shape(0) != N || c.cosDist.shape(1) != refPoint.shape(0))
         raise(PyExc_ValueError, "error in anchorguide: cosDist must have one row per individual and one column per reference point.");
     if (!py::isinstance<py::array>(pair[1])) raise(PyExc_TypeError, "error in anchorguide: transNorm must be a Numpy ndarray.");
-    auto transNorm = py::reinterpret_borrow<py::array>(pair[1]);
-    if (!mvx::has_dtype<double>(transNorm) || !(transNorm.flags() & py::array::c_style) || transNorm.size() < N)
+    c.transNorm = py::reinterpret_borrow<py::array>(pair[1]);
+    if (!mvx::has_dtype<double>(c.transNorm) || !(c.transNorm.flags() & py::array::c_style) ||
+        c.transNorm.size() < N)
         raise(PyExc_ValueError, "error in anchorguide: transNorm must be C-contiguous float64 with one entry per individual.");
-    const int Kc = to_c_int(K);
+    c.transNorm = py::reinterpret_borrow<py::array>(c_contiguous(c.transNorm));
+    return c;
+}
 
+// One survivor per reference vector that is some individual's nearest: the
+// individuals grouped by it (the used vectors in ascending order) and
+// cal_choose_flag's pick in each group.
+static py::array_t<bool> survivors(const Cosines& c, const std::vector<double>& cvSum, const py::array& gamma,
+                                   float P_theta, int mode) {
+    using namespace mvx;
+    const int N = to_c_int(static_cast<Py_ssize_t>(c.cosDist.shape(0)));
+    const Py_ssize_t K = c.cosDist.shape(1);
+    const int Kc = to_c_int(K);
     std::vector<int> nearestRef(static_cast<size_t>(N));
-    m_argmin_axis(cosDist.data(), N, Kc, 1, nearestRef.data(), mode);
-    const double* g = static_cast<const double*>(gamma.data());
+    m_argmin_axis(c.cosDist.data(), N, Kc, 1, nearestRef.data(), mode);
+    const py::array aligned = py::reinterpret_borrow<py::array>(c_contiguous(gamma));  // the caller's, read
+    const double* g = static_cast<const double*>(aligned.data());
     std::vector<double> anglePenalty(static_cast<size_t>(gamma.shape(0)));
     for (size_t k = 0; k < anglePenalty.size(); ++k) anglePenalty[k] = static_cast<double>(P_theta) / g[k];
     // usedRefs: the distinct references, ascending; groupIdx: each individual's position in it.
@@ -178,10 +207,26 @@ static py::object core(const py::dict& ns, const py::object& ObjV_, const py::ob
     for (size_t i = 0; i < groupIdx.size(); ++i) groupIdx[i] = position[static_cast<size_t>(nearestRef[i])];
     std::vector<int32_t> flags(static_cast<size_t>(N), 0);
     cal_choose_flag(flags.data(), N, static_cast<int>(usedRefs.size()), usedRefs.data(), groupIdx.data(),
-                    static_cast<const double*>(transNorm.data()), cvSum.data(), cosDist.data(), Kc, anglePenalty.data());
+                    static_cast<const double*>(c.transNorm.data()), cvSum.data(), c.cosDist.data(), Kc,
+                    anglePenalty.data());
     py::array_t<bool> chooseFlag(N);
     for (size_t i = 0; i < flags.size(); ++i) data(chooseFlag)[i] = flags[i] == 1;
-    return py::make_tuple(chooseFlag, Gamma);
+    return chooseFlag;
+}
+
+static py::object core(const py::dict& ns, const py::object& ObjV_, const py::object& refPoint_, float P_theta,
+                       const py::object& CV, const py::object& Gamma_, const py::object& Parallel) {
+    using namespace mvx;
+    const int mode = Parallel.ptr() == Py_True ? 1 : 0;
+    const py::array_t<double> ObjV = matrix(ObjV_, "ObjV"), refPoint = matrix(refPoint_, "refPoint");
+    const int N = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(0)));
+    (void)to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
+    if (N < 1 || refPoint.shape(0) < 1)
+        raise(PyExc_ValueError, "error in anchorguide: ObjV and refPoint must have at least one row.");
+    const py::object Gamma = gamma_of(ns, refPoint, Gamma_, Parallel, mode);
+    const std::vector<double> cvSum = violation_sums(CV, N);
+    const Cosines c = cosines(ns, ObjV, refPoint, Parallel, mode);
+    return py::make_tuple(survivors(c, cvSum, py::reinterpret_borrow<py::array>(Gamma), P_theta, mode), Gamma);
 }
 
 // float(P_theta) rounded to the nearest 32-bit float.

@@ -67,11 +67,10 @@ static const char* const kCandErr =
     "error in anchorniche: The number of individuals which are in and below the critical level is less than the "
     "required number. (处于临界层及其前面各层的个体总数不能小于所需要选择的个体数目。)";
 
-static py::object core(const py::dict& ns, const py::array_t<double>& ObjV, const py::object& levels, int criLevel,
-                       int needNum, const py::object& refPoint, const py::object& Parallel) {
-    using namespace mvx;
-    const int mode = Parallel.ptr() == Py_True ? 1 : 0;
-    // refPoint: float64 of exactly two dimensions with rows; levels one-dimensional.
+// refPoint as the core takes it: a float64 array of two dimensions with at
+// least one row (levels one-dimensional), checked before the seed is drawn.
+static py::array reference_points(const py::object& refPoint, const py::object& levels) {
+    using mvx::raise;
     if (refPoint.is_none()) raise(PyExc_TypeError, "error in anchorniche: refPoint must be a Numpy ndarray.");
     auto ref = py::reinterpret_borrow<py::array>(refPoint);
     if (ref.ndim() != 2 || !mvx::has_dtype<double>(ref))
@@ -79,25 +78,40 @@ static py::object core(const py::dict& ns, const py::array_t<double>& ObjV, cons
     if (ref.shape(0) < 1) raise(PyExc_ValueError, "error in anchorniche: refPoint must have at least one row.");
     if (py::reinterpret_borrow<py::array>(levels).ndim() != 1)
         raise(PyExc_ValueError, "error in anchorniche: levels must be a 1-D Numpy ndarray.");
-    const int32_t randDelta = rand_delta();
-    py::module_& np = numpy();
-    py::object cri = py::int_(criLevel);
-    py::array chooseFlag = levels.attr("__lt__")(cri);
-    if (chooseFlag.ptr() == Py_NotImplemented) chooseFlag = np.attr("less")(levels, cri);
-    py::object is_crit = np.attr("equal")(levels, cri);
-    py::array_t<int32_t> critIdx = py::array_t<int32_t>(np.attr("where")(is_crit)[py::int_(0)].attr("astype")(
-        py::dtype::of<int32_t>()));
-    const long long N1 = py::int_(np.attr("sum")(chooseFlag));
-    const int N2 = to_c_int(static_cast<Py_ssize_t>(critIdx.size()));
-    const int NR = to_c_int(static_cast<Py_ssize_t>(ref.shape(0)));
-    const int M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
-    const long long K = static_cast<long long>(needNum) - N1;
-    py::object candMask = np.attr("logical_or")(chooseFlag, is_crit);
-    py::array_t<double> candObjV = py::array_t<double>(np.attr("ascontiguousarray")(ObjV[candMask]));
-    const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));
-    if (NC < needNum) fail(kCandErr);
-    if (NC == 0) raise(PyExc_IndexError, "error in anchorniche: there are no candidates to select from.");
+    return ref;
+}
 
+// The individuals by level: chooseFlag (level below criLevel), the critical
+// level's rows and the candidates (level at most criLevel), in row order.
+struct Levels {
+    py::array chooseFlag;
+    py::array_t<int32_t> critIdx;
+    py::object candMask;
+    long long N1;
+    int N2;
+};
+
+static Levels split_levels(const py::object& levels, int criLevel) {
+    py::module_& np = mvx::numpy();
+    py::object cri = py::int_(criLevel);
+    Levels l;
+    l.chooseFlag = levels.attr("__lt__")(cri);
+    if (l.chooseFlag.ptr() == Py_NotImplemented) l.chooseFlag = np.attr("less")(levels, cri);
+    py::object is_crit = np.attr("equal")(levels, cri);
+    l.critIdx = py::array_t<int32_t>(np.attr("where")(is_crit)[py::int_(0)].attr("astype")(py::dtype::of<int32_t>()));
+    l.N1 = py::int_(np.attr("sum")(l.chooseFlag));
+    l.N2 = mvx::to_c_int(static_cast<Py_ssize_t>(l.critIdx.size()));
+    l.candMask = np.attr("logical_or")(l.chooseFlag, is_crit);
+    return l;
+}
+
+// The candidates translated by their ideal point and scaled by the reciprocal
+// intercepts of the hyperplane through their extreme points, in place.  The
+// determinant and the solve are numpy's, on the M x M matrix of extreme
+// points.
+static void normalise(py::array_t<double>& candObjV, int NC, int M, int mode) {
+    using namespace mvx;
+    py::module_& np = numpy();
     double* cand = data(candObjV);
     std::vector<double> idealPoint(static_cast<size_t>(M));
     m_min_axis(cand, NC, M, 0, idealPoint.data(), mode);
@@ -114,7 +128,20 @@ static py::object core(const py::dict& ns, const py::array_t<double>& ObjV, cons
             np.attr("linalg").attr("solve")(extremePts, np.attr("ones")(py::make_tuple(M, 1))).attr("reshape")(M)));
     }
     m_mul_row(cand, interceptInv.data(), cand, NC, M, mode);
+}
 
+// Each candidate's nearest reference line (the largest |cos|) and its
+// distance from it, in the candidates' row order.
+struct Association {
+    std::vector<int32_t> assocRef;
+    std::vector<double> perpDist;
+};
+
+static Association associate(const py::dict& ns, const py::array_t<double>& candObjV, const py::object& refPoint,
+                             int NR, const py::object& Parallel, int mode) {
+    using namespace mvx;
+    const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));
+    const int M = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(1)));
     py::object cosM = module_global(ns, "cos_simularity")(candObjV, refPoint, Parallel);
     auto cm = py::reinterpret_borrow<py::array>(cosM);
     if (!py::isinstance<py::array>(cosM) || !mvx::has_dtype<double>(cm) || cm.ndim() != 2 ||
@@ -122,34 +149,61 @@ static py::object core(const py::dict& ns, const py::array_t<double>& ObjV, cons
         raise(PyExc_ValueError,
               "error in anchorniche: cos_simularity must return a writeable C-contiguous float64 matrix of one row "
               "per candidate and one column per reference point.");
+    cm = py::reinterpret_borrow<py::array>(c_contiguous(cm));  // an unaligned result: an aligned copy
     double* cosv = static_cast<double*>(cm.mutable_data());
     do_one_minus_cos_square(cosv, NC, NR, mode);
     std::vector<int> assoc(static_cast<size_t>(NC));
     m_argmin_axis(cosv, NC, NR, 1, assoc.data(), mode);
-    std::vector<int32_t> assocRef(assoc.begin(), assoc.end());
-    std::vector<double> perpDist(static_cast<size_t>(NC));
-    cal_d(cand, cosv, assocRef.data(), perpDist.data(), NC, M, NR, mode);
+    Association a{std::vector<int32_t>(assoc.begin(), assoc.end()), std::vector<double>(static_cast<size_t>(NC))};
+    cal_d(candObjV.data(), cosv, a.assocRef.data(), a.perpDist.data(), NC, M, NR, mode);
+    return a;
+}
 
-    // Earlier levels first, then the critical level, each in ascending row order.
-    py::array_t<bool> earlier = py::array_t<bool>(np.attr("ascontiguousarray")(chooseFlag[candMask], "bool"));
-    std::vector<int32_t> arrRef(assocRef.size());
-    std::vector<double> arrDist(perpDist.size());
-    size_t e = 0, c = static_cast<size_t>(N1);
-    for (size_t i = 0; i < assocRef.size(); ++i) {
+// The niche choice among the critical level, its picks marked in chooseFlag:
+// the association arranged earlier levels first, then the critical level,
+// each in ascending row order.
+static void choose_in_critical_level(Levels& l, const Association& a, int needNum, int NR, int32_t randDelta) {
+    using namespace mvx;
+    py::array_t<bool> earlier =
+        py::array_t<bool>(numpy().attr("ascontiguousarray")(l.chooseFlag[l.candMask], "bool"));
+    std::vector<int32_t> arrRef(a.assocRef.size());
+    std::vector<double> arrDist(a.perpDist.size());
+    size_t e = 0, c = static_cast<size_t>(l.N1);
+    for (size_t i = 0; i < a.assocRef.size(); ++i) {
         const size_t to = earlier.data()[i] ? e++ : c++;
-        arrRef[to] = assocRef[i];
-        arrDist[to] = perpDist[i];
+        arrRef[to] = a.assocRef[i];
+        arrDist[to] = a.perpDist[i];
     }
-    std::vector<int32_t> critChoose(static_cast<size_t>(N2), 0);
-    const int k = K > N2 ? N2 + 1 : static_cast<int>(K < 0 ? 0 : K);
-    if (!cal_Crichoose(critChoose.data(), k, static_cast<int>(N1), N2, NR, arrRef.data(), arrDist.data(), randDelta))
+    const long long K = static_cast<long long>(needNum) - l.N1;
+    std::vector<int32_t> critChoose(static_cast<size_t>(l.N2), 0);
+    const int k = K > l.N2 ? l.N2 + 1 : static_cast<int>(K < 0 ? 0 : K);
+    if (!cal_Crichoose(critChoose.data(), k, static_cast<int>(l.N1), l.N2, NR, arrRef.data(), arrDist.data(),
+                       randDelta))
         fail("error in anchorniche: the niche choice found no reference point left to serve.");
-    bool* flag = static_cast<bool*>(chooseFlag.mutable_data());
-    const auto strides = chooseFlag.strides(0);
+    bool* flag = static_cast<bool*>(l.chooseFlag.mutable_data());
+    const auto strides = l.chooseFlag.strides(0);
     for (size_t i = 0; i < critChoose.size(); ++i)
         if (critChoose[i] == 1)
-            *reinterpret_cast<bool*>(reinterpret_cast<char*>(flag) + critIdx.data()[i] * strides) = true;
-    return std::move(chooseFlag);
+            *reinterpret_cast<bool*>(reinterpret_cast<char*>(flag) + l.critIdx.data()[i] * strides) = true;
+}
+
+static py::object core(const py::dict& ns, const py::array_t<double>& ObjV, const py::object& levels, int criLevel,
+                       int needNum, const py::object& refPoint, const py::object& Parallel) {
+    using namespace mvx;
+    const int mode = Parallel.ptr() == Py_True ? 1 : 0;
+    const py::array ref = reference_points(refPoint, levels);
+    const int32_t randDelta = rand_delta();
+    Levels l = split_levels(levels, criLevel);
+    const int NR = to_c_int(static_cast<Py_ssize_t>(ref.shape(0)));
+    const int M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
+    py::array_t<double> candObjV = py::array_t<double>(numpy().attr("ascontiguousarray")(ObjV[l.candMask]));
+    const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));
+    if (NC < needNum) fail(kCandErr);
+    if (NC == 0) raise(PyExc_IndexError, "error in anchorniche: there are no candidates to select from.");
+    normalise(candObjV, NC, M, mode);
+    const Association a = associate(ns, candObjV, refPoint, NR, Parallel, mode);
+    choose_in_critical_level(l, a, needNum, NR, randDelta);
+    return std::move(l.chooseFlag);
 }
 
 static py::object anchorniche(const py::dict& ns, const py::args& args, const py::kwargs& kw) {

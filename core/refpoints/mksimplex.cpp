@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "host/host.hpp"
@@ -105,6 +106,29 @@ static double physical_bytes() {
     mvx::raise(PyExc_MemoryError, "mksimplex: the point set is too large for this machine's memory");
 }
 
+// (H + Dim - 1)! / H! = (H + 1)(H + 2)...(H + Dim - 1) exactly, or 0 when it
+// passes 2^53.
+static uint64_t rising(long long H, long long Dim) {
+    constexpr unsigned __int128 kExact = static_cast<unsigned __int128>(1) << 53;
+    unsigned __int128 p = 1;
+    for (long long i = 1; i < Dim; ++i) {
+        p *= static_cast<unsigned __int128>(H + i);
+        if (p > kExact) return 0;
+    }
+    return static_cast<uint64_t>(p);
+}
+
+// Whether the search from s, holding (H + Dim - 1)! / H! exactly at s, still
+// holds it exactly at H and has not stopped before it: every step up to H
+// multiplied and divided integers below 2^53 (E(h) h <= 2^53 for h <= H, with
+// E(h) = (h + Dim - 1)! / h!), and E(H) <= rhs.
+static bool walked_exactly(long long H, long long s, long long Dim, double rhs) {
+    const uint64_t E = rising(H, Dim);
+    if (E == 0 || static_cast<double>(E) > rhs) return false;
+    return H == s || static_cast<unsigned __int128>(E) * static_cast<unsigned __int128>(H) <=
+                         static_cast<unsigned __int128>(1) << 53;
+}
+
 // The division search from H = s with target T: the largest H >= s - 1 with
 // C(H + Dim - 1, Dim - 1) <= T, as the double recurrence
 // LHS(H) = LHS(H - 1) * (H + Dim - 1) / H finds it.
@@ -119,19 +143,32 @@ static long long division_search(const py::dict& ns, long long Dim, long long s,
     if (LHS == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     py::object fact = factorial(ns, py::int_(Dim - 1));
     const double rhs = floor_double(mvx::owned(PyNumber_Multiply(fact.ptr(), T.ptr())));
+    long long H = s;
+    // While every product stays an integer below 2^53 the recurrence is exact:
+    // that stretch is found by bisection instead of being walked.
+    if (LHS < 0x1p53 && walked_exactly(s, s, Dim, rhs)) {
+        long long lo = s, hi = s + (1LL << 27);  // E(h) h >= h^2 passes 2^53 before
+        while (hi - lo > 1) {
+            const long long mid = lo + (hi - lo) / 2;
+            (walked_exactly(mid, s, Dim, rhs) ? lo : hi) = mid;
+        }
+        H = lo;
+        LHS = static_cast<double>(rising(H, Dim));
+    }
     // LHS / (Dim - 1)! is the size of a lattice the search has committed to;
     // one beyond memory can never be built, so the search ends there instead
     // of running on for all the divisions it would take.
     double f = 1.0;
     for (long long i = 2; i < Dim; ++i) f *= static_cast<double>(i);
     const double limit = physical_bytes() / (8.0 * static_cast<double>(Dim)) * f;
-    // The lattice found has more than T / Dim points (C(H + Dim, Dim - 1) > T
-    // and the ratio of neighbouring sizes is below Dim); Dim^2 leaves room
-    // for the rounding of the double recurrence.
-    if (limit > 0.0 && rhs > limit * static_cast<double>(Dim) * static_cast<double>(Dim)) too_large();
-    long long H = s;
-    while (LHS <= rhs) {
+    // No step from here on raises LHS by more than the factor
+    // (H + Dim) / (H + 1) (and two roundings): when rhs lies that far above
+    // the limit, the walk is bound to meet an LHS between the two.
+    const double step = static_cast<double>(H + Dim) / static_cast<double>(H + 1) * (1.0 + 0x1p-40);
+    if (limit > 0.0 && LHS <= rhs && rhs >= limit * step) too_large();
+    for (unsigned long long n = 1; LHS <= rhs; ++n) {
         if (limit > 0.0 && LHS > limit) too_large();
+        mvx::check_signals_at(n);
         ++H;
         LHS = LHS * static_cast<double>(H + Dim - 1) / static_cast<double>(H);
     }
@@ -250,9 +287,11 @@ static py::object mksimplex(const py::dict& ns, const py::args& args, const py::
         }
     }
     double* p = mvx::data(Point);
-    mvx::simplex::lattice(static_cast<size_t>(H1), d, coordinates(H1, d, false).data(), p, rows1);
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    mvx::simplex::lattice(static_cast<size_t>(H1), d, coordinates(H1, d, false).data(), p, rows1, stop);
     if (rows2 > 0)
-        mvx::simplex::lattice(static_cast<size_t>(H2), d, coordinates(H2, d, true).data(), p + rows1 * d, rows2);
+        mvx::simplex::lattice(static_cast<size_t>(H2), d, coordinates(H2, d, true).data(), p + rows1 * d, rows2,
+                              stop);
     return py::make_tuple(Point, rows1 + rows2);
 }
 

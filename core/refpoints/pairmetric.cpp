@@ -45,12 +45,12 @@ static mvx::Shape2 rows_cols(py::handle X) {
 enum Metric { kEuclidean, kCityBlock, kCosine, kCosineSimilarity };
 static const char* const kMetrics[] = {"euclidean", "cityblock", "cosine", "cosine_similarity"};
 
-// The C-contiguous float64 matrix the kernels read (the array itself when it
-// is one already).
+// The C-contiguous, aligned float64 matrix the kernels read (the array itself
+// when it is one already).
 static py::array_t<double> float64_matrix(py::handle X, const char* name, py::ssize_t rows, py::ssize_t cols) {
     if (!py::isinstance<py::array>(X))
         mvx::raisef(PyExc_TypeError, "pairmetric: %s must be a numpy array, not '%.200s'", name, Py_TYPE(X.ptr())->tp_name);
-    py::object c = mvx::numpy().attr("ascontiguousarray")(X, "float64");
+    py::object c = mvx::c_contiguous(mvx::numpy().attr("ascontiguousarray")(X, "float64"));
     auto a = py::reinterpret_borrow<py::array_t<double>>(c);
     if (a.ndim() != 2 || a.shape(0) != rows || a.shape(1) != cols)
         mvx::raisef(PyExc_ValueError, "pairmetric: the data of %s do not match its shape", name);

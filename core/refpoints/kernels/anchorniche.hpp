@@ -25,6 +25,14 @@ inline size_t count(int n) { return n > 0 ? static_cast<size_t>(n) : 0; }
 
 // idx[j]: the row whose achievement scalarising value for axis j (weight 1 on
 // j, 1e-6 on the others) is smallest.
+//
+// The value of row i for axis j is the running maximum that starts at x_j and
+// takes x_k / 1e-6 for k = j + 1, ..., M - 1, 0, ..., j - 1: NaN when x_j is
+// NaN, else the largest of x_j and the scaled entries that are not NaN.  The
+// largest scaled entry off axis j is the row's largest one, or its second
+// largest on the axis that holds the largest, so a row takes O(M), not
+// O(M^2).  (Which of two zeros of opposite sign is kept does not matter: the
+// value is only compared.)
 inline void cal_extreme(const double* src, int rows, int cols, int32_t* idx, int mode) {
     if (!niche::mode_ok(mode) || cols < 1) return;
     const size_t n = niche::count(rows), m = static_cast<size_t>(cols);
@@ -32,18 +40,27 @@ inline void cal_extreme(const double* src, int rows, int cols, int32_t* idx, int
         for (size_t j = 0; j < m; ++j) idx[j] = 0;
         return;
     }
-    std::vector<double> scaled(n * m);  // every element divided by 1e-6 once
-    for (size_t k = 0; k < n * m; ++k) scaled[k] = src[k] / 1e-6;
     std::vector<double> best(m);
     for (size_t i = 0; i < n; ++i) {
         const double* s = src + i * m;
-        const double* w = scaled.data() + i * m;
+        // top: the largest scaled entry (first position at) and the largest of
+        // the others; -inf where there is none.
+        double top = -INFINITY, second = -INFINITY;
+        size_t at = m;
+        for (size_t k = 0; k < m; ++k) {
+            const double w = s[k] / 1e-6;
+            if (std::isnan(w)) continue;
+            if (at == m || w > top) {
+                second = at == m ? second : top;
+                top = w;
+                at = k;
+            } else if (w > second) {
+                second = w;
+            }
+        }
         for (size_t j = 0; j < m; ++j) {
-            double v = s[j];
-            for (size_t k = j + 1; k < m; ++k)
-                if (w[k] > v) v = w[k];
-            for (size_t k = 0; k < j; ++k)
-                if (w[k] > v) v = w[k];
+            const double off = j == at ? second : top;
+            const double v = std::isnan(s[j]) || !(off > s[j]) ? s[j] : off;
             if (i == 0 || v < best[j]) {
                 best[j] = v;
                 idx[j] = static_cast<int32_t>(i);

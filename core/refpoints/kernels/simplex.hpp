@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/stopcheck.hpp"
+
 namespace mvx {
 namespace simplex {
 
@@ -30,14 +32,16 @@ inline size_t count(size_t H, size_t D, size_t limit) {
 }
 
 // Writes `rows` = count(H, D) rows of D values into `out`: entry j of a row
-// is value[g_j].  D >= 1.
-inline void lattice(size_t H, size_t D, const double* value, double* out, size_t rows) {
+// is value[g_j].  D >= 1.  Polls `stop` (billions of rows are legal).
+inline void lattice(size_t H, size_t D, const double* value, double* out, size_t rows,
+                    const StopCheck& stop = StopCheck()) {
     if (rows == 0) return;
     std::vector<size_t> g(D, 0);
     g[D - 1] = H;
     for (size_t j = 0; j < D; ++j) out[j] = value[g[j]];
     const size_t last = D - 1;
     for (size_t r = 1; r < rows; ++r) {
+        stop.at(r);
         double* row = out + r * D;
         std::memcpy(row, row - D, D * sizeof(double));
         // Next vector: raise the rightmost g_k (k < D) that has a positive
