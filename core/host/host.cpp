@@ -56,8 +56,8 @@ std::vector<py::object> bind(const char* fn, const py::args& args, const py::kwa
     auto invalid = [&](Py_ssize_t found) {
         Py_ssize_t expected = found < nreq ? nreq : n;
         const char* how = nreq == n ? "exactly" : (found < nreq ? "at least" : "at most");
-        raisef(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)", fn, how,
-               expected, expected == 1 ? "" : "s", found);
+        raisef(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)", fn, how, expected,
+               expected == 1 ? "" : "s", found);
     };
 
     if (npos > n) invalid(npos);
@@ -264,8 +264,7 @@ bool is_plain_f64_matrix(py::handle obj) {
     return a.ndim() == 2 && has_dtype<double>(a);
 }
 
-py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name,
-                                  PyObject* type, const char* what) {
+py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name, PyObject* type, const char* what) {
     py::array_t<int32_t> out(std::vector<Py_ssize_t>(a.shape(), a.shape() + a.ndim()));
     const double* s = a.data();
     int32_t* d = out.mutable_data();

@@ -246,7 +246,7 @@ extern template bool f64_row<int32_t>(py::handle, Py_ssize_t, std::vector<int32_
 // does; a NaN, infinite or out-of-int32 value raises `type` (ValueError, or
 // the decoders' RuntimeError) "error in <name>: the <what> ... cannot be
 // returned as int32 ..." naming the value, instead of an undefined cast.
-py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name,
-                                  PyObject* type = PyExc_ValueError, const char* what = "result value");
+py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name, PyObject* type = PyExc_ValueError,
+                                  const char* what = "result value");
 
 }  // namespace mvx
