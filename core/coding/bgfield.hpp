@@ -40,8 +40,7 @@ struct Rows {
 // other than an ndarray, or a subclass that says otherwise) is refused before
 // any buffer is read.
 [[noreturn]] inline void shape_lie(const char* name, bool encode) {
-    raisef(PyExc_ValueError, "%s: the data of %s or FieldD do not match their shape", name,
-           encode ? "Phen" : "Chrom");
+    raisef(PyExc_ValueError, "%s: the data of %s or FieldD do not match their shape", name, encode ? "Phen" : "Chrom");
 }
 
 // The rows through numpy: FieldD made C-contiguous, each row taken by index

@@ -47,9 +47,7 @@ static const mvx::bg::Texts kTexts = {
     nullptr,  // a float64 result takes any decoded value
 };
 
-static py::object decmix(py::args args, py::kwargs kw) {
-    return mvx::bg::call<mvx::bg::Op::Decmix>(kTexts, args, kw);
-}
+static py::object decmix(py::args args, py::kwargs kw) { return mvx::bg::call<mvx::bg::Op::Decmix>(kTexts, args, kw); }
 
 PYBIND11_MODULE(decmix, m) {
     mvx::import_numpy();

@@ -46,9 +46,7 @@ static const mvx::bg::Texts kTexts = {
     nullptr,  // out-of-range values encode to genes, never fail
 };
 
-static py::object encmix(py::args args, py::kwargs kw) {
-    return mvx::bg::call<mvx::bg::Op::Encmix>(kTexts, args, kw);
-}
+static py::object encmix(py::args args, py::kwargs kw) { return mvx::bg::call<mvx::bg::Op::Encmix>(kTexts, args, kw); }
 
 PYBIND11_MODULE(encmix, m) {
     mvx::import_numpy();

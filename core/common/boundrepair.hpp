@@ -101,11 +101,11 @@ inline double apply(double x, double lb, double ub, double range, CRand* g) {
 template <class F>
 inline void with_rule(int rule, F&& f) {
     switch (rule) {
-        case kTruncate: f(std::integral_constant<int, kTruncate>{}); break;
-        case kCyclic: f(std::integral_constant<int, kCyclic>{}); break;
-        case kReciprocate: f(std::integral_constant<int, kReciprocate>{}); break;
-        case kRandom: f(std::integral_constant<int, kRandom>{}); break;
-        default: f(std::integral_constant<int, 0>{}); break;
+    case kTruncate: f(std::integral_constant<int, kTruncate>{}); break;
+    case kCyclic: f(std::integral_constant<int, kCyclic>{}); break;
+    case kReciprocate: f(std::integral_constant<int, kReciprocate>{}); break;
+    case kRandom: f(std::integral_constant<int, kRandom>{}); break;
+    default: f(std::integral_constant<int, 0>{}); break;
     }
 }
 

@@ -45,7 +45,10 @@ public:
     CRand(CRand&& o) noexcept { *this = static_cast<CRand&&>(o); }
     CRand& operator=(CRand&& o) noexcept {
         for (size_t i = 0; i < kDeg; ++i) s_[i] = o.s_[i];
-        f_ = o.f_; r_ = o.r_; replica_ = o.replica_; owned_ = o.owned_;
+        f_ = o.f_;
+        r_ = o.r_;
+        replica_ = o.replica_;
+        owned_ = o.owned_;
         o.owned_ = false;
         return *this;
     }

@@ -41,8 +41,7 @@ inline void each(double* C, int rows, int cols, int par, Op op) {
 // Sums of term(x) along an axis, each from 0.0 in ascending order, then
 // finish(sum): axis 0 one per column, axis 1 one per row.
 template <class Term, class Finish>
-inline void sums(const double* A, int rows, int cols, int axis, double* out, int par, Term term,
-                 Finish finish) {
+inline void sums(const double* A, int rows, int cols, int axis, double* out, int par, Term term, Finish finish) {
     if (!par_ok(par)) return;
     const size_t r = count(rows), c = count(cols);
     if (axis == 0) {
@@ -75,7 +74,9 @@ struct KeepValue {
     void set(size_t k, double v, size_t) const { out[k] = v; }
     void none(size_t) const {}
     template <class Rows>
-    double best(size_t k, Rows) const { return out[k]; }
+    double best(size_t k, Rows) const {
+        return out[k];
+    }
 };
 
 // The position of the reduced value is the result (argmin).
@@ -84,7 +85,9 @@ struct KeepPos {
     void set(size_t k, double, size_t pos) const { idx[k] = static_cast<int>(pos); }
     void none(size_t k) const { idx[k] = 0; }
     template <class Rows>
-    double best(size_t k, Rows row) const { return row(static_cast<size_t>(idx[k]))[k]; }
+    double best(size_t k, Rows row) const {
+        return row(static_cast<size_t>(idx[k]))[k];
+    }
 };
 
 // Position of the running best of a left-to-right scan over n >= 1 values:
@@ -243,8 +246,7 @@ inline double v_norm(const double* a, int n) {
 
 // Euclidean norms of the columns (axis 0) or rows (axis 1).
 inline void m_norm(const double* A, int rows, int cols, int axis, double* out, int par) {
-    matcore::sums(A, rows, cols, axis, out, par, [](double x) { return x * x; },
-                  [](double s) { return std::sqrt(s); });
+    matcore::sums(A, rows, cols, axis, out, par, [](double x) { return x * x; }, [](double s) { return std::sqrt(s); });
 }
 
 // Minima of the columns (axis 0) or rows (axis 1); a later element wins only when strictly smaller.

@@ -45,8 +45,7 @@ inline void modifyObjV(double* ObjV, const double* CV, int N, int M, int NCV) {
     for (size_t i = 0; i < n; ++i) {
         const double* cv = CV + i * ncv;
         double v = 0.0;
-        for (size_t k = 0; k < ncv; ++k)
-            v += positive_part(cv[k]);
+        for (size_t k = 0; k < ncv; ++k) v += positive_part(cv[k]);
         if (v > 0.0) {
             double* row = ObjV + i * m;
             for (size_t j = 0; j < m; ++j) row[j] = maxima[j] + v;

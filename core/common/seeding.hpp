@@ -84,8 +84,8 @@ public:
             rows_ = Divisor(n);
             others_ = Divisor(n - 1);
         }
-        distinct_parents(g, n, [this, n](uint32_t r, uint32_t d) { return d == n ? rows_.mod(r) : others_.mod(r); },
-                         p1, p2);
+        distinct_parents(
+            g, n, [this, n](uint32_t r, uint32_t d) { return d == n ? rows_.mod(r) : others_.mod(r); }, p1, p2);
     }
 
 private:

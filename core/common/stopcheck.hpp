@@ -107,8 +107,6 @@ private:
 
 // Blocks of `len` steps (StopCheck::kEvery by default; for rows of L genes,
 // kEvery / L rows).
-inline Blocks blocks(size_t n, const StopCheck& check, size_t len = StopCheck::kEvery) {
-    return Blocks(n, check, len);
-}
+inline Blocks blocks(size_t n, const StopCheck& check, size_t len = StopCheck::kEvery) { return Blocks(n, check, len); }
 
 }  // namespace mvx

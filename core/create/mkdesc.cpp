@@ -105,7 +105,8 @@ bool is_vector(py::handle o) {
 // other object as it is.
 py::object plain(const py::object& o) {
     py::module_& np = mvx::numpy();
-    if (py::isinstance(o, np.attr("ndarray")) && !py::type::handle_of(o).is(np.attr("ndarray"))) return np.attr("asarray")(o);
+    if (py::isinstance(o, np.attr("ndarray")) && !py::type::handle_of(o).is(np.attr("ndarray")))
+        return np.attr("asarray")(o);
     return o;
 }
 
@@ -153,7 +154,8 @@ void continuous_inward(Bounds& b, const py::object& ci, const py::object& precis
             mvx::fail("error in mkdesc: precisions must be a list. (输入参数precisions必须是list类型。)");
         P = np.attr("array")(precisions);
         if (any(cmp(P, zero, Py_LT)))
-            mvx::fail("error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)");
+            mvx::fail(
+                "error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)");
     }
     auto step = [&](const py::object& j) {
         return py::float_(1.0) / np.attr("power")(10.0, np.attr("array")(at(P, j), "dtype"_a = float64()));
@@ -179,25 +181,27 @@ py::object field_d(const Bounds& b, const py::object& ci, const py::object& di, 
     if (scales.is_none()) scales = np.attr("zeros")(nvar);
     if (!all(cmp(b.ub - b.lb, zero, Py_GT))) {
         print_bounds(b.lb, b.ub);
-        mvx::fail("error in mkdesc: The upper bound must be bigger than the lower bound when using binary/gray code. (当使用二进制/格雷编码时，决策变量范围的上界必须大于下界。)");
+        mvx::fail(
+            "error in mkdesc: The upper bound must be bigger than the lower bound when using binary/gray code. (当使用二进制/格雷编码时，决策变量范围的上界必须大于下界。)");
     }
     py::object P = precisions;
-    if (P.is_none())
-        P = np.attr("full")(nvar, 4.0);
-    else if (PyList_Check(P.ptr()))
-        P = np.attr("array")(P);
+    if (P.is_none()) P = np.attr("full")(nvar, 4.0);
+    else if (PyList_Check(P.ptr())) P = np.attr("array")(P);
     else if (!is_vector(P))
-        mvx::fail("error in mkdesc: precisions must be a Numpy vector or a list. (precisions必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
+        mvx::fail(
+            "error in mkdesc: precisions must be a Numpy vector or a list. (precisions必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
     if (any(cmp(P, zero, Py_LT)))
-        mvx::fail("error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)");
+        mvx::fail(
+            "error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)");
     auto fits = [](const py::object& lengths) {
         if (!all(cmp(lengths, py::int_(31), Py_LE)))
-            mvx::fail("error in mkdesc: The length of the code should not be bigger than 31. (当使用二进制/格雷码编码时，变量对应的二进制/格雷码长度不能超过31。)");
+            mvx::fail(
+                "error in mkdesc: The length of the code should not be bigger than 31. (当使用二进制/格雷码编码时，变量对应的二进制/格雷码长度不能超过31。)");
         return lengths;
     };
     py::object p0 = np.attr("array")(at(P, ci), "dtype"_a = float64());
-    py::object lc = fits(np.attr("ceil")(
-        np.attr("log2")((at(b.ub, ci) - at(b.lb, ci)) * np.attr("power")(10.0, p0) + py::float_(1.0))));
+    py::object lc = fits(
+        np.attr("ceil")(np.attr("log2")((at(b.ub, ci) - at(b.lb, ci)) * np.attr("power")(10.0, p0) + py::float_(1.0))));
     py::object ld = fits(np.attr("ceil")(np.attr("log2")(at(b.ub, di) - at(b.lb, di) + py::float_(1.0))));
     py::object PRECI = np.attr("zeros")(nvar);
     PRECI[ci] = lc;
@@ -210,7 +214,8 @@ py::object field_d(const Bounds& b, const py::object& ci, const py::object& di, 
 py::object field_dr(const Bounds& b, const py::object& varTypes) {
     if (!all(cmp(b.ub - b.lb, py::int_(0), Py_GE))) {
         print_bounds(b.lb, b.ub);
-        mvx::fail("error in mkdesc: The upper bound must be or bigger than the lower bound when using real code or permutation code. (当使用实值编码或排列编码时，决策变量范围的上界必须不小于下界。)");
+        mvx::fail(
+            "error in mkdesc: The upper bound must be or bigger than the lower bound when using real code or permutation code. (当使用实值编码或排列编码时，决策变量范围的上界必须不小于下界。)");
     }
     return mvx::numpy().attr("vstack")(py::make_tuple(b.lb, b.ub, varTypes));
 }
@@ -230,7 +235,8 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
     const mvx::Entered quiet(np.attr("errstate")("all"_a = "ignore"), "mkdesc");
 
     if (!PyList_Check(varTypes.ptr()) && !is_vector(varTypes))
-        mvx::fail("error in mkdesc: VarTypes must be a Numpy vector or a list. (varTypes必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
+        mvx::fail(
+            "error in mkdesc: VarTypes must be a Numpy vector or a list. (varTypes必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
     const Py_ssize_t NVAR = static_cast<Py_ssize_t>(py::len(varTypes));
     const py::int_ nvar(NVAR);
     if (truth(cmp(Encoding, py::str("P"), Py_EQ))) varTypes = np.attr("ones")(nvar, "dtype"_a = "int32");
@@ -240,8 +246,9 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
     if (mvx::compare(borders.attr("shape")[one], NVAR, Py_NE))
         mvx::fail("error in mkdesc: VarTypes and borders disagree. (决策变量的个数和边界矩阵borders的列数不相等。)");
 
-    Bounds b{np.attr("array")(ranges[zero], "dtype"_a = float64()), np.attr("array")(ranges[one], "dtype"_a = float64()),
-             np.attr("array")(borders[zero]), np.attr("array")(borders[one])};
+    Bounds b{np.attr("array")(ranges[zero], "dtype"_a = float64()),
+             np.attr("array")(ranges[one], "dtype"_a = float64()), np.attr("array")(borders[zero]),
+             np.attr("array")(borders[one])};
     py::object types = np.attr("asarray")(varTypes);
     py::object di = np.attr("nonzero")(cmp(types, one, Py_EQ))[zero];
     py::object ci = np.attr("nonzero")(cmp(types, zero, Py_EQ))[zero];

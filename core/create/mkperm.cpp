@@ -62,8 +62,7 @@ static py::object mkperm(py::args args, py::kwargs kw) {
     auto a = mvx::bind("mkperm", args, kw, {mvx::req("Nind"), mvx::req("FieldDR"), mvx::opt("Parallel", false)});
     const int Nind = mvx::to_c_int_number(a[0]);
     const py::object& FieldDR = a[1];
-    if (Nind <= 0)
-        mvx::fail("error in mkperm: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)");
+    if (Nind <= 0) mvx::fail("error in mkperm: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)");
     // A plain float64 FieldDR with two rows and a column is read from its
     // buffer; any other object goes through numpy, indexing errors included.
     std::vector<double> row0, row1;
@@ -78,7 +77,8 @@ static py::object mkperm(py::args args, py::kwargs kw) {
     const int mF = mvx::to_c_int(py::object(shape[py::int_(0)]));
     const int Lind = mvx::to_c_int(py::object(shape[py::int_(1)]));
     if (mF != 3)
-        mvx::fail("error in mkperm: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须是3行的Numpy ndarray类型矩阵。)");
+        mvx::fail(
+            "error in mkperm: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须是3行的Numpy ndarray类型矩阵。)");
     auto bound = [&](int k, const std::vector<double>& row) {
         if (plain && std::isfinite(row[0])) return finite_to_c_int(row[0]);
         return mvx::to_c_int(mvx::exact_int(py::object(FieldDR[py::make_tuple(k, 0)])));
@@ -87,8 +87,9 @@ static py::object mkperm(py::args args, py::kwargs kw) {
     const int Ub = bound(1, row1);
     const int64_t N = static_cast<int64_t>(Ub) - Lb + 1;
     if (N < Lind)
-        mvx::fail("error in mkperm: Lind must be or smaller than Ub - Lb + 1 for permutation, see the help. "
-                  "(编码长度Lind必须不大于Ub - Lb + 1，详见help(mkperm)。)");
+        mvx::fail(
+            "error in mkperm: Lind must be or smaller than Ub - Lb + 1 for permutation, see the help. "
+            "(编码长度Lind必须不大于Ub - Lb + 1，详见help(mkperm)。)");
     const int parallel = mvx::parallel_flag(
         a[2], "error in mkperm: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     if (N > kMaxRange)

@@ -15,10 +15,10 @@ static const char* const kDoc =
     "\n"
     MVX_DOC_VERSION;
 
-static const mvx::uniform::Texts kTexts = MVX_UNIFORM_TEXTS(
-    "mkwhole",
-    "error in mkwhole: the bounds of FieldDR must be finite and every value must fit int32. "
-    "(译码矩阵FieldDR的上下界必须是有限值, 且所有取值都必须在int32范围内。)");
+static const mvx::uniform::Texts kTexts =
+    MVX_UNIFORM_TEXTS("mkwhole",
+                      "error in mkwhole: the bounds of FieldDR must be finite and every value must fit int32. "
+                      "(译码矩阵FieldDR的上下界必须是有限值, 且所有取值都必须在int32范围内。)");
 
 static py::object mkwhole(py::args args, py::kwargs kw) {
     return mvx::uniform::call<mvx::Uniform::Whole>(kTexts, args, kw);

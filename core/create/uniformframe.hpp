@@ -85,10 +85,8 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     void* out = Chrom.mutable_data();
     const StopCheck stop = interpreter_stop();
     if constexpr (K == Uniform::Mixed) {
-        if (int_result)
-            _mkmixed_int(static_cast<int32_t*>(out), nind, lind, lb, ub, vt, randDelta, parallel, stop);
-        else
-            _mkmixed(static_cast<double*>(out), nind, lind, lb, ub, vt, randDelta, parallel, stop);
+        if (int_result) _mkmixed_int(static_cast<int32_t*>(out), nind, lind, lb, ub, vt, randDelta, parallel, stop);
+        else _mkmixed(static_cast<double*>(out), nind, lind, lb, ub, vt, randDelta, parallel, stop);
     } else if constexpr (K == Uniform::Whole) {
         _mkwhole(static_cast<int32_t*>(out), nind, lind, lb, ub, randDelta, parallel, stop);
     } else {
@@ -120,10 +118,11 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
 // clang-format on
 
 // The texts of the module `name` (uniform::Texts), its int32 fault last.
-#define MVX_UNIFORM_TEXTS(name, int_range)                                                                     \
-    mvx::uniform::Texts {                                                                                      \
+#define MVX_UNIFORM_TEXTS(name, int_range) \
+    mvx::uniform::Texts { \
         name, "error in " name ": Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)", \
-            "error in " name ": Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)",             \
-            "error in " name ": FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须是3行的Numpy ndarray类型矩阵。)", \
-            int_range                                                                                          \
+            "error in " name ": Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)", \
+            "error in " name \
+            ": FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须是3行的Numpy ndarray类型矩阵。)", \
+            int_range \
     }

@@ -5,13 +5,9 @@ namespace mvx {
 namespace cx {
 namespace detail {
 
-std::string message(const Frame& f, const char* text) {
-    return std::string("error in ") + f.name + ": " + text;
-}
+std::string message(const Frame& f, const char* text) { return std::string("error in ") + f.name + ": " + text; }
 
-void value_error(const Frame& f, const char* text) {
-    raise(PyExc_ValueError, message(f, text));
-}
+void value_error(const Frame& f, const char* text) { raise(PyExc_ValueError, message(f, text)); }
 
 py::object checked_rate(const Frame& f, py::object rate) {
     return cx::checked_rate(std::move(rate), f.rate_default, f.rate_msg);
@@ -82,8 +78,8 @@ std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     return ids;
 }
 
-py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p, const py::object& gid,
-                       bool Parallel, double pc, int randDelta) {
+py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p, const py::object& gid, bool Parallel,
+                       double pc, int randDelta) {
     int Nind, Lind;
     if (is_plain_ndarray(chrom)) {  // a plain ndarray: its shape without a tuple
         const py::array& a = py::reinterpret_borrow<py::array>(chrom);
@@ -105,8 +101,7 @@ py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p
         value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
 
     // float64 and int32 are read in place; int64 becomes int32.
-    if (has_dtype<double>(pop))
-        return run_matrix<double>(f, f.f64, pop, Nind, Lind, p, gid, Parallel, pc, randDelta);
+    if (has_dtype<double>(pop)) return run_matrix<double>(f, f.f64, pop, Nind, Lind, p, gid, Parallel, pc, randDelta);
     if (has_dtype<int64_t>(pop)) pop = int64_to_int32(f, pop, Nind, Lind);
     else if (!has_dtype<int32_t>(pop)) return py::none();
     return run_matrix<int32_t>(f, f.i32, pop, Nind, Lind, p, gid, Parallel, pc, randDelta);
@@ -116,7 +111,8 @@ py::object list_path(const Frame& f, const py::list& chroms, const Pairing& p, b
                      int randDelta) {
     const Py_ssize_t n_chroms = static_cast<Py_ssize_t>(py::len(chroms));
     if (n_chroms == 0)
-        fail(message(f, "There must be one or more Chroms in OldChroms list. (OldChroms所包含的染色体矩阵个数不能为0。)")
+        fail(message(f,
+                     "There must be one or more Chroms in OldChroms list. (OldChroms所包含的染色体矩阵个数不能为0。)")
                  .c_str());
     py::tuple shape(chroms[0].attr("shape"));
     if (shape.size() == 0) value_error(f, "the matrices of OldChroms must have at least one dimension.");
@@ -128,14 +124,13 @@ py::object list_path(const Frame& f, const py::list& chroms, const Pairing& p, b
 
     py::array_t<int32_t> indices = empty<int32_t>(Nind, ChromNum);
     int32_t* idx = data(indices);
-    for (size_t r = 0; r < static_cast<size_t>(Nind); ++r) std::fill(idx + r * cn, idx + (r + 1) * cn, static_cast<int32_t>(r));
+    for (size_t r = 0; r < static_cast<size_t>(Nind); ++r)
+        std::fill(idx + r * cn, idx + (r + 1) * cn, static_cast<int32_t>(r));
 
     const int rows = clamp_rows(p, Nind);
     py::array_t<int32_t> picked = empty<int32_t>(rows, ChromNum);
-    if (p.global)
-        f.i32.global_mode(idx, Nind, ChromNum, data(picked), rows, randDelta, Parallel, pc, nullptr);
-    else
-        f.i32.pairwise(p.first_only, idx, Nind, ChromNum, data(picked), randDelta, Parallel, pc, nullptr);
+    if (p.global) f.i32.global_mode(idx, Nind, ChromNum, data(picked), rows, randDelta, Parallel, pc, nullptr);
+    else f.i32.pairwise(p.first_only, idx, Nind, ChromNum, data(picked), randDelta, Parallel, pc, nullptr);
 
     const int32_t* sel = data(picked);
     py::list result;

@@ -66,8 +66,8 @@ template <typename T>
 using PairKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int randDelta, bool Parallel,
                             double pc);
 template <typename T>
-using PairGroupKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int randDelta,
-                                 bool Parallel, double pc, int32_t* geneId);
+using PairGroupKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int randDelta, bool Parallel,
+                                 double pc, int32_t* geneId);
 template <typename T>
 using GlobalKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int Num, int randDelta,
                               bool Parallel);
@@ -78,8 +78,8 @@ template <typename T>
 using GlobalRateKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int Num, int randDelta,
                                   bool Parallel, double pc);
 template <typename T>
-using GlobalRateGroupKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int Num,
-                                       int randDelta, bool Parallel, double pc, int32_t* geneId);
+using GlobalRateGroupKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int Num, int randDelta,
+                                       bool Parallel, double pc, int32_t* geneId);
 
 // The six kernels of one element type, in the order: pairwise both children,
 // pairwise first child, the same two over gene groups, global, global over
@@ -96,14 +96,14 @@ struct Kernels {
     Kernels(PairKernel<T> f, PairKernel<T> h, PairGroupKernel<T> fg, PairGroupKernel<T> hg, GlobalKernel<T> g,
             GlobalGroupKernel<T> gg)
         : full(f), half(h), full_groups(fg), half_groups(hg), global(g), global_groups(gg) {}
-    Kernels(PairKernel<T> f, PairKernel<T> h, PairGroupKernel<T> fg, PairGroupKernel<T> hg,
-            GlobalRateKernel<T> g, GlobalRateGroupKernel<T> gg)
+    Kernels(PairKernel<T> f, PairKernel<T> h, PairGroupKernel<T> fg, PairGroupKernel<T> hg, GlobalRateKernel<T> g,
+            GlobalRateGroupKernel<T> gg)
         : full(f), half(h), full_groups(fg), half_groups(hg), global_rate(g), global_rate_groups(gg) {}
 
     bool global_takes_rate() const { return global_rate != nullptr; }
 
-    void pairwise(bool first_only, const T* src, int Nind, int Lind, T* dst, int randDelta, bool Parallel,
-                  double pc, int32_t* geneId) const {
+    void pairwise(bool first_only, const T* src, int Nind, int Lind, T* dst, int randDelta, bool Parallel, double pc,
+                  int32_t* geneId) const {
         if (geneId) (first_only ? half_groups : full_groups)(src, Nind, Lind, dst, randDelta, Parallel, pc, geneId);
         else (first_only ? half : full)(src, Nind, Lind, dst, randDelta, Parallel, pc);
     }
@@ -160,8 +160,8 @@ py::array_t<int32_t> int64_to_int32(const Frame& f, const py::array& pop, int Ni
 std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind);
 
 template <typename T>
-py::object run_matrix(const Frame& f, const Kernels<T>& k, const py::array& pop, int Nind, int Lind,
-                      const Pairing& p, const py::object& gid, bool Parallel, double pc, int randDelta) {
+py::object run_matrix(const Frame& f, const Kernels<T>& k, const py::array& pop, int Nind, int Lind, const Pairing& p,
+                      const py::object& gid, bool Parallel, double pc, int randDelta) {
     const T* src = static_cast<const T*>(pop.data());
     std::vector<int32_t> ids;
     const bool groups = !gid.is_none();
@@ -171,20 +171,17 @@ py::object run_matrix(const Frame& f, const Kernels<T>& k, const py::array& pop,
     if (groups && p.global) ids = gene_ids(f, gid, Lind);
     if (Lind == 0) return std::move(out);  // nothing to cross
     int32_t* geneId = groups ? ids.data() : nullptr;
-    if (p.global)
-        k.global_mode(src, Nind, Lind, data(out), rows, randDelta, Parallel, pc, geneId);
-    else
-        k.pairwise(p.first_only, src, Nind, Lind, data(out), randDelta, Parallel, pc, geneId);
+    if (p.global) k.global_mode(src, Nind, Lind, data(out), rows, randDelta, Parallel, pc, geneId);
+    else k.pairwise(p.first_only, src, Nind, Lind, data(out), randDelta, Parallel, pc, geneId);
     return std::move(out);
 }
 
-py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p, const py::object& gid,
-                       bool Parallel, double pc, int randDelta);
+py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p, const py::object& gid, bool Parallel,
+                       double pc, int randDelta);
 
 // A list of matrices: the int32 kernels cross the Nind x ChromNum index
 // matrix whose row r holds r, so every chromosome moves whole.
-py::object list_path(const Frame& f, const py::list& chroms, const Pairing& p, bool Parallel, double pc,
-                     int randDelta);
+py::object list_path(const Frame& f, const py::list& chroms, const Pairing& p, bool Parallel, double pc, int randDelta);
 
 }  // namespace detail
 

@@ -52,8 +52,8 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
     auto a = bind("cxmatch", args, kw,
                   {req("OldChrom"), opt("XOVR", 0.7), opt("Half_N", false), opt("Method", 1), opt("Parallel", false)});
     const py::object& OldChrom = a[0];
-    const bool Parallel =
-        parallel_flag(a[4], "error in cxmatch: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const bool Parallel = parallel_flag(
+        a[4], "error in cxmatch: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     py::object Method = a[3].is_none() ? py::object(py::int_(1)) : a[3];
     if (!compare(Method, 1, Py_EQ) && !compare(Method, 2, Py_EQ))
         fail("error in cxmatch: Method must be 1 or 2. (传入参数Method必须是1或者2。)");

@@ -36,8 +36,8 @@ static const mvx::cx::Frame kFrame{
     "error in cxone: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
     {mvx::_cxone_double, mvx::_cxone_half_double, mvx::_cxone_geneId_double, mvx::_cxone_geneId_half_double,
      mvx::_cxone_double_gb, mvx::_cxone_geneId_double_gb},
-    {mvx::_cxone_int, mvx::_cxone_half_int, mvx::_cxone_geneId_int, mvx::_cxone_geneId_half_int,
-     mvx::_cxone_int_gb, mvx::_cxone_geneId_int_gb}};
+    {mvx::_cxone_int, mvx::_cxone_half_int, mvx::_cxone_geneId_int, mvx::_cxone_geneId_half_int, mvx::_cxone_int_gb,
+     mvx::_cxone_geneId_int_gb}};
 
 static py::object cxone(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 

@@ -46,8 +46,8 @@ static py::object cxorder(py::args args, py::kwargs kw) {
     using namespace mvx;
     auto a = bind("cxorder", args, kw,
                   {req("OldChrom"), opt("XOVR", 0.7), opt("Half_N", false), opt("Parallel", false), opt("params4")});
-    const bool Parallel =
-        parallel_flag(a[3], "error in cxorder: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const bool Parallel = parallel_flag(
+        a[3], "error in cxorder: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const permhost::Population pop = permhost::population("cxorder", a[0], Parallel);
     const cx::Pairing p = cx::pairing("cxorder", a[2]);
     if (permhost::too_small(pop, p)) return pop.chrom;

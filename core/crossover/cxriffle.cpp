@@ -37,8 +37,8 @@ static const mvx::cx::Frame kFrame{
     0.7,
     "error in cxriffle: XOVR must be in [0,1]. (交叉概率XOVR必须在[0, 1]之间。)",
     "error in cxriffle: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)",
-    {mvx::_cxriffle_double, mvx::_cxriffle_half_double, mvx::_cxriffle_geneId_double,
-     mvx::_cxriffle_geneId_half_double, mvx::_cxriffle_double_gb, mvx::_cxriffle_geneId_double_gb},
+    {mvx::_cxriffle_double, mvx::_cxriffle_half_double, mvx::_cxriffle_geneId_double, mvx::_cxriffle_geneId_half_double,
+     mvx::_cxriffle_double_gb, mvx::_cxriffle_geneId_double_gb},
     {mvx::_cxriffle_int, mvx::_cxriffle_half_int, mvx::_cxriffle_geneId_int, mvx::_cxriffle_geneId_half_int,
      mvx::_cxriffle_int_gb, mvx::_cxriffle_geneId_int_gb}};
 

@@ -41,8 +41,8 @@ static const mvx::cx::Frame kFrame{
     "error in cxrun: Parallel must be None, True or False. (传入参数Parallel必须是None, True或者False。)",
     {mvx::_cxrun_double, mvx::_cxrun_half_double, mvx::_cxrun_geneId_double, mvx::_cxrun_geneId_half_double,
      mvx::_cxrun_double_gb, mvx::_cxrun_geneId_double_gb},
-    {mvx::_cxrun_int, mvx::_cxrun_half_int, mvx::_cxrun_geneId_int, mvx::_cxrun_geneId_half_int,
-     mvx::_cxrun_int_gb, mvx::_cxrun_geneId_int_gb}};
+    {mvx::_cxrun_int, mvx::_cxrun_half_int, mvx::_cxrun_geneId_int, mvx::_cxrun_geneId_half_int, mvx::_cxrun_int_gb,
+     mvx::_cxrun_geneId_int_gb}};
 
 static py::object cxrun(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 

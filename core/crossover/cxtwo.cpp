@@ -35,8 +35,8 @@ static const mvx::cx::Frame kFrame{
     "error in cxtwo: Parallel must be None, True or False. (传入参数Parallel必须是None, True或者False。)",
     {mvx::_cxtwo_double, mvx::_cxtwo_half_double, mvx::_cxtwo_geneId_double, mvx::_cxtwo_geneId_half_double,
      mvx::_cxtwo_double_gb, mvx::_cxtwo_geneId_double_gb},
-    {mvx::_cxtwo_int, mvx::_cxtwo_half_int, mvx::_cxtwo_geneId_int, mvx::_cxtwo_geneId_half_int,
-     mvx::_cxtwo_int_gb, mvx::_cxtwo_geneId_int_gb}};
+    {mvx::_cxtwo_int, mvx::_cxtwo_half_int, mvx::_cxtwo_geneId_int, mvx::_cxtwo_geneId_half_int, mvx::_cxtwo_int_gb,
+     mvx::_cxtwo_geneId_int_gb}};
 
 static py::object cxtwo(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 

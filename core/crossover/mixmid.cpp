@@ -35,19 +35,14 @@ static const mvx::recomb::LineOperator kOperator{
     "mixmid",
     kParallelMsg,
     kRateMsg,
-    {"error in mixmid: The value of Alpha is illegal. (输入参数Alpha的值不合法，详见mixmid帮助文档。)",
-     kAlphaIllegal,
+    {"error in mixmid: The value of Alpha is illegal. (输入参数Alpha的值不合法，详见mixmid帮助文档。)", kAlphaIllegal,
      kAlphaIllegal,
      "error in mixmid: Some elements of Alpha are illegal. (输入参数Alpha的数据不合法，详见mixmid帮助文档。)",
-     kAlphaIllegal,
-     mvx::scalar_outside_factors,
-     mvx::check_factors},
+     kAlphaIllegal, mvx::scalar_outside_factors, mvx::check_factors},
     /*alpha_matrix=*/true,
     /*one_row_self=*/true,
-    {mvx::_mixmid, mvx::_mixmid_half,
-     mvx::_mixmid_array, mvx::_mixmid_half_array,
-     mvx::_mixray_scalar, mvx::_mixray_half_scalar,
-     mvx::_mixmid_gb, mvx::_mixmid_scalar_gb, mvx::_mixmid_array_gb}};
+    {mvx::_mixmid, mvx::_mixmid_half, mvx::_mixmid_array, mvx::_mixmid_half_array, mvx::_mixray_scalar,
+     mvx::_mixray_half_scalar, mvx::_mixmid_gb, mvx::_mixmid_scalar_gb, mvx::_mixmid_array_gb}};
 
 static py::object mixmid(py::args args, py::kwargs kw) { return mvx::recomb::call(kOperator, args, kw); }
 

@@ -45,8 +45,8 @@ static const mvx::cx::Frame kFrame{
     0.5,
     "error in mixpick: RecOpt must be in [0,1]. (重组概率RecOpt必须在[0, 1]之间。)",
     "error in mixpick: Parallel must be None, True or False. (传入参数Parallel必须是None, True或者False。)",
-    {mvx::_mixpick_double, mvx::_mixpick_half_double, mvx::_mixpick_geneId_double,
-     mvx::_mixpick_geneId_half_double, mvx::_mixpick_double_gb, mvx::_mixpick_geneId_double_gb},
+    {mvx::_mixpick_double, mvx::_mixpick_half_double, mvx::_mixpick_geneId_double, mvx::_mixpick_geneId_half_double,
+     mvx::_mixpick_double_gb, mvx::_mixpick_geneId_double_gb},
     {mvx::_mixpick_int, mvx::_mixpick_half_int, mvx::_mixpick_geneId_int, mvx::_mixpick_geneId_half_int,
      mvx::_mixpick_int_gb, mvx::_mixpick_geneId_int_gb}};
 

@@ -35,19 +35,14 @@ static const mvx::recomb::LineOperator kOperator{
     "mixray",
     kParallelMsg,
     kRateMsg,
-    {"error in mixray: The value of Alpha is illegal. (输入参数Alpha的值不合法，详见mixray帮助文档。)",
-     kAlphaIllegal,
+    {"error in mixray: The value of Alpha is illegal. (输入参数Alpha的值不合法，详见mixray帮助文档。)", kAlphaIllegal,
      kAlphaIllegal,
      "error in mixray: Some elements of Alpha are illegal. (输入参数Alpha的数据不合法，详见mixray帮助文档。)",
-     kAlphaIllegal,
-     mvx::scalar_outside_factors,
-     mvx::check_factors},
+     kAlphaIllegal, mvx::scalar_outside_factors, mvx::check_factors},
     /*alpha_matrix=*/false,
     /*one_row_self=*/false,
-    {mvx::_mixray, mvx::_mixray_half,
-     mvx::_mixray_array, mvx::_mixray_half_array,
-     mvx::_mixray_scalar, mvx::_mixray_half_scalar,
-     mvx::_mixray_gb, mvx::_mixray_scalar_gb, mvx::_mixray_array_gb}};
+    {mvx::_mixray, mvx::_mixray_half, mvx::_mixray_array, mvx::_mixray_half_array, mvx::_mixray_scalar,
+     mvx::_mixray_half_scalar, mvx::_mixray_gb, mvx::_mixray_scalar_gb, mvx::_mixray_array_gb}};
 
 static py::object mixray(py::args args, py::kwargs kw) { return mvx::recomb::call(kOperator, args, kw); }
 

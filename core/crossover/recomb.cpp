@@ -4,8 +4,7 @@
 namespace mvx {
 namespace recomb {
 
-Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairing& p,
-          const py::object& rate) {
+Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairing& p, const py::object& rate) {
     Run r{s, p, cx::rate_value(rate), 0, {}, 0, {}};
     r.randDelta = rand_delta();
     r.pop = f64_population(chrom, s, name);
@@ -14,8 +13,8 @@ Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairi
     return r;
 }
 
-void run_per_gene(Run& r, const py::array_t<double>& v, bool Parallel, GenePairKernel full,
-                  GenePairKernel half, GeneGlobalKernel global) {
+void run_per_gene(Run& r, const py::array_t<double>& v, bool Parallel, GenePairKernel full, GenePairKernel half,
+                  GeneGlobalKernel global) {
     const int N = r.shape.Nind, L = r.shape.Lind;
     if (r.pairing.global) global(r.src(), N, L, r.dst(), r.rows, v.data(), r.randDelta, Parallel);
     else (r.pairing.first_only ? half : full)(r.src(), N, L, r.dst(), v.data(), r.randDelta, r.pc, Parallel);
@@ -48,8 +47,8 @@ py::object call(const LineOperator& op, const py::args& args, const py::kwargs& 
     if (s.Nind == 1) return op.one_row_self ? a[0] : a[0].attr("copy")();
     const py::object rate = cx::checked_rate(a[1], 0.7, op.rate_msg);
     const cx::Pairing p = cx::pairing(op.name, a[2]);
-    const VecArg<double> alpha =
-        op.alpha_matrix ? vec_form(a[3], {s.Nind, s.Lind}, op.alpha) : vec_form(a[3], {s.Nind}, op.alpha);
+    const VecArg<double> alpha = op.alpha_matrix ? vec_form(a[3], {s.Nind, s.Lind}, op.alpha)
+                                                 : vec_form(a[3], {s.Nind}, op.alpha);
     Run r = start(op.name, a[0], s, p, rate);
     run_line(r, alpha, Parallel, op.kernels);
     return std::move(r.out);

@@ -31,8 +31,7 @@ struct Run {
 
 // pc = float(rate), the seed, the population made C-contiguous float64 (after
 // the seed: a failed conversion has drawn it), the result allocated.
-Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairing& p,
-          const py::object& rate);
+Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairing& p, const py::object& rate);
 
 // Kernels over a per-gene vector (mixgauss A, mixsimbin n).
 using GenePairKernel = void (*)(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* v,
@@ -40,8 +39,8 @@ using GenePairKernel = void (*)(const double* OldChrom, int Nind, int Lind, doub
 using GeneGlobalKernel = void (*)(const double* OldChrom, int Nind, int Lind, double* NewChrom, int rows,
                                   const double* v, int randDelta, bool Parallel);
 
-void run_per_gene(Run& r, const py::array_t<double>& v, bool Parallel, GenePairKernel full,
-                  GenePairKernel half, GeneGlobalKernel global);
+void run_per_gene(Run& r, const py::array_t<double>& v, bool Parallel, GenePairKernel full, GenePairKernel half,
+                  GeneGlobalKernel global);
 
 // The nine kernels of a line recombination (mixray; mixmid, whose scalar
 // pairwise kernels are mixray's): random, array and scalar factors, each

@@ -59,12 +59,14 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
     if (old.is_none()) return column_best(work, reverse);
 
     if (!mvx::is_ndarray(old, 1))
-        mvx::fail("error in mkutopia: old_idealPoint must be a 1-D Numpy ndarray. "
-                  "(输入参数old_idealPoint必须是一个Numpy ndarray类型的一维数组。)");
+        mvx::fail(
+            "error in mkutopia: old_idealPoint must be a 1-D Numpy ndarray. "
+            "(输入参数old_idealPoint必须是一个Numpy ndarray类型的一维数组。)");
     const Py_ssize_t N = work.shape(0), M = work.shape(1);
     if (py::reinterpret_borrow<py::array>(old).shape(0) < M)
-        mvx::fail("error in mkutopia: The length of old_idealPoint must not be smaller than the column number of "
-                  "ObjV. (输入参数old_idealPoint的长度不能小于ObjV的列数。)");
+        mvx::fail(
+            "error in mkutopia: The length of old_idealPoint must not be smaller than the column number of "
+            "ObjV. (输入参数old_idealPoint的长度不能小于ObjV的列数。)");
     py::array_t<double> idealPoint(M);
     py::array zm = N != 1 ? mvx::c_f64(column_best(work, reverse)) : work;
     const py::array previous = mvx::c_f64(old);

@@ -44,18 +44,21 @@ static py::object weighauto(py::args args, py::kwargs kw) {
     if (!maxormins.is_none()) {
         if (!mvx::is_ndarray(maxormins, 1) ||
             mvx::compare(py::int_(py::len(maxormins)), ObjV.attr("shape")[py::int_(1)], Py_NE))
-            mvx::fail("error in weighauto: maxormins and ObjV disagree. "
-                      "(输入参数maxormins和ObjV不匹配，详见help()帮助文档。)");
+            mvx::fail(
+                "error in weighauto: maxormins and ObjV disagree. "
+                "(输入参数maxormins和ObjV不匹配，详见help()帮助文档。)");
         work = maxormins * ObjV;
     }
     if (!CV.is_none()) {
-        mvx::check_cv(CV, ObjV.attr("shape")[py::int_(0)],
-                      "error in weighauto: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)");
+        mvx::check_cv(
+            CV, ObjV.attr("shape")[py::int_(0)],
+            "error in weighauto: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)");
         // The penalty reads rows and columns: a matrix of more dimensions
         // would be penalised in part only.
         if (py::reinterpret_borrow<py::array>(ObjV).ndim() > 2)
-            mvx::raise(PyExc_ValueError, "error in weighauto: ObjV must be a 2-D array when CV is given. "
-                                         "(给出CV时ObjV必须是二维数组。)");
+            mvx::raise(PyExc_ValueError,
+                       "error in weighauto: ObjV must be a 2-D array when CV is given. "
+                       "(给出CV时ObjV必须是二维数组。)");
         py::array w = mvx::c_f64(work ? work : mvx::numpy().attr("copy")(ObjV));
         py::object shape = ObjV.attr("shape");
         const Py_ssize_t N = py::cast<Py_ssize_t>(shape[py::int_(0)]), M = py::cast<Py_ssize_t>(shape[py::int_(1)]);

@@ -32,17 +32,16 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
                              opt("Parallel", false)});
     const py::object &ObjV = a[0], &weights = a[1], &idealPoint = a[2], &CV = a[3], &maxormins = a[4];
     const int mode = parallel_flag(
-        a.back(), message(f, "Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)").c_str());
+        a.back(),
+        message(f, "Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)").c_str());
     const float Theta = f.theta ? theta_value(f, a[5]) : 0.0f;
 
-    if (!is_ndarray(ObjV, 2))
-        fail_in(f, "ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型矩阵。)");
+    if (!is_ndarray(ObjV, 2)) fail_in(f, "ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型矩阵。)");
     const py::array obj = c_f64(ObjV);
     const Py_ssize_t nind = obj.shape(0), lind = obj.shape(1);
     const int Lind = to_c_int(lind);
     (void)to_c_int(nind);  // Nind, like Lind, must fit the kernels' 32-bit int
-    if (!is_ndarray(weights, 2))
-        fail_in(f, "weights must be a Numpy ndarray. (weights必须是numpy的array类型矩阵。)");
+    if (!is_ndarray(weights, 2)) fail_in(f, "weights must be a Numpy ndarray. (weights必须是numpy的array类型矩阵。)");
     const auto given = py::reinterpret_borrow<py::array>(weights);
     if (given.shape(1) != lind || (given.shape(0) != nind && nind != 1))
         fail_in(f, "weights and ObjV disagree. (weights和ObjV不匹配，详见help()帮助文档。)");
@@ -57,10 +56,13 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
         z = c_f64(numpy().attr("min")(work, py::arg("axis") = 0));
     } else {
         if (!is_ndarray(idealPoint, 1))
-            fail_in(f, "idealPoint must be a 1-D Numpy ndarray. (输入参数idealPoint必须是一个numpy ndarray类型的一维数组。)");
+            fail_in(
+                f,
+                "idealPoint must be a 1-D Numpy ndarray. (输入参数idealPoint必须是一个numpy ndarray类型的一维数组。)");
         if (py::reinterpret_borrow<py::array>(idealPoint).shape(0) != lind)
-            fail_in(f, "The length of idealPoint must be equal to the column number of ObjV. "
-                       "(输入参数idealPoint的长度必须等于ObjV的列数。)");
+            fail_in(f,
+                    "The length of idealPoint must be equal to the column number of ObjV. "
+                    "(输入参数idealPoint的长度必须等于ObjV的列数。)");
         z = c_f64(idealPoint);
     }
 
@@ -70,8 +72,8 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
         raise(PyExc_ValueError, "the data of weights or idealPoint do not match their shape");
     py::array_t<double> CombinObjV = empty<double>(k, 1);
     (nind == 1 ? f.one_row : f.rows)(static_cast<const double*>(work.data()), rows, Lind,
-                                      static_cast<const double*>(W.data()), static_cast<const double*>(z.data()),
-                                      data(CombinObjV), Theta, mode);
+                                     static_cast<const double*>(W.data()), static_cast<const double*>(z.data()),
+                                     data(CombinObjV), Theta, mode);
     return std::move(CombinObjV);
 }
 

@@ -17,14 +17,11 @@ static const char* const kDoc =
     MVX_WEIGH_DOC_INPUTS
     MVX_WEIGH_DOC_TAIL;
 
-static const mvx::weigh::Frame kFrame{
-    "weighmax", false,
-    [](const double* F, int n, int l, const double* W, const double* z, double* out, float, int mode) {
-        mvx::_weighmax(F, n, l, W, z, out, mode);
-    },
-    [](const double* F, int k, int l, const double* W, const double* z, double* out, float, int mode) {
-        mvx::_weighmax_1D(F, k, l, W, z, out, mode);
-    }};
+static const mvx::weigh::Frame kFrame{"weighmax", false,
+                                      [](const double* F, int n, int l, const double* W, const double* z, double* out,
+                                         float, int mode) { mvx::_weighmax(F, n, l, W, z, out, mode); },
+                                      [](const double* F, int k, int l, const double* W, const double* z, double* out,
+                                         float, int mode) { mvx::_weighmax_1D(F, k, l, W, z, out, mode); }};
 
 static py::object weighmax(py::args args, py::kwargs kw) { return mvx::weigh::call(kFrame, args, kw); }
 

@@ -24,8 +24,29 @@ Param opt(const char* name, double v) { return Param{name, py::float_(v)}; }
 
 Param opt(const char* name, int v) { return Param{name, py::int_(v)}; }
 
+// While def() reads a function's parameters, the text its bind() call leaves
+// here; bind() then throws SignatureRead instead of binding.
+static thread_local std::string* signature_sink = nullptr;
+struct SignatureRead {};
+
+// "(A, B, metric='euclidean', Parallel=False)": the names, each default as
+// its repr.
+static std::string text_signature(std::initializer_list<Param> params) {
+    std::string s = "(";
+    for (const Param& p : params) {
+        if (s.size() > 1) s += ", ";
+        s += p.name;
+        if (p.dflt) s += "=" + std::string(py::repr(p.dflt));
+    }
+    return s + ")";
+}
+
 std::vector<py::object> bind(const char* fn, const py::args& args, const py::kwargs& kw,
                              std::initializer_list<Param> params) {
+    if (signature_sink) {
+        *signature_sink = text_signature(params);
+        throw SignatureRead{};
+    }
     const std::vector<Param> ps(params);
     const Py_ssize_t n = static_cast<Py_ssize_t>(ps.size());
     Py_ssize_t nreq = 0;
@@ -35,8 +56,8 @@ std::vector<py::object> bind(const char* fn, const py::args& args, const py::kwa
     auto invalid = [&](Py_ssize_t found) {
         Py_ssize_t expected = found < nreq ? nreq : n;
         const char* how = nreq == n ? "exactly" : (found < nreq ? "at least" : "at most");
-        raisef(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)", fn, how,
-               expected, expected == 1 ? "" : "s", found);
+        raisef(PyExc_TypeError, "%.200s() takes %.8s %zd positional argument%.1s (%zd given)", fn, how, expected,
+               expected == 1 ? "" : "s", found);
     };
 
     if (npos > n) invalid(npos);
@@ -243,8 +264,7 @@ bool is_plain_f64_matrix(py::handle obj) {
     return a.ndim() == 2 && has_dtype<double>(a);
 }
 
-py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name,
-                                  PyObject* type, const char* what) {
+py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name, PyObject* type, const char* what) {
     py::array_t<int32_t> out(std::vector<Py_ssize_t>(a.shape(), a.shape() + a.ndim()));
     const double* s = a.data();
     int32_t* d = out.mutable_data();
@@ -263,19 +283,36 @@ py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name
     return out;
 }
 
-void def(py::module_& m, const char* name, Entry fn, const char* doc) {
+// `fn` bound as `name` with the docstring "name(<signature>)\n--\n\n<doc>":
+// the interpreter takes such a first line as the text signature and strips
+// it from __doc__.  pybind11's own signature lines are off.
+template <typename F>
+static void def_signed(py::module_& m, const char* name, const F& fn, const char* doc) {
     stop_translator();
+    std::string sig;
+    struct Reading {
+        explicit Reading(std::string* s) { signature_sink = s; }
+        ~Reading() { signature_sink = nullptr; }
+    };
+    try {
+        Reading reading(&sig);
+        fn(py::args(), py::kwargs());
+    } catch (const SignatureRead&) {
+    } catch (...) {
+        sig.clear();
+    }
+    if (sig.empty()) raisef(PyExc_ImportError, "%s does not bind its arguments with mvx::bind", name);
+    const std::string text = std::string(name) + sig + "\n--\n\n" + doc;
     py::options options;
     options.disable_function_signatures();
-    m.def(name, fn, doc);
+    m.def(name, fn, text.c_str());
 }
 
+void def(py::module_& m, const char* name, Entry fn, const char* doc) { def_signed(m, name, fn, doc); }
+
 void def(py::module_& m, const char* name, NsEntry fn, const char* doc) {
-    stop_translator();
-    py::options options;
-    options.disable_function_signatures();
     py::dict ns = m.attr("__dict__");
-    m.def(name, [ns, fn](py::args args, py::kwargs kw) { return fn(ns, args, kw); }, doc);
+    def_signed(m, name, [ns, fn](py::args args, py::kwargs kw) { return fn(ns, args, kw); }, doc);
 }
 
 template bool f64_row<double>(py::handle, Py_ssize_t, std::vector<double>&);

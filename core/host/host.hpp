@@ -58,7 +58,8 @@ Param opt(const char* name, int v);
 
 // Binds positional and keyword arguments to the parameters by name and fills
 // the defaults; required parameters come first.  Faults raise TypeError with
-// the interpreter's texts.  Nothing else is checked or converted.
+// the interpreter's texts.  Nothing else is checked or converted.  The same
+// list is the function's signature (see def).
 std::vector<py::object> bind(const char* fn, const py::args& args, const py::kwargs& kw,
                              std::initializer_list<Param> params);
 
@@ -178,23 +179,19 @@ inline T* data(py::array_t<T>& a) {
 // interpreter words it when the name is unbound.
 py::object module_global(const py::dict& ns, const char* name);
 
-// Every module: numpy imported, signatures off so that __doc__ is exactly
-// the help text, a kernel stopped by Ctrl-C raising KeyboardInterrupt
-// (stop_translator).  The public function of a module is one of the two forms
-// below (the second is handed the module's namespace, for the names it looks
-// up at the moment of use); the extra functions of a few modules take their
-// own parameters.
+// A public function of a module, in one of the two forms below (the second
+// is handed the module's namespace, for the names it looks up at the moment
+// of use); a kernel stopped by Ctrl-C raises KeyboardInterrupt
+// (stop_translator).  __doc__ is exactly the help text `doc`, and
+// __text_signature__ (what help() and inspect.signature show) is the
+// parameter list of the function's bind() call: def() calls the function
+// once, without arguments, while bind() hands that list over instead of
+// binding.  So binding is a public function's first step, and a function
+// that does not bind through bind() fails its module's import.
 using Entry = py::object (*)(py::args, py::kwargs);
 using NsEntry = py::object (*)(const py::dict& ns, const py::args&, const py::kwargs&);
 void def(py::module_& m, const char* name, Entry fn, const char* doc);
 void def(py::module_& m, const char* name, NsEntry fn, const char* doc);
-template <typename F>
-inline void def(py::module_& m, const char* name, F&& fn, const char* doc) {
-    stop_translator();
-    py::options options;
-    options.disable_function_signatures();
-    m.def(name, std::forward<F>(fn), doc);
-}
 
 // ------------------------------------------------------ to_c_int_number --
 
@@ -249,7 +246,7 @@ extern template bool f64_row<int32_t>(py::handle, Py_ssize_t, std::vector<int32_
 // does; a NaN, infinite or out-of-int32 value raises `type` (ValueError, or
 // the decoders' RuntimeError) "error in <name>: the <what> ... cannot be
 // returned as int32 ..." naming the value, instead of an undefined cast.
-py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name,
-                                  PyObject* type = PyExc_ValueError, const char* what = "result value");
+py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name, PyObject* type = PyExc_ValueError,
+                                  const char* what = "result value");
 
 }  // namespace mvx

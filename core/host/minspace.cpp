@@ -5,9 +5,7 @@ namespace mvx {
 
 bool is_ndarray(py::handle o) { return py::isinstance<py::array>(o); }
 
-bool is_ndarray(py::handle o, int ndim) {
-    return is_ndarray(o) && py::reinterpret_borrow<py::array>(o).ndim() == ndim;
-}
+bool is_ndarray(py::handle o, int ndim) { return is_ndarray(o) && py::reinterpret_borrow<py::array>(o).ndim() == ndim; }
 
 py::array c_f64(py::handle obj) {
     py::object c = c_contiguous(obj);
@@ -62,8 +60,7 @@ py::array minimisation_space(const py::array& ObjV, py::handle maxormins, py::ha
     if (!maxormins.is_none()) {
         const py::array_t<int32_t> mm = maxormins_int32(maxormins, M, mm_msg);
         py::array_t<double> scaled = empty<double>(N, M);
-        m_mul_row_int(static_cast<const double*>(ObjV.data()), mm.data(), data(scaled), to_c_int(N), to_c_int(M),
-                      mode);
+        m_mul_row_int(static_cast<const double*>(ObjV.data()), mm.data(), data(scaled), to_c_int(N), to_c_int(M), mode);
         work = std::move(scaled);
     }
     if (!CV.is_none()) {
@@ -86,7 +83,8 @@ py::array scaled_objv(py::handle given, py::handle maxormins, const char* msg, i
         else (void)maxormins_int32(maxormins, ObjV.shape(1), msg);
     }
     if (out.ndim() != 2)
-        raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected 2, got %d)", static_cast<int>(out.ndim()));
+        raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected 2, got %d)",
+               static_cast<int>(out.ndim()));
     return out;
 }
 

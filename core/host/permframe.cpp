@@ -4,9 +4,7 @@
 namespace mvx {
 namespace permhost {
 
-std::string message(const char* name, const char* text) {
-    return std::string("error in ") + name + ": " + text;
-}
+std::string message(const char* name, const char* text) { return std::string("error in ") + name + ": " + text; }
 
 py::array_t<int32_t> as_int32(py::object chrom) {
     py::object c = c_contiguous(chrom);
@@ -15,15 +13,12 @@ py::array_t<int32_t> as_int32(py::object chrom) {
     return py::reinterpret_borrow<py::array_t<int32_t>>(c);
 }
 
-void check(const char* name, const py::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub,
-           bool parallel) {
+void check(const char* name, const py::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel) {
     if (!_check_permutation(chrom.data(), Nind, Lind, Lb, Ub, parallel))
         fail(message(name, "Chromosome error. (染色体不满足排列编码规则。)").c_str());
 }
 
-int extreme(const py::object& chrom, const char* fn) {
-    return to_c_int(exact_int(numpy().attr(fn)(chrom)));
-}
+int extreme(const py::object& chrom, const char* fn) { return to_c_int(exact_int(numpy().attr(fn)(chrom))); }
 
 Population population(const char* name, const py::object& OldChrom, bool parallel) {
     const auto [Nind, Lind] = pop_shape(OldChrom);

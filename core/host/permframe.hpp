@@ -20,8 +20,7 @@ std::string message(const char* name, const char* text);
 py::array_t<int32_t> as_int32(py::object chrom);
 
 // The permutation check; raises "<name>: Chromosome error." when a row repeats a value.
-void check(const char* name, const py::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub,
-           bool parallel);
+void check(const char* name, const py::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel);
 
 // int(numpy.min(chrom)) or int(numpy.max(chrom)) of the population as passed,
 // as a 32-bit int (NaN: ValueError, infinities and values beyond int32:

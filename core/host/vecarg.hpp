@@ -130,7 +130,8 @@ template <typename T>
 inline py::array_t<T> per_gene(py::handle arg, Py_ssize_t n, const VecRule<T>& rule) {
     VecArg<T> v = vec_form(arg, {n}, rule);
     if (v.kind == VecArg<T>::Array) return std::move(v.array);
-    if (v.kind == VecArg<T>::None && rule.dflt == nullptr) fail(rule.type_msg);  // a rule without a default takes no None
+    if (v.kind == VecArg<T>::None && rule.dflt == nullptr)
+        fail(rule.type_msg);  // a rule without a default takes no None
     const T value = v.kind == VecArg<T>::None ? rule.dflt(n) : static_cast<T>(v.scalar);
     py::array_t<T> out(n);
     T* p = out.mutable_data();

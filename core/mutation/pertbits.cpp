@@ -49,18 +49,18 @@ static const mvx::VecRule<double> kPm = MVX_PM_RULE("pertbits");
 static py::object pertbits(py::args args, py::kwargs kw) {
     using namespace mvx;
     auto a = bind("pertbits", args, kw,
-                  {req("Encoding"), req("OldChrom"), opt("params2"), opt("Pm"), opt("Parallel", false),
-                   opt("params5"), opt("params6"), opt("params7")});
+                  {req("Encoding"), req("OldChrom"), opt("params2"), opt("Pm"), opt("Parallel", false), opt("params5"),
+                   opt("params6"), opt("params7")});
     if (compare(a[0], "BG", Py_NE)) fail("error in pertbits: Encoding must be BG. (染色体编码必须是二进制/格雷编码。)");
-    const bool Parallel =
-        parallel_flag(a[4], "error in pertbits: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const bool Parallel = parallel_flag(
+        a[4], "error in pertbits: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const PopShape shape = pop_shape(a[1]);
     py::array_t<double> pm = per_gene(a[3], shape.Lind, kPm);
     py::array_t<int32_t> chrom = population_as<int32_t>(a[1], shape, "pertbits");
     py::array_t<int32_t> NewChrom = empty<int32_t>(shape.Nind, shape.Lind);
     const int randDelta = rand_delta();
-    _pertbits(chrom.data(), static_cast<size_t>(shape.Nind), static_cast<size_t>(shape.Lind), data(NewChrom),
-              pm.data(), randDelta, Parallel);
+    _pertbits(chrom.data(), static_cast<size_t>(shape.Nind), static_cast<size_t>(shape.Lind), data(NewChrom), pm.data(),
+              randDelta, Parallel);
     return std::move(NewChrom);
 }
 

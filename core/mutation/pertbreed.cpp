@@ -86,17 +86,20 @@ static py::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
     int32_t every = 20;
     if (mvx::is_int(arg)) {
         if (mvx::compare(arg, 0, Py_LT))
-            mvx::fail("error in pertbreed: Gradient must be or bigger than 0. (当输入参数Gradient为一个数时，它必须不小于0。)");
+            mvx::fail(
+                "error in pertbreed: Gradient must be or bigger than 0. (当输入参数Gradient为一个数时，它必须不小于0。)");
         if (mvx::compare(arg, mvx::kIntMax, Py_GT)) mvx::fail(kGradientTooBig);
         every = mvx::to_c_int(arg);
     } else if (py::isinstance<py::array>(arg)) {
         auto a = py::reinterpret_borrow<py::array>(arg);
         if (a.ndim() != 1)
-            mvx::fail("error in pertbreed: Gradient must be a vector if Gradient is an Numpy ndarray. "
-                      "(当Gradient是Numpy ndarray类型时，Gradient必须是一个一维数组。)");
+            mvx::fail(
+                "error in pertbreed: Gradient must be a vector if Gradient is an Numpy ndarray. "
+                "(当Gradient是Numpy ndarray类型时，Gradient必须是一个一维数组。)");
         if (a.shape(0) != Lind)
-            mvx::fail("error in pertbreed: Gradient must be a vector which length is equal the length of chromosome. "
-                      "(当Gradient是Numpy ndarray一维数组时，长度必须等于染色体长度。)");
+            mvx::fail(
+                "error in pertbreed: Gradient must be a vector which length is equal the length of chromosome. "
+                "(当Gradient是Numpy ndarray一维数组时，长度必须等于染色体长度。)");
         py::array_t<double> values = mvx::contiguous_as<double>(a);
         const size_t n = static_cast<size_t>(Lind);
         if (mvx::any_element(values.data(), n, [](double v) { return v > mvx::kIntMax; })) mvx::fail(kGradientTooBig);
@@ -106,8 +109,9 @@ static py::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
         if (mvx::_checkG(G.data(), n)) mvx::fail(kGradientElement);
         return G;
     } else if (!arg.is_none()) {
-        mvx::fail("error in pertbreed: The type of Gradient must be int or Numpy ndarray. "
-                  "(输入参数Gradient必须是int或者Numpy ndarray类型。)");
+        mvx::fail(
+            "error in pertbreed: The type of Gradient must be int or Numpy ndarray. "
+            "(输入参数Gradient必须是int或者Numpy ndarray类型。)");
     }
     py::array_t<int32_t> G(Lind);
     int32_t* p = G.mutable_data();
@@ -123,22 +127,24 @@ static py::object pertbreed(py::args args, py::kwargs kw) {
     const py::object &OldChrom = a[1], &FieldDR = a[2];
     if (compare(a[0], "RI", Py_NE)) fail("error in pertbreed: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     if (!py::isinstance<py::array>(FieldDR))
-        fail("error in pertbreed: FieldDR must be a Numpy ndarray in 'pertbreed'. (译码矩阵FieldDR必须是numpy的array类型。)");
-    const bool Parallel =
-        parallel_flag(a[7], "error in pertbreed: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+        fail(
+            "error in pertbreed: FieldDR must be a Numpy ndarray in 'pertbreed'. (译码矩阵FieldDR必须是numpy的array类型。)");
+    const bool Parallel = parallel_flag(
+        a[7], "error in pertbreed: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const PopShape shape = pop_shape(OldChrom);
     const int Lind = shape.Lind;
-    field_shape(FieldDR, Lind, "error in pertbreed: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
-                "error in pertbreed: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群染色体矩阵的列数。)");
+    field_shape(
+        FieldDR, Lind, "error in pertbreed: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
+        "error in pertbreed: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群染色体矩阵的列数。)");
     py::array_t<double> pm = per_gene(a[3], Lind, kPm);
     py::array_t<double> shrink = per_gene(a[4], Lind, kMutShrink);
     py::array_t<int32_t> gradient = gradient_vector(a[5], Lind);
-    const int FixType =
-        fix_type(a[6], "error in pertbreed: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
+    const int FixType = fix_type(
+        a[6], "error in pertbreed: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
     gene::Call c = gene::call(OldChrom, FieldDR, shape, "pertbreed");
-    _pertbreed(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(),
-               pm.data(), shrink.data(), gradient.data(), FixType, c.randDelta, Parallel);
+    _pertbreed(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(), shrink.data(),
+               gradient.data(), FixType, c.randDelta, Parallel);
     return c.result("pertbreed");
 }
 

@@ -106,8 +106,8 @@ static const EntryMessages kEntry[5] = {
      "则传入的基向量组成的矩阵的行数必须等于Mask_N。)",
      "error in pertdiff: Data error of the parameter r0(or Xr0). "
      "(基向量索引r0或基向量矩阵Xr0的数据格式不正确，详见help(pertdiff)帮助文档。)"},
-    {"error in pertdiff: r1 and OldChrom disagree. (差分向量索引序列r1的长度必须和种群规模相等。)",
-     MVX_DIFF_ELEMENT(1), MVX_DIFF_MATRIX(1), MVX_DIFF_DATA(1)},
+    {"error in pertdiff: r1 and OldChrom disagree. (差分向量索引序列r1的长度必须和种群规模相等。)", MVX_DIFF_ELEMENT(1),
+     MVX_DIFF_MATRIX(1), MVX_DIFF_DATA(1)},
     {MVX_INDEX_LENGTH(2), MVX_DIFF_ELEMENT(2), MVX_DIFF_MATRIX(2), MVX_DIFF_DATA(2)},
     {MVX_INDEX_LENGTH(3), MVX_DIFF_ELEMENT(3), MVX_DIFF_MATRIX(3), MVX_DIFF_DATA(3)},
     {MVX_INDEX_LENGTH(4), MVX_DIFF_ELEMENT(4), MVX_DIFF_MATRIX(4), MVX_DIFF_DATA(4)},
@@ -150,20 +150,24 @@ static Units result_units(const py::object& Mask_N, int Nind, int Lind) {
     using namespace mvx;
     if (is_int(Mask_N)) {
         if (compare(Mask_N, 0, Py_LE))
-            fail("error in pertdiff: Mask_N must be bigger than 0 when it is a integer. (当传入参数Mask_N是int类型时，它必须是正整数。)");
+            fail(
+                "error in pertdiff: Mask_N must be bigger than 0 when it is a integer. (当传入参数Mask_N是int类型时，它必须是正整数。)");
         return Units{to_c_int(Mask_N), py::object()};
     }
     if (py::isinstance<py::array>(Mask_N)) {
         auto m = py::reinterpret_borrow<py::array>(Mask_N);
         if (m.ndim() != 2)
-            fail("error in pertdiff: The dimension of Mask_N must be 2 when it is a Numpy ndarray. "
-                 "(当传入参数Mask_N是Numpy ndarray类型时，它必须是2维的。)");
+            fail(
+                "error in pertdiff: The dimension of Mask_N must be 2 when it is a Numpy ndarray. "
+                "(当传入参数Mask_N是Numpy ndarray类型时，它必须是2维的。)");
         if (!mvx::has_dtype<bool>(m))
-            fail("error in pertdiff: The element of Mask_N must be True or False when Mask_N is a Numpy ndarray. "
-                 "(当传入参数Mask_N是Numpy ndarray类型时，它的元素必须是True或False。)");
+            fail(
+                "error in pertdiff: The element of Mask_N must be True or False when Mask_N is a Numpy ndarray. "
+                "(当传入参数Mask_N是Numpy ndarray类型时，它的元素必须是True或False。)");
         if (m.shape(1) != Lind)
-            fail("error in pertdiff: The column number of Mask_N must be equal to Lind when Mask_N is a Numpy ndarray. "
-                 "(当传入参数Mask_N是Numpy ndarray类型时，它的列数必须等于OldChrom的列数。)");
+            fail(
+                "error in pertdiff: The column number of Mask_N must be equal to Lind when Mask_N is a Numpy ndarray. "
+                "(当传入参数Mask_N是Numpy ndarray类型时，它的列数必须等于OldChrom的列数。)");
         return Units{to_c_int(m.shape(0)), c_contiguous(m)};
     }
     if (!Mask_N.is_none()) fail("error in pertdiff: Mask_N type error. (传入参数Mask_N的类型错误，详见API文档。)");
@@ -182,8 +186,9 @@ static Factors scale_factors(const py::object& F) {
     py::object f1 = F, f2 = F;
     if (PyList_Check(F.ptr())) {
         if (PyList_GET_SIZE(F.ptr()) < 2)
-            fail("error in pertdiff: F must contain two scale factors when it is a list. "
-                 "(当F是list时，它必须包含两个缩放因子。)");
+            fail(
+                "error in pertdiff: F must contain two scale factors when it is a list. "
+                "(当F是list时，它必须包含两个缩放因子。)");
         f1 = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(F.ptr(), 0));
         f2 = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(F.ptr(), 1));
         if (f1.is_none()) f1 = f2;
@@ -210,7 +215,8 @@ static std::vector<EntryArg> entries(const py::object& arg, int newNind, int Nin
     if (!PyList_Check(XrList.ptr())) mvx::fail("error in pertdiff: XrList must be a list. (XrList必须是list类型。)");
     const Py_ssize_t given = PyList_GET_SIZE(XrList.ptr());
     if (given > 5)
-        mvx::fail("error in pertdiff: The length of XrList must not be over than 5. (输入参数XrList所包含的元素个数必须不超过5个)");
+        mvx::fail(
+            "error in pertdiff: The length of XrList must not be over than 5. (输入参数XrList所包含的元素个数必须不超过5个)");
     const int DN = given <= 3 ? 1 : 2;
     std::vector<EntryArg> r;
     for (int k = 0; k < 2 * DN + 1; ++k) {
@@ -239,16 +245,18 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
     const py::object &OldChrom = a[1], &FieldDR = a[2];
     if (compare(a[0], "RI", Py_NE)) fail("error in pertdiff: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     if (!py::isinstance<py::array>(FieldDR))
-        fail("error in pertdiff: FieldDR must be a Numpy ndarray in 'pertdiff'. (译码矩阵FieldDR必须是numpy的array类型。)");
-    const bool Parallel =
-        parallel_flag(a[7], "error in pertdiff: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    const int FixType =
-        fix_type(a[5], "error in pertdiff: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
+        fail(
+            "error in pertdiff: FieldDR must be a Numpy ndarray in 'pertdiff'. (译码矩阵FieldDR必须是numpy的array类型。)");
+    const bool Parallel = parallel_flag(
+        a[7], "error in pertdiff: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const int FixType = fix_type(
+        a[5], "error in pertdiff: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
     const PopShape shape = pop_shape(OldChrom);
     const int Nind = shape.Nind, Lind = shape.Lind;
     const Units u = result_units(a[6], Nind, Lind);
-    field_shape(FieldDR, Lind, "error in pertdiff: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
-                "error in pertdiff: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群染色体矩阵的列数。)");
+    field_shape(
+        FieldDR, Lind, "error in pertdiff: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
+        "error in pertdiff: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群染色体矩阵的列数。)");
     const Factors F = scale_factors(a[4]);
     const std::vector<EntryArg> r = entries(a[3], u.newNind, Nind, Lind);
     bool random = false;
@@ -256,16 +264,18 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
     const std::vector<int64_t> maskIdx = u.mask ? selected(u.mask) : std::vector<int64_t>();
     const size_t units = u.mask ? maskIdx.size() : static_cast<size_t>(u.newNind);
     if (Nind == 0 && random && units > 0)
-        fail("error in pertdiff: OldChrom must have at least one row when a vector is drawn at random. "
-             "(当需要随机选取向量时，OldChrom必须至少有一行。)");
+        fail(
+            "error in pertdiff: OldChrom must have at least one row when a vector is drawn at random. "
+            "(当需要随机选取向量时，OldChrom必须至少有一行。)");
 
     py::array_t<double> chrom = f64_population(OldChrom, shape, "pertdiff");
     const int randDelta = rand_delta();
     FieldCopy f = field_rows(FieldDR, static_cast<size_t>(Lind), "pertdiff");
-    py::array_t<double> NewChrom =
-        u.mask ? py::array_t<double>(static_cast<py::ssize_t>(units)) : empty<double>(u.newNind, Lind);
-    pertdiff::Args k{chrom.data(), Nind,   Lind,  f.lbs.data(), f.ubs.data(), f.varTypes.data(), F.F1, F.F2,
-                     data(NewChrom), maskIdx.data(), units, u.newNind, {}, FixType, randDelta, Parallel};
+    py::array_t<double> NewChrom = u.mask ? py::array_t<double>(static_cast<py::ssize_t>(units))
+                                          : empty<double>(u.newNind, Lind);
+    pertdiff::Args k{chrom.data(), Nind,    Lind,           f.lbs.data(),   f.ubs.data(), f.varTypes.data(),
+                     F.F1,         F.F2,    data(NewChrom), maskIdx.data(), units,        u.newNind,
+                     {},           FixType, randDelta,      Parallel};
     for (size_t e = 0; e < r.size(); ++e) k.r[e] = pertdiff::Entry{r[e].data.data(), r[e].kind};
     const bool two = r.size() == 5;
     if (u.mask) (two ? _pertdiff_2_mask : _pertdiff_1_mask)(k);

@@ -58,13 +58,13 @@ static const mvx::seg::Entry kEntry{
 static py::object pertexch(py::args args, py::kwargs kw) {
     using namespace mvx;
     auto a = bind("pertexch", args, kw,
-                  {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("Parallel", false),
-                   opt("params5"), opt("params6"), opt("params7")});
+                  {req("Encoding"), req("OldChrom"), req("FieldDR"), opt("Pm"), opt("Parallel", false), opt("params5"),
+                   opt("params6"), opt("params7")});
     return seg::call(
         kEntry, seg::Args{a[0], a[1], a[2], a[3], py::object(), py::object(), a[4]},
         [](const double* x, FieldCopy& f, double* out, const seg::Call& c) {
-            _pertexch_ri(x, c.Nind, c.Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), out, c.randDelta,
-                         c.Parallel, c.pm);
+            _pertexch_ri(x, c.Nind, c.Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), out, c.randDelta, c.Parallel,
+                         c.pm);
         },
         [](const int32_t* x, int32_t* out, const seg::Call& c) {
             _pertexch_p(x, c.Nind, c.Lind, out, c.randDelta, c.Parallel, c.pm);

@@ -54,7 +54,8 @@ static const char* const kDoc =
 
 static const mvx::VecRule<double> kPm = MVX_PM_RULE("pertflat");
 
-static const char* const kAlphaIllegal = "error in pertflat: Alpha illegal. (输入参数Alpha不合法，详见pertflat帮助文档。)";
+static const char* const kAlphaIllegal =
+    "error in pertflat: Alpha illegal. (输入参数Alpha不合法，详见pertflat帮助文档。)";
 static const mvx::VecRule<double> kAlpha{
     "error in pertflat: Alpha must not be smaller than 0 when it is a scalar. (当输入参数Alpha是个标量时，它必须不小于0。)",
     kAlphaIllegal,
@@ -79,8 +80,8 @@ static py::object pertflat(py::args args, py::kwargs kw) {
     const py::object &OldChrom = a[1], &FieldDR = a[2];
     const gene::AroundOpening o = gene::around_opening(a, kTexts, kPm);
     const int Lind = o.shape.Lind;
-    const bool Middle =
-        parallel_flag(a[5], "error in pertflat: Middle must be None, True or False. (传入参数Middle必须是None,True或者False。)");
+    const bool Middle = parallel_flag(
+        a[5], "error in pertflat: Middle must be None, True or False. (传入参数Middle必须是None,True或者False。)");
     const py::object Alpha = a[4].is_none() ? py::object(py::bool_(false)) : a[4];
     const bool flag_form = is_bool(Alpha);
     VecArg<double> alpha;

@@ -77,8 +77,9 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     const int Lb = to_c_int(exact_int(py::object(FieldDR[py::make_tuple(0, 0)])));
     const int Ub = to_c_int(exact_int(py::object(FieldDR[py::make_tuple(1, 0)])));
     if (Lind > perm::value_range(Lb, Ub))
-        fail("error in pertperm: Lind must be or smaller than Ub - Lb + 1 for permutation, see the help. "
-             "(编码长度Lind必须小于Ub - Lb + 1，详见help。)");
+        fail(
+            "error in pertperm: Lind must be or smaller than Ub - Lb + 1 for permutation, see the help. "
+            "(编码长度Lind必须小于Ub - Lb + 1，详见help。)");
     py::object contiguous = c_contiguous(a[1]);
     if (!genes_in_range(contiguous, Lb, Ub)) fail(kChromosomeError);
     auto chrom = permhost::as_int32(contiguous);

@@ -71,26 +71,28 @@ static py::object pertpower(py::args args, py::kwargs kw) {
                    opt("Parallel", false), opt("params7")});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
     if (compare(a[0], "RI", Py_NE)) fail("error in pertpower: Encoding must be RI. (染色体编码必须是实整数值编码。)");
-    const bool Parallel =
-        parallel_flag(a[6], "error in pertpower: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const bool Parallel = parallel_flag(
+        a[6], "error in pertpower: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     if (!py::isinstance<py::array>(FieldDR))
-        fail("error in pertpower: FieldDR must be a Numpy ndarray in 'pertpower'. (译码矩阵FieldDR必须是numpy的array类型。)");
+        fail(
+            "error in pertpower: FieldDR must be a Numpy ndarray in 'pertpower'. (译码矩阵FieldDR必须是numpy的array类型。)");
     const PopShape shape = pop_shape(OldChrom);
     const int Lind = shape.Lind;
-    field_shape(FieldDR, Lind, "error in pertpower: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
-                "error in pertpower: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群染色体矩阵的列数。)");
+    field_shape(
+        FieldDR, Lind, "error in pertpower: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
+        "error in pertpower: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群染色体矩阵的列数。)");
     py::array_t<double> pm = per_gene(a[3], Lind, kPm);
     py::array_t<double> disI = per_gene(a[4], Lind, kDisI);
-    const int FixType =
-        fix_type(a[5], "error in pertpower: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
+    const int FixType = fix_type(
+        a[5], "error in pertpower: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
     gene::Call c = gene::call(OldChrom, FieldDR, shape, "pertpower");
     if (shape.Nind == 1)
-        _pertpower_1D(c.x(), Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(),
-                      disI.data(), FixType, c.randDelta, Parallel);
+        _pertpower_1D(c.x(), Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(), disI.data(), FixType,
+                      c.randDelta, Parallel);
     else
-        _pertpower(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(),
-                   pm.data(), disI.data(), FixType, c.randDelta, Parallel);
+        _pertpower(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(), disI.data(), FixType,
+                   c.randDelta, Parallel);
     return c.result("pertpower");
 }
 

@@ -46,7 +46,9 @@ static const char* const kDoc =
     "\n" MVX_DOC_VERSION;
 
 static const mvx::seg::LengthArg kInvertLen{
-    2, 0, false,
+    2,
+    0,
+    false,
     "error in pertreverse: When InvertLen is a scalar, it must be a integer bigger than 1. "
     "(当InvertLen是一个标量时，它必须是大于1的整数。)",
     "error in pertreverse: When InvertLen is a list, it must have only one element which is a integer that bigger "
@@ -55,11 +57,7 @@ static const mvx::seg::LengthArg kInvertLen{
 
 static const mvx::seg::ProbArg kPm = MVX_SEG_PM("pertreverse");
 
-static const mvx::seg::Entry kEntry{
-    MVX_SEG_ENTRY_TEXTS("pertreverse"),
-    &kInvertLen,
-    &kPm,
-    nullptr};
+static const mvx::seg::Entry kEntry{MVX_SEG_ENTRY_TEXTS("pertreverse"), &kInvertLen, &kPm, nullptr};
 
 static py::object pertreverse(py::args args, py::kwargs kw) {
     using namespace mvx;
@@ -70,12 +68,12 @@ static py::object pertreverse(py::args args, py::kwargs kw) {
         kEntry, seg::Args{a[0], a[1], a[2], a[3], a[4], py::object(), a[5]},
         [](const double* x, FieldCopy& f, double* out, const seg::Call& c) {
             (c.fixed ? _pertreverse_ri_len : _pertreverse_ri_max)(x, c.Nind, c.Lind, f.lbs.data(), f.ubs.data(),
-                                                                   f.varTypes.data(), c.pm, out, c.len,
-                                                                   c.randDelta, c.Parallel);
+                                                                  f.varTypes.data(), c.pm, out, c.len, c.randDelta,
+                                                                  c.Parallel);
         },
         [](const int32_t* x, int32_t* out, const seg::Call& c) {
             (c.fixed ? _pertreverse_p_len : _pertreverse_p_max)(x, c.Nind, c.Lind, c.pm, out, c.len, c.randDelta,
-                                                                 c.Parallel);
+                                                                c.Parallel);
         });
 }
 

@@ -47,7 +47,9 @@ static const char* const kDoc =
     "\n" MVX_DOC_VERSION;
 
 static const mvx::seg::LengthArg kMoveLen{
-    1, 1, true,
+    1,
+    1,
+    true,
     "error in pertshift: When MoveLen is a scalar, it must be a integer bigger than 0. "
     "(当MoveLen是一个标量时，它必须是大于0的整数。)",
     "error in pertshift: When MoveLen is a list, it must have only one element which is a integer that bigger "
@@ -60,11 +62,7 @@ static const mvx::seg::ProbArg kPr{
     0.0, "error in pertshift: The type of Pr must be int or float. (逆转概率Pr必须是float或int类型。)",
     "error in pertshift: Pr must be in [0, 1]. (逆转概率Pr必须在[0, 1]之间。)"};
 
-static const mvx::seg::Entry kEntry{
-    MVX_SEG_ENTRY_TEXTS("pertshift"),
-    &kMoveLen,
-    &kPm,
-    &kPr};
+static const mvx::seg::Entry kEntry{MVX_SEG_ENTRY_TEXTS("pertshift"), &kMoveLen, &kPm, &kPr};
 
 static py::object pertshift(py::args args, py::kwargs kw) {
     using namespace mvx;
@@ -75,12 +73,12 @@ static py::object pertshift(py::args args, py::kwargs kw) {
         kEntry, seg::Args{a[0], a[1], a[2], a[3], a[4], a[5], a[6]},
         [](const double* x, FieldCopy& f, double* out, const seg::Call& c) {
             (c.fixed ? _pertshift_ri_len : _pertshift_ri_max)(x, c.Nind, c.Lind, f.lbs.data(), f.ubs.data(),
-                                                               f.varTypes.data(), c.pm, c.pr, out, c.len,
-                                                               c.randDelta, c.Parallel);
+                                                              f.varTypes.data(), c.pm, c.pr, out, c.len, c.randDelta,
+                                                              c.Parallel);
         },
         [](const int32_t* x, int32_t* out, const seg::Call& c) {
             (c.fixed ? _pertshift_p_len : _pertshift_p_max)(x, c.Nind, c.Lind, c.pm, c.pr, out, c.len, c.randDelta,
-                                                             c.Parallel);
+                                                            c.Parallel);
         });
 }
 

@@ -40,11 +40,9 @@
         "error in " fn ": FieldDR must be a matrix with 3 rows. (译码矩阵必须有3行。)",                       \
         "error in " fn ": FieldDR and OldChrom disagree. (译码矩阵的列数必须等于种群的列数。)"
 // clang-format on
-#define MVX_SEG_PM(fn)                                                                                      \
-    mvx::seg::ProbArg {                                                                                     \
-        1.0, "error in " fn ": The type of Pm must be int or float. (变异概率Pm必须是float或int类型。)",     \
-            "error in " fn ": Pm must be in [0, 1]. (变异概率Pm必须在[0, 1]之间。)"                          \
-    }
+#define MVX_SEG_PM(fn) \
+    mvx::seg::ProbArg{1.0, "error in " fn ": The type of Pm must be int or float. (变异概率Pm必须是float或int类型。)", \
+                      "error in " fn ": Pm must be in [0, 1]. (变异概率Pm必须在[0, 1]之间。)"}
 
 namespace mvx {
 namespace seg {

@@ -87,9 +87,7 @@ static py::object per_figure(const py::object& arg, Py_ssize_t figureNum, py::ob
     return arg;
 }
 
-static bool not_empty_string(const py::object& entry) {
-    return mvx::compare(entry, "", Py_NE);
-}
+static bool not_empty_string(const py::object& entry) { return mvx::compare(entry, "", Py_NE); }
 
 // a + b by the object protocol (str concatenation, with the interpreter's
 // TypeError for anything that is not a str).
@@ -101,16 +99,16 @@ static py::object concat(const py::object& a, const py::object& b) {
 
 static py::object logchart(const py::dict& ns, const py::args& args, const py::kwargs& kw) {
     auto a = mvx::bind("logchart", args, kw,
-                       {mvx::req("trace"), mvx::req("labels"), mvx::opt("titles"),
-                        mvx::Param{"save_path", py::str("")}, mvx::opt("xlabels"), mvx::opt("ylabels"),
-                        mvx::opt("gridFlags")});
+                       {mvx::req("trace"), mvx::req("labels"), mvx::opt("titles"), mvx::Param{"save_path", py::str("")},
+                        mvx::opt("xlabels"), mvx::opt("ylabels"), mvx::opt("gridFlags")});
     const py::object &trace = a[0], &labels = a[1], &titles = a[2], &save_path = a[3];
     if (!PyList_Check(labels.ptr()))
         mvx::fail("error in logchart: labels must be a list. (输入参数labels必须是list类型。)");
     const Py_ssize_t figureNum = length(labels);
     if (!titles.is_none() && length(titles) != figureNum)
-        mvx::fail("error in logchart: len(titles) must be equal to len(labels). "
-                  "(标题列表titles的长度必须等于图例标签列表labels的长度。)");
+        mvx::fail(
+            "error in logchart: len(titles) must be equal to len(labels). "
+            "(标题列表titles的长度必须等于图例标签列表labels的长度。)");
     py::object xlabels = per_figure(a[4], figureNum, py::str("Number of Generation"),
                                     "error in logchart: len(xlabels) must be equal to len(labels). "
                                     "(x轴标签列表xlabels的长度必须等于图例标签列表labels的长度。)");

@@ -54,8 +54,10 @@ static const char* const kDoc =
 
 static const char* const kPairDoc = "cos_pairmetric: 计算余弦距离, 同时返回A的范数, 以免后续重复计算。";
 
-static py::object cos_pairmetric(py::object A, py::object B, py::object Parallel) {
+static py::object cos_pairmetric(py::args args, py::kwargs kw) {
     using namespace mvx::cosine;
+    auto v = mvx::bind("cos_pairmetric", args, kw, {mvx::req("A"), mvx::req("B"), mvx::req("Parallel")});
+    const py::object &A = v[0], &B = v[1], &Parallel = v[2];
     const py::array a = working(A, "A"), b = working(B, "B");
     const Dims da = dims(a), db = dims(b);
     py::array_t<double> A_norm;
@@ -66,8 +68,11 @@ static py::object cos_pairmetric(py::object A, py::object B, py::object Parallel
     return py::make_tuple(C, A_norm);
 }
 
-static py::object cos_self(py::object A, py::object Parallel) {
+static py::object cos_self(py::args args, py::kwargs kw) {
     using namespace mvx::cosine;
+    auto v = mvx::bind("cos_simularity_self_and_modify_the_eye_elements", args, kw,
+                       {mvx::req("A"), mvx::req("Parallel")});
+    const py::object &A = v[0], &Parallel = v[1];
     const py::array a = working(A, "A");
     const Dims da = dims(a);
     auto A_unit = unit_rows(a, da, Parallel);
@@ -87,10 +92,12 @@ static py::object lookup(const py::dict& ns, const char* name) {
 // A C-contiguous float64 numpy matrix of two dimensions, else ValueError; an
 // unaligned one is read from an aligned copy.
 static py::array_t<double> matrix(const py::object& o, const char* what) {
-    if (!py::isinstance<py::array>(o)) mvx::raisef(PyExc_TypeError, "error in anchorguide: %s must be a Numpy ndarray.", what);
+    if (!py::isinstance<py::array>(o))
+        mvx::raisef(PyExc_TypeError, "error in anchorguide: %s must be a Numpy ndarray.", what);
     auto a = py::reinterpret_borrow<py::array>(o);
     if (a.ndim() != 2 || !mvx::has_dtype<double>(a) || !(a.flags() & py::array::c_style))
-        mvx::raisef(PyExc_ValueError, "error in anchorguide: %s must be a 2-D C-contiguous float64 Numpy ndarray.", what);
+        mvx::raisef(PyExc_ValueError, "error in anchorguide: %s must be a 2-D C-contiguous float64 Numpy ndarray.",
+                    what);
     return py::reinterpret_borrow<py::array_t<double>>(mvx::c_contiguous(o));
 }
 
@@ -110,12 +117,14 @@ static py::object gamma_of(const py::dict& ns, const py::array_t<double>& refPoi
                 ones = true;
             }
         if (ones)
-            module_global(ns, "warnings").attr("warn")(
-                "Warning in anchorguide: Some reference points are so close to the original point.(部分参考点过于接近坐标原点，此时将受到浮点精度限制的影响。)",
-                py::handle(PyExc_RuntimeWarning));
+            module_global(ns, "warnings")
+                .attr("warn")(
+                    "Warning in anchorguide: Some reference points are so close to the original point.(部分参考点过于接近坐标原点，此时将受到浮点精度限制的影响。)",
+                    py::handle(PyExc_RuntimeWarning));
         const int rows = to_c_int(static_cast<Py_ssize_t>(selfCos.shape(0)));
         Gamma = py::array_t<double>(rows);
-        calGamma(s, rows, to_c_int(static_cast<Py_ssize_t>(selfCos.shape(1))), static_cast<double*>(py::array(Gamma).mutable_data()), mode);
+        calGamma(s, rows, to_c_int(static_cast<Py_ssize_t>(selfCos.shape(1))),
+                 static_cast<double*>(py::array(Gamma).mutable_data()), mode);
     } else if (!py::isinstance<py::array>(Gamma)) {
         raise(PyExc_TypeError, "error in anchorguide: Gamma must be a Numpy ndarray.");
     }
@@ -141,7 +150,8 @@ static std::vector<double> violation_sums(const py::object& CV, int N) {
         fail("error in anchorguide: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)");
     py::module_& np = numpy();
     CV[np.attr("where")(CV.attr("__lt__")(0))] = 0;
-    py::array_t<double> sums = py::array_t<double>(np.attr("ascontiguousarray")(np.attr("sum")(CV, py::arg("axis") = 1)));
+    py::array_t<double> sums =
+        py::array_t<double>(np.attr("ascontiguousarray")(np.attr("sum")(CV, py::arg("axis") = 1)));
     std::copy(sums.data(), sums.data() + N, cvSum.begin());
     return cvSum;
 }
@@ -156,7 +166,8 @@ struct Cosines {
 static Cosines cosines(const py::dict& ns, const py::array_t<double>& ObjV, const py::array_t<double>& refPoint,
                        const py::object& Parallel, int mode) {
     using namespace mvx;
-    const int N = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(0))), M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
+    const int N = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(0))),
+              M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
     std::vector<double> idealPoint(static_cast<size_t>(M));
     m_min_axis(ObjV.data(), N, M, 0, idealPoint.data(), mode);
     auto transObjV = empty<double>(N, M);
@@ -166,12 +177,14 @@ static Cosines cosines(const py::dict& ns, const py::array_t<double>& ObjV, cons
     if (pair.size() != 2) check_unpack(static_cast<Py_ssize_t>(pair.size()), 2);
     Cosines c{matrix(pair[0], "cosDist"), py::array()};
     if (c.cosDist.shape(0) != N || c.cosDist.shape(1) != refPoint.shape(0))
-        raise(PyExc_ValueError, "error in anchorguide: cosDist must have one row per individual and one column per reference point.");
-    if (!py::isinstance<py::array>(pair[1])) raise(PyExc_TypeError, "error in anchorguide: transNorm must be a Numpy ndarray.");
+        raise(PyExc_ValueError,
+              "error in anchorguide: cosDist must have one row per individual and one column per reference point.");
+    if (!py::isinstance<py::array>(pair[1]))
+        raise(PyExc_TypeError, "error in anchorguide: transNorm must be a Numpy ndarray.");
     c.transNorm = py::reinterpret_borrow<py::array>(pair[1]);
-    if (!mvx::has_dtype<double>(c.transNorm) || !(c.transNorm.flags() & py::array::c_style) ||
-        c.transNorm.size() < N)
-        raise(PyExc_ValueError, "error in anchorguide: transNorm must be C-contiguous float64 with one entry per individual.");
+    if (!mvx::has_dtype<double>(c.transNorm) || !(c.transNorm.flags() & py::array::c_style) || c.transNorm.size() < N)
+        raise(PyExc_ValueError,
+              "error in anchorguide: transNorm must be C-contiguous float64 with one entry per individual.");
     c.transNorm = py::reinterpret_borrow<py::array>(c_contiguous(c.transNorm));
     return c;
 }
@@ -239,8 +252,9 @@ static py::object anchorguide(const py::dict& ns, const py::args& args, const py
     auto a = bind("anchorguide", args, kw,
                   {req("ObjV"), req("refPoint"), req("P_theta"), opt("CV"), opt("Gamma"), opt("maxormins"),
                    opt("Parallel", false)});
-    const bool parallel =
-        parallel_flag(a[6], "error in anchorguide: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const bool parallel = parallel_flag(
+        a[6],
+        "error in anchorguide: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const py::bool_ Parallel(parallel);
     const py::array _ObjV = scaled_objv(
         a[0], a[5],

@@ -54,8 +54,10 @@ static const char* const kDoc =
 
 static const char* const kCosDoc = "cos_simularity: 计算两个矩阵各行向量之间的余弦相似度。";
 
-static py::object cos_simularity(py::object A, py::object B, py::object Parallel) {
+static py::object cos_simularity(py::args args, py::kwargs kw) {
     using namespace mvx::cosine;
+    auto v = mvx::bind("cos_simularity", args, kw, {mvx::req("A"), mvx::req("B"), mvx::req("Parallel")});
+    const py::object &A = v[0], &B = v[1], &Parallel = v[2];
     const py::array a = working(A, "A"), b = working(B, "B");
     const Dims da = dims(a), db = dims(b);
     return dot_t(unit_rows(a, da, Parallel), unit_rows(b, db, Parallel));
@@ -142,8 +144,8 @@ static Association associate(const py::dict& ns, const py::array_t<double>& cand
     const int M = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(1)));
     py::object cosM = module_global(ns, "cos_simularity")(candObjV, refPoint, Parallel);
     auto cm = py::reinterpret_borrow<py::array>(cosM);
-    if (!py::isinstance<py::array>(cosM) || !mvx::has_dtype<double>(cm) || cm.ndim() != 2 ||
-        cm.shape(0) != NC || cm.shape(1) != NR || !(cm.flags() & py::array::c_style) || !cm.writeable())
+    if (!py::isinstance<py::array>(cosM) || !mvx::has_dtype<double>(cm) || cm.ndim() != 2 || cm.shape(0) != NC ||
+        cm.shape(1) != NR || !(cm.flags() & py::array::c_style) || !cm.writeable())
         raise(PyExc_ValueError,
               "error in anchorniche: cos_simularity must return a writeable C-contiguous float64 matrix of one row "
               "per candidate and one column per reference point.");
@@ -162,8 +164,7 @@ static Association associate(const py::dict& ns, const py::array_t<double>& cand
 // each in ascending row order.
 static void choose_in_critical_level(Levels& l, const Association& a, int needNum, int NR, int32_t randDelta) {
     using namespace mvx;
-    py::array_t<bool> earlier =
-        py::array_t<bool>(numpy().attr("ascontiguousarray")(l.chooseFlag[l.candMask], "bool"));
+    py::array_t<bool> earlier = py::array_t<bool>(numpy().attr("ascontiguousarray")(l.chooseFlag[l.candMask], "bool"));
     std::vector<int32_t> arrRef(a.assocRef.size());
     std::vector<double> arrDist(a.perpDist.size());
     size_t e = 0, c = static_cast<size_t>(l.N1);
@@ -209,8 +210,9 @@ static py::object anchorniche(const py::dict& ns, const py::args& args, const py
     auto a = bind("anchorniche", args, kw,
                   {req("ObjV"), req("levels"), req("criLevel"), req("needNum"), req("refPoint"), opt("maxormins"),
                    opt("Parallel", false)});
-    const bool parallel =
-        parallel_flag(a[6], "error in anchorniche: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+    const bool parallel = parallel_flag(
+        a[6],
+        "error in anchorniche: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const py::bool_ Parallel(parallel);
     const py::array obj = scaled_objv(
         a[0], a[5],

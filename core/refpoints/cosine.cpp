@@ -12,7 +12,8 @@ int mode_of(const py::object& Parallel) {
 }
 
 py::array working(py::object X, const char* name) {
-    if (compare(X.attr("dtype"), reinterpret_cast<PyObject*>(&PyFloat_Type), Py_NE)) X = X.attr("astype")(py::dtype::of<double>());
+    if (compare(X.attr("dtype"), reinterpret_cast<PyObject*>(&PyFloat_Type), Py_NE))
+        X = X.attr("astype")(py::dtype::of<double>());
     py::array a = py::reinterpret_borrow<py::array>(c_contiguous(X));
     if (a.ndim() > 2) raisef(PyExc_ValueError, "%s must not have more than two dimensions", name);
     return a;

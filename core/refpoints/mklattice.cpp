@@ -27,7 +27,7 @@ static const char* const kDoc =
     MVX_DOC_VERSION;
 // clang-format on
 
-static py::object mklattice(const py::args& args, const py::kwargs& kw) {
+static py::object mklattice(py::args args, py::kwargs kw) {
     auto a = mvx::bind("mklattice", args, kw, {mvx::req("Dim"), mvx::req("NUM")});
     const py::object &Dim = a[0], &NUM = a[1];
     // n = int(NUM ** (1 / Dim))
@@ -35,8 +35,9 @@ static py::object mklattice(const py::args& args, const py::kwargs& kw) {
     py::object root = mvx::owned(PyNumber_Power(NUM.ptr(), inv.ptr(), Py_None));
     py::object n = mvx::owned(PyNumber_Long(root.ptr()));
     if (mvx::compare(n, 2, Py_LT))
-        mvx::fail("error in mklattice: The NUM is too small to build a grid. "
-                  "(期望得到的点集大小NUM太小以至于无法生成一个完整的网格点集。)");
+        mvx::fail(
+            "error in mklattice: The NUM is too small to build a grid. "
+            "(期望得到的点集大小NUM太小以至于无法生成一个完整的网格点集。)");
     auto lins = py::array_t<double>(mvx::numpy().attr("linspace")(0, 1, n));
     // Dim as range() takes it (a float raises TypeError here); the grid size
     // is the exact integer n ** Dim.

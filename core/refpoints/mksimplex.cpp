@@ -69,6 +69,12 @@ static py::object comb(const py::dict& ns, py::handle n, py::handle m) {
     return mvx::owned(PyNumber_TrueDivide(fn.ptr(), den.ptr()));
 }
 
+// The public function comb(n, m).
+static py::object comb_entry(const py::dict& ns, const py::args& args, const py::kwargs& kw) {
+    auto a = mvx::bind("comb", args, kw, {mvx::req("n"), mvx::req("m")});
+    return comb(ns, a[0], a[1]);
+}
+
 // The nearest integer to comb(H + Dim - 1, Dim - 1).
 static py::object comb_count(const py::dict& ns, long long H, long long Dim) {
     py::object c = comb(ns, py::int_(H + Dim - 1), py::int_(Dim - 1));
@@ -234,10 +240,12 @@ static py::object mksimplex(const py::dict& ns, const py::args& args, const py::
     long long D = 0, H1 = 0;
     if (!Div.is_none()) {
         if (!mvx::is_positive_int(Div))
-            mvx::fail("error in mksimplex: Div must be an int number which is bigger than 0 when it it not None. "
-                      "(当参数Div非None时，它必须是一个大于0的int型整数。)");
+            mvx::fail(
+                "error in mksimplex: Div must be an int number which is bigger than 0 when it it not None. "
+                "(当参数Div非None时，它必须是一个大于0的int型整数。)");
         if (!NUM.is_none())
-            mvx::fail("error in mksimplex: NUM must be None when Div is not None. (当参数Div非None时，参数NUM必须为空。)");
+            mvx::fail(
+                "error in mksimplex: NUM must be None when Div is not None. (当参数Div非None时，参数NUM必须为空。)");
         if (equals_one(Dim)) return line(mvx::owned(PyNumber_Add(Div.ptr(), py::int_(1).ptr())));
         D = dimension(Dim);
         int overflow = 0;
@@ -245,23 +253,27 @@ static py::object mksimplex(const py::dict& ns, const py::args& args, const py::
         if (overflow) too_large();
     } else if (!NUM.is_none()) {
         if (!mvx::is_positive_int(NUM))
-            mvx::fail("error in mksimplex: NUM must be an int number which is bigger than 0 when it it not None. "
-                      "(当参数NUM非None时，它必须是一个大于0的int型整数。)");
+            mvx::fail(
+                "error in mksimplex: NUM must be an int number which is bigger than 0 when it it not None. "
+                "(当参数NUM非None时，它必须是一个大于0的int型整数。)");
         if (equals_one(Dim)) {
             if (mvx::compare(NUM, 2, Py_LT))
-                mvx::fail("error in mksimplex: The number of expected points must not be smaller than 2 when the "
-                          "dimension is 1. (当空间维数是1时，期望得到的点集大小不能小于2。)");
+                mvx::fail(
+                    "error in mksimplex: The number of expected points must not be smaller than 2 when the "
+                    "dimension is 1. (当空间维数是1时，期望得到的点集大小不能小于2。)");
             return line(NUM);
         }
         if (mvx::compare(NUM, Dim, Py_LT))
-            mvx::fail("error in mksimplex: The number of expected points must not be smaller than the dimension. "
-                      "(期望得到的点集大小不能小于空间的维数。)");
+            mvx::fail(
+                "error in mksimplex: The number of expected points must not be smaller than the dimension. "
+                "(期望得到的点集大小不能小于空间的维数。)");
         D = dimension(Dim);
         // At least one division: NUM >= Dim admits the Dim vertices, also where
         // the first double of the search rounds above the exact value.
         H1 = std::max(division_search(ns, D, 1, NUM), 1LL);
     } else {
-        mvx::fail("error in mksimplex: One of the NUM and Div must not be None. (当参数NUM和参数Div必须不能同时为空。)");
+        mvx::fail(
+            "error in mksimplex: One of the NUM and Div must not be None. (当参数NUM和参数Div必须不能同时为空。)");
     }
 
     const size_t d = static_cast<size_t>(D);
@@ -284,8 +296,7 @@ static py::object mksimplex(const py::dict& ns, const py::args& args, const py::
     const mvx::StopCheck stop = mvx::interpreter_stop();
     mvx::simplex::lattice(static_cast<size_t>(H1), d, coordinates(H1, d, false).data(), p, rows1, stop);
     if (rows2 > 0)
-        mvx::simplex::lattice(static_cast<size_t>(H2), d, coordinates(H2, d, true).data(), p + rows1 * d, rows2,
-                              stop);
+        mvx::simplex::lattice(static_cast<size_t>(H2), d, coordinates(H2, d, true).data(), p + rows1 * d, rows2, stop);
     return py::make_tuple(Point, rows1 + rows2);
 }
 
@@ -294,12 +305,6 @@ PYBIND11_MODULE(mksimplex, m) {
     m.attr("np") = mvx::numpy();
     m.attr("combinations") = py::module_::import("itertools").attr("combinations");
     m.attr("math") = py::module_::import("math");
-    py::dict ns = m.attr("__dict__");
-    py::options options;
-    options.disable_function_signatures();
-    m.def("comb", [ns](py::args args, py::kwargs kw) {
-        auto a = mvx::bind("comb", args, kw, {mvx::req("n"), mvx::req("m")});
-        return comb(ns, a[0], a[1]);
-    });
+    mvx::def(m, "comb", &comb_entry, "");
     mvx::def(m, "mksimplex", &mksimplex, kDoc);
 }

@@ -37,7 +37,8 @@ static const char* const kDoc =
 // the buffer would be used).
 static mvx::Shape2 rows_cols(py::handle X) {
     const mvx::Shape2 s = mvx::shape2(X, mvx::Read::index);
-    if (s.ndim > 2) mvx::raisef(PyExc_ValueError, "pairmetric: A and B must be two-dimensional (got %zd dimensions)", s.ndim);
+    if (s.ndim > 2)
+        mvx::raisef(PyExc_ValueError, "pairmetric: A and B must be two-dimensional (got %zd dimensions)", s.ndim);
     return s;
 }
 
@@ -49,7 +50,8 @@ static const char* const kMetrics[] = {"euclidean", "cityblock", "cosine", "cosi
 // when it is one already).
 static py::array_t<double> float64_matrix(py::handle X, const char* name, py::ssize_t rows, py::ssize_t cols) {
     if (!py::isinstance<py::array>(X))
-        mvx::raisef(PyExc_TypeError, "pairmetric: %s must be a numpy array, not '%.200s'", name, Py_TYPE(X.ptr())->tp_name);
+        mvx::raisef(PyExc_TypeError, "pairmetric: %s must be a numpy array, not '%.200s'", name,
+                    Py_TYPE(X.ptr())->tp_name);
     py::object c = mvx::c_contiguous(mvx::numpy().attr("ascontiguousarray")(X, "float64"));
     auto a = py::reinterpret_borrow<py::array_t<double>>(c);
     if (a.ndim() != 2 || a.shape(0) != rows || a.shape(1) != cols)
@@ -63,16 +65,19 @@ static py::object pairmetric(py::args args, py::kwargs kw) {
                         mvx::opt("Parallel", false)});
     const py::object &A = a[0], &B = a[1], &metric = a[2];
     const bool parallel = mvx::parallel_flag(
-        a[3], "error in pairmetric: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
+        a[3],
+        "error in pairmetric: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const int mode = parallel ? 1 : 0;
     const bool same = A.is(B);
     const mvx::Shape2 sa = rows_cols(A), sb = rows_cols(B);
-    if (mvx::compare(sa.cols, sb.cols, Py_NE)) mvx::fail("error in pairmetric: The column of A must be equal to that of B. (传入参数A和B的列数必须相等。)");
+    if (mvx::compare(sa.cols, sb.cols, Py_NE))
+        mvx::fail("error in pairmetric: The column of A must be equal to that of B. (传入参数A和B的列数必须相等。)");
     int metric_no = 0;
     while (metric_no < 4 && !mvx::compare(metric, kMetrics[metric_no], Py_EQ)) ++metric_no;
     if (metric_no == 4)
-        mvx::fail("error in pairmetric: The metric can only be euclidean, cityblock, cosine, or cosine_similarity. "
-                  "(metric允许的取值为：euclidean, cityblock, cosine, or cosine_similarity。)");
+        mvx::fail(
+            "error in pairmetric: The metric can only be euclidean, cityblock, cosine, or cosine_similarity. "
+            "(metric允许的取值为：euclidean, cityblock, cosine, or cosine_similarity。)");
     const Metric kind = static_cast<Metric>(metric_no);
     const int row_a = mvx::to_c_int(sa.rows), col_a = mvx::to_c_int(sa.cols);
     const int row_b = mvx::to_c_int(sb.rows), col_b = mvx::to_c_int(sb.cols);

@@ -43,7 +43,6 @@ static const char* const kDoc =
     MVX_DOC_VERSION;
 // clang-format on
 
-
 static py::object clampback(py::args args, py::kwargs kw) {
     auto a = mvx::bind("clampback", args, kw,
                        {mvx::req("Encoding"), mvx::req("OldChrom"), mvx::req("FieldDR"), mvx::opt("FixType", 1),
@@ -51,13 +50,16 @@ static py::object clampback(py::args args, py::kwargs kw) {
     const py::object &Encoding = a[0], &OldChrom = a[1], &FieldDR = a[2], &FixType = a[3];
     const bool parallel = mvx::parallel_flag(
         a[4], "error in clampback: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    if (mvx::compare(Encoding, "RI", Py_NE)) mvx::fail("error in clampback: Encoding must be RI. (染色体编码必须是实整数值编码。)");
+    if (mvx::compare(Encoding, "RI", Py_NE))
+        mvx::fail("error in clampback: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     mvx::Shape2 cs = mvx::shape2(OldChrom);
     const int Nind = mvx::to_c_int(cs.rows), Lind = mvx::to_c_int(cs.cols);
-    mvx::field_shape(FieldDR, Lind, "error in clampback: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
-                     "error in clampback: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群的列数。)");
+    mvx::field_shape(
+        FieldDR, Lind, "error in clampback: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
+        "error in clampback: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群的列数。)");
     const int fixType = mvx::fix_type(
-        FixType, "error in clampback: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
+        FixType,
+        "error in clampback: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
     py::array chrom = mvx::c_contiguous(OldChrom);
     if (!mvx::has_dtype<double>(chrom)) chrom = mvx::astype<double>(chrom);

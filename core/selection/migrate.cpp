@@ -122,7 +122,8 @@ struct Plan {
 // Checks 1 - 3: the sizes as 32-bit ints, truncated toward zero.
 static void population_sizes(const py::object& PopSizes, const py::object& Separate, Plan& p) {
     py::module_& np = mvx::numpy();
-    if (!PyList_Check(PopSizes.ptr())) mvx::fail(MVX_MIGRATE_ERR("The type of PopSizes must list. (输入参数PopSizes必须是list类型。)"));
+    if (!PyList_Check(PopSizes.ptr()))
+        mvx::fail(MVX_MIGRATE_ERR("The type of PopSizes must list. (输入参数PopSizes必须是list类型。)"));
     const py::array sizes = np.attr("array")(PopSizes);
     PyObject* le = PyObject_RichCompare(sizes.ptr(), py::int_(0).ptr(), Py_LE);
     if (!le) throw py::error_already_set();
@@ -150,12 +151,14 @@ static void population_sizes(const py::object& PopSizes, const py::object& Separ
 
 // Checks 4 - 8.
 static void check_options(const Plan& p) {
-    if (p.n.size() < 2) mvx::fail(MVX_MIGRATE_ERR("The number of populations must be bigger than 1. (种群数目必须大于1。)"));
+    if (p.n.size() < 2)
+        mvx::fail(MVX_MIGRATE_ERR("The number of populations must be bigger than 1. (种群数目必须大于1。)"));
     if (p.MIGR > 1.0f || p.MIGR <= 0.0f)  // a NaN rate passes
         mvx::fail(MVX_MIGRATE_ERR("Migration rate must be in (0, 1]. (子种群间的迁移概率MIGR必须在(0, 1]之间。)"));
     if (p.Structure < 0 || p.Structure > 2)
         mvx::fail(MVX_MIGRATE_ERR("Structure must be 0, 1 or 2. (迁移种群的结构Structure必须是0, 1或2。)"));
-    if (p.Select != 0 && p.Select != 1) mvx::fail(MVX_MIGRATE_ERR("Select must be 0 or 1. (输入参数Select必须是0或1。)"));
+    if (p.Select != 0 && p.Select != 1)
+        mvx::fail(MVX_MIGRATE_ERR("Select must be 0 or 1. (输入参数Select必须是0或1。)"));
     if (p.Replacement < 0 || p.Replacement > 2)
         mvx::fail(MVX_MIGRATE_ERR("Replacement must be 0, 1 or 2. (输入参数Replacement必须是0，1或2。)"));
 }
@@ -165,10 +168,12 @@ static void fitness_ranks(const py::object& FitnVs, Plan& p) {
     if (p.Select != 1 && p.Replacement != 2) return;
     py::module_& np = mvx::numpy();
     if (FitnVs.is_none())
-        mvx::fail(MVX_MIGRATE_ERR("FitnVs must not be None when Select=1 or Replacement=2 . "
-                                  "(当Select=1或Replacement=2时，必须传入FitnVs参数。)"));
-    const char* bad = MVX_MIGRATE_ERR("FitnVs must hold one fitness column per population, as long as that "
-                                      "population. (FitnVs必须为每个种群提供一列适应度，其长度等于该种群的规模。)");
+        mvx::fail(
+            MVX_MIGRATE_ERR("FitnVs must not be None when Select=1 or Replacement=2 . "
+                            "(当Select=1或Replacement=2时，必须传入FitnVs参数。)"));
+    const char* bad = MVX_MIGRATE_ERR(
+        "FitnVs must hold one fitness column per population, as long as that "
+        "population. (FitnVs必须为每个种群提供一列适应度，其长度等于该种群的规模。)");
     if (py::len(FitnVs) < p.n.size()) mvx::fail(bad);
     p.rank.resize(p.n.size());
     for (size_t i = 0; i < p.n.size(); ++i) {
@@ -258,10 +263,8 @@ static Moves moves(const Plan& p) {
         const std::vector<int64_t>& rank = p.rank.empty() ? unranked : p.rank[i];
         const size_t fittest = static_cast<size_t>(std::min<int64_t>(MigNum, static_cast<int64_t>(rank.size())));
         std::vector<int64_t> out;
-        if (p.Select == 0)
-            out = sample(size, MigNum);
-        else
-            mvx::append_shifted(out, rank.data(), fittest, 0, stop);
+        if (p.Select == 0) out = sample(size, MigNum);
+        else mvx::append_shifted(out, rank.data(), fittest, 0, stop);
         mvx::append_shifted(mv.emigrants[i], out.data(), out.size(), base, stop);
         if (p.Replacement == 0) {
             mv.stay[i] = mvx::others(out.data(), out.size(), size, base, stop);
@@ -317,7 +320,8 @@ static py::object migrate(py::args args, py::kwargs kw) {
     population_sizes(PopSizes, Separate, p);
     check_options(p);
     fitness_ranks(FitnVs, p);
-    if (!mvx::is_bool(Separate)) mvx::fail(MVX_MIGRATE_ERR("Separate must be True or False. (输入参数Separate必须是True或False。)"));
+    if (!mvx::is_bool(Separate))
+        mvx::fail(MVX_MIGRATE_ERR("Separate must be True or False. (输入参数Separate必须是True或False。)"));
     p.separate = Separate.ptr() == Py_True;
 
     const py::array_t<int32_t> fromPlaces = sources(p);

@@ -49,8 +49,8 @@ static py::object pickarena(py::args args, py::kwargs kw) {
     // a column of ones is not read: the kernel takes null for equal fitness
     const py::array_t<double> F = c.ones ? py::array_t<double>() : mvx::sel::float64_column(c);
     const int Nind = mvx::to_c_int(c.N), Nsel = mvx::to_c_int(a[1]), tour = mvx::to_c_int(Tour);
-    mvx::_pickarena(c.ones ? nullptr : F.data(), NewChrIx.mutable_data(), Nind, Nsel, tour, randDelta,
-                    parallel ? 1 : 0, mvx::interpreter_stop());
+    mvx::_pickarena(c.ones ? nullptr : F.data(), NewChrIx.mutable_data(), Nind, Nsel, tour, randDelta, parallel ? 1 : 0,
+                    mvx::interpreter_stop());
     return std::move(NewChrIx);
 }
 

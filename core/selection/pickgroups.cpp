@@ -52,11 +52,12 @@ static const char* const kDoc =
 // clang-format on
 
 // The selection functions, in the order the module binds them.
-static const char* const kSelectors[] = {"pickclone", "pickbest", "pickarena", "pickpair", "pickamber",
-                                         "pickbirch", "pickcedar", "pickdune", "pickelm", "pickfern"};
+static const char* const kSelectors[] = {"pickclone", "pickbest",  "pickarena", "pickpair", "pickamber",
+                                         "pickbirch", "pickcedar", "pickdune",  "pickelm",  "pickfern"};
 
 static const char* const kFitnVsMsg = "error in pickgroups: FitnVs must be a list. (输入参数FitnVs的类型必须为list。)";
-static const char* const kNSelMsg = "error in pickgroups: NSel must be bigger than 0. (待选择的个体数NSel必须不小于0。)";
+static const char* const kNSelMsg =
+    "error in pickgroups: NSel must be bigger than 0. (待选择的个体数NSel必须不小于0。)";
 static const char* const kMSelMsg = "error in pickgroups: MSel must be bigger than 0. (输入参数MSel必须不小于0。)";
 static const char* const kSeparateMsg =
     "error in pickgroups: Separate must be True or False. (输入参数Separate必须是True或False。)";
@@ -208,8 +209,8 @@ static py::object selection_function(const py::object& SEL_F) {
 
 // Steps 9 - 11: every population's share of NewChrIx, or its own selection
 // of MSels[i] when it received nothing.
-static py::list shares(const py::object& fselect, const py::object& FitnVs, const Counts& c,
-                       const py::object& NewChrIx, const std::vector<int64_t>& starts, int64_t total, bool separate) {
+static py::list shares(const py::object& fselect, const py::object& FitnVs, const Counts& c, const py::object& NewChrIx,
+                       const std::vector<int64_t>& starts, int64_t total, bool separate) {
     py::module_& np = mvx::numpy();
     const size_t npop = starts.size();
     std::vector<py::object> picks(npop);

@@ -43,8 +43,9 @@ static py::object pickpair(py::args args, py::kwargs kw) {
     mvx::sel::require_rows("pickpair", c);
     // Nind must be a whole multiple of Nsel (the message words it the other way round).
     if (mvx::compare(a[1], static_cast<long>(c.N), Py_GT) || c.N % PyLong_AsSsize_t(a[1].ptr()) != 0)
-        mvx::fail("error in pickpair: Nsel must be exactly divisible by the number of individuals. "
-                  "(要选择的个体数Nsel必须能够被种群的个体数整除。)");
+        mvx::fail(
+            "error in pickpair: Nsel must be exactly divisible by the number of individuals. "
+            "(要选择的个体数Nsel必须能够被种群的个体数整除。)");
     const Py_ssize_t nsel = PyLong_AsSsize_t(a[1].ptr()), SUBPOP = c.N / nsel;
     if (SUBPOP == 1) return mvx::numpy().attr("arange")(a[1]);
     const int32_t randDelta = mvx::rand_delta();

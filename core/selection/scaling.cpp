@@ -100,8 +100,7 @@ static py::object scaling(py::args args, py::kwargs kw) {
     py::array_t<double> FitnV = mvx::empty<double>(Nind, 1);
     if (mvx::all_equal(work, static_cast<size_t>(Nind)))
         std::fill_n(mvx::data(FitnV), Nind, 1.0);  // numpy.ones((Nind, 1))
-    else
-        mvx::_scaling(work, Nind, mvx::data(FitnV), smul);
+    else mvx::_scaling(work, Nind, mvx::data(FitnV), smul);
     return std::move(FitnV);
 }
 

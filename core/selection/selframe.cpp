@@ -4,9 +4,7 @@
 namespace mvx {
 namespace sel {
 
-void fail(const char* name, Msg m) {
-    mvx::fail((std::string("error in ") + name + ": " + sentence(m)).c_str());
-}
+void fail(const char* name, Msg m) { mvx::fail((std::string("error in ") + name + ": " + sentence(m)).c_str()); }
 
 Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
     Column c;

@@ -106,10 +106,8 @@ inline const char* sentence(Msg m) {
                "(输入参数FitnV_N必须是n行1列的Numpy ndarray类型矩阵或者是一个正整数。)";
     case kNsel:
         return "Nsel must be an integer and be or bigger than 1. (要选择的个体数Nsel必须是int类型而且要不小于1。)";
-    case kEmpty:
-        return "FitnV_N must hold at least one individual. (输入参数FitnV_N必须至少包含一个个体。)";
-    case kBadWeights:
-        return "FitnV must be finite and not negative. (适应度FitnV必须是非负的有限值。)";
+    case kEmpty: return "FitnV_N must hold at least one individual. (输入参数FitnV_N必须至少包含一个个体。)";
+    case kBadWeights: return "FitnV must be finite and not negative. (适应度FitnV必须是非负的有限值。)";
     }
     return "";
 }
@@ -183,13 +181,12 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
 // The module of a small scheme: its Scheme (INPUT one of kNothing, kFitness,
 // kWeights, kOrder, and the kernel _NAME in the matching slot), its function
 // and its binding; kDoc is the module's help text.
-#define MVX_SEL_SMALL_SCHEME_MODULE(NAME, INPUT, NOTHING, FITNESS, ORDER)                                   \
-    static const mvx::sel::Scheme kScheme{#NAME, mvx::sel::Scheme::INPUT, NOTHING, FITNESS, ORDER};       \
-    static pybind11::object NAME(pybind11::args args, pybind11::kwargs kw) {                               \
-        return mvx::sel::small_scheme(kScheme, args, kw);                                                  \
-    }                                                                                                      \
-    PYBIND11_MODULE(NAME, m) {                                                                             \
-        mvx::import_numpy();                                                                               \
-        mvx::def(m, #NAME, &NAME, kDoc);                                                                   \
+#define MVX_SEL_SMALL_SCHEME_MODULE(NAME, INPUT, NOTHING, FITNESS, ORDER) \
+    static const mvx::sel::Scheme kScheme{#NAME, mvx::sel::Scheme::INPUT, NOTHING, FITNESS, ORDER}; \
+    static pybind11::object NAME(pybind11::args args, pybind11::kwargs kw) { \
+        return mvx::sel::small_scheme(kScheme, args, kw); \
+    } \
+    PYBIND11_MODULE(NAME, m) { \
+        mvx::import_numpy(); \
+        mvx::def(m, #NAME, &NAME, kDoc); \
     }
-

@@ -40,7 +40,7 @@ static py::tuple _layerelim(const py::array& X, int needNum, int needLevel) {
 
 static py::object layerelim(py::args args, py::kwargs kw) {
     static const mvx::sorting::Messages msg{MVX_MS_MAXORMINS_ERR("layerelim"), MVX_MS_CV_DIM_ERR("layerelim"),
-                                           MVX_MS_CV_ROWS_ERR("layerelim")};
+                                            MVX_MS_CV_ROWS_ERR("layerelim")};
     return mvx::sorting::call("layerelim", args, kw, msg, &_layerelim, mvx::sorting::Order::elim);
 }
 

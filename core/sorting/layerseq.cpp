@@ -22,7 +22,7 @@ static py::tuple _layerseq(const py::array& X, int needNum, int needLevel) {
 
 static py::object layerseq(py::args args, py::kwargs kw) {
     static const mvx::sorting::Messages msg{MVX_MS_MAXORMINS_ERR("layerseq"), MVX_MS_CV_DIM_ERR("layerseq"),
-                                           MVX_MS_CV_ROWS_ERR("layerseq")};
+                                            MVX_MS_CV_ROWS_ERR("layerseq")};
     return mvx::sorting::call("layerseq", args, kw, msg, &_layerseq, mvx::sorting::Order::frame);
 }
 

@@ -21,7 +21,7 @@ static py::tuple _layertree(const py::array& X, int needNum, int needLevel) {
 
 static py::object layertree(py::args args, py::kwargs kw) {
     static const mvx::sorting::Messages msg{MVX_MS_MAXORMINS_ERR("layertree"), MVX_MS_CV_DIM_ERR("layertree"),
-                                           MVX_MS_CV_ROWS_ERR("layertree")};
+                                            MVX_MS_CV_ROWS_ERR("layertree")};
     return mvx::sorting::call("layertree", args, kw, msg, &_layertree, mvx::sorting::Order::frame);
 }
 

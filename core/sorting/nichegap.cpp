@@ -108,8 +108,9 @@ static py::object nichegap(py::args args, py::kwargs kw) {
     py::object Nind = py::tuple(ObjV.attr("shape"))[0];
     const Py_ssize_t len = py::len(levelsIn);
     if (mvx::compare(Nind, py::int_(len), Py_NE))
-        mvx::fail("error in nichegap: ObjV and levels disagree. "
-                  "(目标函数矩阵ObjV行数必须和帕累托分级Numpy ndarray一维数组levels的长度相同。)");
+        mvx::fail(
+            "error in nichegap: ObjV and levels disagree. "
+            "(目标函数矩阵ObjV行数必须和帕累托分级Numpy ndarray一维数组levels的长度相同。)");
     const py::array levels(levelsIn.attr("astype")(py::dtype::of<double>()));
 
     if (mvx::compare(enhanceFlag, py::bool_(false), Py_EQ)) {
@@ -153,10 +154,8 @@ static py::object nichegap(py::args args, py::kwargs kw) {
     for (const size_t r : repIdx) {
         const double v = dis[r];
         if (v == inf) continue;
-        if (!any)
-            g = v;
-        else if (!std::isnan(g) && (std::isnan(v) || v > g))
-            g = v;
+        if (!any) g = v;
+        else if (!std::isnan(g) && (std::isnan(v) || v > g)) g = v;
         any = true;
     }
     if (any)

@@ -9,7 +9,7 @@ void wrong_dims(Py_ssize_t expected, Py_ssize_t got) {
 }
 
 py::object call(const char* name, const py::args& args, const py::kwargs& kw, const Messages& msg, Core core,
-                 Order order) {
+                Order order) {
     auto a = bind(name, args, kw, {req("ObjV"), opt("needNum"), opt("needLevel"), opt("CV"), opt("maxormins")});
     py::object ObjV = a[0], needNum = a[1], needLevel = a[2], CV = a[3], maxormins = a[4];
     // ObjV.flags["C_CONTIGUOUS"] first: an object without flags (a list) raises AttributeError.

@@ -45,7 +45,7 @@ struct Messages {
 // The public function: binds (ObjV, needNum, needLevel, CV, maxormins),
 // checks and converts them in the module's order and calls its core.
 py::object call(const char* name, const py::args& args, const py::kwargs& kw, const Messages& msg, Core core,
-                 Order order);
+                Order order);
 
 // The float64 form of kernel levels spread back to the rows: 0 becomes inf.
 py::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_t n);
@@ -90,8 +90,7 @@ inline Distinct distinct_rows(const py::array& X, size_t n, size_t m) {
 }
 
 // The levels of the distinct rows by `kernel`, spread back to every row.
-inline py::tuple spread_levels(const Distinct& d, size_t n, size_t m, int needNum, int needLevel,
-                               LevelKernel kernel) {
+inline py::tuple spread_levels(const Distinct& d, size_t n, size_t m, int needNum, int needLevel, LevelKernel kernel) {
     std::vector<int32_t> levels(d.rowPtr.size(), 0);
     const int needCount = std::min<int64_t>(needNum, static_cast<int64_t>(n));
     int64_t levelNo = 0;

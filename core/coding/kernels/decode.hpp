@@ -25,8 +25,7 @@ enum class DecodeMode { Mixed, Float, Whole };
 // integer conversion, so an offset of zero is +0.0).  Values beyond 2^63 are
 // whole already; NaN stays NaN.
 inline double bgTruncate(double v) {
-    return (v > -9223372036854775808.0 && v < 9223372036854775808.0) ? static_cast<double>(static_cast<int64_t>(v))
-                                                                       : v;
+    return (v > -9223372036854775808.0 && v < 9223372036854775808.0) ? static_cast<double>(static_cast<int64_t>(v)) : v;
 }
 
 // a / b truncated toward zero (b > 0), as the integer division gives it.
@@ -48,9 +47,9 @@ inline int64_t bgQuotient(int64_t a, int64_t b) {
 // Returns false when a Whole value falls outside int32 (the result is then
 // incomplete); otherwise true.
 template <DecodeMode M, typename G, typename Bound, typename Out>
-inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const Bound* lb,
-                       const Bound* ub, const int32_t* codes, const int32_t* lbin, const int32_t* ubin,
-                       const int32_t* varTypes, Out* phen, size_t nvar) {
+inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const Bound* lb, const Bound* ub,
+                       const int32_t* codes, const int32_t* lbin, const int32_t* ubin, const int32_t* varTypes,
+                       Out* phen, size_t nvar) {
     const std::vector<BgVar<Bound>> vars = bgVars(lens, lb, ub, codes, lbin, ubin, nvar);
     std::vector<uint16_t> packed(bgChunks(lind));
     std::vector<int64_t> most(M == DecodeMode::Whole ? nvar : 0);  // largest |C| whose product fits 64 bits
@@ -80,13 +79,12 @@ inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* 
                 out[k] = static_cast<int32_t>(val);
             } else if (M == DecodeMode::Mixed && varTypes[k] != 0) {
                 // lb plus the whole offset C x range / full rounded half up.
-                out[k] = v.full == 0 ? lb[k]
-                                     : lb[k] + bgTruncate(static_cast<double>(c) * v.range /
-                                                              static_cast<double>(v.full) + 0.5);
+                out[k] = v.full == 0
+                             ? lb[k]
+                             : lb[k] + bgTruncate(static_cast<double>(c) * v.range / static_cast<double>(v.full) + 0.5);
             } else {
                 out[k] = v.div == 0 ? lb[k]
-                                    : lb[k] + static_cast<double>(c + v.exclLb) * v.range /
-                                                  static_cast<double>(v.div);
+                                    : lb[k] + static_cast<double>(c + v.exclLb) * v.range / static_cast<double>(v.div);
             }
         }
     }
@@ -97,16 +95,16 @@ inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* 
 // are int32, or int64 read as their int32 conversion (no converted copy).
 
 template <typename G>
-inline void _decmix(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const double* lb,
-                    const double* ub, const int32_t* codes, const int32_t* lbin, const int32_t* ubin,
-                    const int32_t* varTypes, double* phen, size_t nvar, int /*parallel*/) {
+inline void _decmix(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const double* lb, const double* ub,
+                    const int32_t* codes, const int32_t* lbin, const int32_t* ubin, const int32_t* varTypes,
+                    double* phen, size_t nvar, int /*parallel*/) {
     decodeRows<DecodeMode::Mixed>(chrom, nind, lind, lens, lb, ub, codes, lbin, ubin, varTypes, phen, nvar);
 }
 
 template <typename G>
-inline void _decfloat(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const double* lb,
-                      const double* ub, const int32_t* codes, const int32_t* lbin, const int32_t* ubin,
-                      double* phen, size_t nvar, int /*parallel*/) {
+inline void _decfloat(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const double* lb, const double* ub,
+                      const int32_t* codes, const int32_t* lbin, const int32_t* ubin, double* phen, size_t nvar,
+                      int /*parallel*/) {
     decodeRows<DecodeMode::Float>(chrom, nind, lind, lens, lb, ub, codes, lbin, ubin,
                                   static_cast<const int32_t*>(nullptr), phen, nvar);
 }
@@ -115,10 +113,9 @@ inline void _decfloat(const G* chrom, size_t nind, size_t lind, const int32_t* l
 template <typename G>
 inline bool _decwhole(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const int32_t* lb,
                       const int32_t* ub, const int32_t* codes, int32_t* phen, size_t nvar, int /*parallel*/) {
-    return decodeRows<DecodeMode::Whole>(chrom, nind, lind, lens, lb, ub, codes,
-                                         static_cast<const int32_t*>(nullptr),
-                                         static_cast<const int32_t*>(nullptr),
-                                         static_cast<const int32_t*>(nullptr), phen, nvar);
+    return decodeRows<DecodeMode::Whole>(chrom, nind, lind, lens, lb, ub, codes, static_cast<const int32_t*>(nullptr),
+                                         static_cast<const int32_t*>(nullptr), static_cast<const int32_t*>(nullptr),
+                                         phen, nvar);
 }
 
 }  // namespace mvx

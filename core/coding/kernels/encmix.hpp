@@ -39,9 +39,8 @@ inline void _encmix(const double* phen, size_t nind, size_t lind, const int32_t*
         for (size_t k = 0; k < nvar; ++k) {
             const BgVar<double>& v = vars[k];
             const double d = x[k] - lbs[k];
-            const double scaled = varTypes[k] != 0
-                                      ? d * static_cast<double>(v.full) / v.range + 0.5
-                                      : d * static_cast<double>(v.div) / v.range - v.exclLb;
+            const double scaled = varTypes[k] != 0 ? d * static_cast<double>(v.full) / v.range + 0.5
+                                                   : d * static_cast<double>(v.div) / v.range - v.exclLb;
             bgWriteCode(encCode(scaled), v.len, v.gray, row + p);
             p += v.len;
         }

@@ -86,10 +86,8 @@ inline int32_t round_to_int32(double x) {
 // for int32).  An int32 population requires values that fit it.
 template <typename T>
 inline T uniform_store(double x, bool discrete) {
-    if constexpr (std::is_same_v<T, int32_t>)
-        return discrete ? round_to_int32(x) : static_cast<int32_t>(x);
-    else
-        return discrete ? round_half_away(x) : x;
+    if constexpr (std::is_same_v<T, int32_t>) return discrete ? round_to_int32(x) : static_cast<int32_t>(x);
+    else return discrete ? round_half_away(x) : x;
 }
 
 // The kernel of every kind.  Chrom: Nind x Lind elements of T, row-major,
@@ -98,11 +96,9 @@ inline T uniform_store(double x, bool discrete) {
 // Mixed only.  An int32 population requires every value to fit it
 // (uniform_fits_int32).
 template <Uniform K, typename T>
-inline void mkuniform(T* Chrom, int Nind, int Lind,
-                      std::conditional_t<K == Uniform::Cont, const double, double>* lbs,
-                      std::conditional_t<K == Uniform::Cont, const double, double>* ubs,
-                      const int32_t* varTypes, int32_t randDelta, int Parallel,
-                      const StopCheck& stop = StopCheck()) {
+inline void mkuniform(T* Chrom, int Nind, int Lind, std::conditional_t<K == Uniform::Cont, const double, double>* lbs,
+                      std::conditional_t<K == Uniform::Cont, const double, double>* ubs, const int32_t* varTypes,
+                      int32_t randDelta, int Parallel, const StopCheck& stop = StopCheck()) {
     const size_t N = Nind > 0 ? static_cast<size_t>(Nind) : 0;
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
 

@@ -106,8 +106,7 @@ private:
 template <typename T, bool FirstOnly, typename SeedOf>
 void group_pair_kernel(const T* src, int Nind, int Lind, T* dst, int randDelta, bool Parallel, double pc,
                        int32_t* geneId) {
-    cx::for_each_pair(src, Nind, Lind, dst, randDelta, Parallel, FirstOnly, Crossing<T>(Lind, pc, geneId),
-                      SeedOf());
+    cx::for_each_pair(src, Nind, Lind, dst, randDelta, Parallel, FirstOnly, Crossing<T>(Lind, pc, geneId), SeedOf());
 }
 template <typename T, bool FirstOnly, typename SeedOf>
 void pair_kernel(const T* src, int Nind, int Lind, T* dst, int randDelta, bool Parallel, double pc) {

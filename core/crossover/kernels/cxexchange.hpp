@@ -63,7 +63,9 @@ inline UnitRun tail_after_cut(CRand& g, const int32_t* list, int U, const Diviso
 // Unit j is gene position j.
 struct GeneUnits {
     template <typename F>
-    void each(int32_t u, F&& f) const { f(static_cast<size_t>(u)); }
+    void each(int32_t u, F&& f) const {
+        f(static_cast<size_t>(u));
+    }
 };
 
 // Unit g is gene group g.
@@ -180,8 +182,8 @@ struct exchange_kernels {
     static void rate_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, double rate) {
         global_rows(src, Nind, Lind, dst, Num, seed, Parallel, Genes{}, Plan(Lind, rate));
     }
-    static void rate_group_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
-                                double rate, int32_t* geneId) {
+    static void rate_group_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, double rate,
+                                int32_t* geneId) {
         const cx::GeneGroups groups = cx::GeneGroups::sorted(geneId, Lind);
         if (single_group_copied(groups, src, Lind, dst, cx::extent(Num))) return;
         global_rows(src, Nind, Lind, dst, Num, seed, Parallel, GroupUnits{groups},

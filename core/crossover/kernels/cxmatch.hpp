@@ -93,8 +93,8 @@ inline void swap_steps(Crossing& c, CRand& g, int Lind, double pc, bool rated) {
 // Pairwise kernels: pair k joins rows k and k + Nind/2; cb null writes the
 // first child only.  A crossing with one gene exchanges the genes.
 template <Method M>
-inline void pairwise(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc,
-                     int randDelta, int Parallel, bool first_only) {
+inline void pairwise(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc, int randDelta,
+                     int Parallel, bool first_only) {
     const size_t L = cx::extent(Lind);
     Crossing c(Lb, Ub, L);
     cx::for_each_pair(src, Nind, Lind, dst, randDelta, Parallel != 0, first_only,

@@ -76,8 +76,8 @@ inline void _cxorder_half(const int32_t* src, int Nind, int Lind, int Lb, int Ub
 
 // Global mode, Half_N rows (Nind >= 2, Lind >= 1, 1 <= Half_N <= Nind).  With
 // Parallel 0 one draw is discarded right after seeding.
-inline void _cxorder_gb(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, int Half_N,
-                        int randDelta, int Parallel) {
+inline void _cxorder_gb(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, int Half_N, int randDelta,
+                        int Parallel) {
     const size_t L = cx::extent(Lind), rows = cx::extent(Half_N);
     perm::PositionMap segment(Lb, Ub, L);
     Seeder<> seeder(randDelta, Parallel != 0);

@@ -34,8 +34,7 @@ public:
     void operator()(int32_t* order, CRand& g) const {
         const size_t n = steps_.size();
         for (size_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(i);
-        for (size_t i = 0; i < n; ++i)
-            std::swap(order[i], order[i + steps_[i].mod(static_cast<uint32_t>(g.next()))]);
+        for (size_t i = 0; i < n; ++i) std::swap(order[i], order[i + steps_[i].mod(static_cast<uint32_t>(g.next()))]);
     }
 
 private:

@@ -41,9 +41,13 @@ namespace cx {
 inline size_t extent(int n) { return n > 0 ? static_cast<size_t>(n) : 0; }
 
 template <typename T>
-inline const T* row(const T* base, size_t r, size_t L) { return base + r * L; }
+inline const T* row(const T* base, size_t r, size_t L) {
+    return base + r * L;
+}
 template <typename T>
-inline T* row(T* base, size_t r, size_t L) { return base + r * L; }
+inline T* row(T* base, size_t r, size_t L) {
+    return base + r * L;
+}
 
 // Copies `rows` consecutive rows of L genes.
 template <typename T>
@@ -144,8 +148,8 @@ inline void with_index(F& f, size_t k, A&&... a) {
 // children an odd last row is copied unchanged.  The generator is seeded by
 // the Seeder rule, also when there is no pair.
 template <typename T, typename Cross, typename SeedOf = PlusIndex>
-inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelta, bool parallel,
-                          bool first_only, Cross&& cross, SeedOf seed_of = SeedOf()) {
+inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelta, bool parallel, bool first_only,
+                          Cross&& cross, SeedOf seed_of = SeedOf()) {
     const size_t n = extent(Nind), L = extent(Lind), half = n / 2;
     Seeder<SeedOf> seeder(randDelta, parallel, seed_of);
     for (size_t k = 0; k < half; ++k) {

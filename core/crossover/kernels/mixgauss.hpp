@@ -65,8 +65,8 @@ inline void _mixgauss(const double* OldChrom, int Nind, int Lind, double* NewChr
                       double pc, bool Parallel) {
     cx::step_pairs(OldChrom, Nind, Lind, NewChrom, randDelta, pc, Parallel, false, gauss::Step{A});
 }
-inline void _mixgauss_half(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* A,
-                           int randDelta, double pc, bool Parallel) {
+inline void _mixgauss_half(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* A, int randDelta,
+                           double pc, bool Parallel) {
     cx::step_pairs(OldChrom, Nind, Lind, NewChrom, randDelta, pc, Parallel, true, gauss::Step{A});
 }
 inline void _mixgauss_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int rows, const double* A,

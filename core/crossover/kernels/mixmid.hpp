@@ -31,11 +31,9 @@ inline void pairs(const double* src, int Nind, int Lind, double* dst, int randDe
                   bool first_only, const double* alpha) {
     const size_t L = cx::extent(Lind), half = cx::extent(Nind) / 2;
     cx::for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc,
-                               [&](CRand& shared, const double* A, const double* B, double* C1, double* C2,
-                                   size_t k) {
+                               [&](CRand& shared, const double* A, const double* B, double* C1, double* C2, size_t k) {
                                    if (F == Factor::Vector) {
-                                       for (size_t j = 0; j < L; ++j)
-                                           C1[j] = line::point(A[j], B[j], alpha[k * L + j]);
+                                       for (size_t j = 0; j < L; ++j) C1[j] = line::point(A[j], B[j], alpha[k * L + j]);
                                        if (C2)
                                            for (size_t j = 0; j < L; ++j)
                                                C2[j] = line::point(A[j], B[j], alpha[(k + half) * L + j]);
@@ -71,8 +69,8 @@ inline void _mixmid(const double* OldChrom, int Nind, int Lind, double* NewChrom
                     double pc) {
     mid::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr);
 }
-inline void _mixmid_half(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta,
-                         bool Parallel, double pc) {
+inline void _mixmid_half(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
+                         double pc) {
     mid::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr);
 }
 inline void _mixmid_array(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* Alpha,
@@ -87,8 +85,8 @@ inline void _mixmid_gb(const double* OldChrom, int Nind, int Lind, double* NewCh
                        bool Parallel) {
     mid::rows<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, 0.0);
 }
-inline void _mixmid_scalar_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N,
-                              int randDelta, bool Parallel, double Alpha) {
+inline void _mixmid_scalar_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N, int randDelta,
+                              bool Parallel, double Alpha) {
     mid::rows<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, Alpha);
 }
 inline void _mixmid_array_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N,

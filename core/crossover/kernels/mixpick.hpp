@@ -57,8 +57,7 @@ inline void cross_genes(CRand& shared, const Coin coin, const T* A, const T* B, 
 
 // Pairwise mode; geneId null: no gene groups.
 template <Kids kids, typename T>
-inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc,
-                  const int32_t* geneId) {
+inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc, const int32_t* geneId) {
     constexpr bool mirror = kids == Kids::Complementary;
     const size_t L = cx::extent(Lind);
     const bool first_only = kids == Kids::First;
@@ -92,8 +91,8 @@ inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Paral
 // there is no row at all).  The source rows of a result row's genes are all
 // drawn first, then the genes gathered.
 template <typename T>
-inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
-                 const int32_t* geneId, bool restart) {
+inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, const int32_t* geneId,
+                 bool restart) {
     const size_t L = cx::extent(Lind);
     const bool per_row = Parallel || (restart && Num > 0);
     const Divisor rows_of(static_cast<uint32_t>(cx::extent(Nind)));  // rand() mod Nind

@@ -73,7 +73,9 @@ inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, in
     const size_t L = cx::extent(Lind);
     cx::for_each_global_gene<F == Factor::Scalar ? 1u : 0u>(
         Nind, Lind, dst, Num, randDelta, Parallel,
-        [&](CRand& g, size_t k) { return F == Factor::Random ? factor(g) : F == Factor::Vector ? alpha[k] : scalar; },
+        [&](CRand& g, size_t k) { return F == Factor::Random   ? factor(g)
+                                         : F == Factor::Vector ? alpha[k]
+                                                               : scalar; },
         [&](CRand&, double a, size_t j, size_t p1, size_t p2) { return point(src[p1 * L + j], src[p2 * L + j], a); });
 }
 
@@ -85,8 +87,8 @@ inline void _mixray(const double* OldChrom, int Nind, int Lind, double* NewChrom
                     double pc) {
     line::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr, 0.0);
 }
-inline void _mixray_half(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta,
-                         bool Parallel, double pc) {
+inline void _mixray_half(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
+                         double pc) {
     line::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr, 0.0);
 }
 inline void _mixray_array(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* Alpha,
@@ -97,8 +99,8 @@ inline void _mixray_half_array(const double* OldChrom, int Nind, int Lind, doubl
                                int randDelta, bool Parallel, double pc) {
     line::pairs<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, Alpha, 0.0);
 }
-inline void _mixray_scalar(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta,
-                           bool Parallel, double pc, double Alpha) {
+inline void _mixray_scalar(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
+                           double pc, double Alpha) {
     line::pairs<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr, Alpha);
 }
 inline void _mixray_half_scalar(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta,
@@ -113,8 +115,8 @@ inline void _mixray_array_gb(const double* OldChrom, int Nind, int Lind, double*
                              const double* Alpha, int randDelta, bool Parallel) {
     line::rows<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, Alpha, 0.0);
 }
-inline void _mixray_scalar_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N,
-                              int randDelta, bool Parallel, double Alpha) {
+inline void _mixray_scalar_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N, int randDelta,
+                              bool Parallel, double Alpha) {
     line::rows<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, Alpha);
 }
 

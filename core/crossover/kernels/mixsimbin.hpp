@@ -38,9 +38,7 @@ struct Step {
         for (size_t k = 0; k < exponent.size(); ++k) exponent[k] = 1.0 / (n[k] + 1.0);
     }
 
-    static bool joins(uint32_t r, cx::Children who) {
-        return who == cx::Children::First ? r >= kHalf : r < kHalf;
-    }
+    static bool joins(uint32_t r, cx::Children who) { return who == cx::Children::First ? r >= kHalf : r < kHalf; }
 
     void step(CRand& g, State&, size_t k, double x1, double x2, double* c1, double* c2) const {
         const double u = g.uniform();
@@ -56,16 +54,16 @@ struct Step {
 
 // ------------------------------------------------------------ kernels --
 
-inline void _mixsimbin(const double* src, int Nind, int Lind, double* dst, const double* n, int randDelta,
-                       double pc, bool Parallel) {
+inline void _mixsimbin(const double* src, int Nind, int Lind, double* dst, const double* n, int randDelta, double pc,
+                       bool Parallel) {
     cx::step_pairs(src, Nind, Lind, dst, randDelta, pc, Parallel, false, sbx::Step(n, Lind));
 }
 inline void _mixsimbin_half(const double* src, int Nind, int Lind, double* dst, const double* n, int randDelta,
                             double pc, bool Parallel) {
     cx::step_pairs(src, Nind, Lind, dst, randDelta, pc, Parallel, true, sbx::Step(n, Lind));
 }
-inline void _mixsimbin_gb(const double* src, int Nind, int Lind, double* dst, int rows, const double* n,
-                          int randDelta, bool Parallel) {
+inline void _mixsimbin_gb(const double* src, int Nind, int Lind, double* dst, int rows, const double* n, int randDelta,
+                          bool Parallel) {
     cx::step_rows(src, Nind, Lind, dst, rows, randDelta, Parallel, sbx::Step(n, Lind));
 }
 

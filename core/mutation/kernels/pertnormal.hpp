@@ -66,8 +66,8 @@ inline void _pertnormal_bool(const double* OldChrom, int Nind, int Lind, double*
 inline void _pertnormal_scalar(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                                const int32_t* varTypes, double Sigma3, double* NewChrom, const double* pm, int Middle,
                                int FixType, int randDelta, bool Parallel) {
-    pertnormal::run<pert::kScalar>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, Sigma3, nullptr,
-                                    Middle, FixType, randDelta, Parallel});
+    pertnormal::run<pert::kScalar>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, Sigma3, nullptr, Middle,
+                                    FixType, randDelta, Parallel});
 }
 
 inline void _pertnormal_array(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,

@@ -68,8 +68,8 @@ inline void _pertpower(const double* OldChrom, int Nind, int Lind, double* lbs, 
 inline void _pertpower_1D(const double* OldChrom, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
                           double* NewChrom, const double* Pm, const double* DisI, int FixType, int randDelta,
                           bool Parallel) {
-    pertpower::run<true>(OldChrom, 1, Lind > 0 ? static_cast<size_t>(Lind) : 0, lbs, ubs, varTypes, NewChrom, Pm,
-                         DisI, FixType, randDelta, Parallel);
+    pertpower::run<true>(OldChrom, 1, Lind > 0 ? static_cast<size_t>(Lind) : 0, lbs, ubs, varTypes, NewChrom, Pm, DisI,
+                         FixType, randDelta, Parallel);
 }
 
 }  // namespace mvx

@@ -125,10 +125,8 @@ struct Shift {
             path.forward(dst, 0, src, s, g);
             path.forward(dst, s, src + s + L, t - s, g);
         }
-        if (pr > g.uniform())
-            path.reversed(dst, t, src + s, L, g);
-        else
-            path.forward(dst, t, src + s, L, g);
+        if (pr > g.uniform()) path.reversed(dst, t, src + s, L, g);
+        else path.forward(dst, t, src + s, L, g);
         if (before) {
             path.forward(dst, t + L, src + t, s - t, g);
             path.forward(dst, s + L, src + s + L, lind - s - L, g);
@@ -199,16 +197,14 @@ inline void for_each_row(const T* old, size_t nind, size_t lind, T* out, int ran
 // the fixed segment length, `extra` Shift's pr.  A row that does not mutate
 // is copied (and repaired).
 template <class Op, bool Drawn, class Path>
-inline void rearrange(const typename Path::T* old, size_t nind, size_t lind, const Path& path, double pm,
-                      double extra, typename Path::T* out, size_t len, int randDelta, bool parallel) {
+inline void rearrange(const typename Path::T* old, size_t nind, size_t lind, const Path& path, double pm, double extra,
+                      typename Path::T* out, size_t len, int randDelta, bool parallel) {
     using T = typename Path::T;
     if (!Op::length_ok(lind, len)) throw std::runtime_error("segment length out of range for the chromosome");
     Op op(lind, extra);
     for_each_row(old, nind, lind, out, randDelta, parallel, [&](T* dst, const T* src, CRand& g) {
-        if (pm > g.uniform())
-            op.mutate(path, dst, src, Drawn ? op.drawn(len, g) : len, g);
-        else
-            path.forward(dst, 0, src, lind, g);
+        if (pm > g.uniform()) op.mutate(path, dst, src, Drawn ? op.drawn(len, g) : len, g);
+        else path.forward(dst, 0, src, lind, g);
     });
 }
 
@@ -235,35 +231,35 @@ inline void exchange(const typename Path::T* old, size_t nind, size_t lind, cons
 inline void _pertshift_ri_max(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                               const int32_t* varTypes, double pm, double pr, double* NewChrom, size_t MoveLen,
                               int randDelta, bool Parallel) {
-    seg::rearrange<seg::Shift, true>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, pr,
-                                     NewChrom, MoveLen, randDelta, Parallel);
+    seg::rearrange<seg::Shift, true>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, pr, NewChrom,
+                                     MoveLen, randDelta, Parallel);
 }
 inline void _pertshift_ri_len(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                               const int32_t* varTypes, double pm, double pr, double* NewChrom, size_t MoveLen,
                               int randDelta, bool Parallel) {
-    seg::rearrange<seg::Shift, false>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, pr,
-                                      NewChrom, MoveLen, randDelta, Parallel);
+    seg::rearrange<seg::Shift, false>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, pr, NewChrom,
+                                      MoveLen, randDelta, Parallel);
 }
-inline void _pertshift_p_max(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, double pr,
-                             int32_t* NewChrom, size_t MoveLen, int randDelta, bool Parallel) {
+inline void _pertshift_p_max(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, double pr, int32_t* NewChrom,
+                             size_t MoveLen, int randDelta, bool Parallel) {
     seg::rearrange<seg::Shift, true>(OldChrom, Nind, Lind, seg::Moved(), pm, pr, NewChrom, MoveLen, randDelta,
                                      Parallel);
 }
-inline void _pertshift_p_len(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, double pr,
-                             int32_t* NewChrom, size_t MoveLen, int randDelta, bool Parallel) {
+inline void _pertshift_p_len(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, double pr, int32_t* NewChrom,
+                             size_t MoveLen, int randDelta, bool Parallel) {
     seg::rearrange<seg::Shift, false>(OldChrom, Nind, Lind, seg::Moved(), pm, pr, NewChrom, MoveLen, randDelta,
                                       Parallel);
 }
 
 inline void _pertreverse_ri_max(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
-                                const int32_t* varTypes, double pm, double* NewChrom, size_t InvertLen,
-                                int randDelta, bool Parallel) {
-    seg::rearrange<seg::Reverse, true>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, 0.0,
-                                       NewChrom, InvertLen, randDelta, Parallel);
+                                const int32_t* varTypes, double pm, double* NewChrom, size_t InvertLen, int randDelta,
+                                bool Parallel) {
+    seg::rearrange<seg::Reverse, true>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, 0.0, NewChrom,
+                                       InvertLen, randDelta, Parallel);
 }
 inline void _pertreverse_ri_len(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
-                                const int32_t* varTypes, double pm, double* NewChrom, size_t InvertLen,
-                                int randDelta, bool Parallel) {
+                                const int32_t* varTypes, double pm, double* NewChrom, size_t InvertLen, int randDelta,
+                                bool Parallel) {
     seg::rearrange<seg::Reverse, false>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, 0.0,
                                         NewChrom, InvertLen, randDelta, Parallel);
 }
@@ -274,8 +270,8 @@ inline void _pertreverse_p_max(const int32_t* OldChrom, size_t Nind, size_t Lind
 }
 inline void _pertreverse_p_len(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, int32_t* NewChrom,
                                size_t InvertLen, int randDelta, bool Parallel) {
-    seg::rearrange<seg::Reverse, false>(OldChrom, Nind, Lind, seg::Moved(), pm, 0.0, NewChrom, InvertLen,
-                                        randDelta, Parallel);
+    seg::rearrange<seg::Reverse, false>(OldChrom, Nind, Lind, seg::Moved(), pm, 0.0, NewChrom, InvertLen, randDelta,
+                                        Parallel);
 }
 
 inline void _pertexch_ri(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,

@@ -114,7 +114,9 @@ inline void do_one_minus_cos_square(double* a, int rows, int cols, int mode) {
 // (NR >= 1, N2 >= K, every assocRef entry in [0, NR)).
 inline bool cal_Crichoose(int32_t* critChoose, int K, int N1, int N2, int NR, const int32_t* assocRef,
                           const double* perpDist, int seed) {
-    { CRand g(static_cast<uint32_t>(seed)); }
+    {
+        CRand g(static_cast<uint32_t>(seed));
+    }
     const size_t n1 = niche::count(N1), n2 = niche::count(N2);
     if (NR < 1) return K <= 0;
     const size_t nr = static_cast<size_t>(NR);

@@ -18,8 +18,8 @@ namespace mvx {
 // One gene of column j: degenerate-column guard, rule R, discrete rounding.
 // lbs/ubs are the widened bounds and range their widened ranges.
 template <int R>
-inline double fixValue(const double* range, const double* lbs, const double* ubs, const int32_t* varTypes,
-                       size_t j, double x, CRand* g) {
+inline double fixValue(const double* range, const double* lbs, const double* ubs, const int32_t* varTypes, size_t j,
+                       double x, CRand* g) {
     double v = range[j] <= repair::kTinyRange ? lbs[j] : repair::apply<R>(x, lbs[j], ubs[j], range[j], g);
     return repair::round_discrete(v, varTypes[j]);
 }
@@ -34,8 +34,8 @@ inline double fixValue(const double* range, const double* lbs, const double* ubs
 // taken in runs of one kind (plain, discrete, degenerate), each run repaired
 // by a tight loop that gives what fixValue gives: the rule alone, the rule
 // and the rounding, or the (rounded) lower bound.
-inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lbs, double* ubs,
-                       const int32_t* varTypes, double* out, int fixType, int parallel) {
+inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lbs, double* ubs, const int32_t* varTypes,
+                       double* out, int fixType, int parallel) {
     (void)parallel;
     std::vector<double> range(lind);
     repair::widen(lbs, ubs, varTypes, range.data(), lind);
@@ -47,8 +47,7 @@ inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lb
             for (size_t i = 0; i < nind; ++i) {
                 const double* src = chrom + i * lind;
                 double* dst = out + i * lind;
-                for (size_t j = 0; j < lind; ++j)
-                    dst[j] = fixValue<R>(range.data(), lbs, ubs, varTypes, j, src[j], &g);
+                for (size_t j = 0; j < lind; ++j) dst[j] = fixValue<R>(range.data(), lbs, ubs, varTypes, j, src[j], &g);
             }
         } else {
             enum Kind { kPlain, kDiscrete, kDegenerate };

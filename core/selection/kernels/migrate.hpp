@@ -28,7 +28,8 @@ inline int64_t mig_num(int64_t n, float MIGR) {
 
 // fromPlaces[i] = (i + step[i]) mod SUBPOP, never negative (|step[i]| < SUBPOP).
 inline void from_places(const int64_t* step, int32_t* fromPlaces, int64_t SUBPOP) {
-    for (int64_t i = 0; i < SUBPOP; ++i) fromPlaces[i] = static_cast<int32_t>(((i + step[i]) % SUBPOP + SUBPOP) % SUBPOP);
+    for (int64_t i = 0; i < SUBPOP; ++i)
+        fromPlaces[i] = static_cast<int32_t>(((i + step[i]) % SUBPOP + SUBPOP) % SUBPOP);
 }
 
 // The positions 0..n-1 not in out[0..m), ascending, shifted by base (the
@@ -37,7 +38,9 @@ inline std::vector<int64_t> others(const int64_t* out, size_t m, int64_t n, int6
                                    const StopCheck& stop = StopCheck()) {
     std::vector<char> gone;  // filled in chunks: a large fill is polled too
     gone.reserve(static_cast<size_t>(n));
-    for (const auto [lo, hi] : blocks(static_cast<size_t>(n), stop)) { gone.insert(gone.end(), hi - lo, 0); }
+    for (const auto [lo, hi] : blocks(static_cast<size_t>(n), stop)) {
+        gone.insert(gone.end(), hi - lo, 0);
+    }
     for (const auto [lo, hi] : blocks(m, stop)) {
         for (size_t k = lo; k < hi; ++k) gone[static_cast<size_t>(out[k])] = 1;
     }

@@ -53,8 +53,7 @@ inline void cyclic_fill(const int32_t* order, size_t n, int32_t* out, size_t nse
                         const StopCheck& stop = StopCheck()) {
     const size_t first = std::min(n, nsel);
     for (const auto [lo, hi] : blocks(first, stop)) {
-        if (order)
-            std::memcpy(out + lo, order + lo, (hi - lo) * sizeof(int32_t));
+        if (order) std::memcpy(out + lo, order + lo, (hi - lo) * sizeof(int32_t));
         else
             for (size_t k = lo; k < hi; ++k) out[k] = static_cast<int32_t>(k);
     }

@@ -93,8 +93,8 @@ inline void keep_best(Fit F, int32_t* out, size_t Nind, size_t Nsel, const StopC
 }
 
 template <typename Fit>
-inline void elitist_tournaments(Fit F, int32_t* out, size_t Nind, size_t Nsel, int Tour, int seed,
-                                bool parallel, const StopCheck& stop) {
+inline void elitist_tournaments(Fit F, int32_t* out, size_t Nind, size_t Nsel, int Tour, int seed, bool parallel,
+                                const StopCheck& stop) {
     tournaments(F, out, Nind, Nsel, Tour, seed, parallel, stop);
     keep_best(F, out, Nind, Nsel, stop);
 }
@@ -103,10 +103,8 @@ inline void elitist_tournaments(Fit F, int32_t* out, size_t Nind, size_t Nsel, i
 inline void _pickarena(const double* F, int32_t* out, int Nind, int Nsel, int Tour, int seed, int Parallel,
                        const StopCheck& stop = StopCheck()) {
     const size_t n = static_cast<size_t>(Nind), m = static_cast<size_t>(Nsel);
-    if (F == nullptr)
-        elitist_tournaments(EqualFitness(), out, n, m, Tour, seed, Parallel != 0, stop);
-    else
-        elitist_tournaments(F, out, n, m, Tour, seed, Parallel != 0, stop);
+    if (F == nullptr) elitist_tournaments(EqualFitness(), out, n, m, Tour, seed, Parallel != 0, stop);
+    else elitist_tournaments(F, out, n, m, Tour, seed, Parallel != 0, stop);
 }
 
 }  // namespace mvx

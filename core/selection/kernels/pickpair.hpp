@@ -45,7 +45,9 @@ struct BlockMatrix {
 template <class Fit>
 inline void survivors(const Fit& F, int32_t* out, size_t Nsel, size_t SUBPOP, int seed,
                       const StopCheck& stop = StopCheck()) {
-    for (const auto [lo, hi] : blocks(Nsel, stop)) { std::fill(out + lo, out + hi, 0); }
+    for (const auto [lo, hi] : blocks(Nsel, stop)) {
+        std::fill(out + lo, out + hi, 0);
+    }
     StopMeter meter(stop);
     for (size_t k = 1; k < SUBPOP; ++k) {
         for (size_t j = 0; j < Nsel; ++j)
@@ -61,8 +63,8 @@ inline void survivors(const Fit& F, int32_t* out, size_t Nsel, size_t SUBPOP, in
 // _pickpair: F row-major Nsel x SUBPOP; Parallel changes nothing.
 inline void _pickpair(const double* F, int32_t* out, int Nsel, int SUBPOP, int seed, int /*Parallel*/,
                       const StopCheck& stop = StopCheck()) {
-    survivors(BlockMatrix{F, static_cast<size_t>(SUBPOP)}, out, static_cast<size_t>(Nsel),
-              static_cast<size_t>(SUBPOP), seed, stop);
+    survivors(BlockMatrix{F, static_cast<size_t>(SUBPOP)}, out, static_cast<size_t>(Nsel), static_cast<size_t>(SUBPOP),
+              seed, stop);
 }
 
 }  // namespace mvx

@@ -124,10 +124,8 @@ inline double nonlinear_root(size_t N, double SP) {
         y = next;
         eval(y, g, dg);
         if (g == 0.0) break;
-        if (g < 0.0)
-            lo = y;
-        else
-            hi = y;
+        if (g < 0.0) lo = y;
+        else hi = y;
     }
     return 1.0 / y;
 }

@@ -197,7 +197,8 @@ inline void roulette(const RankSums& c, int32_t* out, size_t Nsel, int seed, con
         CRand g = std::move(seeded);  // a generator of the block's own (see tournaments)
         for (size_t j = lo; j < hi; ++j) {
             const double target = g.uniform() * c.total;
-            const size_t b = static_cast<size_t>(std::upper_bound(c.ends.begin(), c.ends.end(), target) - c.ends.begin());
+            const size_t b = static_cast<size_t>(std::upper_bound(c.ends.begin(), c.ends.end(), target) -
+                                                 c.ends.begin());
             size_t r = b * RankSums::kStride;
             double run = b > 0 ? c.ends[b - 1] : 0.0;
             for (; r < c.n; ++r) {
@@ -212,8 +213,7 @@ inline void roulette(const RankSums& c, int32_t* out, size_t Nsel, int seed, con
 
 // Uniform picks among the first h entries of `from` (the rows themselves
 // when `from` is null): out[j] = from[rand() mod h].
-inline void uniform_picks(const int32_t* from, uint32_t h, int32_t* out, size_t Nsel, int seed,
-                          const StopCheck& stop) {
+inline void uniform_picks(const int32_t* from, uint32_t h, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
     CRand seeded(static_cast<uint32_t>(seed));
     const Divisor d(h);
     for (const auto [lo, hi] : blocks(Nsel, stop)) {
@@ -231,10 +231,8 @@ inline void uniform_picks(const int32_t* from, uint32_t h, int32_t* out, size_t 
 template <typename Pick>
 inline void over_fitness(const double* F, int Nind, Pick&& pick) {
     const size_t n = static_cast<size_t>(Nind);
-    if (F == nullptr)
-        pick(EqualWeights{n});
-    else
-        pick(fitness_weights(F, n));
+    if (F == nullptr) pick(EqualWeights{n});
+    else pick(fitness_weights(F, n));
 }
 
 // pickamber: roulette wheel over the fitness.
@@ -262,10 +260,8 @@ inline void _pickdune(const int32_t* order, int32_t* out, int Nind, int Nsel, in
 // pickelm: plain tournaments of two entrants, no elitist step.
 inline void _pickelm(const double* F, int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop) {
     const size_t n = static_cast<size_t>(Nind), m = static_cast<size_t>(Nsel);
-    if (F == nullptr)
-        tournaments(EqualFitness(), out, n, m, 2, seed, false, stop);
-    else
-        tournaments(F, out, n, m, 2, seed, false, stop);
+    if (F == nullptr) tournaments(EqualFitness(), out, n, m, 2, seed, false, stop);
+    else tournaments(F, out, n, m, 2, seed, false, stop);
 }
 
 // pickfern: linear ranking, a roulette over the weights Nind, ..., 1 of the
@@ -274,10 +270,8 @@ inline void _pickfern(const int32_t* order, int32_t* out, int Nind, int Nsel, in
     const size_t n = static_cast<size_t>(Nind), m = static_cast<size_t>(Nsel);
     // Up to 2^24 rows a full table with its guide (fastest); beyond, the
     // sums of every 64th row.
-    if (n <= (size_t(1) << 24))
-        roulette(rank_weights(n), out, m, seed, stop);
-    else
-        roulette(rank_sums(n, stop), out, m, seed, stop);
+    if (n <= (size_t(1) << 24)) roulette(rank_weights(n), out, m, seed, stop);
+    else roulette(rank_sums(n, stop), out, m, seed, stop);
     if (order == nullptr) return;
     for (const auto [lo, hi] : blocks(m, stop)) {
         for (size_t j = lo; j < hi; ++j) out[j] = order[out[j]];

@@ -94,9 +94,8 @@ inline void levels_by_level(size_t N, int needCount, int needLevel, int32_t* lev
 // By row: each row takes the first level that does not keep it out, found by
 // galloping without NaN and level by level with it; the cut comes afterwards.
 template <typename KeptOut, typename Join>
-inline void levels_by_row(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel,
-                          int32_t* levels, int64_t* levelNo, const int32_t* rowCount, KeptOut&& keptOut,
-                          Join&& join) {
+inline void levels_by_row(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
+                          int64_t* levelNo, const int32_t* rowCount, KeptOut&& keptOut, Join&& join) {
     if (needLevel <= 0) {
         *levelNo = 1;
         return;
@@ -126,10 +125,8 @@ inline void levels_by_row(const double* const* rowPtr, size_t N, int M, int need
             }
             while (hi - lo > 1) {
                 const int32_t mid = lo + (hi - lo) / 2;
-                if (keptOut(mid, p))
-                    lo = mid;
-                else
-                    hi = mid;
+                if (keptOut(mid, p)) lo = mid;
+                else hi = mid;
             }
             at = hi;
         } else {
@@ -153,10 +150,8 @@ inline void assign_levels(Walk walk, const double* const* rowPtr, size_t N, int 
                           int32_t* levels, int64_t* levelNo, const int32_t* rowCount, KeptOut&& keptOut, Join&& join) {
     *levelNo = 0;
     if (needCount <= 0) return;
-    if (walk == Walk::by_level)
-        levels_by_level(N, needCount, needLevel, levels, levelNo, rowCount, keptOut, join);
-    else
-        levels_by_row(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount, keptOut, join);
+    if (walk == Walk::by_level) levels_by_level(N, needCount, needLevel, levels, levelNo, rowCount, keptOut, join);
+    else levels_by_row(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount, keptOut, join);
 }
 
 }  // namespace sorting

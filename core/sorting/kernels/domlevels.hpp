@@ -127,8 +127,8 @@ struct Grid {
 // their count is searched for from a guess, the level last given to a row
 // of the same grid cell (rows close in all three objectives have close
 // levels): galloping away from the guess, then bisection without branches.
-inline int32_t staircase_levels(const double* const* rowPtr, const int32_t* rows, size_t n, int32_t base,
-                                int32_t cap, int32_t* levels) {
+inline int32_t staircase_levels(const double* const* rowPtr, const int32_t* rows, size_t n, int32_t base, int32_t cap,
+                                int32_t* levels) {
     const size_t room = static_cast<size_t>(cap - base);  // levels this walk may open
     std::vector<Staircase> stairs;
     const Grid grid(rowPtr, rows, n);
@@ -287,14 +287,14 @@ public:
         const uint8_t* const* bk = bk_.data();
         const uint64_t* const* pk = pk_.data();
         switch (W_) {  // the usual objective counts unrolled
-            case 3: return raise_levels<3>(rank, bk, pk, lv, rows, from, n, W_, lev);
-            case 4: return raise_levels<4>(rank, bk, pk, lv, rows, from, n, W_, lev);
-            case 5: return raise_levels<5>(rank, bk, pk, lv, rows, from, n, W_, lev);
-            case 6: return raise_levels<6>(rank, bk, pk, lv, rows, from, n, W_, lev);
-            case 7: return raise_levels<7>(rank, bk, pk, lv, rows, from, n, W_, lev);
-            case 8: return raise_levels<8>(rank, bk, pk, lv, rows, from, n, W_, lev);
-            case 9: return raise_levels<9>(rank, bk, pk, lv, rows, from, n, W_, lev);
-            default: return raise_levels<0>(rank, bk, pk, lv, rows, from, n, W_, lev);
+        case 3: return raise_levels<3>(rank, bk, pk, lv, rows, from, n, W_, lev);
+        case 4: return raise_levels<4>(rank, bk, pk, lv, rows, from, n, W_, lev);
+        case 5: return raise_levels<5>(rank, bk, pk, lv, rows, from, n, W_, lev);
+        case 6: return raise_levels<6>(rank, bk, pk, lv, rows, from, n, W_, lev);
+        case 7: return raise_levels<7>(rank, bk, pk, lv, rows, from, n, W_, lev);
+        case 8: return raise_levels<8>(rank, bk, pk, lv, rows, from, n, W_, lev);
+        case 9: return raise_levels<9>(rank, bk, pk, lv, rows, from, n, W_, lev);
+        default: return raise_levels<0>(rank, bk, pk, lv, rows, from, n, W_, lev);
         }
     }
 

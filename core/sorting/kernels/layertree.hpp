@@ -46,10 +46,11 @@ inline std::vector<int32_t> obj_order(const double* const* rowPtr, size_t n, siz
 
 // One objective (or none, which leaves a single distinct row): the first
 // row of a level keeps every later one out.
-inline void layersort_one(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel,
-                          int32_t* levels, int64_t* levelNo, const int32_t* rowCount) {
-    sorting::assign_levels(sorting::Walk::by_row, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount,
-                           [](int32_t, int32_t) { return true; }, [](int32_t, int32_t) {});
+inline void layersort_one(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
+                          int64_t* levelNo, const int32_t* rowCount) {
+    sorting::assign_levels(
+        sorting::Walk::by_row, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount,
+        [](int32_t, int32_t) { return true; }, [](int32_t, int32_t) {});
 }
 
 // Two objectives: one slot per node, so a level's tree is the chain of its
@@ -64,8 +65,7 @@ inline void layersort_two(const double* const* rowPtr, size_t N, int needCount, 
         [&](int32_t level, int32_t p) { return rowPtr[p][1] >= lowest[static_cast<size_t>(level)]; },
         [&](int32_t level, int32_t p) {
             const double v = rowPtr[p][1];
-            if (static_cast<size_t>(level) == lowest.size())
-                lowest.push_back(v);
+            if (static_cast<size_t>(level) == lowest.size()) lowest.push_back(v);
             else if (!std::isnan(v) && !(v >= lowest[static_cast<size_t>(level)]))
                 lowest[static_cast<size_t>(level)] = v;
         });
@@ -170,8 +170,8 @@ private:
 };
 
 // Three objectives or more: a search tree per level.
-inline void layersort_trees(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel,
-                            int32_t* levels, int64_t* levelNo, const int32_t* rowCount) {
+inline void layersort_trees(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
+                            int64_t* levelNo, const int32_t* rowCount) {
     Trees trees(rowPtr, N, static_cast<size_t>(M));
     sorting::assign_levels(
         sorting::Walk::by_level, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount,
@@ -186,12 +186,9 @@ inline void layersort_trees(const double* const* rowPtr, size_t N, int M, int ne
 // candidates that no earlier row of that level's tree dominates.
 inline void layersort(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
                       int64_t* levelNo, const int32_t* rowCount) {
-    if (M <= 1)
-        layersort_one(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount);
-    else if (M == 2)
-        layersort_two(rowPtr, N, needCount, needLevel, levels, levelNo, rowCount);
-    else
-        layersort_trees(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount);
+    if (M <= 1) layersort_one(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount);
+    else if (M == 2) layersort_two(rowPtr, N, needCount, needLevel, levels, levelNo, rowCount);
+    else layersort_trees(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount);
 }
 
 }  // namespace tree

@@ -79,8 +79,7 @@ inline void nichegap(View X, const size_t* rows, size_t N, size_t M, const doubl
         terms.assign(M * n, 0.0);
         keys.resize(n);
         for (size_t r = 0; r < M; ++r) {
-            for (size_t k = 0; k < n; ++k)
-                keys[k] = Key{X.at(rows[byLevel[start + k].k], r), static_cast<uint32_t>(k)};
+            for (size_t k = 0; k < n; ++k) keys[k] = Key{X.at(rows[byLevel[start + k].k], r), static_cast<uint32_t>(k)};
             std::sort(keys.begin(), keys.end(), key_less);
             double* t = terms.data() + r * n;
             calSums(keys.data(), n, t, mode);
