@@ -117,7 +117,7 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
         if (Nvar != xcols) fail(t.cols);
     }
 
-    py::array x = c_contiguous(a[0]);
+    mvx::array x = c_contiguous(a[0]);
     // int64 genes (as mkbits makes them) are read in place by the decoders,
     // each as its int32 conversion, instead of through a converted copy.
     const bool wide = !encode && has_dtype<int64_t>(x);

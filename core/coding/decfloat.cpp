@@ -51,7 +51,7 @@ static py::object decfloat(py::args args, py::kwargs kw) {
     return mvx::bg::call<mvx::bg::Op::Decfloat>(kTexts, args, kw);
 }
 
-PYBIND11_MODULE(decfloat, m) {
+MVX_MODULE(decfloat, m) {
     mvx::import_numpy();
     mvx::def(m, "decfloat", &decfloat, kDoc);
 }

@@ -49,7 +49,7 @@ static const mvx::bg::Texts kTexts = {
 
 static py::object decmix(py::args args, py::kwargs kw) { return mvx::bg::call<mvx::bg::Op::Decmix>(kTexts, args, kw); }
 
-PYBIND11_MODULE(decmix, m) {
+MVX_MODULE(decmix, m) {
     mvx::import_numpy();
     mvx::def(m, "decmix", &decmix, kDoc);
 }

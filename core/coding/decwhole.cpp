@@ -52,7 +52,7 @@ static py::object decwhole(py::args args, py::kwargs kw) {
     return mvx::bg::call<mvx::bg::Op::Decwhole>(kTexts, args, kw);
 }
 
-PYBIND11_MODULE(decwhole, m) {
+MVX_MODULE(decwhole, m) {
     mvx::import_numpy();
     mvx::def(m, "decwhole", &decwhole, kDoc);
 }

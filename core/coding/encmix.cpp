@@ -48,7 +48,7 @@ static const mvx::bg::Texts kTexts = {
 
 static py::object encmix(py::args args, py::kwargs kw) { return mvx::bg::call<mvx::bg::Op::Encmix>(kTexts, args, kw); }
 
-PYBIND11_MODULE(encmix, m) {
+MVX_MODULE(encmix, m) {
     mvx::import_numpy();
     mvx::def(m, "encmix", &encmix, kDoc);
 }

@@ -1,6 +1,8 @@
 // mkbits: a random binary population, drawn from numpy's global generator.
-#include "host/numpyctx.hpp"
+#include <pybind11/gil_safe_call_once.h>
+
 #include "host/host.hpp"
+#include "host/numpyctx.hpp"
 
 namespace py = pybind11;
 
@@ -50,7 +52,8 @@ static bool default_int_is_int64() {
     PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<bool> store;
     return store
         .call_once_and_store_result([] {
-            return py::dtype(mvx::numpy().attr("dtype")(py::type::of(py::int_()))).equal(py::dtype::of<int64_t>());
+            const py::object d = mvx::call(mvx::numpy().attr("dtype"), py::type::of(py::int_()));
+            return py::reinterpret_borrow<mvx::dtype>(d).equal(mvx::dtype::of<int64_t>());
         })
         .get_stored();
 }
@@ -69,10 +72,10 @@ static py::object mkbits(py::args args, py::kwargs kw) {
         const mvx::NumpyBitGen g = mvx::numpy_global_bitgen();
         if (g.c) return draw_bits(g, static_cast<Py_ssize_t>(rows), static_cast<Py_ssize_t>(cols));
     }
-    return mvx::numpy().attr("random").attr("randint")(2, py::arg("size") = py::make_tuple(n, l));
+    return mvx::call(mvx::numpy().attr("random").attr("randint"), 2, mvx::arg("size") = mvx::make_tuple(n, l));
 }
 
-PYBIND11_MODULE(mkbits, m) {
+MVX_MODULE(mkbits, m) {
     mvx::import_numpy(false);
     mvx::def(m, "mkbits", &mkbits, kDoc);
 }

@@ -22,7 +22,7 @@ static py::object mkcont(py::args args, py::kwargs kw) {
     return mvx::uniform::call<mvx::Uniform::Cont>(kTexts, args, kw);
 }
 
-PYBIND11_MODULE(mkcont, m) {
+MVX_MODULE(mkcont, m) {
     mvx::import_numpy();
     mvx::def(m, "mkcont", &mkcont, kDoc);
 }

@@ -92,8 +92,8 @@ bool truth(py::handle o) {
     return t == 1;
 }
 
-bool any(py::handle cond) { return truth(mvx::numpy().attr("any")(cond)); }
-bool all(py::handle cond) { return truth(mvx::numpy().attr("all")(cond)); }
+bool any(py::handle cond) { return truth(mvx::call(mvx::numpy().attr("any"), cond)); }
+bool all(py::handle cond) { return truth(mvx::call(mvx::numpy().attr("all"), cond)); }
 
 // A numpy array (or subclass) with exactly one dimension.
 bool is_vector(py::handle o) {
@@ -104,17 +104,17 @@ bool is_vector(py::handle o) {
 // its data, so that indexing and stacking behave as for that array; any
 // other object as it is.
 py::object plain(const py::object& o) {
-    py::module_& np = mvx::numpy();
+    const py::object& np = mvx::numpy();
     if (py::isinstance(o, np.attr("ndarray")) && !py::type::handle_of(o).is(np.attr("ndarray")))
-        return np.attr("asarray")(o);
+        return mvx::call(np.attr("asarray"), o);
     return o;
 }
 
 // The two lines printed before a bound-order fault, through the built-in print.
 void print_bounds(const py::object& lb, const py::object& ub) {
-    py::object print = py::module_::import("builtins").attr("print");
-    print(py::make_tuple("The lower bound is:", lb));
-    print(py::make_tuple("The upper bound is:", ub));
+    py::object print = mvx::import("builtins").attr("print");
+    mvx::call(print, mvx::make_tuple("The lower bound is:", lb));
+    mvx::call(print, mvx::make_tuple("The upper bound is:", ub));
 }
 
 // The bounds of every variable (float64 copies of the rows of ranges) and
@@ -129,13 +129,13 @@ struct Bounds {
 // in float64, so that infinite bounds stay infinite; + 0.0 turns -0.0 into
 // 0), and it counts as included.
 void discrete_inward(py::object& bound, py::object& in, const py::object& di, double inward, const char* round) {
-    py::module_& np = mvx::numpy();
+    const py::object& np = mvx::numpy();
     const py::int_ zero(0), one(1);
     py::object d = bound[di], din = in[di];
     py::object off = cmp(din, zero, Py_EQ);
-    py::object whole = off & cmp(np.attr("trunc")(d), d, Py_EQ);
+    py::object whole = off & cmp(mvx::call(np.attr("trunc"), d), d, Py_EQ);
     d[whole] = at(d, whole) + py::float_(inward);
-    bound[di] = np.attr(round)(d) + py::float_(0.0);
+    bound[di] = mvx::call(np.attr(round), d) + py::float_(0.0);
     din[off] = one;
     in[di] = din;
 }
@@ -144,21 +144,21 @@ void discrete_inward(py::object& bound, py::object& in, const py::object& di, do
 // negative entries; excluded continuous bounds move inward by 1 / 10^p,
 // upper bounds first, and count as included.
 void continuous_inward(Bounds& b, const py::object& ci, const py::object& precisions, const py::int_& nvar) {
-    py::module_& np = mvx::numpy();
+    const py::object& np = mvx::numpy();
     const py::int_ zero(0), one(1);
     py::object P;
     if (precisions.is_none()) {
-        P = np.attr("full")(nvar, 4.0);
+        P = mvx::call(np.attr("full"), nvar, 4.0);
     } else {
         if (!PyList_Check(precisions.ptr()))
             mvx::fail("error in mkdesc: precisions must be a list. (输入参数precisions必须是list类型。)");
-        P = np.attr("array")(precisions);
+        P = mvx::call(np.attr("array"), precisions);
         if (any(cmp(P, zero, Py_LT)))
             mvx::fail(
                 "error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)");
     }
     auto step = [&](const py::object& j) {
-        return py::float_(1.0) / np.attr("power")(10.0, np.attr("array")(at(P, j), "dtype"_a = float64()));
+        return py::float_(1.0) / mvx::call(np.attr("power"), 10.0, mvx::call(np.attr("array"), at(P, j), mvx::arg("dtype") = float64()));
     };
     py::object j = at(ci, cmp(at(b.ubin, ci), zero, Py_EQ));
     b.ub[j] = at(b.ub, j) - step(j);
@@ -175,18 +175,18 @@ void continuous_inward(Bounds& b, const py::object& ci, const py::object& precis
 // checked first.
 py::object field_d(const Bounds& b, const py::object& ci, const py::object& di, const py::object& precisions,
                    py::object codes, py::object scales, const py::object& varTypes, const py::int_& nvar) {
-    py::module_& np = mvx::numpy();
+    const py::object& np = mvx::numpy();
     const py::int_ zero(0);
-    if (codes.is_none()) codes = np.attr("zeros")(nvar);
-    if (scales.is_none()) scales = np.attr("zeros")(nvar);
+    if (codes.is_none()) codes = mvx::call(np.attr("zeros"), nvar);
+    if (scales.is_none()) scales = mvx::call(np.attr("zeros"), nvar);
     if (!all(cmp(b.ub - b.lb, zero, Py_GT))) {
         print_bounds(b.lb, b.ub);
         mvx::fail(
             "error in mkdesc: The upper bound must be bigger than the lower bound when using binary/gray code. (当使用二进制/格雷编码时，决策变量范围的上界必须大于下界。)");
     }
     py::object P = precisions;
-    if (P.is_none()) P = np.attr("full")(nvar, 4.0);
-    else if (PyList_Check(P.ptr())) P = np.attr("array")(P);
+    if (P.is_none()) P = mvx::call(np.attr("full"), nvar, 4.0);
+    else if (PyList_Check(P.ptr())) P = mvx::call(np.attr("array"), P);
     else if (!is_vector(P))
         mvx::fail(
             "error in mkdesc: precisions must be a Numpy vector or a list. (precisions必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
@@ -199,14 +199,14 @@ py::object field_d(const Bounds& b, const py::object& ci, const py::object& di, 
                 "error in mkdesc: The length of the code should not be bigger than 31. (当使用二进制/格雷码编码时，变量对应的二进制/格雷码长度不能超过31。)");
         return lengths;
     };
-    py::object p0 = np.attr("array")(at(P, ci), "dtype"_a = float64());
+    py::object p0 = mvx::call(np.attr("array"), at(P, ci), mvx::arg("dtype") = float64());
     py::object lc = fits(
-        np.attr("ceil")(np.attr("log2")((at(b.ub, ci) - at(b.lb, ci)) * np.attr("power")(10.0, p0) + py::float_(1.0))));
-    py::object ld = fits(np.attr("ceil")(np.attr("log2")(at(b.ub, di) - at(b.lb, di) + py::float_(1.0))));
-    py::object PRECI = np.attr("zeros")(nvar);
+        mvx::call(np.attr("ceil"), mvx::call(np.attr("log2"), (at(b.ub, ci) - at(b.lb, ci)) * mvx::call(np.attr("power"), 10.0, p0) + py::float_(1.0))));
+    py::object ld = fits(mvx::call(np.attr("ceil"), mvx::call(np.attr("log2"), at(b.ub, di) - at(b.lb, di) + py::float_(1.0))));
+    py::object PRECI = mvx::call(np.attr("zeros"), nvar);
     PRECI[ci] = lc;
     PRECI[di] = ld;
-    return np.attr("vstack")(py::make_tuple(PRECI, b.lb, b.ub, codes, scales, b.lbin, b.ubin, varTypes));
+    return mvx::call(np.attr("vstack"), mvx::make_tuple(PRECI, b.lb, b.ub, codes, scales, b.lbin, b.ubin, varTypes));
 }
 
 // "RI" and "P": FieldDR, rows lb, ub, varTypes; no bound may lie above its
@@ -217,7 +217,7 @@ py::object field_dr(const Bounds& b, const py::object& varTypes) {
         mvx::fail(
             "error in mkdesc: The upper bound must be or bigger than the lower bound when using real code or permutation code. (当使用实值编码或排列编码时，决策变量范围的上界必须不小于下界。)");
     }
-    return mvx::numpy().attr("vstack")(py::make_tuple(b.lb, b.ub, varTypes));
+    return mvx::call(mvx::numpy().attr("vstack"), mvx::make_tuple(b.lb, b.ub, varTypes));
 }
 
 }  // namespace
@@ -228,30 +228,30 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
                         mvx::opt("precisions"), mvx::opt("codes"), mvx::opt("scales")});
     py::object Encoding = a[0], varTypes = plain(a[1]), ranges = plain(a[2]), borders = plain(a[3]),
                precisions = plain(a[4]), codes = plain(a[5]), scales = plain(a[6]);
-    py::module_& np = mvx::numpy();
+    const py::object& np = mvx::numpy();
     const py::int_ zero(0), one(1);
     // Overflowing powers and infinite bounds are judged by the checks
     // themselves, so numpy's floating-point warnings are off for the call.
-    const mvx::Entered quiet(np.attr("errstate")("all"_a = "ignore"), "mkdesc");
+    const mvx::Entered quiet(mvx::call(np.attr("errstate"), mvx::arg("all") = "ignore"), "mkdesc");
 
     if (!PyList_Check(varTypes.ptr()) && !is_vector(varTypes))
         mvx::fail(
             "error in mkdesc: VarTypes must be a Numpy vector or a list. (varTypes必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
     const Py_ssize_t NVAR = static_cast<Py_ssize_t>(py::len(varTypes));
     const py::int_ nvar(NVAR);
-    if (truth(cmp(Encoding, py::str("P"), Py_EQ))) varTypes = np.attr("ones")(nvar, "dtype"_a = "int32");
+    if (truth(cmp(Encoding, py::str("P"), Py_EQ))) varTypes = mvx::call(np.attr("ones"), nvar, mvx::arg("dtype") = "int32");
     if (mvx::compare(ranges.attr("shape")[one], NVAR, Py_NE))
         mvx::fail("error in mkdesc: VarTypes and ranges disagree. (决策变量的个数和范围矩阵ranges的列数不相等。)");
-    if (borders.is_none()) borders = np.attr("ones")(py::make_tuple(2, nvar));
+    if (borders.is_none()) borders = mvx::call(np.attr("ones"), mvx::make_tuple(2, nvar));
     if (mvx::compare(borders.attr("shape")[one], NVAR, Py_NE))
         mvx::fail("error in mkdesc: VarTypes and borders disagree. (决策变量的个数和边界矩阵borders的列数不相等。)");
 
-    Bounds b{np.attr("array")(ranges[zero], "dtype"_a = float64()),
-             np.attr("array")(ranges[one], "dtype"_a = float64()), np.attr("array")(borders[zero]),
-             np.attr("array")(borders[one])};
-    py::object types = np.attr("asarray")(varTypes);
-    py::object di = np.attr("nonzero")(cmp(types, one, Py_EQ))[zero];
-    py::object ci = np.attr("nonzero")(cmp(types, zero, Py_EQ))[zero];
+    Bounds b{mvx::call(np.attr("array"), ranges[zero], mvx::arg("dtype") = float64()),
+             mvx::call(np.attr("array"), ranges[one], mvx::arg("dtype") = float64()), mvx::call(np.attr("array"), borders[zero]),
+             mvx::call(np.attr("array"), borders[one])};
+    py::object types = mvx::call(np.attr("asarray"), varTypes);
+    py::object di = mvx::call(np.attr("nonzero"), cmp(types, one, Py_EQ))[zero];
+    py::object ci = mvx::call(np.attr("nonzero"), cmp(types, zero, Py_EQ))[zero];
     discrete_inward(b.lb, b.lbin, di, 0.6, "ceil");
     discrete_inward(b.ub, b.ubin, di, -0.6, "floor");
 
@@ -263,7 +263,7 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
     mvx::fail("error in mkdesc: Encoding error. (Encoding必须为BG,RI或P。)");
 }
 
-PYBIND11_MODULE(mkdesc, m) {
+MVX_MODULE(mkdesc, m) {
     mvx::import_numpy(false);
     mvx::def(m, "mkdesc", &mkdesc, kDoc);
 }

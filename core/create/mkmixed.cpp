@@ -24,7 +24,7 @@ static py::object mkmixed(py::args args, py::kwargs kw) {
     return mvx::uniform::call<mvx::Uniform::Mixed>(kTexts, args, kw);
 }
 
-PYBIND11_MODULE(mkmixed, m) {
+MVX_MODULE(mkmixed, m) {
     mvx::import_numpy();
     mvx::def(m, "mkmixed", &mkmixed, kDoc);
 }

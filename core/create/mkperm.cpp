@@ -38,11 +38,11 @@ static constexpr int64_t kMaxRange = 536870911;  // 2^29 - 1
 
 // numpy.all(F[k, :] == F[k, 0])
 static bool row_constant(const py::object& F, int k) {
-    py::object row = F[py::make_tuple(k, py::slice(py::none(), py::none(), py::none()))];
-    py::object first = F[py::make_tuple(k, 0)];
+    py::object row = F[mvx::make_tuple(k, py::slice(py::none(), py::none(), py::none()))];
+    py::object first = F[mvx::make_tuple(k, 0)];
     py::object eq = py::reinterpret_steal<py::object>(PyObject_RichCompare(row.ptr(), first.ptr(), Py_EQ));
     if (!eq) throw py::error_already_set();
-    return py::bool_(mvx::numpy().attr("all")(eq));
+    return py::bool_(mvx::call(mvx::numpy().attr("all"), eq));
 }
 
 // The same test on a row read from a plain float64 matrix (NaN is unequal).
@@ -68,7 +68,7 @@ static py::object mkperm(py::args args, py::kwargs kw) {
     std::vector<double> row0, row1;
     bool plain = mvx::is_plain_f64_matrix(FieldDR);
     if (plain) {
-        const auto F = py::reinterpret_borrow<py::array>(FieldDR);
+        const auto F = py::reinterpret_borrow<mvx::array>(FieldDR);
         plain = F.shape(0) >= 2 && F.shape(1) >= 1 && mvx::f64_row(F, 0, row0) && mvx::f64_row(F, 1, row1);
     }
     if (plain ? !row_constant(row0) || !row_constant(row1) : !row_constant(FieldDR, 0) || !row_constant(FieldDR, 1))
@@ -81,7 +81,7 @@ static py::object mkperm(py::args args, py::kwargs kw) {
             "error in mkperm: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须是3行的Numpy ndarray类型矩阵。)");
     auto bound = [&](int k, const std::vector<double>& row) {
         if (plain && std::isfinite(row[0])) return finite_to_c_int(row[0]);
-        return mvx::to_c_int(mvx::exact_int(py::object(FieldDR[py::make_tuple(k, 0)])));
+        return mvx::to_c_int(mvx::exact_int(py::object(FieldDR[mvx::make_tuple(k, 0)])));
     };
     const int Lb = bound(0, row0);
     const int Ub = bound(1, row1);
@@ -102,7 +102,7 @@ static py::object mkperm(py::args args, py::kwargs kw) {
     return std::move(Chrom);
 }
 
-PYBIND11_MODULE(mkperm, m) {
+MVX_MODULE(mkperm, m) {
     mvx::import_numpy();
     mvx::def(m, "mkperm", &mkperm, kDoc);
 }

@@ -41,19 +41,19 @@ static py::object mkpop(const py::dict& ns, const py::args& args, const py::kwar
     if (!mvx::is_positive_int(Nind))
         mvx::fail("error in mkpop: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)");
     if (mvx::compare(Encoding, "BG", Py_EQ)) {
-        py::object lens = Field[py::make_tuple(0, py::slice(py::none(), py::none(), py::none()))];
-        py::object Lind = mvx::exact_int(mvx::numpy().attr("sum")(lens));
-        return mvx::module_global(ns, "mkbits")(Nind, Lind, Parallel);
+        py::object lens = Field[mvx::make_tuple(0, py::slice(py::none(), py::none(), py::none()))];
+        py::object Lind = mvx::exact_int(mvx::call(mvx::numpy().attr("sum"), lens));
+        return mvx::call(mvx::module_global(ns, "mkbits"), Nind, Lind, Parallel);
     }
-    if (mvx::compare(Encoding, "RI", Py_EQ)) return mvx::module_global(ns, "mkmixed")(Nind, Field, Parallel);
-    if (mvx::compare(Encoding, "P", Py_EQ)) return mvx::module_global(ns, "mkperm")(Nind, Field, Parallel);
+    if (mvx::compare(Encoding, "RI", Py_EQ)) return mvx::call(mvx::module_global(ns, "mkmixed"), Nind, Field, Parallel);
+    if (mvx::compare(Encoding, "P", Py_EQ)) return mvx::call(mvx::module_global(ns, "mkperm"), Nind, Field, Parallel);
     mvx::fail("error in mkpop: Encoding must be BG,RIorP. (种群染色体编码方式必须为BG,RI或P。)");
 }
 
-PYBIND11_MODULE(mkpop, m) {
+MVX_MODULE(mkpop, m) {
     mvx::import_numpy(false);
     // from morvex.core.<name> import <name>, for the three creation functions
     for (const char* name : {"mkbits", "mkmixed", "mkperm"})
-        m.attr(name) = py::module_::import((std::string("morvex.core.") + name).c_str()).attr(name);
+        m.attr(name) = mvx::import((std::string("morvex.core.") + name).c_str()).attr(name);
     mvx::def(m, "mkpop", &mkpop, kDoc);
 }

@@ -24,7 +24,7 @@ static py::object mkwhole(py::args args, py::kwargs kw) {
     return mvx::uniform::call<mvx::Uniform::Whole>(kTexts, args, kw);
 }
 
-PYBIND11_MODULE(mkwhole, m) {
+MVX_MODULE(mkwhole, m) {
     mvx::import_numpy();
     mvx::def(m, "mkwhole", &mkwhole, kDoc);
 }

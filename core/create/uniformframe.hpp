@@ -40,7 +40,7 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
             py::object F = c_contiguous(FieldDR);
             auto take = [&F](int k, auto& out) {
                 using T = typename std::decay_t<decltype(out)>::value_type;
-                py::array_t<T> row = astype<T>(py::object(F[py::int_(k)]));
+                mvx::array_t<T> row = astype<T>(py::object(F[py::int_(k)]));
                 out.assign(row.data(), row.data() + row.size());
             };
             take(0, lbv);
@@ -70,14 +70,14 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
 
     const int32_t randDelta = rand_delta();
     const py::object n = exact_int(Nind);
-    py::dtype dt = int_result ? py::dtype::of<int32_t>() : py::dtype::of<double>();
+    mvx::dtype dt = int_result ? mvx::dtype::of<int32_t>() : mvx::dtype::of<double>();
     // numpy.empty((Nind, Lind), dt); a size the kernel cannot take is still
     // allocated by numpy first, and then refused below.
     const long long rows = PyLong_AsLongLong(n.ptr());
     if (rows == -1 && PyErr_Occurred()) PyErr_Clear();
-    py::array Chrom = rows > 0 && rows <= kIntMax && ncols <= kIntMax
-                          ? py::array(dt, std::vector<Py_ssize_t>{static_cast<Py_ssize_t>(rows), ncols})
-                          : py::array(numpy().attr("empty")(py::make_tuple(n, shape.cols), dt));
+    mvx::array Chrom = rows > 0 && rows <= kIntMax && ncols <= kIntMax
+                          ? mvx::array(dt, std::vector<Py_ssize_t>{static_cast<Py_ssize_t>(rows), ncols})
+                          : mvx::array(mvx::call(numpy().attr("empty"), mvx::make_tuple(n, shape.cols), dt));
     const int nind = to_c_int(n), lind = to_c_int(shape.cols);
 
     double* lb = lbv.data();

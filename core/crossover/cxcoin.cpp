@@ -45,7 +45,7 @@ static const mvx::cx::Frame kFrame{
 
 static py::object cxcoin(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
-PYBIND11_MODULE(cxcoin, m) {
+MVX_MODULE(cxcoin, m) {
     mvx::import_numpy();
     mvx::def(m, "cxcoin", &cxcoin, kDoc);
 }

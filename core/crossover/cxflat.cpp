@@ -46,7 +46,7 @@ static const mvx::cx::Frame kFrame{
 
 static py::object cxflat(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
-PYBIND11_MODULE(cxflat, m) {
+MVX_MODULE(cxflat, m) {
     mvx::import_numpy();
     mvx::def(m, "cxflat", &cxflat, kDoc);
 }

@@ -30,8 +30,8 @@ int dimension(const Frame& f, py::handle d) {
     return dimension(f, v);
 }
 
-py::array_t<int32_t> int64_to_int32(const Frame& f, const py::array& pop, int Nind, int Lind) {
-    py::array_t<int32_t> out = empty<int32_t>(Nind, Lind);
+mvx::array_t<int32_t> int64_to_int32(const Frame& f, const mvx::array& pop, int Nind, int Lind) {
+    mvx::array_t<int32_t> out = empty<int32_t>(Nind, Lind);
     const size_t n = static_cast<size_t>(Nind) * static_cast<size_t>(Lind);
     const char* s = static_cast<const char*>(pop.data());
     int32_t* d = data(out);
@@ -48,19 +48,19 @@ py::array_t<int32_t> int64_to_int32(const Frame& f, const py::array& pop, int Ni
 
 std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     bool contiguous;
-    if (py::isinstance<py::array>(gid)) {
-        contiguous = (py::reinterpret_borrow<py::array>(gid).flags() & py::array::c_style) != 0;
+    if (py::isinstance<mvx::array>(gid)) {
+        contiguous = (py::reinterpret_borrow<mvx::array>(gid).flags() & mvx::array::c_style) != 0;
     } else {
         py::object flags = gid.attr("flags");  // AttributeError for an object that is not an array
         contiguous = py::bool_(flags[py::str("C_CONTIGUOUS")]);
     }
-    if (!contiguous) gid = numpy().attr("ascontiguousarray")(gid);
+    if (!contiguous) gid = mvx::call(numpy().attr("ascontiguousarray"), gid);
     // A numpy scalar has flags and a dtype but no dimension: a 0-d array.
-    if (!py::isinstance<py::array>(gid)) gid = numpy().attr("asarray")(gid);
-    py::array a = py::reinterpret_borrow<py::array>(gid);
+    if (!py::isinstance<mvx::array>(gid)) gid = mvx::call(numpy().attr("asarray"), gid);
+    mvx::array a = py::reinterpret_borrow<mvx::array>(gid);
     const bool wide = has_dtype<int64_t>(a);
     if (!wide && !has_dtype<int32_t>(a))
-        a = py::reinterpret_steal<py::array>(a.attr("astype")(py::dtype::of<int32_t>()).release());
+        a = py::reinterpret_steal<mvx::array>(mvx::call(a.attr("astype"), mvx::dtype::of<int32_t>()).release());
     if (a.ndim() != 1) value_error(f, "GeneID must be a 1-D Numpy ndarray.");
     if (a.shape(0) < Lind) value_error(f, "GeneID must hold at least one ID per gene (Lind entries).");
     std::vector<int32_t> ids(static_cast<size_t>(Lind));
@@ -82,7 +82,7 @@ py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p
                        double pc, int randDelta) {
     int Nind, Lind;
     if (is_plain_ndarray(chrom)) {  // a plain ndarray: its shape without a tuple
-        const py::array& a = py::reinterpret_borrow<py::array>(chrom);
+        const mvx::array& a = py::reinterpret_borrow<mvx::array>(chrom);
         if (a.ndim() != 2) value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
         Nind = dimension(f, a.shape(0));
         Lind = dimension(f, a.shape(1));
@@ -92,11 +92,11 @@ py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p
         Nind = dimension(f, shape[0]);
         Lind = dimension(f, shape[1]);
     }
-    if (Nind == 1) return chrom.attr("copy")();
+    if (Nind == 1) return mvx::call(chrom.attr("copy"));
 
     py::object c = c_contiguous(chrom);
-    if (!py::isinstance<py::array>(c)) value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
-    py::array pop = py::reinterpret_borrow<py::array>(c);
+    if (!py::isinstance<mvx::array>(c)) value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
+    mvx::array pop = py::reinterpret_borrow<mvx::array>(c);
     if (pop.ndim() != 2 || pop.shape(0) != Nind || pop.shape(1) != Lind)
         value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
 
@@ -117,25 +117,25 @@ py::object list_path(const Frame& f, const py::list& chroms, const Pairing& p, b
     py::tuple shape(chroms[0].attr("shape"));
     if (shape.size() == 0) value_error(f, "the matrices of OldChroms must have at least one dimension.");
     const int Nind = dimension(f, shape[0]);
-    if (Nind == 1) return chroms.attr("copy")();
+    if (Nind == 1) return mvx::call(chroms.attr("copy"));
     if (n_chroms > kIntMax) value_error(f, "OldChroms holds too many matrices.");
     const int ChromNum = static_cast<int>(n_chroms);
     const size_t cn = static_cast<size_t>(ChromNum);
 
-    py::array_t<int32_t> indices = empty<int32_t>(Nind, ChromNum);
+    mvx::array_t<int32_t> indices = empty<int32_t>(Nind, ChromNum);
     int32_t* idx = data(indices);
     for (size_t r = 0; r < static_cast<size_t>(Nind); ++r)
         std::fill(idx + r * cn, idx + (r + 1) * cn, static_cast<int32_t>(r));
 
     const int rows = clamp_rows(p, Nind);
-    py::array_t<int32_t> picked = empty<int32_t>(rows, ChromNum);
+    mvx::array_t<int32_t> picked = empty<int32_t>(rows, ChromNum);
     if (p.global) f.i32.global_mode(idx, Nind, ChromNum, data(picked), rows, randDelta, Parallel, pc, nullptr);
     else f.i32.pairwise(p.first_only, idx, Nind, ChromNum, data(picked), randDelta, Parallel, pc, nullptr);
 
     const int32_t* sel = data(picked);
     py::list result;
     for (size_t j = 0; j < cn; ++j) {
-        py::array_t<int32_t> column(static_cast<Py_ssize_t>(rows));
+        mvx::array_t<int32_t> column(static_cast<Py_ssize_t>(rows));
         int32_t* col = data(column);
         for (size_t r = 0; r < static_cast<size_t>(rows); ++r) col[r] = sel[r * cn + j];
         py::object matrix = chroms[j];

@@ -31,7 +31,7 @@
 //
 //   static py::object cxfoo(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 //
-//   PYBIND11_MODULE(cxfoo, m) {
+//   MVX_MODULE(cxfoo, m) {
 //       mvx::import_numpy();
 //       mvx::def(m, "cxfoo", &cxfoo, kDoc);
 //   }
@@ -152,7 +152,7 @@ int dimension(const Frame& f, Py_ssize_t v);
 int dimension(const Frame& f, py::handle d);
 
 // An int64 population as int32; genes outside the int32 range raise.
-py::array_t<int32_t> int64_to_int32(const Frame& f, const py::array& pop, int Nind, int Lind);
+mvx::array_t<int32_t> int64_to_int32(const Frame& f, const mvx::array& pop, int Nind, int Lind);
 
 // GeneID as the frame's own buffer of Lind int32 IDs (the caller's array is
 // never handed to a kernel, which may reorder it).  An int64 array is
@@ -160,14 +160,14 @@ py::array_t<int32_t> int64_to_int32(const Frame& f, const py::array& pop, int Ni
 std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind);
 
 template <typename T>
-py::object run_matrix(const Frame& f, const Kernels<T>& k, const py::array& pop, int Nind, int Lind, const Pairing& p,
+py::object run_matrix(const Frame& f, const Kernels<T>& k, const mvx::array& pop, int Nind, int Lind, const Pairing& p,
                       const py::object& gid, bool Parallel, double pc, int randDelta) {
     const T* src = static_cast<const T*>(pop.data());
     std::vector<int32_t> ids;
     const bool groups = !gid.is_none();
     const int rows = clamp_rows(p, Nind);
     if (groups && !p.global) ids = gene_ids(f, gid, Lind);
-    py::array_t<T> out = empty<T>(rows, Lind);
+    mvx::array_t<T> out = empty<T>(rows, Lind);
     if (groups && p.global) ids = gene_ids(f, gid, Lind);
     if (Lind == 0) return std::move(out);  // nothing to cross
     int32_t* geneId = groups ? ids.data() : nullptr;

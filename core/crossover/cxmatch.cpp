@@ -61,7 +61,7 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
     const cx::Pairing p = cx::pairing("cxmatch", a[2]);
     if (permhost::too_small(pop, p)) return pop.chrom;
     py::object XOVR = a[1];
-    if (XOVR.is_none() || py::bool_(numpy().attr("isnan")(XOVR))) XOVR = py::float_(0.7);
+    if (XOVR.is_none() || py::bool_(mvx::call(numpy().attr("isnan"), XOVR))) XOVR = py::float_(0.7);
     if (compare(XOVR, 0, Py_LT) || compare(XOVR, 1, Py_GT))
         fail("error in cxmatch: XOVR must be in [0,1]. (交叉概率XOVR必须在[0, 1]之间。)");
     const double pc = py::float_(XOVR);
@@ -79,7 +79,7 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
     return std::move(NewChrom);
 }
 
-PYBIND11_MODULE(cxmatch, m) {
+MVX_MODULE(cxmatch, m) {
     mvx::import_numpy();
     mvx::def(m, "cxmatch", &cxmatch, kDoc);
 }

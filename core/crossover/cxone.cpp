@@ -41,7 +41,7 @@ static const mvx::cx::Frame kFrame{
 
 static py::object cxone(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
-PYBIND11_MODULE(cxone, m) {
+MVX_MODULE(cxone, m) {
     mvx::import_numpy();
     mvx::def(m, "cxone", &cxone, kDoc);
 }

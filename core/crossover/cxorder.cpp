@@ -68,7 +68,7 @@ static py::object cxorder(py::args args, py::kwargs kw) {
     return std::move(NewChrom);
 }
 
-PYBIND11_MODULE(cxorder, m) {
+MVX_MODULE(cxorder, m) {
     mvx::import_numpy();
     mvx::def(m, "cxorder", &cxorder, kDoc);
 }

@@ -50,7 +50,7 @@ static const mvx::cx::Frame kFrame{
 
 static py::object cxriffrun(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
-PYBIND11_MODULE(cxriffrun, m) {
+MVX_MODULE(cxriffrun, m) {
     mvx::import_numpy();
     mvx::def(m, "cxriffrun", &cxriffrun, kDoc);
 }

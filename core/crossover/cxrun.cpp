@@ -46,7 +46,7 @@ static const mvx::cx::Frame kFrame{
 
 static py::object cxrun(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
-PYBIND11_MODULE(cxrun, m) {
+MVX_MODULE(cxrun, m) {
     mvx::import_numpy();
     mvx::def(m, "cxrun", &cxrun, kDoc);
 }

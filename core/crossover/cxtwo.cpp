@@ -40,7 +40,7 @@ static const mvx::cx::Frame kFrame{
 
 static py::object cxtwo(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
-PYBIND11_MODULE(cxtwo, m) {
+MVX_MODULE(cxtwo, m) {
     mvx::import_numpy();
     mvx::def(m, "cxtwo", &cxtwo, kDoc);
 }

@@ -56,13 +56,13 @@ static py::object mixgauss(py::args args, py::kwargs kw) {
     const mvx::PopShape s = mvx::pop_shape(a[0]);
     const py::object rate = mvx::cx::checked_rate(a[1], 0.7, kRateMsg);
     const mvx::cx::Pairing p = mvx::cx::pairing("mixgauss", a[2]);
-    const py::array_t<double> A = mvx::per_gene(a[3], s.Lind, kA);
+    const mvx::array_t<double> A = mvx::per_gene(a[3], s.Lind, kA);
     mvx::recomb::Run run = mvx::recomb::start("mixgauss", a[0], s, p, rate);
     mvx::recomb::run_per_gene(run, A, Parallel, mvx::_mixgauss, mvx::_mixgauss_half, mvx::_mixgauss_gb);
     return std::move(run.out);
 }
 
-PYBIND11_MODULE(mixgauss, m) {
+MVX_MODULE(mixgauss, m) {
     mvx::import_numpy();
     mvx::def(m, "mixgauss", &mixgauss, kDoc);
 }

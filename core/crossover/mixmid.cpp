@@ -46,7 +46,7 @@ static const mvx::recomb::LineOperator kOperator{
 
 static py::object mixmid(py::args args, py::kwargs kw) { return mvx::recomb::call(kOperator, args, kw); }
 
-PYBIND11_MODULE(mixmid, m) {
+MVX_MODULE(mixmid, m) {
     mvx::import_numpy();
     mvx::def(m, "mixmid", &mixmid, kDoc);
 }

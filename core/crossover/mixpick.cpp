@@ -52,7 +52,7 @@ static const mvx::cx::Frame kFrame{
 
 static py::object mixpick(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
-PYBIND11_MODULE(mixpick, m) {
+MVX_MODULE(mixpick, m) {
     mvx::import_numpy();
     mvx::def(m, "mixpick", &mixpick, kDoc);
 }

@@ -47,16 +47,16 @@ static py::object mixsimbin(py::args args, py::kwargs kw) {
                         mvx::opt("Parallel", false)});
     const bool Parallel = mvx::parallel_flag(a[4], kParallelMsg);
     const mvx::PopShape s = mvx::pop_shape(a[0]);
-    if (s.Nind == 1) return a[0].attr("copy")();
+    if (s.Nind == 1) return mvx::call(a[0].attr("copy"));
     const py::object rate = mvx::cx::checked_rate(a[1], 0.7, kRateMsg);
     const mvx::cx::Pairing p = mvx::cx::pairing("mixsimbin", a[2]);
-    const py::array_t<double> n = mvx::per_gene(a[3], s.Lind, kN);
+    const mvx::array_t<double> n = mvx::per_gene(a[3], s.Lind, kN);
     mvx::recomb::Run run = mvx::recomb::start("mixsimbin", a[0], s, p, rate);
     mvx::recomb::run_per_gene(run, n, Parallel, mvx::_mixsimbin, mvx::_mixsimbin_half, mvx::_mixsimbin_gb);
     return std::move(run.out);
 }
 
-PYBIND11_MODULE(mixsimbin, m) {
+MVX_MODULE(mixsimbin, m) {
     mvx::import_numpy();
     mvx::def(m, "mixsimbin", &mixsimbin, kDoc);
 }

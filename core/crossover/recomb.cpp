@@ -13,7 +13,7 @@ Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairi
     return r;
 }
 
-void run_per_gene(Run& r, const py::array_t<double>& v, bool Parallel, GenePairKernel full, GenePairKernel half,
+void run_per_gene(Run& r, const mvx::array_t<double>& v, bool Parallel, GenePairKernel full, GenePairKernel half,
                   GeneGlobalKernel global) {
     const int N = r.shape.Nind, L = r.shape.Lind;
     if (r.pairing.global) global(r.src(), N, L, r.dst(), r.rows, v.data(), r.randDelta, Parallel);
@@ -44,7 +44,7 @@ py::object call(const LineOperator& op, const py::args& args, const py::kwargs& 
                   {req("OldChrom"), opt("RecOpt", 0.7), opt("Half_N", false), opt("Alpha"), opt("Parallel", false)});
     const bool Parallel = parallel_flag(a[4], op.parallel_msg);
     const PopShape s = pop_shape(a[0]);
-    if (s.Nind == 1) return op.one_row_self ? a[0] : a[0].attr("copy")();
+    if (s.Nind == 1) return op.one_row_self ? a[0] : mvx::call(a[0].attr("copy"));
     const py::object rate = cx::checked_rate(a[1], 0.7, op.rate_msg);
     const cx::Pairing p = cx::pairing(op.name, a[2]);
     const VecArg<double> alpha = op.alpha_matrix ? vec_form(a[3], {s.Nind, s.Lind}, op.alpha)

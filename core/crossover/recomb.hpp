@@ -21,9 +21,9 @@ struct Run {
     cx::Pairing pairing;
     double pc;
     int randDelta;
-    py::array_t<double> pop;  // C-contiguous float64, Nind x Lind
+    mvx::array_t<double> pop;  // C-contiguous float64, Nind x Lind
     int rows;                 // result rows
-    py::array_t<double> out;  // uninitialised, rows x Lind
+    mvx::array_t<double> out;  // uninitialised, rows x Lind
 
     const double* src() const { return pop.data(); }
     double* dst() { return data(out); }
@@ -39,7 +39,7 @@ using GenePairKernel = void (*)(const double* OldChrom, int Nind, int Lind, doub
 using GeneGlobalKernel = void (*)(const double* OldChrom, int Nind, int Lind, double* NewChrom, int rows,
                                   const double* v, int randDelta, bool Parallel);
 
-void run_per_gene(Run& r, const py::array_t<double>& v, bool Parallel, GenePairKernel full, GenePairKernel half,
+void run_per_gene(Run& r, const mvx::array_t<double>& v, bool Parallel, GenePairKernel full, GenePairKernel half,
                   GeneGlobalKernel global);
 
 // The nine kernels of a line recombination (mixray; mixmid, whose scalar

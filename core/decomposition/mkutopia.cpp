@@ -39,7 +39,7 @@ static const char* const kDoc =
 // clang-format on
 
 static py::object column_best(const py::object& work, bool reverse) {
-    return mvx::numpy().attr(reverse ? "max" : "min")(work, py::arg("axis") = 0);
+    return mvx::call(mvx::numpy().attr(reverse ? "max" : "min"), work, mvx::arg("axis") = 0);
 }
 
 static py::object mkutopia(py::args args, py::kwargs kw) {
@@ -51,8 +51,8 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
         a[4], "error in mkutopia: reverse must be None, True or False. (传入参数reverse必须是None,True或者False。)");
     if (!mvx::is_ndarray(ObjV, 2))
         mvx::fail("error in mkutopia: ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型矩阵。)");
-    const py::array obj = mvx::c_f64(ObjV);
-    const py::array work = mvx::minimisation_space(
+    const mvx::array obj = mvx::c_f64(ObjV);
+    const mvx::array work = mvx::minimisation_space(
         obj, maxormins, CV,
         "error in mkutopia: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
         "error in mkutopia: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)", 0);
@@ -63,13 +63,13 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
             "error in mkutopia: old_idealPoint must be a 1-D Numpy ndarray. "
             "(输入参数old_idealPoint必须是一个Numpy ndarray类型的一维数组。)");
     const Py_ssize_t N = work.shape(0), M = work.shape(1);
-    if (py::reinterpret_borrow<py::array>(old).shape(0) < M)
+    if (py::reinterpret_borrow<mvx::array>(old).shape(0) < M)
         mvx::fail(
             "error in mkutopia: The length of old_idealPoint must not be smaller than the column number of "
             "ObjV. (输入参数old_idealPoint的长度不能小于ObjV的列数。)");
-    py::array_t<double> idealPoint(M);
-    py::array zm = N != 1 ? mvx::c_f64(column_best(work, reverse)) : work;
-    const py::array previous = mvx::c_f64(old);
+    mvx::array_t<double> idealPoint(M);
+    mvx::array zm = N != 1 ? mvx::c_f64(column_best(work, reverse)) : work;
+    const mvx::array previous = mvx::c_f64(old);
     if (zm.size() < M) mvx::raise(PyExc_ValueError, "the column reduction of ObjV does not match its shape");
     (reverse ? mvx::_mkutopia_reverse : mvx::_mkutopia)(static_cast<const double*>(zm.data()), mvx::to_c_int(M),
                                                         static_cast<const double*>(previous.data()),
@@ -77,7 +77,7 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
     return std::move(idealPoint);
 }
 
-PYBIND11_MODULE(mkutopia, m) {
+MVX_MODULE(mkutopia, m) {
     mvx::import_numpy();
     mvx::def(m, "mkutopia", &mkutopia, kDoc);
 }

@@ -55,13 +55,13 @@ static py::object weighauto(py::args args, py::kwargs kw) {
             "error in weighauto: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)");
         // The penalty reads rows and columns: a matrix of more dimensions
         // would be penalised in part only.
-        if (py::reinterpret_borrow<py::array>(ObjV).ndim() > 2)
+        if (py::reinterpret_borrow<mvx::array>(ObjV).ndim() > 2)
             mvx::raise(PyExc_ValueError,
                        "error in weighauto: ObjV must be a 2-D array when CV is given. "
                        "(给出CV时ObjV必须是二维数组。)");
-        py::array w = mvx::c_f64(work ? work : mvx::numpy().attr("copy")(ObjV));
+        mvx::array w = mvx::c_f64(work ? work : mvx::call(mvx::numpy().attr("copy"), ObjV));
         py::object shape = ObjV.attr("shape");
-        const Py_ssize_t N = py::cast<Py_ssize_t>(shape[py::int_(0)]), M = py::cast<Py_ssize_t>(shape[py::int_(1)]);
+        const Py_ssize_t N = mvx::cast<Py_ssize_t>(shape[py::int_(0)]), M = mvx::cast<Py_ssize_t>(shape[py::int_(1)]);
         mvx::penalise(w, CV, N, M);
         work = w;
     }
@@ -70,15 +70,15 @@ static py::object weighauto(py::args args, py::kwargs kw) {
     // of the same matrix is reduced as its C-ordered copy.
     work = mvx::c_contiguous(work);
 
-    py::module_& np = mvx::numpy();
-    py::object zp = np.attr("max")(work, py::arg("axis") = 0);
-    py::object zm = np.attr("min")(work, py::arg("axis") = 0);
+    const py::object& np = mvx::numpy();
+    py::object zp = mvx::call(np.attr("max"), work, mvx::arg("axis") = 0);
+    py::object zm = mvx::call(np.attr("min"), work, mvx::arg("axis") = 0);
     py::object delta = zp - zm;
-    py::object weight = np.attr("sum")((work - zm) / (delta + py::float_(0.1)), py::arg("axis") = 0);
-    return np.attr("sum")(weight * work, py::arg("axis") = 1, py::arg("keepdims") = true);
+    py::object weight = mvx::call(np.attr("sum"), (work - zm) / (delta + py::float_(0.1)), mvx::arg("axis") = 0);
+    return mvx::call(np.attr("sum"), weight * work, mvx::arg("axis") = 1, mvx::arg("keepdims") = true);
 }
 
-PYBIND11_MODULE(weighauto, m) {
+MVX_MODULE(weighauto, m) {
     mvx::import_numpy();
     mvx::def(m, "weighauto", &weighauto, kDoc);
 }

@@ -37,29 +37,29 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
     const float Theta = f.theta ? theta_value(f, a[5]) : 0.0f;
 
     if (!is_ndarray(ObjV, 2)) fail_in(f, "ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型矩阵。)");
-    const py::array obj = c_f64(ObjV);
+    const mvx::array obj = c_f64(ObjV);
     const Py_ssize_t nind = obj.shape(0), lind = obj.shape(1);
     const int Lind = to_c_int(lind);
     (void)to_c_int(nind);  // Nind, like Lind, must fit the kernels' 32-bit int
     if (!is_ndarray(weights, 2)) fail_in(f, "weights must be a Numpy ndarray. (weights必须是numpy的array类型矩阵。)");
-    const auto given = py::reinterpret_borrow<py::array>(weights);
+    const auto given = py::reinterpret_borrow<mvx::array>(weights);
     if (given.shape(1) != lind || (given.shape(0) != nind && nind != 1))
         fail_in(f, "weights and ObjV disagree. (weights和ObjV不匹配，详见help()帮助文档。)");
-    const py::array W = c_f64(weights);
-    const py::array work = minimisation_space(
+    const mvx::array W = c_f64(weights);
+    const mvx::array work = minimisation_space(
         obj, maxormins, CV,
         message(f, "maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)").c_str(),
         message(f, "CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)").c_str(), mode);
 
-    py::array z;
+    mvx::array z;
     if (idealPoint.is_none()) {
-        z = c_f64(numpy().attr("min")(work, py::arg("axis") = 0));
+        z = c_f64(mvx::call(numpy().attr("min"), work, mvx::arg("axis") = 0));
     } else {
         if (!is_ndarray(idealPoint, 1))
             fail_in(
                 f,
                 "idealPoint must be a 1-D Numpy ndarray. (输入参数idealPoint必须是一个numpy ndarray类型的一维数组。)");
-        if (py::reinterpret_borrow<py::array>(idealPoint).shape(0) != lind)
+        if (py::reinterpret_borrow<mvx::array>(idealPoint).shape(0) != lind)
             fail_in(f,
                     "The length of idealPoint must be equal to the column number of ObjV. "
                     "(输入参数idealPoint的长度必须等于ObjV的列数。)");
@@ -70,7 +70,7 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
     const int rows = to_c_int(k);
     if (W.ndim() != 2 || W.shape(0) != k || W.shape(1) != lind || z.size() != lind)
         raise(PyExc_ValueError, "the data of weights or idealPoint do not match their shape");
-    py::array_t<double> CombinObjV = empty<double>(k, 1);
+    mvx::array_t<double> CombinObjV = empty<double>(k, 1);
     (nind == 1 ? f.one_row : f.rows)(static_cast<const double*>(work.data()), rows, Lind,
                                      static_cast<const double*>(W.data()), static_cast<const double*>(z.data()),
                                      data(CombinObjV), Theta, mode);

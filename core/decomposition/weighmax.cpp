@@ -25,7 +25,7 @@ static const mvx::weigh::Frame kFrame{"weighmax", false,
 
 static py::object weighmax(py::args args, py::kwargs kw) { return mvx::weigh::call(kFrame, args, kw); }
 
-PYBIND11_MODULE(weighmax, m) {
+MVX_MODULE(weighmax, m) {
     mvx::import_numpy();
     mvx::def(m, "weighmax", &weighmax, kDoc);
 }

@@ -26,7 +26,7 @@ static const mvx::weigh::Frame kFrame{"weighpen", true, mvx::_weighpen, mvx::_we
 
 static py::object weighpen(py::args args, py::kwargs kw) { return mvx::weigh::call(kFrame, args, kw); }
 
-PYBIND11_MODULE(weighpen, m) {
+MVX_MODULE(weighpen, m) {
     mvx::import_numpy();
     mvx::def(m, "weighpen", &weighpen, kDoc);
 }

@@ -1,4 +1,7 @@
 // Out-of-line bodies of host/host.hpp.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
 #include "host/host.hpp"
 
 namespace mvx {
@@ -182,9 +185,9 @@ PopShape pop_shape(py::handle obj) {
     return PopShape{Nind, Lind};
 }
 
-py::module_& numpy() {
+const py::object& numpy() {
     PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::module_> store;
-    return store.call_once_and_store_result([] { return py::module_::import("numpy"); }).get_stored();
+    return store.call_once_and_store_result([] { return mvx::import("numpy"); }).get_stored();
 }
 
 void import_numpy(bool c_interface) {
@@ -204,7 +207,7 @@ int32_t rand_delta() {
                             PyObject* name = PyUnicode_InternFromString("randint");
                             if (name == nullptr) raise_pending();
                             return Call{numpy().attr("random"), py::reinterpret_steal<py::object>(name),
-                                        py::make_tuple(2, kIntMax)};
+                                        mvx::make_tuple(2, kIntMax)};
                         })
                         .get_stored();
     PyObject* randint = PyObject_GetAttr(c.random.ptr(), c.name.ptr());
@@ -218,8 +221,8 @@ int32_t rand_delta() {
     return static_cast<int32_t>(v);
 }
 
-bool readable_in_place(const py::array& a) {
-    constexpr int need = py::array::c_style | py::detail::npy_api::NPY_ARRAY_ALIGNED_;
+bool readable_in_place(const array& a) {
+    constexpr int need = nd::c_contiguous | nd::aligned;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     constexpr char swapped = '<';
 #else
@@ -229,12 +232,12 @@ bool readable_in_place(const py::array& a) {
 }
 
 py::object c_contiguous(py::handle arr) {
-    if (py::isinstance<py::array>(arr) && readable_in_place(py::reinterpret_borrow<py::array>(arr)))
+    if (py::isinstance<array>(arr) && readable_in_place(py::reinterpret_borrow<array>(arr)))
         return py::reinterpret_borrow<py::object>(arr);
-    py::object c = numpy().attr("ascontiguousarray")(arr);
-    if (!py::isinstance<py::array>(c) || readable_in_place(py::reinterpret_borrow<py::array>(c))) return c;
-    py::object native = c.attr("dtype").attr("newbyteorder")("=");
-    return numpy().attr("array")(c, native);
+    py::object c = mvx::call(numpy().attr("ascontiguousarray"), arr);
+    if (!py::isinstance<array>(c) || readable_in_place(py::reinterpret_borrow<array>(c))) return c;
+    py::object native = mvx::call(c.attr("dtype").attr("newbyteorder"), "=");
+    return mvx::call(numpy().attr("array"), c, native);
 }
 
 py::object module_global(const py::dict& ns, const char* name) {
@@ -260,12 +263,12 @@ bool is_plain_ndarray(py::handle o) {
 
 bool is_plain_f64_matrix(py::handle obj) {
     if (!is_plain_ndarray(obj)) return false;
-    auto a = py::reinterpret_borrow<py::array>(obj);
+    auto a = py::reinterpret_borrow<array>(obj);
     return a.ndim() == 2 && has_dtype<double>(a);
 }
 
-py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name, PyObject* type, const char* what) {
-    py::array_t<int32_t> out(std::vector<Py_ssize_t>(a.shape(), a.shape() + a.ndim()));
+array_t<int32_t> int32_result(const array_t<double>& a, const char* name, PyObject* type, const char* what) {
+    array_t<int32_t> out(std::vector<Py_ssize_t>(a.shape(), a.shape() + a.ndim()));
     const double* s = a.data();
     int32_t* d = out.mutable_data();
     const Py_ssize_t n = a.size();
@@ -287,7 +290,8 @@ py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name
 // the interpreter takes such a first line as the text signature and strips
 // it from __doc__.  pybind11's own signature lines are off.
 template <typename F>
-static void def_signed(py::module_& m, const char* name, const F& fn, const char* doc) {
+static void def_signed(py::object& mo, const char* name, const F& fn, const char* doc) {
+    auto m = py::reinterpret_borrow<py::module_>(mo);
     stop_translator();
     std::string sig;
     struct Reading {
@@ -308,11 +312,55 @@ static void def_signed(py::module_& m, const char* name, const F& fn, const char
     m.def(name, fn, text.c_str());
 }
 
-void def(py::module_& m, const char* name, Entry fn, const char* doc) { def_signed(m, name, fn, doc); }
+void def(py::object& m, const char* name, Entry fn, const char* doc) { def_signed(m, name, fn, doc); }
 
-void def(py::module_& m, const char* name, NsEntry fn, const char* doc) {
+void def(py::object& m, const char* name, NsEntry fn, const char* doc) {
     py::dict ns = m.attr("__dict__");
     def_signed(m, name, [ns, fn](py::args args, py::kwargs kw) { return fn(ns, args, kw); }, doc);
+}
+
+void stop_translator() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    py::register_local_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const Stopped&) {
+            // the handler's exception is pending; a stop without one (a
+            // check of another kind) reads as an interruption
+            if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
+        }
+    });
+}
+
+PyObject* module_init(const char* name, int (*exec)(PyObject*)) {
+    PYBIND11_CHECK_PYTHON_VERSION
+    try {
+        py::detail::ensure_internals();
+        // One module per shared library: these are that module's.
+        static py::detail::slots_array slots = py::detail::init_slots(exec);
+        static PyModuleDef def{PyModuleDef_HEAD_INIT, name,    nullptr, 0,      nullptr,
+                               slots.data(),          nullptr, nullptr, nullptr};
+        return PyModuleDef_Init(&def);
+    }
+    PYBIND11_CATCH_INIT_EXCEPTIONS
+    return nullptr;
+}
+
+int module_exec(PyObject* pm, ModuleBody body) {
+    try {
+        py::detail::ensure_internals();
+        auto m = py::reinterpret_borrow<py::module_>(pm);
+        if (!py::detail::get_cached_module(m.attr("__spec__").attr("name"))) {
+            py::object& mo = m;
+            body(mo);
+            py::detail::cache_completed_module(m);
+        }
+        return 0;
+    }
+    PYBIND11_CATCH_INIT_EXCEPTIONS
+    return -1;
 }
 
 template bool f64_row<double>(py::handle, Py_ssize_t, std::vector<double>&);

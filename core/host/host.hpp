@@ -3,8 +3,7 @@
 // conversions and allocations the operators make before calling a kernel.
 #pragma once
 
-#include <pybind11/numpy.h>
-#include <pybind11/pybind11.h>
+#include <pybind11/pytypes.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include "common/int32.hpp"
+#include "host/ndarray.hpp"
+#include "host/pycall.hpp"
 #include "host/stop.hpp"
 #include "host/version.hpp"
 
@@ -125,7 +126,7 @@ PopShape pop_shape(py::handle obj);
 
 // ------------------------------------------------------------ numpy --
 
-py::module_& numpy();
+const py::object& numpy();
 
 // Called from every module's initialisation: imports numpy, and numpy's C
 // interface for array buffers where the module uses it.
@@ -141,13 +142,13 @@ int32_t rand_delta();
 // Whether `a`'s element type is T's (numpy's equivalence of dtypes: the byte
 // order counts).
 template <typename T>
-inline bool has_dtype(const py::array& a) {
-    return a.dtype().equal(py::dtype::of<T>());
+inline bool has_dtype(const array& a) {
+    return a.dtype().equal(dtype::of<T>());
 }
 
 // Whether a kernel may read `a`'s buffer in place: C-contiguous, aligned and
 // in the machine's byte order.
-bool readable_in_place(const py::array& a);
+bool readable_in_place(const array& a);
 
 // `arr` as a C-contiguous array whose buffer a kernel may read in place: the
 // array itself when it is one, else numpy.ascontiguousarray(arr), copied once
@@ -157,18 +158,18 @@ py::object c_contiguous(py::handle arr);
 
 // numpy's astype: always a new array.
 template <typename T>
-inline py::array_t<T> astype(py::handle arr) {
-    return py::array_t<T>(arr.attr("astype")(py::dtype::of<T>()));
+inline array_t<T> astype(py::handle arr) {
+    return array_t<T>(call(arr.attr("astype"), dtype::of<T>()));
 }
 
 // numpy.empty((rows, cols), T): C-contiguous, uninitialised.
 template <typename T>
-inline py::array_t<T> empty(Py_ssize_t rows, Py_ssize_t cols) {
-    return py::array_t<T>({rows, cols});
+inline array_t<T> empty(Py_ssize_t rows, Py_ssize_t cols) {
+    return array_t<T>({rows, cols});
 }
 
 template <typename T>
-inline T* data(py::array_t<T>& a) {
+inline T* data(array_t<T>& a) {
     return static_cast<T*>(a.mutable_data());
 }
 
@@ -190,8 +191,28 @@ py::object module_global(const py::dict& ns, const char* name);
 // that does not bind through bind() fails its module's import.
 using Entry = py::object (*)(py::args, py::kwargs);
 using NsEntry = py::object (*)(const py::dict& ns, const py::args&, const py::kwargs&);
-void def(py::module_& m, const char* name, Entry fn, const char* doc);
-void def(py::module_& m, const char* name, NsEntry fn, const char* doc);
+void def(py::object& m, const char* name, Entry fn, const char* doc);
+void def(py::object& m, const char* name, NsEntry fn, const char* doc);
+
+// A module's entry point, as MVX_MODULE(name, variable) makes it, with
+// the module machinery (the interpreter version check, the module definition
+// and its slots, the exception handling of the import) compiled once, in the
+// host library:
+//
+//   MVX_MODULE(cxfoo, m) {
+//       mvx::import_numpy();
+//       mvx::def(m, "cxfoo", &cxfoo, kDoc);
+//   }
+//
+// The body runs once per interpreter, on the module being built.
+using ModuleBody = void (*)(py::object&);
+PyObject* module_init(const char* name, int (*exec)(PyObject*));
+int module_exec(PyObject* pm, ModuleBody body);
+#define MVX_MODULE(name, variable)                                                           \
+    static void mvx_init_##name(::pybind11::object&);                                        \
+    static int mvx_exec_##name(PyObject* pm) { return ::mvx::module_exec(pm, &mvx_init_##name); } \
+    PYBIND11_PLUGIN_IMPL(name) { return ::mvx::module_init(PYBIND11_TOSTRING(name), &mvx_exec_##name); } \
+    void mvx_init_##name(::pybind11::object& variable)
 
 // ------------------------------------------------------ to_c_int_number --
 
@@ -222,7 +243,7 @@ bool is_plain_f64_matrix(py::handle obj);
 template <typename T>
 inline bool f64_row(py::handle obj, Py_ssize_t r, std::vector<T>& out) {
     static_assert(std::is_same<T, double>::value || std::is_same<T, int32_t>::value, "float64 or int32 rows");
-    auto a = py::reinterpret_borrow<py::array>(obj);
+    auto a = py::reinterpret_borrow<array>(obj);
     const Py_ssize_t n = a.shape(1), step = a.strides(1);
     const char* p = static_cast<const char*>(a.data()) + r * a.strides(0);
     out.resize(static_cast<size_t>(n));
@@ -246,7 +267,7 @@ extern template bool f64_row<int32_t>(py::handle, Py_ssize_t, std::vector<int32_
 // does; a NaN, infinite or out-of-int32 value raises `type` (ValueError, or
 // the decoders' RuntimeError) "error in <name>: the <what> ... cannot be
 // returned as int32 ..." naming the value, instead of an undefined cast.
-py::array_t<int32_t> int32_result(const py::array_t<double>& a, const char* name, PyObject* type = PyExc_ValueError,
+array_t<int32_t> int32_result(const array_t<double>& a, const char* name, PyObject* type = PyExc_ValueError,
                                   const char* what = "result value");
 
 }  // namespace mvx

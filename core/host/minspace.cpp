@@ -3,26 +3,26 @@
 
 namespace mvx {
 
-bool is_ndarray(py::handle o) { return py::isinstance<py::array>(o); }
+bool is_ndarray(py::handle o) { return py::isinstance<mvx::array>(o); }
 
-bool is_ndarray(py::handle o, int ndim) { return is_ndarray(o) && py::reinterpret_borrow<py::array>(o).ndim() == ndim; }
+bool is_ndarray(py::handle o, int ndim) { return is_ndarray(o) && py::reinterpret_borrow<mvx::array>(o).ndim() == ndim; }
 
-py::array c_f64(py::handle obj) {
+mvx::array c_f64(py::handle obj) {
     py::object c = c_contiguous(obj);
-    py::array a = py::reinterpret_borrow<py::array>(c);
+    mvx::array a = py::reinterpret_borrow<mvx::array>(c);
     if (!has_dtype<double>(a))
-        a = py::reinterpret_steal<py::array>(a.attr("astype")(py::dtype::of<double>()).release());
+        a = py::reinterpret_steal<mvx::array>(mvx::call(a.attr("astype"), mvx::dtype::of<double>()).release());
     return a;
 }
 
-py::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const char* msg) {
+mvx::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const char* msg) {
     if (!is_ndarray(maxormins, 1)) fail(msg);
-    auto given = py::reinterpret_borrow<py::array>(maxormins);
+    auto given = py::reinterpret_borrow<mvx::array>(maxormins);
     if (given.shape(0) != M) fail(msg);
-    py::array a = py::reinterpret_borrow<py::array>(c_contiguous(given));
-    if (has_dtype<int32_t>(a)) return py::array_t<int32_t>(a);
+    mvx::array a = py::reinterpret_borrow<mvx::array>(c_contiguous(given));
+    if (has_dtype<int32_t>(a)) return mvx::array_t<int32_t>(a);
     if (a.dtype().kind() == 'f') {
-        const py::array_t<double> v = c_f64(a);
+        const mvx::array_t<double> v = c_f64(a);
         const double* p = v.data();
         for (Py_ssize_t j = 0; j < v.size(); ++j)
             if (!truncates_to_int32(p[j])) fail(msg);
@@ -30,9 +30,9 @@ py::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const c
     return astype<int32_t>(a);
 }
 
-py::array one_entry_maxormins(py::handle maxormins, const char* msg) {
+mvx::array one_entry_maxormins(py::handle maxormins, const char* msg) {
     if (!is_ndarray(maxormins, 1)) fail(msg);
-    auto m = py::reinterpret_borrow<py::array>(maxormins);
+    auto m = py::reinterpret_borrow<mvx::array>(maxormins);
     if (m.shape(0) != 1) fail(msg);
     return m;
 }
@@ -44,40 +44,40 @@ void check_cv(py::handle CV, py::handle rows, const char* dim_msg, const char* r
 
 void check_cv(py::handle CV, py::handle rows, const char* msg) { check_cv(CV, rows, msg, msg); }
 
-void penalise(py::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols) {
+void penalise(mvx::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols) {
     const int n = to_c_int(rows), m = to_c_int(cols);
-    py::array cv = c_f64(CV);
+    mvx::array cv = c_f64(CV);
     if (work.ndim() != 2 || work.shape(0) != rows || work.shape(1) != cols || cv.ndim() != 2 || cv.shape(0) != rows)
         raise(PyExc_ValueError, "the data of ObjV or CV do not match their shape");
     modifyObjV(static_cast<double*>(work.mutable_data()), static_cast<const double*>(cv.data()), n, m,
                to_c_int(cv.shape(1)));
 }
 
-py::array minimisation_space(const py::array& ObjV, py::handle maxormins, py::handle CV, const char* mm_msg,
+mvx::array minimisation_space(const mvx::array& ObjV, py::handle maxormins, py::handle CV, const char* mm_msg,
                              const char* cv_msg, int mode) {
     const Py_ssize_t N = ObjV.shape(0), M = ObjV.shape(1);
     py::object work;  // null until a private matrix exists
     if (!maxormins.is_none()) {
-        const py::array_t<int32_t> mm = maxormins_int32(maxormins, M, mm_msg);
-        py::array_t<double> scaled = empty<double>(N, M);
+        const mvx::array_t<int32_t> mm = maxormins_int32(maxormins, M, mm_msg);
+        mvx::array_t<double> scaled = empty<double>(N, M);
         m_mul_row_int(static_cast<const double*>(ObjV.data()), mm.data(), data(scaled), to_c_int(N), to_c_int(M), mode);
         work = std::move(scaled);
     }
     if (!CV.is_none()) {
         check_cv(CV, py::int_(N), cv_msg);
-        if (!work) work = ObjV.attr("copy")();
-        py::array w = py::reinterpret_borrow<py::array>(work);
+        if (!work) work = mvx::call(ObjV.attr("copy"));
+        mvx::array w = py::reinterpret_borrow<mvx::array>(work);
         penalise(w, CV, N, M);
     }
-    return work ? py::reinterpret_borrow<py::array>(work) : ObjV;
+    return work ? py::reinterpret_borrow<mvx::array>(work) : ObjV;
 }
 
-py::array scaled_objv(py::handle given, py::handle maxormins, const char* msg, int mode) {
+mvx::array scaled_objv(py::handle given, py::handle maxormins, const char* msg, int mode) {
     (void)py::object(given.attr("flags"));
-    const py::array ObjV = c_f64(given);
-    py::array out = ObjV;
+    const mvx::array ObjV = c_f64(given);
+    mvx::array out = ObjV;
     if (!maxormins.is_none()) {
-        if (!is_ndarray(maxormins) || py::reinterpret_borrow<py::array>(maxormins).ndim() != 1) fail(msg);
+        if (!is_ndarray(maxormins) || py::reinterpret_borrow<mvx::array>(maxormins).ndim() != 1) fail(msg);
         if (ObjV.ndim() < 2) raise(PyExc_IndexError, "tuple index out of range");
         if (ObjV.ndim() == 2) out = minimisation_space(ObjV, maxormins, py::none(), msg, msg, mode);
         else (void)maxormins_int32(maxormins, ObjV.shape(1), msg);

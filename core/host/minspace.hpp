@@ -42,17 +42,17 @@ bool is_ndarray(py::handle o, int ndim);
 // obj made C-contiguous (numpy.ascontiguousarray when its flags say it is
 // not), then float64 by its astype when its dtype differs.  An array subclass
 // stays one wherever numpy keeps it.
-py::array c_f64(py::handle obj);
+mvx::array c_f64(py::handle obj);
 
 // A given maxormins: a 1-D ndarray of M entries (else `msg`), made
 // C-contiguous and int32.  Floats truncate toward zero as numpy's cast does;
 // a float entry that is NaN, infinite or truncates to no int32 has no int32
 // value and raises `msg` too.
-py::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const char* msg);
+mvx::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const char* msg);
 
 // maxormins of a single-objective operator (ranking, scaling): a 1-D ndarray
 // of one entry, else `msg`.
-py::array one_entry_maxormins(py::handle maxormins, const char* msg);
+mvx::array one_entry_maxormins(py::handle maxormins, const char* msg);
 
 // A given CV: `CV.ndim != 2` raises `dim_msg`, then `CV.shape[0] != rows`
 // raises `rows_msg`; there is no ndarray test (an object without these
@@ -64,13 +64,13 @@ void check_cv(py::handle CV, py::handle rows, const char* msg);
 // cols) by the checked CV, converted to C-contiguous float64 first.  An
 // object whose claimed shape does not describe its data is refused before
 // any buffer is read.
-void penalise(py::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols);
+void penalise(mvx::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols);
 
 // _ObjV of a C-contiguous float64 matrix ObjV: scaled by maxormins into a new
 // matrix when it is given, penalised by CV when it is given (on a copy of
 // ObjV when there is no scaled matrix), else ObjV itself, only read.  The
 // checks of maxormins and CV raise `mm_msg` and `cv_msg`, in that order.
-py::array minimisation_space(const py::array& ObjV, py::handle maxormins, py::handle CV, const char* mm_msg,
+mvx::array minimisation_space(const mvx::array& ObjV, py::handle maxormins, py::handle CV, const char* mm_msg,
                              const char* cv_msg, int mode);
 
 // _ObjV of the selection modules (anchorniche, anchorguide): ObjV must be an
@@ -78,6 +78,6 @@ py::array minimisation_space(const py::array& ObjV, py::handle maxormins, py::ha
 // given maxormins (`msg` when it is not a 1-D ndarray, then IndexError for a
 // 1-D ObjV, `msg` for a length other than M, ValueError for an ObjV of more
 // than two dimensions), else ObjV itself, which must then be two-dimensional.
-py::array scaled_objv(py::handle given, py::handle maxormins, const char* msg, int mode);
+mvx::array scaled_objv(py::handle given, py::handle maxormins, const char* msg, int mode);
 
 }  // namespace mvx

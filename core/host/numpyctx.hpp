@@ -18,11 +18,11 @@ namespace mvx {
 // the interpreter lock.
 class Entered {
 public:
-    Entered(py::object ctx, const char* owner) : ctx_(std::move(ctx)), owner_(owner) { ctx_.attr("__enter__")(); }
+    Entered(py::object ctx, const char* owner) : ctx_(std::move(ctx)), owner_(owner) { mvx::call(ctx_.attr("__enter__")); }
     ~Entered() {
         py::error_scope pending;  // an exception on its way out (Ctrl-C) waits for the exit
         try {
-            ctx_.attr("__exit__")(py::none(), py::none(), py::none());
+            mvx::call(ctx_.attr("__exit__"), py::none(), py::none(), py::none());
         } catch (py::error_already_set& e) {
             e.discard_as_unraisable(owner_);
         }

@@ -6,19 +6,19 @@ namespace permhost {
 
 std::string message(const char* name, const char* text) { return std::string("error in ") + name + ": " + text; }
 
-py::array_t<int32_t> as_int32(py::object chrom) {
+mvx::array_t<int32_t> as_int32(py::object chrom) {
     py::object c = c_contiguous(chrom);
-    auto a = py::reinterpret_borrow<py::array>(c);
-    if (!has_dtype<int32_t>(a)) return py::array_t<int32_t>(c.attr("astype")(py::dtype::of<int32_t>()));
-    return py::reinterpret_borrow<py::array_t<int32_t>>(c);
+    auto a = py::reinterpret_borrow<mvx::array>(c);
+    if (!has_dtype<int32_t>(a)) return mvx::array_t<int32_t>(mvx::call(c.attr("astype"), mvx::dtype::of<int32_t>()));
+    return py::reinterpret_borrow<mvx::array_t<int32_t>>(c);
 }
 
-void check(const char* name, const py::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel) {
+void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel) {
     if (!_check_permutation(chrom.data(), Nind, Lind, Lb, Ub, parallel))
         fail(message(name, "Chromosome error. (染色体不满足排列编码规则。)").c_str());
 }
 
-int extreme(const py::object& chrom, const char* fn) { return to_c_int(exact_int(numpy().attr(fn)(chrom))); }
+int extreme(const py::object& chrom, const char* fn) { return to_c_int(exact_int(mvx::call(numpy().attr(fn), chrom))); }
 
 Population population(const char* name, const py::object& OldChrom, bool parallel) {
     const auto [Nind, Lind] = pop_shape(OldChrom);
@@ -33,7 +33,7 @@ bool too_small(const Population& pop, const cx::Pairing& p) {
     return pop.Nind < 2 || (pop.Lind < 2 && !p.global && !p.first_only);
 }
 
-py::array_t<int32_t> result(const Population& pop, const cx::Pairing& p) {
+mvx::array_t<int32_t> result(const Population& pop, const cx::Pairing& p) {
     return empty<int32_t>(cx::clamp_rows(p, pop.Nind), pop.Lind);
 }
 

@@ -17,10 +17,10 @@ std::string message(const char* name, const char* text);
 
 // The population made C-contiguous and int32 (the caller's own object when it
 // already is).
-py::array_t<int32_t> as_int32(py::object chrom);
+mvx::array_t<int32_t> as_int32(py::object chrom);
 
 // The permutation check; raises "<name>: Chromosome error." when a row repeats a value.
-void check(const char* name, const py::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel);
+void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel);
 
 // int(numpy.min(chrom)) or int(numpy.max(chrom)) of the population as passed,
 // as a 32-bit int (NaN: ValueError, infinities and values beyond int32:
@@ -30,7 +30,7 @@ int extreme(const py::object& chrom, const char* fn);
 // The crossovers' population: shape, extremes Lb and Ub of the population as
 // passed, its C-contiguous int32 form, checked to repeat no value in a row.
 struct Population {
-    py::array_t<int32_t> chrom;
+    mvx::array_t<int32_t> chrom;
     int Nind, Lind, Lb, Ub;
 };
 Population population(const char* name, const py::object& OldChrom, bool parallel);
@@ -40,7 +40,7 @@ Population population(const char* name, const py::object& OldChrom, bool paralle
 bool too_small(const Population& pop, const cx::Pairing& p);
 
 // The result, `rows` x Lind int32, uninitialised.
-py::array_t<int32_t> result(const Population& pop, const cx::Pairing& p);
+mvx::array_t<int32_t> result(const Population& pop, const cx::Pairing& p);
 
 }  // namespace permhost
 }  // namespace mvx

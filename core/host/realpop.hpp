@@ -21,14 +21,14 @@
 namespace mvx {
 
 template <typename T>
-inline py::array_t<T> population_as(py::handle obj, const PopShape& s, const char* name) {
-    py::array_t<T> a = contiguous_as<T>(obj);
+inline mvx::array_t<T> population_as(py::handle obj, const PopShape& s, const char* name) {
+    mvx::array_t<T> a = contiguous_as<T>(obj);
     if (a.ndim() != 2 || a.shape(0) != s.Nind || a.shape(1) != s.Lind)
         raise(PyExc_ValueError, std::string("error in ") + name + ": OldChrom must be a 2-D Numpy ndarray.");
     return a;
 }
 
-inline py::array_t<double> f64_population(py::handle obj, const PopShape& s, const char* name) {
+inline mvx::array_t<double> f64_population(py::handle obj, const PopShape& s, const char* name) {
     return population_as<double>(obj, s, name);
 }
 

@@ -33,7 +33,7 @@ FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name) {
     return c;
 }
 
-py::object ri_result(py::array_t<double> NewChrom, const std::vector<int32_t>& varTypes, const char* name) {
+py::object ri_result(mvx::array_t<double> NewChrom, const std::vector<int32_t>& varTypes, const char* name) {
     for (int32_t t : varTypes)
         if (t == 0) return std::move(NewChrom);
     return int32_result(NewChrom, name);

@@ -47,6 +47,6 @@ struct FieldCopy {
 
 FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name);
 
-py::object ri_result(py::array_t<double> NewChrom, const std::vector<int32_t>& varTypes, const char* name);
+py::object ri_result(mvx::array_t<double> NewChrom, const std::vector<int32_t>& varTypes, const char* name);
 
 }  // namespace mvx

@@ -12,10 +12,9 @@
 //                        exception; def() registers it for every module.
 #pragma once
 
-#include <pybind11/pybind11.h>
+#include <pybind11/pytypes.h>
 
 #include <cstddef>
-#include <exception>
 
 #include "common/stopcheck.hpp"
 
@@ -32,20 +31,7 @@ inline void check_signals_at(size_t step) {
     if ((step & (StopCheck::kEvery - 1)) == 0 && step != 0) check_signals();
 }
 
-// Once per module.
-inline void stop_translator() {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
-    pybind11::register_local_exception_translator([](std::exception_ptr p) {
-        try {
-            if (p) std::rethrow_exception(p);
-        } catch (const Stopped&) {
-            // the handler's exception is pending; a stop without one (a
-            // check of another kind) reads as an interruption
-            if (!PyErr_Occurred()) PyErr_SetNone(PyExc_KeyboardInterrupt);
-        }
-    });
-}
+// Once per module (host.cpp).
+void stop_translator();
 
 }  // namespace mvx

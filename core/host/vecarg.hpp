@@ -33,7 +33,7 @@
 //   vec_form(arg, {Lind}, kA)   -> VecArg<T>: None, the scalar as a double, or
 //                                  the converted array (the kernels that take
 //                                  a scalar apart from a vector);
-//   per_gene(arg, Lind, kA)     -> py::array_t<T> of Lind entries: None gives
+//   per_gene(arg, Lind, kA)     -> mvx::array_t<T> of Lind entries: None gives
 //                                  the default, a scalar every entry float(x).
 //
 // The forms, tested in this order:
@@ -59,12 +59,12 @@
 namespace mvx {
 
 template <typename T>
-inline py::array_t<T> contiguous_as(py::handle arr) {
+inline mvx::array_t<T> contiguous_as(py::handle arr) {
     py::object c = c_contiguous(arr);
-    py::array a = py::reinterpret_borrow<py::array>(c);
-    const bool aligned = (a.flags() & py::detail::npy_api::NPY_ARRAY_ALIGNED_) != 0;
+    mvx::array a = py::reinterpret_borrow<mvx::array>(c);
+    const bool aligned = (a.flags() & mvx::nd::aligned) != 0;
     if (!has_dtype<T>(a) || !aligned) return astype<T>(a);
-    return py::reinterpret_borrow<py::array_t<T>>(a);
+    return py::reinterpret_borrow<mvx::array_t<T>>(a);
 }
 
 // Scalar tests on a Python number, comparing as Python does.
@@ -94,7 +94,7 @@ template <typename T>
 struct VecArg {
     enum Kind { None, Scalar, Array } kind = None;
     double scalar = 0.0;     // Scalar: float(x)
-    py::array_t<T> array;    // Array: C-contiguous T of the expected shape
+    mvx::array_t<T> array;    // Array: C-contiguous T of the expected shape
 };
 
 // A Python float or int (subclasses and bools included).
@@ -111,8 +111,8 @@ inline VecArg<T> vec_form(py::handle arg, std::initializer_list<Py_ssize_t> shap
         v.kind = VecArg<T>::Scalar;
         return v;
     }
-    if (!py::isinstance<py::array>(arg)) fail(rule.type_msg);
-    auto a = py::reinterpret_borrow<py::array>(arg);
+    if (!py::isinstance<mvx::array>(arg)) fail(rule.type_msg);
+    auto a = py::reinterpret_borrow<mvx::array>(arg);
     if (a.ndim() != static_cast<py::ssize_t>(shape.size())) fail(rule.ndim_msg);
     size_t d = 0;
     for (Py_ssize_t want : shape)
@@ -127,13 +127,13 @@ inline VecArg<T> vec_form(py::handle arg, std::initializer_list<Py_ssize_t> shap
 // The argument as a vector of n entries (None: rule.dflt(n) each, the type
 // message for a rule without a default; a scalar: float(x) each).
 template <typename T>
-inline py::array_t<T> per_gene(py::handle arg, Py_ssize_t n, const VecRule<T>& rule) {
+inline mvx::array_t<T> per_gene(py::handle arg, Py_ssize_t n, const VecRule<T>& rule) {
     VecArg<T> v = vec_form(arg, {n}, rule);
     if (v.kind == VecArg<T>::Array) return std::move(v.array);
     if (v.kind == VecArg<T>::None && rule.dflt == nullptr)
         fail(rule.type_msg);  // a rule without a default takes no None
     const T value = v.kind == VecArg<T>::None ? rule.dflt(n) : static_cast<T>(v.scalar);
-    py::array_t<T> out(n);
+    mvx::array_t<T> out(n);
     T* p = out.mutable_data();
     for (Py_ssize_t i = 0; i < n; ++i) p[i] = value;
     return out;

@@ -7,7 +7,7 @@
 // every range test.
 //
 //   static const mvx::VecRule<double> kPm = MVX_PM_RULE("pertflat");
-//   py::array_t<double> pm = mvx::per_gene(Pm, Lind, kPm);
+//   mvx::array_t<double> pm = mvx::per_gene(Pm, Lind, kPm);
 //
 // The rule's messages are the module's own, its name spliced into the texts;
 // None with Lind 0 raises ZeroDivisionError "float division" (one_per_gene
@@ -37,8 +37,8 @@ namespace mvx {
 namespace gene {
 
 struct Call {
-    py::array_t<double> chrom;     // OldChrom as C-contiguous float64
-    py::array_t<double> NewChrom;  // Nind x Lind, uninitialised
+    mvx::array_t<double> chrom;     // OldChrom as C-contiguous float64
+    mvx::array_t<double> NewChrom;  // Nind x Lind, uninitialised
     int randDelta = 0;
     FieldCopy f;                   // lbs, ubs, varTypes
 
@@ -71,7 +71,7 @@ struct AroundOpening {
     bool Parallel;
     int FixType;
     PopShape shape;
-    py::array_t<double> pm;
+    mvx::array_t<double> pm;
 };
 
 AroundOpening around_opening(const std::vector<py::object>& a, const AroundTexts& t, const VecRule<double>& pm_rule);

@@ -55,16 +55,16 @@ static py::object pertbits(py::args args, py::kwargs kw) {
     const bool Parallel = parallel_flag(
         a[4], "error in pertbits: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const PopShape shape = pop_shape(a[1]);
-    py::array_t<double> pm = per_gene(a[3], shape.Lind, kPm);
-    py::array_t<int32_t> chrom = population_as<int32_t>(a[1], shape, "pertbits");
-    py::array_t<int32_t> NewChrom = empty<int32_t>(shape.Nind, shape.Lind);
+    mvx::array_t<double> pm = per_gene(a[3], shape.Lind, kPm);
+    mvx::array_t<int32_t> chrom = population_as<int32_t>(a[1], shape, "pertbits");
+    mvx::array_t<int32_t> NewChrom = empty<int32_t>(shape.Nind, shape.Lind);
     const int randDelta = rand_delta();
     _pertbits(chrom.data(), static_cast<size_t>(shape.Nind), static_cast<size_t>(shape.Lind), data(NewChrom), pm.data(),
               randDelta, Parallel);
     return std::move(NewChrom);
 }
 
-PYBIND11_MODULE(pertbits, m) {
+MVX_MODULE(pertbits, m) {
     mvx::import_numpy();
     mvx::def(m, "pertbits", &pertbits, kDoc);
 }

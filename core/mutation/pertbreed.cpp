@@ -82,7 +82,7 @@ static const char* const kGradientElement =
 // count) of at least 0 every gene's, a 1-D array of Lind entries each at
 // least 1 as int32.  A count beyond the int32 range is refused before the
 // conversion, so none wraps; a NaN entry counts as below 1.
-static py::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
+static mvx::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
     int32_t every = 20;
     if (mvx::is_int(arg)) {
         if (mvx::compare(arg, 0, Py_LT))
@@ -90,8 +90,8 @@ static py::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
                 "error in pertbreed: Gradient must be or bigger than 0. (当输入参数Gradient为一个数时，它必须不小于0。)");
         if (mvx::compare(arg, mvx::kIntMax, Py_GT)) mvx::fail(kGradientTooBig);
         every = mvx::to_c_int(arg);
-    } else if (py::isinstance<py::array>(arg)) {
-        auto a = py::reinterpret_borrow<py::array>(arg);
+    } else if (py::isinstance<mvx::array>(arg)) {
+        auto a = py::reinterpret_borrow<mvx::array>(arg);
         if (a.ndim() != 1)
             mvx::fail(
                 "error in pertbreed: Gradient must be a vector if Gradient is an Numpy ndarray. "
@@ -100,12 +100,12 @@ static py::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
             mvx::fail(
                 "error in pertbreed: Gradient must be a vector which length is equal the length of chromosome. "
                 "(当Gradient是Numpy ndarray一维数组时，长度必须等于染色体长度。)");
-        py::array_t<double> values = mvx::contiguous_as<double>(a);
+        mvx::array_t<double> values = mvx::contiguous_as<double>(a);
         const size_t n = static_cast<size_t>(Lind);
         if (mvx::any_element(values.data(), n, [](double v) { return v > mvx::kIntMax; })) mvx::fail(kGradientTooBig);
         if (mvx::any_element(values.data(), n, [](double v) { return !mvx::truncates_to_int32(v); }))
             mvx::fail(kGradientElement);
-        py::array_t<int32_t> G = mvx::contiguous_as<int32_t>(a);
+        mvx::array_t<int32_t> G = mvx::contiguous_as<int32_t>(a);
         if (mvx::_checkG(G.data(), n)) mvx::fail(kGradientElement);
         return G;
     } else if (!arg.is_none()) {
@@ -113,7 +113,7 @@ static py::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
             "error in pertbreed: The type of Gradient must be int or Numpy ndarray. "
             "(输入参数Gradient必须是int或者Numpy ndarray类型。)");
     }
-    py::array_t<int32_t> G(Lind);
+    mvx::array_t<int32_t> G(Lind);
     int32_t* p = G.mutable_data();
     for (int j = 0; j < Lind; ++j) p[j] = every;
     return G;
@@ -126,7 +126,7 @@ static py::object pertbreed(py::args args, py::kwargs kw) {
                    opt("Gradient", 20), opt("FixType", 1), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
     if (compare(a[0], "RI", Py_NE)) fail("error in pertbreed: Encoding must be RI. (染色体编码必须是实整数值编码。)");
-    if (!py::isinstance<py::array>(FieldDR))
+    if (!py::isinstance<mvx::array>(FieldDR))
         fail(
             "error in pertbreed: FieldDR must be a Numpy ndarray in 'pertbreed'. (译码矩阵FieldDR必须是numpy的array类型。)");
     const bool Parallel = parallel_flag(
@@ -136,9 +136,9 @@ static py::object pertbreed(py::args args, py::kwargs kw) {
     field_shape(
         FieldDR, Lind, "error in pertbreed: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
         "error in pertbreed: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群染色体矩阵的列数。)");
-    py::array_t<double> pm = per_gene(a[3], Lind, kPm);
-    py::array_t<double> shrink = per_gene(a[4], Lind, kMutShrink);
-    py::array_t<int32_t> gradient = gradient_vector(a[5], Lind);
+    mvx::array_t<double> pm = per_gene(a[3], Lind, kPm);
+    mvx::array_t<double> shrink = per_gene(a[4], Lind, kMutShrink);
+    mvx::array_t<int32_t> gradient = gradient_vector(a[5], Lind);
     const int FixType = fix_type(
         a[6], "error in pertbreed: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
@@ -148,7 +148,7 @@ static py::object pertbreed(py::args args, py::kwargs kw) {
     return c.result("pertbreed");
 }
 
-PYBIND11_MODULE(pertbreed, m) {
+MVX_MODULE(pertbreed, m) {
     mvx::import_numpy();
     mvx::def(m, "pertbreed", &pertbreed, kDoc);
 }

@@ -118,14 +118,14 @@ static const EntryMessages kEntry[5] = {
 // -1 < v < Nind, so that it truncates to a row; NaN fails), a 2-D array a
 // matrix of newNind x Lind vectors.
 struct EntryArg {
-    py::array_t<double> data;
+    mvx::array_t<double> data;
     int kind;
 };
 
 static EntryArg entry(py::handle r, const EntryMessages& msg, int newNind, int Nind, int Lind) {
-    if (r.is_none()) return EntryArg{py::array_t<double>(py::ssize_t{1}), mvx::pertdiff::kRandom};
-    if (!py::isinstance<py::array>(r)) mvx::fail(msg.data);
-    py::array_t<double> a = mvx::contiguous_as<double>(r);
+    if (r.is_none()) return EntryArg{mvx::array_t<double>(py::ssize_t{1}), mvx::pertdiff::kRandom};
+    if (!py::isinstance<mvx::array>(r)) mvx::fail(msg.data);
+    mvx::array_t<double> a = mvx::contiguous_as<double>(r);
     if (a.ndim() == 1) {
         if (a.shape(0) != newNind) mvx::fail(msg.length);
         const double* v = a.data();
@@ -154,8 +154,8 @@ static Units result_units(const py::object& Mask_N, int Nind, int Lind) {
                 "error in pertdiff: Mask_N must be bigger than 0 when it is a integer. (当传入参数Mask_N是int类型时，它必须是正整数。)");
         return Units{to_c_int(Mask_N), py::object()};
     }
-    if (py::isinstance<py::array>(Mask_N)) {
-        auto m = py::reinterpret_borrow<py::array>(Mask_N);
+    if (py::isinstance<mvx::array>(Mask_N)) {
+        auto m = py::reinterpret_borrow<mvx::array>(Mask_N);
         if (m.ndim() != 2)
             fail(
                 "error in pertdiff: The dimension of Mask_N must be 2 when it is a Numpy ndarray. "
@@ -229,7 +229,7 @@ static std::vector<EntryArg> entries(const py::object& arg, int newNind, int Nin
 // The flat positions a mask selects, in row-major order.
 static std::vector<int64_t> selected(const py::object& mask) {
     std::vector<int64_t> idx;
-    auto m = py::reinterpret_borrow<py::array>(mask);
+    auto m = py::reinterpret_borrow<mvx::array>(mask);
     const bool* b = static_cast<const bool*>(m.data());
     const int64_t n = static_cast<int64_t>(m.size());
     for (int64_t p = 0; p < n; ++p)
@@ -244,7 +244,7 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
                    opt("Mask_N"), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
     if (compare(a[0], "RI", Py_NE)) fail("error in pertdiff: Encoding must be RI. (染色体编码必须是实整数值编码。)");
-    if (!py::isinstance<py::array>(FieldDR))
+    if (!py::isinstance<mvx::array>(FieldDR))
         fail(
             "error in pertdiff: FieldDR must be a Numpy ndarray in 'pertdiff'. (译码矩阵FieldDR必须是numpy的array类型。)");
     const bool Parallel = parallel_flag(
@@ -268,10 +268,10 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
             "error in pertdiff: OldChrom must have at least one row when a vector is drawn at random. "
             "(当需要随机选取向量时，OldChrom必须至少有一行。)");
 
-    py::array_t<double> chrom = f64_population(OldChrom, shape, "pertdiff");
+    mvx::array_t<double> chrom = f64_population(OldChrom, shape, "pertdiff");
     const int randDelta = rand_delta();
     FieldCopy f = field_rows(FieldDR, static_cast<size_t>(Lind), "pertdiff");
-    py::array_t<double> NewChrom = u.mask ? py::array_t<double>(static_cast<py::ssize_t>(units))
+    mvx::array_t<double> NewChrom = u.mask ? mvx::array_t<double>(static_cast<py::ssize_t>(units))
                                           : empty<double>(u.newNind, Lind);
     pertdiff::Args k{chrom.data(), Nind,    Lind,           f.lbs.data(),   f.ubs.data(), f.varTypes.data(),
                      F.F1,         F.F2,    data(NewChrom), maskIdx.data(), units,        u.newNind,
@@ -283,7 +283,7 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
     return ri_result(std::move(NewChrom), f.varTypes, "pertdiff");
 }
 
-PYBIND11_MODULE(pertdiff, m) {
+MVX_MODULE(pertdiff, m) {
     mvx::import_numpy();
     mvx::def(m, "pertdiff", &pertdiff, kDoc);
 }

@@ -71,7 +71,7 @@ static py::object pertexch(py::args args, py::kwargs kw) {
         });
 }
 
-PYBIND11_MODULE(pertexch, m) {
+MVX_MODULE(pertexch, m) {
     mvx::import_numpy();
     mvx::def(m, "pertexch", &pertexch, kDoc);
 }

@@ -108,7 +108,7 @@ static py::object pertflat(py::args args, py::kwargs kw) {
     return c.result("pertflat");
 }
 
-PYBIND11_MODULE(pertflat, m) {
+MVX_MODULE(pertflat, m) {
     mvx::import_numpy();
     mvx::def(m, "pertflat", &pertflat, kDoc);
 }

@@ -99,7 +99,7 @@ static py::object pertnormal(py::args args, py::kwargs kw) {
     return c.result("pertnormal");
 }
 
-PYBIND11_MODULE(pertnormal, m) {
+MVX_MODULE(pertnormal, m) {
     mvx::import_numpy();
     mvx::def(m, "pertnormal", &pertnormal, kDoc);
 }

@@ -51,12 +51,12 @@ static const char* const kChromosomeError = "error in pertperm: Chromosome error
 // Every gene of the population as passed (truncated toward zero) lies in
 // Lb..Ub; NaN and infinite genes do not.
 static bool genes_in_range(const py::object& chrom, int Lb, int Ub) {
-    auto a = py::reinterpret_borrow<py::array>(chrom);
+    auto a = py::reinterpret_borrow<mvx::array>(chrom);
     if (a.size() == 0) return true;
-    py::object lo = mvx::numpy().attr("min")(a), hi = mvx::numpy().attr("max")(a);
+    py::object lo = mvx::call(mvx::numpy().attr("min"), a), hi = mvx::call(mvx::numpy().attr("max"), a);
     if (a.dtype().kind() == 'f') {
-        lo = mvx::numpy().attr("trunc")(lo);
-        hi = mvx::numpy().attr("trunc")(hi);
+        lo = mvx::call(mvx::numpy().attr("trunc"), lo);
+        hi = mvx::call(mvx::numpy().attr("trunc"), hi);
     }
     return mvx::compare(lo, Lb, Py_GE) && mvx::compare(hi, Ub, Py_LE);
 }
@@ -74,8 +74,8 @@ static py::object pertperm(py::args args, py::kwargs kw) {
         fail("error in pertperm: MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)");
     const int MutN = compare(a[4], Lind, Py_GT) ? Lind : to_c_int(a[4]);
     const py::object& FieldDR = a[2];
-    const int Lb = to_c_int(exact_int(py::object(FieldDR[py::make_tuple(0, 0)])));
-    const int Ub = to_c_int(exact_int(py::object(FieldDR[py::make_tuple(1, 0)])));
+    const int Lb = to_c_int(exact_int(py::object(FieldDR[mvx::make_tuple(0, 0)])));
+    const int Ub = to_c_int(exact_int(py::object(FieldDR[mvx::make_tuple(1, 0)])));
     if (Lind > perm::value_range(Lb, Ub))
         fail(
             "error in pertperm: Lind must be or smaller than Ub - Lb + 1 for permutation, see the help. "
@@ -96,12 +96,12 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     }
     const double pm = py::float_(Pm);
     const int randDelta = rand_delta();
-    py::array_t<int32_t> NewChrom = py::array_t<int32_t>(chrom.attr("copy")());
+    mvx::array_t<int32_t> NewChrom = mvx::array_t<int32_t>(mvx::call(chrom.attr("copy")));
     _pertperm(data(NewChrom), Nind, Lind, Lb, Ub, MutN, pm, randDelta, Parallel);
     return std::move(NewChrom);
 }
 
-PYBIND11_MODULE(pertperm, m) {
+MVX_MODULE(pertperm, m) {
     mvx::import_numpy();
     mvx::def(m, "pertperm", &pertperm, kDoc);
 }

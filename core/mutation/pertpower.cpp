@@ -73,7 +73,7 @@ static py::object pertpower(py::args args, py::kwargs kw) {
     if (compare(a[0], "RI", Py_NE)) fail("error in pertpower: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     const bool Parallel = parallel_flag(
         a[6], "error in pertpower: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    if (!py::isinstance<py::array>(FieldDR))
+    if (!py::isinstance<mvx::array>(FieldDR))
         fail(
             "error in pertpower: FieldDR must be a Numpy ndarray in 'pertpower'. (译码矩阵FieldDR必须是numpy的array类型。)");
     const PopShape shape = pop_shape(OldChrom);
@@ -81,8 +81,8 @@ static py::object pertpower(py::args args, py::kwargs kw) {
     field_shape(
         FieldDR, Lind, "error in pertpower: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须有3行。)",
         "error in pertpower: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群染色体矩阵的列数。)");
-    py::array_t<double> pm = per_gene(a[3], Lind, kPm);
-    py::array_t<double> disI = per_gene(a[4], Lind, kDisI);
+    mvx::array_t<double> pm = per_gene(a[3], Lind, kPm);
+    mvx::array_t<double> disI = per_gene(a[4], Lind, kDisI);
     const int FixType = fix_type(
         a[5], "error in pertpower: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
@@ -96,7 +96,7 @@ static py::object pertpower(py::args args, py::kwargs kw) {
     return c.result("pertpower");
 }
 
-PYBIND11_MODULE(pertpower, m) {
+MVX_MODULE(pertpower, m) {
     mvx::import_numpy();
     mvx::def(m, "pertpower", &pertpower, kDoc);
 }

@@ -77,7 +77,7 @@ static py::object pertreverse(py::args args, py::kwargs kw) {
         });
 }
 
-PYBIND11_MODULE(pertreverse, m) {
+MVX_MODULE(pertreverse, m) {
     mvx::import_numpy();
     mvx::def(m, "pertreverse", &pertreverse, kDoc);
 }

@@ -82,7 +82,7 @@ static py::object pertshift(py::args args, py::kwargs kw) {
         });
 }
 
-PYBIND11_MODULE(pertshift, m) {
+MVX_MODULE(pertshift, m) {
     mvx::import_numpy();
     mvx::def(m, "pertshift", &pertshift, kDoc);
 }

@@ -131,7 +131,7 @@ inline py::object call(const Entry& e, const Args& a, RiKernel&& ri, IntKernel&&
     const PopShape shape = pop_shape(a.OldChrom);
     if (shape.Lind < 2) return a.OldChrom;
     if (!is_bg) {
-        if (!py::isinstance<py::array>(a.FieldDR)) fail(e.array_msg);
+        if (!py::isinstance<mvx::array>(a.FieldDR)) fail(e.array_msg);
         field_shape(a.FieldDR, shape.Lind, e.rows_msg, e.cols_msg);
     }
     py::object len;
@@ -147,15 +147,15 @@ inline py::object call(const Entry& e, const Args& a, RiKernel&& ri, IntKernel&&
         c.len = compare(len, top, Py_GT) ? static_cast<size_t>(top) : static_cast<size_t>(to_c_int(len));
     };
     if (is_ri) {
-        py::array_t<double> chrom = f64_population(a.OldChrom, shape, e.name);
-        py::array_t<double> NewChrom = empty<double>(shape.Nind, shape.Lind);
+        mvx::array_t<double> chrom = f64_population(a.OldChrom, shape, e.name);
+        mvx::array_t<double> NewChrom = empty<double>(shape.Nind, shape.Lind);
         FieldCopy f = field_rows(a.FieldDR, c.Lind, e.name);
         clamp();
         ri(chrom.data(), f, data(NewChrom), c);
         return ri_result(std::move(NewChrom), f.varTypes, e.name);
     }
-    py::array_t<int32_t> chrom = population_as<int32_t>(a.OldChrom, shape, e.name);
-    py::array_t<int32_t> NewChrom = empty<int32_t>(shape.Nind, shape.Lind);
+    mvx::array_t<int32_t> chrom = population_as<int32_t>(a.OldChrom, shape, e.name);
+    mvx::array_t<int32_t> NewChrom = empty<int32_t>(shape.Nind, shape.Lind);
     clamp();
     p(chrom.data(), data(NewChrom), c);
     return std::move(NewChrom);

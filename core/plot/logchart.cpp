@@ -129,26 +129,26 @@ static py::object logchart(const py::dict& ns, const py::args& args, const py::k
     Py_ssize_t idx = 0;
     for (Py_ssize_t i = 0; i < figureNum; ++i) {
         const py::int_ pi(i);
-        plt("figure")();
+        mvx::call(plt("figure"));
         py::object labels_i = labels[pi];
         const Py_ssize_t n = length(labels_i);
         for (Py_ssize_t j = 0; j < n; ++j) {
             py::object plot = plt("plot");
-            py::object column = trace[py::make_tuple(all, py::int_(idx))];
-            plot(column, py::arg("label") = labels_i[py::int_(j)]);
+            py::object column = trace[mvx::make_tuple(all, py::int_(idx))];
+            mvx::call(plot, column, mvx::arg("label") = labels_i[py::int_(j)]);
             ++idx;
         }
-        plt("legend")();
-        plt("xlabel")(xlabels[pi][py::int_(0)]);
-        plt("ylabel")(ylabels[pi][py::int_(0)]);
-        plt("grid")(gridFlags[pi][py::int_(0)]);
+        mvx::call(plt("legend"));
+        mvx::call(plt("xlabel"), xlabels[pi][py::int_(0)]);
+        mvx::call(plt("ylabel"), ylabels[pi][py::int_(0)]);
+        mvx::call(plt("grid"), gridFlags[pi][py::int_(0)]);
         const py::str numbered("result" + std::to_string(i + 1));
         py::object name;
         if (titles.is_none()) {
             name = concat(concat(save_path, numbered), svg);
         } else {
             if (not_empty_string(titles[pi])) {
-                plt("title")(titles[pi][py::int_(0)]);
+                mvx::call(plt("title"), titles[pi][py::int_(0)]);
             } else {
                 py::list replaced;
                 replaced.append(numbered);
@@ -156,15 +156,15 @@ static py::object logchart(const py::dict& ns, const py::args& args, const py::k
             }
             name = concat(concat(save_path, titles[pi][py::int_(0)]), svg);
         }
-        plt("savefig")(name, py::arg("dpi") = 600, py::arg("bbox_inches") = "tight");
-        plt("ioff")();
-        plt("show")();
+        mvx::call(plt("savefig"), name, mvx::arg("dpi") = 600, mvx::arg("bbox_inches") = "tight");
+        mvx::call(plt("ioff"));
+        mvx::call(plt("show"));
     }
     return py::none();
 }
 
-PYBIND11_MODULE(logchart, m) {
-    m.attr("matplotlib") = py::module_::import("matplotlib");
-    m.attr("plt") = py::module_::import("matplotlib.pyplot");
+MVX_MODULE(logchart, m) {
+    m.attr("matplotlib") = mvx::import("matplotlib");
+    m.attr("plt") = mvx::import("matplotlib.pyplot");
     mvx::def(m, "logchart", &logchart, kDoc);
 }

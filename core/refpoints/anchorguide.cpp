@@ -58,14 +58,14 @@ static py::object cos_pairmetric(py::args args, py::kwargs kw) {
     using namespace mvx::cosine;
     auto v = mvx::bind("cos_pairmetric", args, kw, {mvx::req("A"), mvx::req("B"), mvx::req("Parallel")});
     const py::object &A = v[0], &B = v[1], &Parallel = v[2];
-    const py::array a = working(A, "A"), b = working(B, "B");
+    const mvx::array a = working(A, "A"), b = working(B, "B");
     const Dims da = dims(a), db = dims(b);
-    py::array_t<double> A_norm;
+    mvx::array_t<double> A_norm;
     auto A_unit = unit_rows(a, da, Parallel, &A_norm);
     auto B_unit = unit_rows(b, db, Parallel);
     auto C = dot_t(A_unit, B_unit);
     mvx::m_num_sub(mvx::data(C), mvx::data(C), da.rows, db.rows, mode_of(Parallel), 1);
-    return py::make_tuple(C, A_norm);
+    return mvx::make_tuple(C, A_norm);
 }
 
 static py::object cos_self(py::args args, py::kwargs kw) {
@@ -73,7 +73,7 @@ static py::object cos_self(py::args args, py::kwargs kw) {
     auto v = mvx::bind("cos_simularity_self_and_modify_the_eye_elements", args, kw,
                        {mvx::req("A"), mvx::req("Parallel")});
     const py::object &A = v[0], &Parallel = v[1];
-    const py::array a = working(A, "A");
+    const mvx::array a = working(A, "A");
     const Dims da = dims(a);
     auto A_unit = unit_rows(a, da, Parallel);
     auto C = dot_t(A_unit, A_unit);
@@ -85,30 +85,30 @@ static py::object cos_self(py::args args, py::kwargs kw) {
 // when neither holds it.
 static py::object lookup(const py::dict& ns, const char* name) {
     if (PyObject* f = PyDict_GetItemString(ns.ptr(), name)) return py::reinterpret_borrow<py::object>(f);
-    py::dict builtins = py::module_::import("builtins").attr("__dict__");
+    py::dict builtins = mvx::import("builtins").attr("__dict__");
     return mvx::module_global(builtins, name);
 }
 
 // A C-contiguous float64 numpy matrix of two dimensions, else ValueError; an
 // unaligned one is read from an aligned copy.
-static py::array_t<double> matrix(const py::object& o, const char* what) {
-    if (!py::isinstance<py::array>(o))
+static mvx::array_t<double> matrix(const py::object& o, const char* what) {
+    if (!py::isinstance<mvx::array>(o))
         mvx::raisef(PyExc_TypeError, "error in anchorguide: %s must be a Numpy ndarray.", what);
-    auto a = py::reinterpret_borrow<py::array>(o);
-    if (a.ndim() != 2 || !mvx::has_dtype<double>(a) || !(a.flags() & py::array::c_style))
+    auto a = py::reinterpret_borrow<mvx::array>(o);
+    if (a.ndim() != 2 || !mvx::has_dtype<double>(a) || !(a.flags() & mvx::array::c_style))
         mvx::raisef(PyExc_ValueError, "error in anchorguide: %s must be a 2-D C-contiguous float64 Numpy ndarray.",
                     what);
-    return py::reinterpret_borrow<py::array_t<double>>(mvx::c_contiguous(o));
+    return py::reinterpret_borrow<mvx::array_t<double>>(mvx::c_contiguous(o));
 }
 
 // Gamma: computed from the reference vectors (the angle of each to its
 // nearest neighbour) when not given, else the caller's, checked.
-static py::object gamma_of(const py::dict& ns, const py::array_t<double>& refPoint, py::object Gamma,
+static py::object gamma_of(const py::dict& ns, const mvx::array_t<double>& refPoint, py::object Gamma,
                            const py::object& Parallel, int mode) {
     using namespace mvx;
     if (Gamma.is_none()) {
-        py::array_t<double> selfCos =
-            matrix(lookup(ns, "cos_simularity_self_and_modify_the_eye_elements")(refPoint, Parallel), "selfCos");
+        mvx::array_t<double> selfCos =
+            matrix(mvx::call(lookup(ns, "cos_simularity_self_and_modify_the_eye_elements"), refPoint, Parallel), "selfCos");
         double* s = data(selfCos);
         bool ones = false;
         for (Py_ssize_t k = 0; k < selfCos.size(); ++k)
@@ -117,19 +117,18 @@ static py::object gamma_of(const py::dict& ns, const py::array_t<double>& refPoi
                 ones = true;
             }
         if (ones)
-            module_global(ns, "warnings")
-                .attr("warn")(
+            mvx::call(module_global(ns, "warnings").attr("warn"),
                     "Warning in anchorguide: Some reference points are so close to the original point.(部分参考点过于接近坐标原点，此时将受到浮点精度限制的影响。)",
                     py::handle(PyExc_RuntimeWarning));
         const int rows = to_c_int(static_cast<Py_ssize_t>(selfCos.shape(0)));
-        Gamma = py::array_t<double>(rows);
+        Gamma = mvx::array_t<double>(rows);
         calGamma(s, rows, to_c_int(static_cast<Py_ssize_t>(selfCos.shape(1))),
-                 static_cast<double*>(py::array(Gamma).mutable_data()), mode);
-    } else if (!py::isinstance<py::array>(Gamma)) {
+                 static_cast<double*>(mvx::array(Gamma).mutable_data()), mode);
+    } else if (!py::isinstance<mvx::array>(Gamma)) {
         raise(PyExc_TypeError, "error in anchorguide: Gamma must be a Numpy ndarray.");
     }
-    auto gamma = py::reinterpret_borrow<py::array>(Gamma);
-    if (gamma.ndim() != 1 || !mvx::has_dtype<double>(gamma) || !(gamma.flags() & py::array::c_style))
+    auto gamma = py::reinterpret_borrow<mvx::array>(Gamma);
+    if (gamma.ndim() != 1 || !mvx::has_dtype<double>(gamma) || !(gamma.flags() & mvx::array::c_style))
         raise(PyExc_ValueError, "error in anchorguide: Gamma must be a 1-D C-contiguous float64 Numpy ndarray.");
     if (gamma.shape(0) < refPoint.shape(0))
         raise(PyExc_ValueError, "error in anchorguide: Gamma must hold one entry per reference point.");
@@ -142,16 +141,16 @@ static std::vector<double> violation_sums(const py::object& CV, int N) {
     using namespace mvx;
     std::vector<double> cvSum(static_cast<size_t>(N), 0.0);
     if (CV.is_none()) return cvSum;
-    if (!py::isinstance<py::array>(CV)) raise(PyExc_TypeError, "error in anchorguide: CV must be a Numpy ndarray.");
-    auto cv = py::reinterpret_borrow<py::array>(CV);
+    if (!py::isinstance<mvx::array>(CV)) raise(PyExc_TypeError, "error in anchorguide: CV must be a Numpy ndarray.");
+    auto cv = py::reinterpret_borrow<mvx::array>(CV);
     if (cv.ndim() != 2 || !mvx::has_dtype<double>(cv))
         raise(PyExc_ValueError, "error in anchorguide: CV must be a 2-D float64 Numpy ndarray.");
     if (cv.shape(0) != N)
         fail("error in anchorguide: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)");
-    py::module_& np = numpy();
-    CV[np.attr("where")(CV.attr("__lt__")(0))] = 0;
-    py::array_t<double> sums =
-        py::array_t<double>(np.attr("ascontiguousarray")(np.attr("sum")(CV, py::arg("axis") = 1)));
+    const py::object& np = numpy();
+    CV[mvx::call(np.attr("where"), mvx::call(CV.attr("__lt__"), 0))] = py::int_(0);
+    mvx::array_t<double> sums =
+        mvx::array_t<double>(mvx::call(np.attr("ascontiguousarray"), mvx::call(np.attr("sum"), CV, mvx::arg("axis") = 1)));
     std::copy(sums.data(), sums.data() + N, cvSum.begin());
     return cvSum;
 }
@@ -159,11 +158,11 @@ static std::vector<double> violation_sums(const py::object& CV, int N) {
 // cos_pairmetric of the objectives translated by their ideal point and the
 // reference vectors: the cosine distances (N x K) and the translated norms.
 struct Cosines {
-    py::array_t<double> cosDist;
-    py::array transNorm;
+    mvx::array_t<double> cosDist;
+    mvx::array transNorm;
 };
 
-static Cosines cosines(const py::dict& ns, const py::array_t<double>& ObjV, const py::array_t<double>& refPoint,
+static Cosines cosines(const py::dict& ns, const mvx::array_t<double>& ObjV, const mvx::array_t<double>& refPoint,
                        const py::object& Parallel, int mode) {
     using namespace mvx;
     const int N = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(0))),
@@ -173,26 +172,26 @@ static Cosines cosines(const py::dict& ns, const py::array_t<double>& ObjV, cons
     auto transObjV = empty<double>(N, M);
     m_sub_row(ObjV.data(), idealPoint.data(), data(transObjV), N, M, mode);
 
-    py::tuple pair = lookup(ns, "cos_pairmetric")(transObjV, refPoint, Parallel);
+    py::tuple pair = mvx::call(lookup(ns, "cos_pairmetric"), transObjV, refPoint, Parallel);
     if (pair.size() != 2) check_unpack(static_cast<Py_ssize_t>(pair.size()), 2);
-    Cosines c{matrix(pair[0], "cosDist"), py::array()};
+    Cosines c{matrix(pair[0], "cosDist"), mvx::array()};
     if (c.cosDist.shape(0) != N || c.cosDist.shape(1) != refPoint.shape(0))
         raise(PyExc_ValueError,
               "error in anchorguide: cosDist must have one row per individual and one column per reference point.");
-    if (!py::isinstance<py::array>(pair[1]))
+    if (!py::isinstance<mvx::array>(pair[1]))
         raise(PyExc_TypeError, "error in anchorguide: transNorm must be a Numpy ndarray.");
-    c.transNorm = py::reinterpret_borrow<py::array>(pair[1]);
-    if (!mvx::has_dtype<double>(c.transNorm) || !(c.transNorm.flags() & py::array::c_style) || c.transNorm.size() < N)
+    c.transNorm = py::reinterpret_borrow<mvx::array>(pair[1]);
+    if (!mvx::has_dtype<double>(c.transNorm) || !(c.transNorm.flags() & mvx::array::c_style) || c.transNorm.size() < N)
         raise(PyExc_ValueError,
               "error in anchorguide: transNorm must be C-contiguous float64 with one entry per individual.");
-    c.transNorm = py::reinterpret_borrow<py::array>(c_contiguous(c.transNorm));
+    c.transNorm = py::reinterpret_borrow<mvx::array>(c_contiguous(c.transNorm));
     return c;
 }
 
 // One survivor per reference vector that is some individual's nearest: the
 // individuals grouped by it (the used vectors in ascending order) and
 // cal_choose_flag's pick in each group.
-static py::array_t<bool> survivors(const Cosines& c, const std::vector<double>& cvSum, const py::array& gamma,
+static mvx::array_t<bool> survivors(const Cosines& c, const std::vector<double>& cvSum, const mvx::array& gamma,
                                    float P_theta, int mode) {
     using namespace mvx;
     const int N = to_c_int(static_cast<Py_ssize_t>(c.cosDist.shape(0)));
@@ -200,7 +199,7 @@ static py::array_t<bool> survivors(const Cosines& c, const std::vector<double>& 
     const int Kc = to_c_int(K);
     std::vector<int> nearestRef(static_cast<size_t>(N));
     m_argmin_axis(c.cosDist.data(), N, Kc, 1, nearestRef.data(), mode);
-    const py::array aligned = py::reinterpret_borrow<py::array>(c_contiguous(gamma));  // the caller's, read
+    const mvx::array aligned = py::reinterpret_borrow<mvx::array>(c_contiguous(gamma));  // the caller's, read
     const double* g = static_cast<const double*>(aligned.data());
     std::vector<double> anglePenalty(static_cast<size_t>(gamma.shape(0)));
     for (size_t k = 0; k < anglePenalty.size(); ++k) anglePenalty[k] = static_cast<double>(P_theta) / g[k];
@@ -217,7 +216,7 @@ static py::array_t<bool> survivors(const Cosines& c, const std::vector<double>& 
     cal_choose_flag(flags.data(), N, static_cast<int>(usedRefs.size()), usedRefs.data(), groupIdx.data(),
                     static_cast<const double*>(c.transNorm.data()), cvSum.data(), c.cosDist.data(), Kc,
                     anglePenalty.data());
-    py::array_t<bool> chooseFlag(N);
+    mvx::array_t<bool> chooseFlag(N);
     for (size_t i = 0; i < flags.size(); ++i) data(chooseFlag)[i] = flags[i] == 1;
     return chooseFlag;
 }
@@ -226,7 +225,7 @@ static py::object core(const py::dict& ns, const py::object& ObjV_, const py::ob
                        const py::object& CV, const py::object& Gamma_, const py::object& Parallel) {
     using namespace mvx;
     const int mode = Parallel.ptr() == Py_True ? 1 : 0;
-    const py::array_t<double> ObjV = matrix(ObjV_, "ObjV"), refPoint = matrix(refPoint_, "refPoint");
+    const mvx::array_t<double> ObjV = matrix(ObjV_, "ObjV"), refPoint = matrix(refPoint_, "refPoint");
     const int N = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(0)));
     (void)to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
     if (N < 1 || refPoint.shape(0) < 1)
@@ -234,7 +233,7 @@ static py::object core(const py::dict& ns, const py::object& ObjV_, const py::ob
     const py::object Gamma = gamma_of(ns, refPoint, Gamma_, Parallel, mode);
     const std::vector<double> cvSum = violation_sums(CV, N);
     const Cosines c = cosines(ns, ObjV, refPoint, Parallel, mode);
-    return py::make_tuple(survivors(c, cvSum, py::reinterpret_borrow<py::array>(Gamma), P_theta, mode), Gamma);
+    return mvx::make_tuple(survivors(c, cvSum, py::reinterpret_borrow<mvx::array>(Gamma), P_theta, mode), Gamma);
 }
 
 // float(P_theta) rounded to the nearest 32-bit float.
@@ -256,18 +255,18 @@ static py::object anchorguide(const py::dict& ns, const py::args& args, const py
         a[6],
         "error in anchorguide: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const py::bool_ Parallel(parallel);
-    const py::array _ObjV = scaled_objv(
+    const mvx::array _ObjV = scaled_objv(
         a[0], a[5],
         "error in anchorguide: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
         parallel);
-    py::object refPoint = a[1].attr("astype")(py::dtype::of<double>());
+    py::object refPoint = mvx::call(a[1].attr("astype"), mvx::dtype::of<double>());
     const float P_theta = single(a[2]);
     return core(ns, _ObjV, refPoint, P_theta, a[3], a[4], Parallel);
 }
 
-PYBIND11_MODULE(anchorguide, m) {
+MVX_MODULE(anchorguide, m) {
     mvx::import_numpy();
-    m.attr("warnings") = py::module_::import("warnings");
+    m.attr("warnings") = mvx::import("warnings");
     mvx::def(m, "anchorguide", &anchorguide, kDoc);
     mvx::def(m, "cos_pairmetric", &cos_pairmetric, kPairDoc);
     mvx::def(m, "cos_simularity_self_and_modify_the_eye_elements", &cos_self, "");

@@ -58,7 +58,7 @@ static py::object cos_simularity(py::args args, py::kwargs kw) {
     using namespace mvx::cosine;
     auto v = mvx::bind("cos_simularity", args, kw, {mvx::req("A"), mvx::req("B"), mvx::req("Parallel")});
     const py::object &A = v[0], &B = v[1], &Parallel = v[2];
-    const py::array a = working(A, "A"), b = working(B, "B");
+    const mvx::array a = working(A, "A"), b = working(B, "B");
     const Dims da = dims(a), db = dims(b);
     return dot_t(unit_rows(a, da, Parallel), unit_rows(b, db, Parallel));
 }
@@ -69,14 +69,14 @@ static const char* const kCandErr =
 
 // refPoint as the core takes it: a float64 array of two dimensions with at
 // least one row (levels one-dimensional), checked before the seed is drawn.
-static py::array reference_points(const py::object& refPoint, const py::object& levels) {
+static mvx::array reference_points(const py::object& refPoint, const py::object& levels) {
     using mvx::raise;
     if (refPoint.is_none()) raise(PyExc_TypeError, "error in anchorniche: refPoint must be a Numpy ndarray.");
-    auto ref = py::reinterpret_borrow<py::array>(refPoint);
+    auto ref = py::reinterpret_borrow<mvx::array>(refPoint);
     if (ref.ndim() != 2 || !mvx::has_dtype<double>(ref))
         raise(PyExc_ValueError, "error in anchorniche: refPoint must be a 2-D float64 Numpy ndarray.");
     if (ref.shape(0) < 1) raise(PyExc_ValueError, "error in anchorniche: refPoint must have at least one row.");
-    if (py::reinterpret_borrow<py::array>(levels).ndim() != 1)
+    if (py::reinterpret_borrow<mvx::array>(levels).ndim() != 1)
         raise(PyExc_ValueError, "error in anchorniche: levels must be a 1-D Numpy ndarray.");
     return ref;
 }
@@ -84,24 +84,24 @@ static py::array reference_points(const py::object& refPoint, const py::object& 
 // The individuals by level: chooseFlag (level below criLevel), the critical
 // level's rows and the candidates (level at most criLevel), in row order.
 struct Levels {
-    py::array chooseFlag;
-    py::array_t<int32_t> critIdx;
+    mvx::array chooseFlag;
+    mvx::array_t<int32_t> critIdx;
     py::object candMask;
     long long N1;
     int N2;
 };
 
 static Levels split_levels(const py::object& levels, int criLevel) {
-    py::module_& np = mvx::numpy();
+    const py::object& np = mvx::numpy();
     py::object cri = py::int_(criLevel);
     Levels l;
-    l.chooseFlag = levels.attr("__lt__")(cri);
-    if (l.chooseFlag.ptr() == Py_NotImplemented) l.chooseFlag = np.attr("less")(levels, cri);
-    py::object is_crit = np.attr("equal")(levels, cri);
-    l.critIdx = py::array_t<int32_t>(np.attr("where")(is_crit)[py::int_(0)].attr("astype")(py::dtype::of<int32_t>()));
-    l.N1 = py::int_(np.attr("sum")(l.chooseFlag));
+    l.chooseFlag = mvx::call(levels.attr("__lt__"), cri);
+    if (l.chooseFlag.ptr() == Py_NotImplemented) l.chooseFlag = mvx::call(np.attr("less"), levels, cri);
+    py::object is_crit = mvx::call(np.attr("equal"), levels, cri);
+    l.critIdx = mvx::array_t<int32_t>(mvx::call(mvx::call(np.attr("where"), is_crit)[py::int_(0)].attr("astype"), mvx::dtype::of<int32_t>()));
+    l.N1 = py::int_(mvx::call(np.attr("sum"), l.chooseFlag));
     l.N2 = mvx::to_c_int(static_cast<Py_ssize_t>(l.critIdx.size()));
-    l.candMask = np.attr("logical_or")(l.chooseFlag, is_crit);
+    l.candMask = mvx::call(np.attr("logical_or"), l.chooseFlag, is_crit);
     return l;
 }
 
@@ -109,23 +109,23 @@ static Levels split_levels(const py::object& levels, int criLevel) {
 // intercepts of the hyperplane through their extreme points, in place.  The
 // determinant and the solve are numpy's, on the M x M matrix of extreme
 // points.
-static void normalise(py::array_t<double>& candObjV, int NC, int M, int mode) {
+static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
     using namespace mvx;
-    py::module_& np = numpy();
+    const py::object& np = numpy();
     double* cand = data(candObjV);
     std::vector<double> idealPoint(static_cast<size_t>(M));
     m_min_axis(cand, NC, M, 0, idealPoint.data(), mode);
     m_sub_row(cand, idealPoint.data(), cand, NC, M, mode);
-    py::array_t<int32_t> extremeIdx(M);
+    mvx::array_t<int32_t> extremeIdx(M);
     cal_extreme(cand, NC, M, data(extremeIdx), mode);
     py::object extremePts = candObjV[extremeIdx];
-    py::array_t<double> interceptInv;
-    if (py::float_(np.attr("linalg").attr("det")(extremePts)).cast<double>() == 0.0) {
-        interceptInv = py::array_t<double>(M);
+    mvx::array_t<double> interceptInv;
+    if (static_cast<double>(py::float_(mvx::call(np.attr("linalg").attr("det"), extremePts))) == 0.0) {
+        interceptInv = mvx::array_t<double>(M);
         cal_a(cand, data(interceptInv), NC, M, mode);
     } else {
-        interceptInv = py::array_t<double>(np.attr("ascontiguousarray")(
-            np.attr("linalg").attr("solve")(extremePts, np.attr("ones")(py::make_tuple(M, 1))).attr("reshape")(M)));
+        interceptInv = mvx::array_t<double>(mvx::call(np.attr("ascontiguousarray"), 
+            mvx::call(mvx::call(np.attr("linalg").attr("solve"), extremePts, mvx::call(np.attr("ones"), mvx::make_tuple(M, 1))).attr("reshape"), M)));
     }
     m_mul_row(cand, interceptInv.data(), cand, NC, M, mode);
 }
@@ -137,19 +137,19 @@ struct Association {
     std::vector<double> perpDist;
 };
 
-static Association associate(const py::dict& ns, const py::array_t<double>& candObjV, const py::object& refPoint,
+static Association associate(const py::dict& ns, const mvx::array_t<double>& candObjV, const py::object& refPoint,
                              int NR, const py::object& Parallel, int mode) {
     using namespace mvx;
     const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));
     const int M = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(1)));
-    py::object cosM = module_global(ns, "cos_simularity")(candObjV, refPoint, Parallel);
-    auto cm = py::reinterpret_borrow<py::array>(cosM);
-    if (!py::isinstance<py::array>(cosM) || !mvx::has_dtype<double>(cm) || cm.ndim() != 2 || cm.shape(0) != NC ||
-        cm.shape(1) != NR || !(cm.flags() & py::array::c_style) || !cm.writeable())
+    py::object cosM = mvx::call(module_global(ns, "cos_simularity"), candObjV, refPoint, Parallel);
+    auto cm = py::reinterpret_borrow<mvx::array>(cosM);
+    if (!py::isinstance<mvx::array>(cosM) || !mvx::has_dtype<double>(cm) || cm.ndim() != 2 || cm.shape(0) != NC ||
+        cm.shape(1) != NR || !(cm.flags() & mvx::array::c_style) || !cm.writeable())
         raise(PyExc_ValueError,
               "error in anchorniche: cos_simularity must return a writeable C-contiguous float64 matrix of one row "
               "per candidate and one column per reference point.");
-    cm = py::reinterpret_borrow<py::array>(c_contiguous(cm));  // an unaligned result: an aligned copy
+    cm = py::reinterpret_borrow<mvx::array>(c_contiguous(cm));  // an unaligned result: an aligned copy
     double* cosv = static_cast<double*>(cm.mutable_data());
     do_one_minus_cos_square(cosv, NC, NR, mode);
     std::vector<int> assoc(static_cast<size_t>(NC));
@@ -164,7 +164,7 @@ static Association associate(const py::dict& ns, const py::array_t<double>& cand
 // each in ascending row order.
 static void choose_in_critical_level(Levels& l, const Association& a, int needNum, int NR, int32_t randDelta) {
     using namespace mvx;
-    py::array_t<bool> earlier = py::array_t<bool>(numpy().attr("ascontiguousarray")(l.chooseFlag[l.candMask], "bool"));
+    mvx::array_t<bool> earlier = mvx::array_t<bool>(mvx::call(numpy().attr("ascontiguousarray"), l.chooseFlag[l.candMask], "bool"));
     std::vector<int32_t> arrRef(a.assocRef.size());
     std::vector<double> arrDist(a.perpDist.size());
     size_t e = 0, c = static_cast<size_t>(l.N1);
@@ -186,16 +186,16 @@ static void choose_in_critical_level(Levels& l, const Association& a, int needNu
             *reinterpret_cast<bool*>(reinterpret_cast<char*>(flag) + l.critIdx.data()[i] * strides) = true;
 }
 
-static py::object core(const py::dict& ns, const py::array_t<double>& ObjV, const py::object& levels, int criLevel,
+static py::object core(const py::dict& ns, const mvx::array_t<double>& ObjV, const py::object& levels, int criLevel,
                        int needNum, const py::object& refPoint, const py::object& Parallel) {
     using namespace mvx;
     const int mode = Parallel.ptr() == Py_True ? 1 : 0;
-    const py::array ref = reference_points(refPoint, levels);
+    const mvx::array ref = reference_points(refPoint, levels);
     const int32_t randDelta = rand_delta();
     Levels l = split_levels(levels, criLevel);
     const int NR = to_c_int(static_cast<Py_ssize_t>(ref.shape(0)));
     const int M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
-    py::array_t<double> candObjV = py::array_t<double>(numpy().attr("ascontiguousarray")(ObjV[l.candMask]));
+    mvx::array_t<double> candObjV = mvx::array_t<double>(mvx::call(numpy().attr("ascontiguousarray"), ObjV[l.candMask]));
     const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));
     if (NC < needNum) fail(kCandErr);
     if (NC == 0) raise(PyExc_IndexError, "error in anchorniche: there are no candidates to select from.");
@@ -214,20 +214,20 @@ static py::object anchorniche(const py::dict& ns, const py::args& args, const py
         a[6],
         "error in anchorniche: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const py::bool_ Parallel(parallel);
-    const py::array obj = scaled_objv(
+    const mvx::array obj = scaled_objv(
         a[0], a[5],
         "error in anchorniche: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
         parallel);
     const py::object N = py::int_(obj.shape(0));
-    if (compare(N, a[3], Py_LE)) return numpy().attr("arange")(N, py::arg("dtype") = py::dtype::of<int32_t>());
+    if (compare(N, a[3], Py_LE)) return mvx::call(numpy().attr("arange"), N, mvx::arg("dtype") = mvx::dtype::of<int32_t>());
     const int criLevel = to_c_int_number(a[2]);
     const int needNum = to_c_int_number(a[3]);
-    if (!a[4].is_none() && !py::isinstance<py::array>(a[4]))
+    if (!a[4].is_none() && !py::isinstance<mvx::array>(a[4]))
         raise(PyExc_TypeError, "error in anchorniche: refPoint must be a Numpy ndarray.");
-    return core(ns, py::array_t<double>(obj), a[1], criLevel, needNum, a[4], Parallel);
+    return core(ns, mvx::array_t<double>(obj), a[1], criLevel, needNum, a[4], Parallel);
 }
 
-PYBIND11_MODULE(anchorniche, m) {
+MVX_MODULE(anchorniche, m) {
     mvx::import_numpy();
     mvx::def(m, "anchorniche", &anchorniche, kDoc);
     mvx::def(m, "cos_simularity", &cos_simularity, kCosDoc);

@@ -11,15 +11,15 @@ int mode_of(const py::object& Parallel) {
     return mode == 1 ? 1 : 0;
 }
 
-py::array working(py::object X, const char* name) {
+mvx::array working(py::object X, const char* name) {
     if (compare(X.attr("dtype"), reinterpret_cast<PyObject*>(&PyFloat_Type), Py_NE))
-        X = X.attr("astype")(py::dtype::of<double>());
-    py::array a = py::reinterpret_borrow<py::array>(c_contiguous(X));
+        X = mvx::call(X.attr("astype"), mvx::dtype::of<double>());
+    mvx::array a = py::reinterpret_borrow<mvx::array>(c_contiguous(X));
     if (a.ndim() > 2) raisef(PyExc_ValueError, "%s must not have more than two dimensions", name);
     return a;
 }
 
-Dims dims(const py::array& a) {
+Dims dims(const mvx::array& a) {
     py::tuple s = a.attr("shape");
     const Dims d{to_c_int(py::object(s[0])), to_c_int(py::object(s[1]))};
     // a subclass whose shape attribute claims more than its buffer holds
@@ -28,12 +28,12 @@ Dims dims(const py::array& a) {
     return d;
 }
 
-py::array_t<double> unit_rows(const py::array& a, const Dims& d, const py::object& Parallel,
-                              py::array_t<double>* norms) {
+mvx::array_t<double> unit_rows(const mvx::array& a, const Dims& d, const py::object& Parallel,
+                              mvx::array_t<double>* norms) {
     auto unit = empty<double>(d.rows, d.cols);
     const double* src = static_cast<const double*>(a.data());
     if (norms) {
-        *norms = py::array_t<double>(d.rows);
+        *norms = mvx::array_t<double>(d.rows);
         _matrix_normalize_and_get_norm(src, data(unit), data(*norms), d.rows, d.cols, mode_of(Parallel));
     } else {
         _matrix_normalize(src, data(unit), d.rows, d.cols, mode_of(Parallel));
@@ -41,8 +41,8 @@ py::array_t<double> unit_rows(const py::array& a, const Dims& d, const py::objec
     return unit;
 }
 
-py::array_t<double> dot_t(const py::array_t<double>& a, const py::array_t<double>& b) {
-    return py::array_t<double>(numpy().attr("matmul")(a, b.attr("T")));
+mvx::array_t<double> dot_t(const mvx::array_t<double>& a, const mvx::array_t<double>& b) {
+    return mvx::array_t<double>(mvx::call(numpy().attr("matmul"), a, b.attr("T")));
 }
 
 }  // namespace cosine

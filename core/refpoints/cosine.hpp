@@ -17,21 +17,21 @@ int mode_of(const py::object& Parallel);
 // The working copy: converted to float64 by astype when its dtype is not
 // float64, then made C-contiguous.  A matrix of more than two dimensions is
 // refused (its buffer would be read only in part).
-py::array working(py::object X, const char* name);
+mvx::array working(py::object X, const char* name);
 
 // (rows, cols) = the first two entries of the shape (a 1-D array raises the
 // IndexError of reading the second).
 struct Dims {
     int rows, cols;
 };
-Dims dims(const py::array& a);
+Dims dims(const mvx::array& a);
 
 // A new matrix of a's unit rows (norms, when given, receives each row's norm).
-py::array_t<double> unit_rows(const py::array& a, const Dims& d, const py::object& Parallel,
-                              py::array_t<double>* norms = nullptr);
+mvx::array_t<double> unit_rows(const mvx::array& a, const Dims& d, const py::object& Parallel,
+                              mvx::array_t<double>* norms = nullptr);
 
 // numpy.matmul(a, b.T)
-py::array_t<double> dot_t(const py::array_t<double>& a, const py::array_t<double>& b);
+mvx::array_t<double> dot_t(const mvx::array_t<double>& a, const mvx::array_t<double>& b);
 
 }  // namespace cosine
 }  // namespace mvx

@@ -38,7 +38,7 @@ static py::object mklattice(py::args args, py::kwargs kw) {
         mvx::fail(
             "error in mklattice: The NUM is too small to build a grid. "
             "(期望得到的点集大小NUM太小以至于无法生成一个完整的网格点集。)");
-    auto lins = py::array_t<double>(mvx::numpy().attr("linspace")(0, 1, n));
+    auto lins = mvx::array_t<double>(mvx::call(mvx::numpy().attr("linspace"), 0, 1, n));
     // Dim as range() takes it (a float raises TypeError here); the grid size
     // is the exact integer n ** Dim.
     // (an exact int: Python 3.9's index of True is True, which numpy 1.x
@@ -47,13 +47,13 @@ static py::object mklattice(py::args args, py::kwargs kw) {
     const py::object zero = py::int_(0);
     py::object cols = mvx::compare(dim, 0, Py_LT) ? zero : dim;
     py::object rows = mvx::owned(PyNumber_Long(mvx::owned(PyNumber_Power(n.ptr(), dim.ptr(), Py_None)).ptr()));
-    auto Point = py::array_t<double>(mvx::numpy().attr("empty")(py::make_tuple(rows, cols), "float64"));
+    auto Point = mvx::array_t<double>(mvx::call(mvx::numpy().attr("empty"), mvx::make_tuple(rows, cols), "float64"));
     mvx::grid::points(lins.data(), static_cast<size_t>(lins.size()), static_cast<size_t>(Point.shape(1)),
                       mvx::data(Point), static_cast<size_t>(Point.shape(0)));
-    return py::make_tuple(Point, rows);
+    return mvx::make_tuple(Point, rows);
 }
 
-PYBIND11_MODULE(mklattice, m) {
+MVX_MODULE(mklattice, m) {
     mvx::import_numpy(false);
     mvx::def(m, "mklattice", &mklattice, kDoc);
 }

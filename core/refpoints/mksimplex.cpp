@@ -56,7 +56,7 @@ static constexpr double kFloor = 1e-6;
 static py::object factorial(const py::dict& ns, py::handle n) {
     PyObject* math = PyDict_GetItemString(ns.ptr(), "math");
     if (math == nullptr) mvx::raise(PyExc_NameError, "name 'math' is not defined");
-    return py::reinterpret_borrow<py::object>(math).attr("factorial")(n);
+    return mvx::call(py::reinterpret_borrow<py::object>(math).attr("factorial"), n);
 }
 
 // factorial(n) / (factorial(m) * factorial(n - m)): exact integers, one
@@ -176,9 +176,9 @@ static long long division_search(const py::dict& ns, long long Dim, long long s,
 }
 
 // A float64 matrix from numpy's empty (numpy's own errors).
-static py::array_t<double> empty_matrix(size_t rows, size_t cols) {
-    py::object a = mvx::numpy().attr("empty")(py::make_tuple(rows, cols), "float64");
-    return py::reinterpret_borrow<py::array_t<double>>(a);
+static mvx::array_t<double> empty_matrix(size_t rows, size_t cols) {
+    py::object a = mvx::call(mvx::numpy().attr("empty"), mvx::make_tuple(rows, cols), "float64");
+    return py::reinterpret_borrow<mvx::array_t<double>>(a);
 }
 
 // Rows of the lattice of H divisions in D dimensions, or MemoryError.
@@ -206,7 +206,7 @@ static std::vector<double> coordinates(long long H, size_t D, bool inner) {
 static py::object line(py::handle n_obj) {
     const Py_ssize_t n = PyLong_AsSsize_t(n_obj.ptr());
     if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
-    py::array_t<double> Point = empty_matrix(static_cast<size_t>(n), 1);
+    mvx::array_t<double> Point = empty_matrix(static_cast<size_t>(n), 1);
     double* p = mvx::data(Point);
     const double step = 1.0 / static_cast<double>(n - 1);
     for (Py_ssize_t k = 0; k < n; ++k) p[k] = static_cast<double>(k) * step;
@@ -278,7 +278,7 @@ static py::object mksimplex(const py::dict& ns, const py::args& args, const py::
 
     const size_t d = static_cast<size_t>(D);
     const size_t rows1 = lattice_rows(H1, d);
-    py::array_t<double> Point = empty_matrix(rows1, d);
+    mvx::array_t<double> Point = empty_matrix(rows1, d);
     long long H2 = -1;
     size_t rows2 = 0;
     if (H1 < D) {
@@ -297,14 +297,14 @@ static py::object mksimplex(const py::dict& ns, const py::args& args, const py::
     mvx::simplex::lattice(static_cast<size_t>(H1), d, coordinates(H1, d, false).data(), p, rows1, stop);
     if (rows2 > 0)
         mvx::simplex::lattice(static_cast<size_t>(H2), d, coordinates(H2, d, true).data(), p + rows1 * d, rows2, stop);
-    return py::make_tuple(Point, rows1 + rows2);
+    return mvx::make_tuple(Point, rows1 + rows2);
 }
 
-PYBIND11_MODULE(mksimplex, m) {
+MVX_MODULE(mksimplex, m) {
     mvx::import_numpy(false);
     m.attr("np") = mvx::numpy();
-    m.attr("combinations") = py::module_::import("itertools").attr("combinations");
-    m.attr("math") = py::module_::import("math");
+    m.attr("combinations") = mvx::import("itertools").attr("combinations");
+    m.attr("math") = mvx::import("math");
     mvx::def(m, "comb", &comb_entry, "");
     mvx::def(m, "mksimplex", &mksimplex, kDoc);
 }

@@ -48,12 +48,12 @@ static const char* const kMetrics[] = {"euclidean", "cityblock", "cosine", "cosi
 
 // The C-contiguous, aligned float64 matrix the kernels read (the array itself
 // when it is one already).
-static py::array_t<double> float64_matrix(py::handle X, const char* name, py::ssize_t rows, py::ssize_t cols) {
-    if (!py::isinstance<py::array>(X))
+static mvx::array_t<double> float64_matrix(py::handle X, const char* name, py::ssize_t rows, py::ssize_t cols) {
+    if (!py::isinstance<mvx::array>(X))
         mvx::raisef(PyExc_TypeError, "pairmetric: %s must be a numpy array, not '%.200s'", name,
                     Py_TYPE(X.ptr())->tp_name);
-    py::object c = mvx::c_contiguous(mvx::numpy().attr("ascontiguousarray")(X, "float64"));
-    auto a = py::reinterpret_borrow<py::array_t<double>>(c);
+    py::object c = mvx::c_contiguous(mvx::call(mvx::numpy().attr("ascontiguousarray"), X, "float64"));
+    auto a = py::reinterpret_borrow<mvx::array_t<double>>(c);
     if (a.ndim() != 2 || a.shape(0) != rows || a.shape(1) != cols)
         mvx::raisef(PyExc_ValueError, "pairmetric: the data of %s do not match its shape", name);
     return a;
@@ -81,11 +81,11 @@ static py::object pairmetric(py::args args, py::kwargs kw) {
     const Metric kind = static_cast<Metric>(metric_no);
     const int row_a = mvx::to_c_int(sa.rows), col_a = mvx::to_c_int(sa.cols);
     const int row_b = mvx::to_c_int(sb.rows), col_b = mvx::to_c_int(sb.cols);
-    py::array_t<double> Ad = float64_matrix(A, "A", row_a, col_a);
-    py::array_t<double> Bd = same ? Ad : float64_matrix(B, "B", row_b, col_b);
+    mvx::array_t<double> Ad = float64_matrix(A, "A", row_a, col_a);
+    mvx::array_t<double> Bd = same ? Ad : float64_matrix(B, "B", row_b, col_b);
 
     if (kind == kEuclidean || kind == kCityBlock) {
-        py::array_t<double> C = mvx::empty<double>(row_a, row_b);
+        mvx::array_t<double> C = mvx::empty<double>(row_a, row_b);
         if (kind == kEuclidean) {
             if (same) mvx::_pairmetric_eu_self(Ad.data(), mvx::data(C), row_a, col_a, mode);
             else mvx::_pairmetric_eu(Ad.data(), Bd.data(), mvx::data(C), row_a, row_b, col_a, mode);
@@ -95,23 +95,23 @@ static py::object pairmetric(py::args args, py::kwargs kw) {
         }
         return std::move(C);
     }
-    py::array_t<double> A_unit = mvx::empty<double>(row_a, col_a);
+    mvx::array_t<double> A_unit = mvx::empty<double>(row_a, col_a);
     mvx::_pairmetric_cos_normalize(Ad.data(), mvx::data(A_unit), row_a, col_a, mode);
-    py::array_t<double> B_unit = A_unit;
+    mvx::array_t<double> B_unit = A_unit;
     if (!same) {
         B_unit = mvx::empty<double>(row_b, col_b);
         mvx::_pairmetric_cos_normalize(Bd.data(), mvx::data(B_unit), row_b, col_b, mode);
     }
-    py::array_t<double> C = mvx::cosine::dot_t(A_unit, B_unit);
+    mvx::array_t<double> C = mvx::cosine::dot_t(A_unit, B_unit);
     if (kind == kCosineSimilarity) return std::move(C);
-    if (!(C.flags() & py::array::c_style) || C.ndim() != 2)
+    if (!(C.flags() & mvx::array::c_style) || C.ndim() != 2)
         mvx::raise(PyExc_ValueError, "pairmetric: the matrix product is not a C-contiguous matrix");
     const int rows = mvx::to_c_int(C.shape(0)), cols = mvx::to_c_int(C.shape(1));
     mvx::num_sub_matrix(C.data(), mvx::data(C), rows, cols, mode, 1.0);
     return std::move(C);
 }
 
-PYBIND11_MODULE(pairmetric, m) {
+MVX_MODULE(pairmetric, m) {
     mvx::import_numpy();
     mvx::def(m, "pairmetric", &pairmetric, kDoc);
 }

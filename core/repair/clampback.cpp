@@ -61,9 +61,9 @@ static py::object clampback(py::args args, py::kwargs kw) {
         FixType,
         "error in clampback: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
-    py::array chrom = mvx::c_contiguous(OldChrom);
+    mvx::array chrom = mvx::c_contiguous(OldChrom);
     if (!mvx::has_dtype<double>(chrom)) chrom = mvx::astype<double>(chrom);
-    py::array_t<double> NewChrom = mvx::empty<double>(Nind, Lind);
+    mvx::array_t<double> NewChrom = mvx::empty<double>(Nind, Lind);
     const size_t n = static_cast<size_t>(Nind), l = static_cast<size_t>(Lind);
     // An object whose shape attribute does not describe its data is refused
     // before any buffer is read.
@@ -82,7 +82,7 @@ static py::object clampback(py::args args, py::kwargs kw) {
     return mvx::int32_result(NewChrom, "clampback");
 }
 
-PYBIND11_MODULE(clampback, m) {
+MVX_MODULE(clampback, m) {
     mvx::import_numpy();
     mvx::def(m, "clampback", &clampback, kDoc);
 }

@@ -69,7 +69,7 @@ static const char* const kDoc =
 
 // A numpy integer array as int64 values.
 static std::vector<int64_t> int64_values(const py::object& arr) {
-    py::array_t<int64_t> a = mvx::astype<int64_t>(arr);
+    mvx::array_t<int64_t> a = mvx::astype<int64_t>(arr);
     return std::vector<int64_t>(a.data(), a.data() + a.size());
 }
 
@@ -87,7 +87,7 @@ static py::list int_list(const std::vector<int64_t>& v) {
 // The list of an int32 array's elements (numpy int32 scalars), as list()
 // makes it, taken in slices between polls.
 static py::list scalar_list(const std::vector<int64_t>& v) {
-    py::array_t<int32_t> e(static_cast<Py_ssize_t>(v.size()));
+    mvx::array_t<int32_t> e(static_cast<Py_ssize_t>(v.size()));
     int32_t* d = e.mutable_data();
     const mvx::StopCheck stop = mvx::interpreter_stop();
     for (const auto [lo, hi] : mvx::blocks(v.size(), stop)) {
@@ -97,7 +97,7 @@ static py::list scalar_list(const std::vector<int64_t>& v) {
     const Py_ssize_t n = e.size(), step = static_cast<Py_ssize_t>(mvx::StopCheck::kEvery);
     for (Py_ssize_t lo = 0; lo < n; lo += step) {
         if (lo != 0) mvx::check_signals();
-        out.attr("extend")(e[py::slice(lo, std::min(n, lo + step), 1)]);
+        mvx::call(out.attr("extend"), e[py::slice(lo, std::min(n, lo + step), 1)]);
     }
     return out;
 }
@@ -121,13 +121,13 @@ struct Plan {
 
 // Checks 1 - 3: the sizes as 32-bit ints, truncated toward zero.
 static void population_sizes(const py::object& PopSizes, const py::object& Separate, Plan& p) {
-    py::module_& np = mvx::numpy();
+    const py::object& np = mvx::numpy();
     if (!PyList_Check(PopSizes.ptr()))
         mvx::fail(MVX_MIGRATE_ERR("The type of PopSizes must list. (输入参数PopSizes必须是list类型。)"));
-    const py::array sizes = np.attr("array")(PopSizes);
+    const mvx::array sizes = mvx::call(np.attr("array"), PopSizes);
     PyObject* le = PyObject_RichCompare(sizes.ptr(), py::int_(0).ptr(), Py_LE);
     if (!le) throw py::error_already_set();
-    if (py::bool_(np.attr("any")(py::reinterpret_steal<py::object>(le))))
+    if (py::bool_(mvx::call(np.attr("any"), py::reinterpret_steal<py::object>(le))))
         mvx::fail(MVX_MIGRATE_ERR("The size of every population must be bigger than 0. (种群规模必须大于0。)"));
     const int SUBPOP = mvx::to_c_int(static_cast<Py_ssize_t>(PyList_GET_SIZE(PopSizes.ptr())));
     if (sizes.ndim() != 1)
@@ -135,7 +135,7 @@ static void population_sizes(const py::object& PopSizes, const py::object& Separ
                     static_cast<int>(sizes.ndim()));
     p.n.resize(static_cast<size_t>(SUBPOP));
     p.start.resize(p.n.size());
-    const py::array_t<double> f = mvx::astype<double>(sizes);
+    const mvx::array_t<double> f = mvx::astype<double>(sizes);
     int64_t total = 0;
     for (size_t i = 0; i < p.n.size(); ++i) {
         const double v = std::trunc(f.data()[i]);
@@ -166,7 +166,7 @@ static void check_options(const Plan& p) {
 // Check 9 and the fitness ranks, local positions from the fittest down.
 static void fitness_ranks(const py::object& FitnVs, Plan& p) {
     if (p.Select != 1 && p.Replacement != 2) return;
-    py::module_& np = mvx::numpy();
+    const py::object& np = mvx::numpy();
     if (FitnVs.is_none())
         mvx::fail(
             MVX_MIGRATE_ERR("FitnVs must not be None when Select=1 or Replacement=2 . "
@@ -179,31 +179,31 @@ static void fitness_ranks(const py::object& FitnVs, Plan& p) {
     for (size_t i = 0; i < p.n.size(); ++i) {
         mvx::check_signals_at(i);
         py::object column = py::object(py::object(FitnVs[py::int_(i)]).attr("T"))[py::int_(0)];
-        if (py::cast<int>(np.attr("ndim")(column)) != 1 || py::cast<int64_t>(np.attr("size")(column)) != p.n[i])
+        if (mvx::cast<int>(mvx::call(np.attr("ndim"), column)) != 1 || mvx::cast<int64_t>(mvx::call(np.attr("size"), column)) != p.n[i])
             mvx::fail(bad);
         // Descending fitness: the negated column, or for integers its bitwise
         // complement (-x - 1, which neither wraps nor reorders).
-        const char kind = py::cast<py::array>(column).dtype().kind();
-        py::object key = np.attr(kind == 'i' || kind == 'u' ? "invert" : "negative")(column);
-        p.rank[i] = int64_values(np.attr("argsort")(key));
+        const char kind = mvx::array(column).dtype().kind();
+        py::object key = mvx::call(np.attr(kind == 'i' || kind == 'u' ? "invert" : "negative"), column);
+        p.rank[i] = int64_values(mvx::call(np.attr("argsort"), key));
     }
 }
 
 // The source of every population, by Structure.
-static py::array_t<int32_t> sources(const Plan& p) {
+static mvx::array_t<int32_t> sources(const Plan& p) {
     py::object random = mvx::numpy().attr("random");
     const int SUBPOP = static_cast<int>(p.n.size());
     std::vector<int64_t> step(p.n.size(), -1);
     if (p.Structure == 0) {
-        const int64_t r = py::cast<int64_t>(random.attr("randint")(SUBPOP));
+        const int64_t r = mvx::cast<int64_t>(mvx::call(random.attr("randint"), SUBPOP));
         step.assign(p.n.size(), r);
     } else if (p.Structure == 1) {
         py::list sides;
-        sides.append(-1);
-        sides.append(1);
-        step = int64_values(random.attr("choice")(sides, py::arg("size") = SUBPOP));
+        sides.append(py::int_(-1));
+        sides.append(py::int_(1));
+        step = int64_values(mvx::call(random.attr("choice"), sides, mvx::arg("size") = SUBPOP));
     }
-    py::array_t<int32_t> fromPlaces(SUBPOP);
+    mvx::array_t<int32_t> fromPlaces(SUBPOP);
     mvx::from_places(step.data(), fromPlaces.mutable_data(), SUBPOP);
     return fromPlaces;
 }
@@ -226,7 +226,7 @@ public:
 
     std::vector<int64_t> operator()(int64_t n, int64_t m) const {
         if (gen_.c == nullptr || n < 1 || m < 0 || m > n)
-            return int64_values(choice_(n, m, py::arg("replace") = false));
+            return int64_values(mvx::call(choice_, n, m, mvx::arg("replace") = false));
         const mvx::StopCheck stop = mvx::interpreter_stop();
         std::vector<uint32_t> s;
         {
@@ -279,7 +279,7 @@ static Moves moves(const Plan& p) {
 }
 
 // Separate False: per population its immigrants, then its members that stay.
-static py::list joined_form(const Moves& mv, const py::array_t<int32_t>& fromPlaces) {
+static py::list joined_form(const Moves& mv, const mvx::array_t<int32_t>& fromPlaces) {
     const int32_t* from = fromPlaces.data();
     const mvx::StopCheck stop = mvx::interpreter_stop();
     py::list Indices;
@@ -295,7 +295,7 @@ static py::list joined_form(const Moves& mv, const py::array_t<int32_t>& fromPla
 
 // Separate True: (Aborigines, Foreigners, FromPlaces); the emigrant lists hold
 // numpy int32 scalars, and populations with one source share its list.
-static py::tuple separate_form(const Moves& mv, const py::array_t<int32_t>& fromPlaces) {
+static py::tuple separate_form(const Moves& mv, const mvx::array_t<int32_t>& fromPlaces) {
     const int32_t* from = fromPlaces.data();
     std::vector<py::object> lists(mv.stay.size());
     py::list Aborigines, Foreigners;
@@ -304,7 +304,7 @@ static py::tuple separate_form(const Moves& mv, const py::array_t<int32_t>& from
         Aborigines.append(int_list(mv.stay[i]));
     }
     for (size_t i = 0; i < mv.stay.size(); ++i) Foreigners.append(lists[static_cast<size_t>(from[i])]);
-    return py::make_tuple(Aborigines, Foreigners, fromPlaces);
+    return mvx::make_tuple(Aborigines, Foreigners, fromPlaces);
 }
 
 static py::object migrate(py::args args, py::kwargs kw) {
@@ -324,13 +324,13 @@ static py::object migrate(py::args args, py::kwargs kw) {
         mvx::fail(MVX_MIGRATE_ERR("Separate must be True or False. (输入参数Separate必须是True或False。)"));
     p.separate = Separate.ptr() == Py_True;
 
-    const py::array_t<int32_t> fromPlaces = sources(p);
+    const mvx::array_t<int32_t> fromPlaces = sources(p);
     const Moves mv = moves(p);
     if (p.separate) return separate_form(mv, fromPlaces);
     return joined_form(mv, fromPlaces);
 }
 
-PYBIND11_MODULE(migrate, m) {
+MVX_MODULE(migrate, m) {
     mvx::import_numpy();
     mvx::def(m, "migrate", &migrate, kDoc);
 }

@@ -44,17 +44,17 @@ static py::object pickarena(py::args args, py::kwargs kw) {
     // numpy.empty(Nsel, int32); a count beyond 32 bits is refused after the
     // draw below, and nothing is allocated for it.
     const bool fits = !mvx::compare(a[1], mvx::kIntMax, Py_GT);
-    py::array_t<int32_t> NewChrIx(fits ? PyLong_AsSsize_t(a[1].ptr()) : 0);
+    mvx::array_t<int32_t> NewChrIx(fits ? PyLong_AsSsize_t(a[1].ptr()) : 0);
     const int32_t randDelta = mvx::rand_delta();
     // a column of ones is not read: the kernel takes null for equal fitness
-    const py::array_t<double> F = c.ones ? py::array_t<double>() : mvx::sel::float64_column(c);
+    const mvx::array_t<double> F = c.ones ? mvx::array_t<double>() : mvx::sel::float64_column(c);
     const int Nind = mvx::to_c_int(c.N), Nsel = mvx::to_c_int(a[1]), tour = mvx::to_c_int(Tour);
     mvx::_pickarena(c.ones ? nullptr : F.data(), NewChrIx.mutable_data(), Nind, Nsel, tour, randDelta, parallel ? 1 : 0,
                     mvx::interpreter_stop());
     return std::move(NewChrIx);
 }
 
-PYBIND11_MODULE(pickarena, m) {
+MVX_MODULE(pickarena, m) {
     mvx::import_numpy();
     mvx::def(m, "pickarena", &pickarena, kDoc);
 }

@@ -27,14 +27,14 @@ static py::object pickbest(py::args args, py::kwargs kw) {
     const mvx::sel::Column& c = bound.col;
     // numpy's argmax without an axis (its ValueError for a column without
     // rows); 0 for a column of ones.
-    const Py_ssize_t b = c.ones ? 0 : py::cast<Py_ssize_t>(mvx::numpy().attr("argmax")(c.FitnV));
+    const Py_ssize_t b = c.ones ? 0 : mvx::cast<Py_ssize_t>(mvx::call(mvx::numpy().attr("argmax"), c.FitnV));
     // numpy's tile of b, Nsel times.
     const Py_ssize_t n = PyLong_AsSsize_t(a[1].ptr());
     if (n == -1 && PyErr_Occurred()) {
         PyErr_Clear();
-        return mvx::numpy().attr("tile")(mvx::numpy().attr("intp")(b), a[1]);
+        return mvx::call(mvx::numpy().attr("tile"), mvx::call(mvx::numpy().attr("intp"), b), a[1]);
     }
-    py::array_t<int64_t> NewChrIx(n);
+    mvx::array_t<int64_t> NewChrIx(n);
     int64_t* o = NewChrIx.mutable_data();
     // b, then the filled part copied onto the rest, doubling up to blocks of
     // StopCheck::kEvery entries (memcpy is vectorised), polled between blocks.
@@ -50,7 +50,7 @@ static py::object pickbest(py::args args, py::kwargs kw) {
     return std::move(NewChrIx);
 }
 
-PYBIND11_MODULE(pickbest, m) {
+MVX_MODULE(pickbest, m) {
     mvx::import_numpy(false);
     mvx::def(m, "pickbest", &pickbest, kDoc);
 }

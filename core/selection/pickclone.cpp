@@ -25,7 +25,7 @@ static py::object pickclone(py::args args, py::kwargs kw) {
     const mvx::sel::Column& c = bound.col;
     mvx::sel::require_rows("pickclone", c);
     // a column of ones lists its rows in their own order: no order is made
-    const py::array_t<int32_t> order = c.ones ? py::array_t<int32_t>() : mvx::sel::fitness_order(c);
+    const mvx::array_t<int32_t> order = c.ones ? mvx::array_t<int32_t>() : mvx::sel::fitness_order(c);
     // The repetition counts what is still missing after the first pass as a 32-bit int.
     if (mvx::compare(a[1], static_cast<long>(c.N), Py_GT)) {
         PyObject* need = PyNumber_Subtract(a[1].ptr(), py::int_(c.N).ptr());
@@ -34,7 +34,7 @@ static py::object pickclone(py::args args, py::kwargs kw) {
     }
     const int32_t randDelta = mvx::rand_delta();
     const int Nsel = mvx::to_c_int(a[1]);
-    py::array_t<int32_t> NewChrIx(Nsel);
+    mvx::array_t<int32_t> NewChrIx(Nsel);
     const mvx::StopCheck stop = mvx::interpreter_stop();
     mvx::cyclic_fill(c.ones ? nullptr : order.data(), static_cast<size_t>(c.N), NewChrIx.mutable_data(),
                      static_cast<size_t>(Nsel), stop);
@@ -42,7 +42,7 @@ static py::object pickclone(py::args args, py::kwargs kw) {
     return std::move(NewChrIx);
 }
 
-PYBIND11_MODULE(pickclone, m) {
+MVX_MODULE(pickclone, m) {
     mvx::import_numpy();
     mvx::def(m, "pickclone", &pickclone, kDoc);
 }

@@ -64,7 +64,7 @@ static const char* const kSeparateMsg =
 static const char* const kEmptyMsg =
     "error in pickgroups: Every population must hold at least one individual. (每个种群必须至少包含一个个体。)";
 
-static py::object ceil_int(py::handle x) { return mvx::exact_int(mvx::numpy().attr("ceil")(x)); }
+static py::object ceil_int(py::handle x) { return mvx::exact_int(mvx::call(mvx::numpy().attr("ceil"), x)); }
 
 static py::object times(py::handle a, py::handle b) {
     PyObject* r = PyNumber_Multiply(a.ptr(), b.ptr());
@@ -78,10 +78,15 @@ static py::object times(py::handle a, py::handle b) {
 // `separate`; picks outside every population are dropped.  A population
 // without picks gets a null list.
 template <typename T>
-static void bucket_as(const py::array& a, const std::vector<int64_t>& starts, int64_t total, bool separate,
+static void bucket_as(const mvx::array& a, const std::vector<int64_t>& starts, int64_t total, bool separate,
                       std::vector<py::object>& lists) {
-    auto v = a.unchecked<T, 1>();
-    const Py_ssize_t n = v.shape(0);
+    const char* base = static_cast<const char*>(a.data());
+    const Py_ssize_t n = a.shape(0), step = a.strides(0);
+    const auto v = [base, step](Py_ssize_t k) {
+        T x;
+        std::memcpy(&x, base + k * step, sizeof x);
+        return x;
+    };
     std::vector<int32_t> owner;  // filled as the loop goes: fresh memory is slow to fill, and polled here
     owner.reserve(static_cast<size_t>(n));
     std::vector<Py_ssize_t> count(starts.size(), 0);
@@ -117,8 +122,8 @@ static void bucket_as(const py::array& a, const std::vector<int64_t>& starts, in
 // bucket_as for any 1-D integer array; false when NewChrIx is no such array.
 static bool bucket(const py::object& NewChrIx, const std::vector<int64_t>& starts, int64_t total, bool separate,
                    std::vector<py::object>& lists) {
-    if (!py::isinstance<py::array>(NewChrIx)) return false;
-    py::array a = py::reinterpret_borrow<py::array>(NewChrIx);
+    if (!py::isinstance<mvx::array>(NewChrIx)) return false;
+    mvx::array a = py::reinterpret_borrow<mvx::array>(NewChrIx);
     const char kind = a.dtype().kind();
     if (a.ndim() != 1 || (kind != 'i' && kind != 'u')) return false;
     if (mvx::has_dtype<int32_t>(a)) {
@@ -134,14 +139,14 @@ static bool bucket(const py::object& NewChrIx, const std::vector<int64_t>& start
 // `shift`, taken with numpy's own operations.
 static py::object numpy_picks(const py::object& NewChrIx, const py::object& low, const py::object& high,
                               Py_ssize_t shift) {
-    py::module_& np = mvx::numpy();
+    const py::object& np = mvx::numpy();
     auto cmp = [](const py::object& x, const py::object& y, int op) {
         PyObject* r = PyObject_RichCompare(x.ptr(), y.ptr(), op);
         if (!r) throw py::error_already_set();
         return py::reinterpret_steal<py::object>(r);
     };
-    py::object mask = np.attr("logical_and")(cmp(NewChrIx, low, Py_GE), cmp(NewChrIx, high, Py_LE));
-    py::object chosen = NewChrIx[py::object(np.attr("where")(mask))[py::int_(0)]];
+    py::object mask = mvx::call(np.attr("logical_and"), cmp(NewChrIx, low, Py_GE), cmp(NewChrIx, high, Py_LE));
+    py::object chosen = NewChrIx[py::object(mvx::call(np.attr("where"), mask))[py::int_(0)]];
     if (shift == 0) return chosen;
     PyObject* r = PyNumber_Subtract(chosen.ptr(), py::int_(shift).ptr());
     if (!r) throw py::error_already_set();
@@ -157,11 +162,11 @@ struct Counts {
     std::vector<py::object> sizes;  // n_i
 };
 static Counts counts(const py::object& FitnVs, py::object NSel, py::object MSel) {
-    py::module_& np = mvx::numpy();
+    const py::object& np = mvx::numpy();
     Counts c;
     if (!PyList_Check(FitnVs.ptr())) mvx::fail(kFitnVsMsg);
     const Py_ssize_t SUBPOP = PyList_GET_SIZE(FitnVs.ptr());
-    c.FitnV_All = np.attr("vstack")(FitnVs);
+    c.FitnV_All = mvx::call(np.attr("vstack"), FitnVs);
     c.Nind_All = py::object(c.FitnV_All.attr("shape"))[py::int_(0)];
 
     if (NSel.is_none()) NSel = c.Nind_All;
@@ -182,7 +187,7 @@ static Counts counts(const py::object& FitnVs, py::object NSel, py::object MSel)
         }
         c.sizes.push_back(n);
     }
-    const py::object t = mvx::exact_int(np.attr("sum")(c.MSels));
+    const py::object t = mvx::exact_int(mvx::call(np.attr("sum"), c.MSels));
     c.NSel = mvx::compare(NSel, t, Py_LT) ? t : NSel;
     return c;
 }
@@ -192,7 +197,7 @@ static std::vector<int64_t> starts_of(const std::vector<py::object>& sizes, int6
     std::vector<int64_t> starts;
     total = 0;
     for (const py::object& n : sizes) {
-        const int64_t v = py::cast<int64_t>(n);
+        const int64_t v = mvx::cast<int64_t>(n);
         if (v < 1) mvx::fail(kEmptyMsg);
         starts.push_back(total);
         total += v;
@@ -211,20 +216,20 @@ static py::object selection_function(const py::object& SEL_F) {
 // of MSels[i] when it received nothing.
 static py::list shares(const py::object& fselect, const py::object& FitnVs, const Counts& c, const py::object& NewChrIx,
                        const std::vector<int64_t>& starts, int64_t total, bool separate) {
-    py::module_& np = mvx::numpy();
+    const py::object& np = mvx::numpy();
     const size_t npop = starts.size();
     std::vector<py::object> picks(npop);
-    const bool bucketed = total == py::cast<int64_t>(c.Nind_All) && bucket(NewChrIx, starts, total, separate, picks);
+    const bool bucketed = total == mvx::cast<int64_t>(c.Nind_All) && bucket(NewChrIx, starts, total, separate, picks);
     py::object indices;
-    if (!bucketed) indices = np.attr("arange")(c.Nind_All);
+    if (!bucketed) indices = mvx::call(np.attr("arange"), c.Nind_All);
 
     py::list ChooseIdxs;
     for (size_t i = 0; i < npop; ++i) {
         mvx::check_signals_at(i);
-        const Py_ssize_t idx = static_cast<Py_ssize_t>(starts[i]), popsize = py::cast<Py_ssize_t>(c.sizes[i]);
+        const Py_ssize_t idx = static_cast<Py_ssize_t>(starts[i]), popsize = mvx::cast<Py_ssize_t>(c.sizes[i]);
         // the global positions of the population (a slice of indices)
         auto idxs = [&]() -> py::object {
-            if (bucketed) return np.attr("arange")(idx, idx + popsize);
+            if (bucketed) return mvx::call(np.attr("arange"), idx, idx + popsize);
             return indices[py::slice(idx, idx + popsize, 1)];
         };
         py::object chooseIdx;
@@ -240,11 +245,11 @@ static py::list shares(const py::object& fselect, const py::object& FitnVs, cons
                 chooseIdx = numpy_picks(NewChrIx, g[py::int_(0)], g[py::int_(-1)], 0);
             }
             empty = py::len(chooseIdx) == 0;
-            if (!empty) chooseIdx = chooseIdx.attr("tolist")();
+            if (!empty) chooseIdx = mvx::call(chooseIdx.attr("tolist"));
         }
         if (empty) {
-            py::object own = fselect(FitnVs[py::int_(i)], c.MSels[i]);
-            chooseIdx = separate ? own.attr("tolist")() : py::object(idxs()[own]).attr("tolist")();
+            py::object own = mvx::call(fselect, FitnVs[py::int_(i)], c.MSels[i]);
+            chooseIdx = separate ? mvx::call(own.attr("tolist")) : mvx::call(py::object(idxs()[own]).attr("tolist"));
         }
         ChooseIdxs.append(chooseIdx);
     }
@@ -261,18 +266,18 @@ static py::object pickgroups(py::args args, py::kwargs kw) {
     int64_t total;
     const std::vector<int64_t> starts = starts_of(c.sizes, total);
     const py::object fselect = selection_function(SEL_F);
-    const py::object NewChrIx = fselect(c.FitnV_All, c.NSel);
+    const py::object NewChrIx = mvx::call(fselect, c.FitnV_All, c.NSel);
     return shares(fselect, FitnVs, c, NewChrIx, starts, total, Separate.ptr() == Py_True);
 }
 
-PYBIND11_MODULE(pickgroups, m) {
-    m.attr("sys") = py::module_::import("sys");
+MVX_MODULE(pickgroups, m) {
+    m.attr("sys") = mvx::import("sys");
     mvx::import_numpy(false);
     m.attr("np") = mvx::numpy();
     // from morvex.core.<name> import <name>, for the ten selection functions
     for (const char* name : kSelectors) {
         const std::string path = std::string("morvex.core.") + name;
-        py::module_ mod = py::module_::import(path.c_str());
+        py::object mod = mvx::import(path.c_str());
         if (!py::hasattr(mod, name))
             mvx::raisef(PyExc_ImportError, "cannot import name '%s' from '%s'", name, path.c_str());
         m.attr(name) = mod.attr(name);

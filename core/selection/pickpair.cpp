@@ -47,14 +47,14 @@ static py::object pickpair(py::args args, py::kwargs kw) {
             "error in pickpair: Nsel must be exactly divisible by the number of individuals. "
             "(要选择的个体数Nsel必须能够被种群的个体数整除。)");
     const Py_ssize_t nsel = PyLong_AsSsize_t(a[1].ptr()), SUBPOP = c.N / nsel;
-    if (SUBPOP == 1) return mvx::numpy().attr("arange")(a[1]);
+    if (SUBPOP == 1) return mvx::call(mvx::numpy().attr("arange"), a[1]);
     const int32_t randDelta = mvx::rand_delta();
     // F(j, k) = FitnV[k * Nsel + j], read through the column's stride.
-    py::array F = c.FitnV;
+    mvx::array F = c.FitnV;
     if (!mvx::has_dtype<double>(F)) F = mvx::astype<double>(F);
     const int Nsel = mvx::to_c_int(nsel), blocks = mvx::to_c_int(SUBPOP);
     (void)mvx::to_c_int(c.N);  // survivors are int32 row indices
-    py::array_t<int32_t> NewChrIx(Nsel);
+    mvx::array_t<int32_t> NewChrIx(Nsel);
     // In a column of ones every position keeps block 0: the later blocks
     // would lose every comparison, so none is made.
     mvx::survivors(mvx::BlockColumn{static_cast<const char*>(F.data()), F.strides(0), static_cast<size_t>(Nsel)},
@@ -64,7 +64,7 @@ static py::object pickpair(py::args args, py::kwargs kw) {
     return std::move(NewChrIx);
 }
 
-PYBIND11_MODULE(pickpair, m) {
+MVX_MODULE(pickpair, m) {
     mvx::import_numpy();
     mvx::def(m, "pickpair", &pickpair, kDoc);
 }

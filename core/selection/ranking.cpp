@@ -72,18 +72,18 @@ static const char* const kCVRowsErr = MVX_MS_CV_ROWS_ERR("ranking");
 // work *= maxormins (its one entry).  A product that numpy would not make
 // float64 is cast to float64 when it is real (extended precision) and
 // refused otherwise (complex, object, dates).
-static void apply_maxormins(const py::object& maxormins, py::array_t<double, py::array::c_style>& work) {
-    py::array m = mvx::one_entry_maxormins(maxormins, kMaxorminsErr);
+static void apply_maxormins(const py::object& maxormins, mvx::array_t<double, mvx::array::c_style>& work) {
+    mvx::array m = mvx::one_entry_maxormins(maxormins, kMaxorminsErr);
     const char kind = m.dtype().kind();
     if (kind == 'b' || kind == 'i' || kind == 'u' || (kind == 'f' && m.dtype().itemsize() <= 8)) {
         mvx::m_mul_int(work.data(), work.mutable_data(), mvx::to_c_int(work.size()),
-                       py::float_(m[py::int_(0)]).cast<double>());
+                       static_cast<double>(py::float_(m[py::int_(0)])));
         return;
     }
     if (kind == 'c' || kind == 'O') mvx::fail(kMaxorminsErr);
-    py::array prod = mvx::numpy().attr("multiply")(m, work);
+    mvx::array prod = mvx::call(mvx::numpy().attr("multiply"), m, work);
     if (prod.dtype().kind() != 'f') mvx::fail(kMaxorminsErr);
-    work = py::array_t<double, py::array::c_style>(mvx::astype<double>(prod));
+    work = mvx::array_t<double, mvx::array::c_style>(mvx::astype<double>(prod));
 }
 
 // The fitness of each sorted position under linear (RM 0) or non-linear
@@ -93,28 +93,30 @@ static std::vector<double> rank_fitness(const py::object& RM, const py::object& 
     const long nind = static_cast<long>(Nind);
     if (mvx::compare(RM, 0, Py_EQ)) {
         if (mvx::compare(SP, 1, Py_LT) || mvx::compare(SP, 2, Py_GT)) mvx::fail(kLinearSPErr);
-        const double sp = py::float_(SP).cast<double>();
+        const double sp = static_cast<double>(py::float_(SP));
         mvx::linear_rfun(Nind, sp, RFun.data());
         if (Nind == 1) {
             // 0 / 0: numpy's division says so (its warning, or its error under errstate).
             const double num = (2 * (sp - 1)) * 0.0;
-            py::array_t<double> q = mvx::numpy().attr("true_divide")(py::array_t<double>(1, &num), 0);
-            RFun[0] = (2 - sp) + q.at(0);
+            mvx::array_t<double> one(1);
+            one.mutable_data()[0] = num;
+            mvx::array_t<double> q = mvx::call(mvx::numpy().attr("true_divide"), one, 0);
+            RFun[0] = (2 - sp) + q.data()[0];
         }
     } else if (mvx::compare(RM, 1, Py_EQ)) {
         if (mvx::compare(SP, 1, Py_LT) || mvx::compare(SP, nind - 2, Py_GT)) mvx::fail(kNonlinearSPErr);
-        const double sp = py::float_(SP).cast<double>();
+        const double sp = static_cast<double>(py::float_(SP));
         double r;
         if (sp == sp) {
             r = mvx::nonlinear_root(Nind, sp);
         } else {
             // A NaN SP passed both tests: numpy's root finder reports it.
-            py::module_& np = mvx::numpy();
+            const py::object& np = mvx::numpy();
             py::list lead;
             lead.append(SP - py::int_(nind));
-            py::object coeffs = np.attr("hstack")(py::make_tuple(lead, SP * np.attr("ones")(nind - 1)));
-            py::object roots = np.attr("roots")(coeffs);
-            r = py::float_(np.attr("abs")(roots[py::int_(0)])).cast<double>();
+            py::object coeffs = mvx::call(np.attr("hstack"), mvx::make_tuple(lead, SP * mvx::call(np.attr("ones"), nind - 1)));
+            py::object roots = mvx::call(np.attr("roots"), coeffs);
+            r = static_cast<double>(py::float_(mvx::call(np.attr("abs"), roots[py::int_(0)])));
         }
         mvx::nonlinear_rfun(Nind, r, RFun.data());
     } else {
@@ -129,10 +131,10 @@ static py::object ranking(py::args args, py::kwargs kw) {
                         mvx::opt("Mask")});
     const py::object &ObjV = a[0], &CV = a[1], &maxormins = a[2], &RM = a[3], &SP = a[4], &Mask = a[5];
 
-    if (!py::isinstance<py::array>(ObjV)) mvx::fail(kObjVErr);
-    auto obj = py::reinterpret_borrow<py::array>(ObjV);
+    if (!py::isinstance<mvx::array>(ObjV)) mvx::fail(kObjVErr);
+    auto obj = py::reinterpret_borrow<mvx::array>(ObjV);
     if (obj.ndim() != 2 || obj.shape(1) != 1) mvx::fail(kObjVErr);
-    py::array_t<double, py::array::c_style> work = mvx::astype<double>(obj);  // ObjV.copy().astype(float)
+    mvx::array_t<double, mvx::array::c_style> work = mvx::astype<double>(obj);  // ObjV.copy().astype(float)
     const size_t Nind = static_cast<size_t>(work.shape(0));
     if (!maxormins.is_none()) apply_maxormins(maxormins, work);
 
@@ -153,17 +155,17 @@ static py::object ranking(py::args args, py::kwargs kw) {
 
     const Py_ssize_t rows = static_cast<Py_ssize_t>(Nind);
     if (!Mask.is_none()) {
-        py::array_t<Py_ssize_t> idx(rows);
+        mvx::array_t<Py_ssize_t> idx(rows);
         Py_ssize_t* p = idx.mutable_data();
         for (size_t i = 0; i < Nind; ++i) p[i] = static_cast<Py_ssize_t>(first[i]);
-        return Mask[idx].attr("reshape")(-1, 1);
+        return mvx::call(Mask[idx].attr("reshape"), -1, 1);
     }
-    py::array_t<double> FitnV = mvx::empty<double>(rows, 1);
+    mvx::array_t<double> FitnV = mvx::empty<double>(rows, 1);
     mvx::gather_rfun(RFun.data(), first.data(), Nind, mvx::data(FitnV));
     return std::move(FitnV);
 }
 
-PYBIND11_MODULE(ranking, m) {
+MVX_MODULE(ranking, m) {
     mvx::import_numpy();
     mvx::def(m, "ranking", &ranking, kDoc);
 }

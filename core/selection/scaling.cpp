@@ -62,19 +62,19 @@ static py::object scaling(py::args args, py::kwargs kw) {
     const py::object &CV = a[1], &maxormins = a[2];
     py::object Smul = a[3];
 
-    if (!py::isinstance<py::array>(a[0])) mvx::fail(kObjVErr);
-    auto given = py::reinterpret_borrow<py::array>(a[0]);
+    if (!py::isinstance<mvx::array>(a[0])) mvx::fail(kObjVErr);
+    auto given = py::reinterpret_borrow<mvx::array>(a[0]);
     if (given.ndim() != 2 || given.shape(1) != 1) mvx::fail(kObjVErr);
-    py::array ObjV = mvx::c_f64(given);
+    mvx::array ObjV = mvx::c_f64(given);
     const int Nind = mvx::to_c_int(ObjV.shape(0));
     const double* values = static_cast<const double*>(ObjV.data());
 
     // The working column: written only when it is a fresh array.
-    py::array_t<double> own;
+    mvx::array_t<double> own;
     bool fresh = false;
     if (!maxormins.is_none()) {
-        py::array m = mvx::one_entry_maxormins(maxormins, kMaxorminsErr);
-        const double x = py::float_(m[py::int_(0)]).cast<double>();
+        mvx::array m = mvx::one_entry_maxormins(maxormins, kMaxorminsErr);
+        const double x = static_cast<double>(py::float_(m[py::int_(0)]));
         own = mvx::empty<double>(Nind, 1);
         fresh = true;
         mvx::m_mul_int(values, mvx::data(own), Nind, x);
@@ -82,7 +82,7 @@ static py::object scaling(py::args args, py::kwargs kw) {
 
     if (Smul.is_none()) Smul = py::float_(2.0);
     if (!PyLong_Check(Smul.ptr()) && !PyFloat_Check(Smul.ptr())) mvx::fail(kSmulTypeErr);
-    const double smul = py::float_(Smul).cast<double>();
+    const double smul = static_cast<double>(py::float_(Smul));
     if (smul < 2.0) mvx::fail(kSmulRangeErr);
 
     if (!CV.is_none()) {
@@ -97,15 +97,15 @@ static py::object scaling(py::args args, py::kwargs kw) {
     const double* work = fresh ? own.data() : values;
 
     if (Nind == 0) return ObjV[py::int_(0)];  // numpy's IndexError: the first row is read
-    py::array_t<double> FitnV = mvx::empty<double>(Nind, 1);
+    mvx::array_t<double> FitnV = mvx::empty<double>(Nind, 1);
     if (mvx::all_equal(work, static_cast<size_t>(Nind)))
         std::fill_n(mvx::data(FitnV), Nind, 1.0);  // numpy.ones((Nind, 1))
     else mvx::_scaling(work, Nind, mvx::data(FitnV), smul);
     return std::move(FitnV);
 }
 
-PYBIND11_MODULE(scaling, m) {
+MVX_MODULE(scaling, m) {
     mvx::import_numpy();
-    py::module_::import("sys");
+    mvx::import("sys");
     mvx::def(m, "scaling", &scaling, kDoc);
 }

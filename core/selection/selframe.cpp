@@ -11,10 +11,10 @@ Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
     if (is_int(FitnV_N)) {
         if (!compare(FitnV_N, 0, Py_GT)) fail(name, kNotPositive);
         const int N = to_c_int(FitnV_N);
-        c.FitnV = py::reinterpret_borrow<py::array>(numpy().attr("broadcast_to")(1.0, py::make_tuple(N, 1)));
+        c.FitnV = py::reinterpret_borrow<mvx::array>(mvx::call(numpy().attr("broadcast_to"), 1.0, mvx::make_tuple(N, 1)));
         c.ones = true;
-    } else if (py::isinstance<py::array>(FitnV_N)) {
-        c.FitnV = py::reinterpret_borrow<py::array>(FitnV_N);
+    } else if (py::isinstance<mvx::array>(FitnV_N)) {
+        c.FitnV = py::reinterpret_borrow<mvx::array>(FitnV_N);
         if (c.FitnV.ndim() != 2 || c.FitnV.shape(1) != 1) fail(name, kNotColumn);
     } else {
         fail(name, kNeither);
@@ -36,9 +36,9 @@ void require_rows(const char* name, const Column& c) {
 
 size_t count(py::handle Nsel) { return static_cast<size_t>(to_c_int(Nsel)); }
 
-py::array_t<int32_t> fitness_order(const Column& c) {
-    const py::array& a = c.FitnV;
-    py::array_t<int32_t> order(c.N);
+mvx::array_t<int32_t> fitness_order(const Column& c) {
+    const mvx::array& a = c.FitnV;
+    mvx::array_t<int32_t> order(c.N);
     const char* base = static_cast<const char*>(a.data());
     const std::ptrdiff_t st = c.N > 0 ? a.strides(0) : 0;
     const size_t n = static_cast<size_t>(c.N);
@@ -56,16 +56,16 @@ py::array_t<int32_t> fitness_order(const Column& c) {
     else {
         PyObject* neg = PyNumber_Negative(a.ptr());
         if (!neg) throw py::error_already_set();
-        py::object sorted = py::reinterpret_steal<py::object>(neg).attr("argsort")(0, "mergesort");
-        return astype<int32_t>(sorted).attr("reshape")(c.N);
+        py::object sorted = mvx::call(py::reinterpret_steal<py::object>(neg).attr("argsort"), 0, "mergesort");
+        return mvx::call(astype<int32_t>(sorted).attr("reshape"), c.N);
     }
     return order;
 }
 
-py::array_t<double> float64_column(const Column& c) {
+mvx::array_t<double> float64_column(const Column& c) {
     py::object a = c_contiguous(c.FitnV);
-    if (!has_dtype<double>(py::reinterpret_borrow<py::array>(a))) return astype<double>(a);
-    return py::reinterpret_borrow<py::array_t<double>>(a);
+    if (!has_dtype<double>(py::reinterpret_borrow<mvx::array>(a))) return astype<double>(a);
+    return py::reinterpret_borrow<mvx::array_t<double>>(a);
 }
 
 py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs& kw) {
@@ -73,8 +73,8 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
     const auto& a = bound.args;
     const Column& c = bound.col;
     require_rows(s.name, c);
-    py::array_t<double> F;
-    py::array_t<int32_t> order;
+    mvx::array_t<double> F;
+    mvx::array_t<int32_t> order;
     if (c.ones) {
         // equal fitness: the kernels take null for the column and the order
     } else if (s.input == Scheme::kFitness || s.input == Scheme::kWeights) {
@@ -89,7 +89,7 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
     }
     const int Nind = to_c_int(c.N), nsel = to_c_int(a[1]);
     const int32_t randDelta = rand_delta();
-    auto out = py::array_t<int32_t>(nsel);
+    auto out = mvx::array_t<int32_t>(nsel);
     int32_t* o = out.mutable_data();
     const StopCheck stop = interpreter_stop();
     switch (s.input) {

@@ -121,7 +121,7 @@ struct Column {
     // The caller's array; for an int FitnV_N a read-only float64 view of
     // N x 1 ones over a single element (stride 0), which the operators read
     // only where they have no path for `ones`.
-    py::array FitnV;
+    mvx::array FitnV;
     Py_ssize_t N;       // its rows
     bool ones = false;  // FitnV_N an int: N equally fit individuals
 };
@@ -150,11 +150,11 @@ size_t count(py::handle Nsel);
 // integer columns (unsigned ones too) by their values.  A bool column raises
 // numpy's TypeError for its negation; other element types (complex, long
 // double, objects) are ordered by numpy's stable argsort of the negated column.
-py::array_t<int32_t> fitness_order(const Column& c);
+mvx::array_t<int32_t> fitness_order(const Column& c);
 
 // The column as C-contiguous float64: made contiguous when it is not, then
 // converted when its element type is not float64.
-py::array_t<double> float64_column(const Column& c);
+mvx::array_t<double> float64_column(const Column& c);
 
 // ------------------------------------------------- the small schemes --
 
@@ -186,7 +186,7 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
     static pybind11::object NAME(pybind11::args args, pybind11::kwargs kw) { \
         return mvx::sel::small_scheme(kScheme, args, kw); \
     } \
-    PYBIND11_MODULE(NAME, m) { \
+    MVX_MODULE(NAME, m) { \
         mvx::import_numpy(); \
         mvx::def(m, #NAME, &NAME, kDoc); \
     }

@@ -16,7 +16,7 @@ static const char* const kDoc =
     "\n"
     MVX_DOC_VERSION;
 
-static py::tuple _layerelim(const py::array& X, int needNum, int needLevel) {
+static py::tuple _layerelim(const mvx::array& X, int needNum, int needLevel) {
     if (X.ndim() == 1) mvx::raise(PyExc_IndexError, "tuple index out of range");
     if (X.ndim() != 2) mvx::sorting::wrong_dims(2, X.ndim());
     // Row and objective counts are C ints.
@@ -27,15 +27,15 @@ static py::tuple _layerelim(const py::array& X, int needNum, int needLevel) {
         // together; the cap by needLevel leaves levelNo at needLevel here.
         const mvx::sorting::Distinct d = mvx::sorting::distinct_rows(X, n, m);
         py::tuple t = mvx::sorting::spread_levels(d, n, m, needNum, needLevel, &mvx::sorting::dominance_levels);
-        const int64_t levelNo = std::min(py::cast<int64_t>(t[1]), std::max<int64_t>(needLevel, 0));
-        return py::make_tuple(t[0], levelNo);
+        const int64_t levelNo = std::min(mvx::cast<int64_t>(t[1]), std::max<int64_t>(needLevel, 0));
+        return mvx::make_tuple(t[0], levelNo);
     }
     std::vector<const double*> rowPtr(n);
     for (size_t i = 0; i < n; ++i) rowPtr[i] = x + i * m;
     std::vector<int32_t> levels(n, 0);
     int64_t levelNo = 1;
     mvx::elim::layersort(rowPtr.data(), n, static_cast<int>(m), needNum, needLevel, levels.data(), &levelNo);
-    return py::make_tuple(mvx::sorting::row_levels(levels.data(), nullptr, n), levelNo);
+    return mvx::make_tuple(mvx::sorting::row_levels(levels.data(), nullptr, n), levelNo);
 }
 
 static py::object layerelim(py::args args, py::kwargs kw) {
@@ -44,7 +44,7 @@ static py::object layerelim(py::args args, py::kwargs kw) {
     return mvx::sorting::call("layerelim", args, kw, msg, &_layerelim, mvx::sorting::Order::elim);
 }
 
-PYBIND11_MODULE(layerelim, m) {
+MVX_MODULE(layerelim, m) {
     mvx::import_numpy();
     mvx::def(m, "layerelim", &layerelim, kDoc);
 }

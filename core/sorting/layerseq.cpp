@@ -14,7 +14,7 @@ static const char* const kDoc =
     "\n"
     MVX_DOC_VERSION;
 
-static py::tuple _layerseq(const py::array& X, int needNum, int needLevel) {
+static py::tuple _layerseq(const mvx::array& X, int needNum, int needLevel) {
     if (X.ndim() == 1) mvx::raise(PyExc_IndexError, "tuple index out of range");
     if (X.ndim() != 2) mvx::sorting::wrong_dims(2, X.ndim());
     return mvx::sorting::unique_core(X, needNum, needLevel, &mvx::seq::layersort);
@@ -26,7 +26,7 @@ static py::object layerseq(py::args args, py::kwargs kw) {
     return mvx::sorting::call("layerseq", args, kw, msg, &_layerseq, mvx::sorting::Order::frame);
 }
 
-PYBIND11_MODULE(layerseq, m) {
+MVX_MODULE(layerseq, m) {
     mvx::import_numpy();
     mvx::def(m, "layerseq", &layerseq, kDoc);
 }

@@ -14,7 +14,7 @@ static const char* const kDoc =
     "\n"
     MVX_DOC_VERSION;
 
-static py::tuple _layertree(const py::array& X, int needNum, int needLevel) {
+static py::tuple _layertree(const mvx::array& X, int needNum, int needLevel) {
     if (X.ndim() != 2) mvx::sorting::wrong_dims(2, X.ndim());
     return mvx::sorting::unique_core(X, needNum, needLevel, &mvx::tree::layersort);
 }
@@ -25,7 +25,7 @@ static py::object layertree(py::args args, py::kwargs kw) {
     return mvx::sorting::call("layertree", args, kw, msg, &_layertree, mvx::sorting::Order::frame);
 }
 
-PYBIND11_MODULE(layertree, m) {
+MVX_MODULE(layertree, m) {
     mvx::import_numpy();
     mvx::def(m, "layertree", &layertree, kDoc);
 }

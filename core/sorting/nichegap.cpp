@@ -49,22 +49,22 @@ using mvx::sorting::wrong_dims;
 // ObjV as a float64 array the kernels may read in place: itself when it
 // already is one (C-contiguous, aligned, native order; only read), else a
 // C-contiguous copy, or its astype for another element type.
-py::array float64(const py::object& ObjV) {
-    if (py::isinstance<py::array>(ObjV) && mvx::has_dtype<double>(py::reinterpret_borrow<py::array>(ObjV)))
+mvx::array float64(const py::object& ObjV) {
+    if (py::isinstance<mvx::array>(ObjV) && mvx::has_dtype<double>(py::reinterpret_borrow<mvx::array>(ObjV)))
         return mvx::c_f64(ObjV);
-    return py::array(ObjV.attr("astype")(py::dtype::of<double>()));
+    return mvx::array(mvx::call(ObjV.attr("astype"), mvx::dtype::of<double>()));
 }
 
 // The crowding distances of the population made of rows[0..n) of X with
 // level values lv[0..n) (the core's checks: X two-dimensional, levels one-
 // dimensional, no NaN level value).
-void core(const py::array& X, const size_t* rows, size_t n, const double* lv, double* dis, int par) {
+void core(const mvx::array& X, const size_t* rows, size_t n, const double* lv, double* dis, int par) {
     const mvx::crowd::View v{static_cast<const char*>(X.data()), X.strides(0), X.strides(1)};
     mvx::crowd::nichegap(v, rows, n, static_cast<size_t>(X.shape(1)), lv, dis, par);
 }
 
 // Checks shared by both variants, in the core's order; returns the levels.
-std::vector<double> checked_levels(const py::array& X, const py::array& levels) {
+std::vector<double> checked_levels(const mvx::array& X, const mvx::array& levels) {
     if (X.ndim() != 2) wrong_dims(2, X.ndim());
     if (levels.ndim() != 1) wrong_dims(1, levels.ndim());
     (void)mvx::to_c_int(X.shape(0));
@@ -83,16 +83,16 @@ std::vector<double> checked_levels(const py::array& X, const py::array& levels) 
 // The first occurrence of every distinct row of ObjV, in the ascending
 // lexicographic order of the rows (numpy's unique over rows).
 std::vector<size_t> first_occurrences(const py::object& ObjV) {
-    if (py::isinstance<py::array>(ObjV)) {
-        const py::array a = py::reinterpret_borrow<py::array>(ObjV);
+    if (py::isinstance<mvx::array>(ObjV)) {
+        const mvx::array a = py::reinterpret_borrow<mvx::array>(ObjV);
         if (a.ndim() == 2 && mvx::has_dtype<double>(a)) {
-            const py::array_t<double> c = mvx::c_f64(a);
+            const mvx::array_t<double> c = mvx::c_f64(a);
             const size_t n = static_cast<size_t>(c.shape(0)), m = static_cast<size_t>(c.shape(1));
             if (!mvx::sorting::has_nan(c.data(), n * m)) return mvx::sorting::unique_rows(c.data(), n, m).first;
         }
     }
-    py::tuple t = mvx::numpy().attr("unique")(ObjV, py::arg("return_index") = true, py::arg("axis") = 0);
-    py::array_t<int64_t, py::array::c_style | py::array::forcecast> idx(t[1]);
+    py::tuple t = mvx::call(mvx::numpy().attr("unique"), ObjV, mvx::arg("return_index") = true, mvx::arg("axis") = 0);
+    mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast> idx(t[1]);
     return std::vector<size_t>(idx.data(), idx.data() + idx.size());
 }
 
@@ -111,14 +111,14 @@ static py::object nichegap(py::args args, py::kwargs kw) {
         mvx::fail(
             "error in nichegap: ObjV and levels disagree. "
             "(目标函数矩阵ObjV行数必须和帕累托分级Numpy ndarray一维数组levels的长度相同。)");
-    const py::array levels(levelsIn.attr("astype")(py::dtype::of<double>()));
+    const mvx::array levels(mvx::call(levelsIn.attr("astype"), mvx::dtype::of<double>()));
 
     if (mvx::compare(enhanceFlag, py::bool_(false), Py_EQ)) {
-        const py::array X = float64(ObjV);
+        const mvx::array X = float64(ObjV);
         const std::vector<double> lv = checked_levels(X, levels);
         std::vector<size_t> rows(lv.size());
         std::iota(rows.begin(), rows.end(), size_t{0});
-        py::array_t<double> dis(static_cast<Py_ssize_t>(lv.size()));
+        mvx::array_t<double> dis(static_cast<Py_ssize_t>(lv.size()));
         core(X, rows.data(), rows.size(), lv.data(), mvx::data(dis), par);
         return std::move(dis);
     }
@@ -126,7 +126,7 @@ static py::object nichegap(py::args args, py::kwargs kw) {
     // Duplicate-aware: first occurrences and repeats sorted apart, the first
     // occurrences raised by the largest finite repeat distance.
     const std::vector<size_t> uniIdx = first_occurrences(ObjV);
-    const py::array X = float64(ObjV);
+    const mvx::array X = float64(ObjV);
     if (X.ndim() == 1)
         mvx::raise(PyExc_IndexError, "too many indices for array: array is 1-dimensional, but 2 were indexed");
     const std::vector<double> lv = checked_levels(X, levels);
@@ -137,7 +137,7 @@ static py::object nichegap(py::args args, py::kwargs kw) {
     for (size_t r = 0; r < n; ++r)
         if (!first[r]) repIdx.push_back(r);
 
-    py::array_t<double> out(static_cast<Py_ssize_t>(n));
+    mvx::array_t<double> out(static_cast<Py_ssize_t>(n));
     double* dis = mvx::data(out);
     std::vector<double> sub, d;
     for (const std::vector<size_t>* part : {&uniIdx, static_cast<const std::vector<size_t>*>(&repIdx)}) {
@@ -163,7 +163,7 @@ static py::object nichegap(py::args args, py::kwargs kw) {
     return std::move(out);
 }
 
-PYBIND11_MODULE(nichegap, m) {
+MVX_MODULE(nichegap, m) {
     mvx::import_numpy();
     mvx::def(m, "nichegap", &nichegap, kDoc);
 }

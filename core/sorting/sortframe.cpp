@@ -14,15 +14,15 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
     py::object ObjV = a[0], needNum = a[1], needLevel = a[2], CV = a[3], maxormins = a[4];
     // ObjV.flags["C_CONTIGUOUS"] first: an object without flags (a list) raises AttributeError.
     if (!is_ndarray(ObjV)) py::object flags = ObjV.attr("flags");
-    const py::array X = c_f64(ObjV);
+    const mvx::array X = c_f64(ObjV);
     py::object _ObjV;  // null until a private matrix exists
 
     if (!maxormins.is_none()) {
         if (!is_ndarray(maxormins, 1)) fail(msg.maxormins);
-        const Py_ssize_t M = py::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
-        const py::array_t<int32_t> vec = maxormins_int32(maxormins, M, msg.maxormins);
+        const Py_ssize_t M = mvx::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
+        const mvx::array_t<int32_t> vec = maxormins_int32(maxormins, M, msg.maxormins);
         if (X.ndim() != 2) wrong_dims(2, X.ndim());
-        py::array_t<double> scaled = empty<double>(X.shape(0), X.shape(1));
+        mvx::array_t<double> scaled = empty<double>(X.shape(0), X.shape(1));
         m_mul_row_int(static_cast<const double*>(X.data()), vec.data(), data(scaled), to_c_int(X.shape(0)),
                       to_c_int(X.shape(1)), 0);
         _ObjV = std::move(scaled);
@@ -41,10 +41,10 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
         check_cv(CV, sizes, msg.cv_dim, msg.cv_rows);
         if (!_ObjV) {
             if (X.ndim() > 2) wrong_dims(2, X.ndim());
-            _ObjV = X.attr("copy")();
+            _ObjV = mvx::call(X.attr("copy"));
         }
-        const Py_ssize_t M = py::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
-        py::array work = py::reinterpret_borrow<py::array>(_ObjV);
+        const Py_ssize_t M = mvx::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
+        mvx::array work = py::reinterpret_borrow<mvx::array>(_ObjV);
         penalise(work, CV, X.shape(0), M);
     }
     if (!_ObjV) _ObjV = X;
@@ -54,11 +54,11 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
         num = to_c_int_number(needNum);
     }
     const int level = to_c_int_number(needLevel);
-    return core(py::reinterpret_borrow<py::array>(_ObjV), num, level);
+    return core(py::reinterpret_borrow<mvx::array>(_ObjV), num, level);
 }
 
-py::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_t n) {
-    py::array_t<double> out(static_cast<Py_ssize_t>(n));
+mvx::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_t n) {
+    mvx::array_t<double> out(static_cast<Py_ssize_t>(n));
     double* d = data(out);
     const double inf = std::numeric_limits<double>::infinity();
     for (size_t r = 0; r < n; ++r) {

@@ -29,7 +29,7 @@ namespace sorting {
 using LevelKernel = void (*)(const double* const*, size_t, int, int, int, int32_t*, int64_t*, const int32_t*);
 
 // The core of a module: (_ObjV, needNum, needLevel) -> (levels, criLevel).
-using Core = py::tuple (*)(const py::array& ObjV, int needNum, int needLevel);
+using Core = py::tuple (*)(const mvx::array& ObjV, int needNum, int needLevel);
 
 enum class Order { frame, elim };
 
@@ -48,7 +48,7 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
                 Order order);
 
 // The float64 form of kernel levels spread back to the rows: 0 becomes inf.
-py::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_t n);
+mvx::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_t n);
 
 // The distinct rows of _ObjV in lexicographic order, contiguous, with their
 // multiplicities and each row's distinct row: a native sort without NaN,
@@ -59,10 +59,10 @@ struct Distinct {
     std::vector<int32_t> rowCount;
     std::vector<size_t> back;
     std::vector<double> rows;  // the native form's rows
-    py::array_t<double> uni;   // numpy's distinct rows, kept alive for rowPtr
+    mvx::array_t<double> uni;   // numpy's distinct rows, kept alive for rowPtr
 };
 
-inline Distinct distinct_rows(const py::array& X, size_t n, size_t m) {
+inline Distinct distinct_rows(const mvx::array& X, size_t n, size_t m) {
     const double* x = static_cast<const double*>(X.data());
     Distinct d;
     d.nan = has_nan(x, n * m);
@@ -77,11 +77,11 @@ inline Distinct distinct_rows(const py::array& X, size_t n, size_t m) {
         d.back = std::move(u.back);
         return d;
     }
-    py::tuple t = numpy().attr("unique")(X, py::arg("return_index") = false, py::arg("return_inverse") = true,
-                                         py::arg("return_counts") = true, py::arg("axis") = 0);
-    d.uni = py::array_t<double, py::array::c_style | py::array::forcecast>(t[0]);
-    py::array_t<int64_t, py::array::c_style | py::array::forcecast> inv(t[1].attr("reshape")(-1));
-    py::array_t<int32_t, py::array::c_style | py::array::forcecast> cnt(t[2].attr("astype")(py::dtype::of<int32_t>()));
+    py::tuple t = mvx::call(numpy().attr("unique"), X, mvx::arg("return_index") = false, mvx::arg("return_inverse") = true,
+                                         mvx::arg("return_counts") = true, mvx::arg("axis") = 0);
+    d.uni = mvx::array_t<double, mvx::array::c_style | mvx::array::forcecast>(t[0]);
+    mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast> inv(mvx::call(t[1].attr("reshape"), -1));
+    mvx::array_t<int32_t, mvx::array::c_style | mvx::array::forcecast> cnt(mvx::call(t[2].attr("astype"), mvx::dtype::of<int32_t>()));
     const size_t nu = static_cast<size_t>(d.uni.shape(0));
     for (size_t i = 0; i < nu; ++i) d.rowPtr.push_back(d.uni.data() + i * m);
     d.rowCount.assign(cnt.data(), cnt.data() + nu);
@@ -96,13 +96,13 @@ inline py::tuple spread_levels(const Distinct& d, size_t n, size_t m, int needNu
     int64_t levelNo = 0;
     kernel(d.rowPtr.data(), d.rowPtr.size(), static_cast<int>(m), needCount, needLevel, levels.data(), &levelNo,
            d.rowCount.data());
-    return py::make_tuple(row_levels(levels.data(), d.back.data(), n), levelNo);
+    return mvx::make_tuple(row_levels(levels.data(), d.back.data(), n), levelNo);
 }
 
 // The core of layertree and layerseq: the distinct rows of _ObjV, their
 // levels (by the module's own kernel when a NaN is present, from dominance
 // alone otherwise), spread back to every row.
-inline py::tuple unique_core(const py::array& X, int needNum, int needLevel, LevelKernel kernel) {
+inline py::tuple unique_core(const mvx::array& X, int needNum, int needLevel, LevelKernel kernel) {
     // Row and objective counts are C ints.
     const size_t n = static_cast<size_t>(to_c_int(X.shape(0))), m = static_cast<size_t>(to_c_int(X.shape(1)));
     const Distinct d = distinct_rows(X, n, m);

@@ -1,4 +1,7 @@
 // _crand: the C generator replica, reachable from Python for the test suite.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
 #include "common/crand.hpp"
 #include "host/host.hpp"
 

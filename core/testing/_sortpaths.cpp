@@ -1,6 +1,9 @@
 // _sortpaths: the two ways the sorting modules assign levels, side by side
 // for the test suite: the fast path that serves NaN-free input and each
 // module's own kernel, which serves input holding NaN.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
 #include <string>
 #include <vector>
 
