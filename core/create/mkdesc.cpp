@@ -158,7 +158,8 @@ void continuous_inward(Bounds& b, const py::object& ci, const py::object& precis
                 "error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)");
     }
     auto step = [&](const py::object& j) {
-        return py::float_(1.0) / mvx::call(np.attr("power"), 10.0, mvx::call(np.attr("array"), at(P, j), mvx::arg("dtype") = float64()));
+        return py::float_(1.0) /
+               mvx::call(np.attr("power"), 10.0, mvx::call(np.attr("array"), at(P, j), mvx::arg("dtype") = float64()));
     };
     py::object j = at(ci, cmp(at(b.ubin, ci), zero, Py_EQ));
     b.ub[j] = at(b.ub, j) - step(j);
@@ -201,8 +202,11 @@ py::object field_d(const Bounds& b, const py::object& ci, const py::object& di, 
     };
     py::object p0 = mvx::call(np.attr("array"), at(P, ci), mvx::arg("dtype") = float64());
     py::object lc = fits(
-        mvx::call(np.attr("ceil"), mvx::call(np.attr("log2"), (at(b.ub, ci) - at(b.lb, ci)) * mvx::call(np.attr("power"), 10.0, p0) + py::float_(1.0))));
-    py::object ld = fits(mvx::call(np.attr("ceil"), mvx::call(np.attr("log2"), at(b.ub, di) - at(b.lb, di) + py::float_(1.0))));
+        mvx::call(np.attr("ceil"),
+                  mvx::call(np.attr("log2"),
+                            (at(b.ub, ci) - at(b.lb, ci)) * mvx::call(np.attr("power"), 10.0, p0) + py::float_(1.0))));
+    py::object ld = fits(mvx::call(np.attr("ceil"),
+                                   mvx::call(np.attr("log2"), at(b.ub, di) - at(b.lb, di) + py::float_(1.0))));
     py::object PRECI = mvx::call(np.attr("zeros"), nvar);
     PRECI[ci] = lc;
     PRECI[di] = ld;
@@ -239,7 +243,8 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
             "error in mkdesc: VarTypes must be a Numpy vector or a list. (varTypes必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
     const Py_ssize_t NVAR = static_cast<Py_ssize_t>(py::len(varTypes));
     const py::int_ nvar(NVAR);
-    if (truth(cmp(Encoding, py::str("P"), Py_EQ))) varTypes = mvx::call(np.attr("ones"), nvar, mvx::arg("dtype") = "int32");
+    if (truth(cmp(Encoding, py::str("P"), Py_EQ)))
+        varTypes = mvx::call(np.attr("ones"), nvar, mvx::arg("dtype") = "int32");
     if (mvx::compare(ranges.attr("shape")[one], NVAR, Py_NE))
         mvx::fail("error in mkdesc: VarTypes and ranges disagree. (决策变量的个数和范围矩阵ranges的列数不相等。)");
     if (borders.is_none()) borders = mvx::call(np.attr("ones"), mvx::make_tuple(2, nvar));
@@ -247,8 +252,8 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
         mvx::fail("error in mkdesc: VarTypes and borders disagree. (决策变量的个数和边界矩阵borders的列数不相等。)");
 
     Bounds b{mvx::call(np.attr("array"), ranges[zero], mvx::arg("dtype") = float64()),
-             mvx::call(np.attr("array"), ranges[one], mvx::arg("dtype") = float64()), mvx::call(np.attr("array"), borders[zero]),
-             mvx::call(np.attr("array"), borders[one])};
+             mvx::call(np.attr("array"), ranges[one], mvx::arg("dtype") = float64()),
+             mvx::call(np.attr("array"), borders[zero]), mvx::call(np.attr("array"), borders[one])};
     py::object types = mvx::call(np.attr("asarray"), varTypes);
     py::object di = mvx::call(np.attr("nonzero"), cmp(types, one, Py_EQ))[zero];
     py::object ci = mvx::call(np.attr("nonzero"), cmp(types, zero, Py_EQ))[zero];

@@ -76,8 +76,8 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     const long long rows = PyLong_AsLongLong(n.ptr());
     if (rows == -1 && PyErr_Occurred()) PyErr_Clear();
     mvx::array Chrom = rows > 0 && rows <= kIntMax && ncols <= kIntMax
-                          ? mvx::array(dt, std::vector<Py_ssize_t>{static_cast<Py_ssize_t>(rows), ncols})
-                          : mvx::array(mvx::call(numpy().attr("empty"), mvx::make_tuple(n, shape.cols), dt));
+                           ? mvx::array(dt, std::vector<Py_ssize_t>{static_cast<Py_ssize_t>(rows), ncols})
+                           : mvx::array(mvx::call(numpy().attr("empty"), mvx::make_tuple(n, shape.cols), dt));
     const int nind = to_c_int(n), lind = to_c_int(shape.cols);
 
     double* lb = lbv.data();

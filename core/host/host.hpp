@@ -208,8 +208,8 @@ void def(py::object& m, const char* name, NsEntry fn, const char* doc);
 using ModuleBody = void (*)(py::object&);
 PyObject* module_init(const char* name, int (*exec)(PyObject*));
 int module_exec(PyObject* pm, ModuleBody body);
-#define MVX_MODULE(name, variable)                                                           \
-    static void mvx_init_##name(::pybind11::object&);                                        \
+#define MVX_MODULE(name, variable) \
+    static void mvx_init_##name(::pybind11::object&); \
     static int mvx_exec_##name(PyObject* pm) { return ::mvx::module_exec(pm, &mvx_init_##name); } \
     PYBIND11_PLUGIN_IMPL(name) { return ::mvx::module_init(PYBIND11_TOSTRING(name), &mvx_exec_##name); } \
     void mvx_init_##name(::pybind11::object& variable)
@@ -268,6 +268,6 @@ extern template bool f64_row<int32_t>(py::handle, Py_ssize_t, std::vector<int32_
 // the decoders' RuntimeError) "error in <name>: the <what> ... cannot be
 // returned as int32 ..." naming the value, instead of an undefined cast.
 array_t<int32_t> int32_result(const array_t<double>& a, const char* name, PyObject* type = PyExc_ValueError,
-                                  const char* what = "result value");
+                              const char* what = "result value");
 
 }  // namespace mvx

@@ -5,7 +5,9 @@ namespace mvx {
 
 bool is_ndarray(py::handle o) { return py::isinstance<mvx::array>(o); }
 
-bool is_ndarray(py::handle o, int ndim) { return is_ndarray(o) && py::reinterpret_borrow<mvx::array>(o).ndim() == ndim; }
+bool is_ndarray(py::handle o, int ndim) {
+    return is_ndarray(o) && py::reinterpret_borrow<mvx::array>(o).ndim() == ndim;
+}
 
 mvx::array c_f64(py::handle obj) {
     py::object c = c_contiguous(obj);
@@ -54,7 +56,7 @@ void penalise(mvx::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols)
 }
 
 mvx::array minimisation_space(const mvx::array& ObjV, py::handle maxormins, py::handle CV, const char* mm_msg,
-                             const char* cv_msg, int mode) {
+                              const char* cv_msg, int mode) {
     const Py_ssize_t N = ObjV.shape(0), M = ObjV.shape(1);
     py::object work;  // null until a private matrix exists
     if (!maxormins.is_none()) {

@@ -71,7 +71,7 @@ void penalise(mvx::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols)
 // ObjV when there is no scaled matrix), else ObjV itself, only read.  The
 // checks of maxormins and CV raise `mm_msg` and `cv_msg`, in that order.
 mvx::array minimisation_space(const mvx::array& ObjV, py::handle maxormins, py::handle CV, const char* mm_msg,
-                             const char* cv_msg, int mode);
+                              const char* cv_msg, int mode);
 
 // _ObjV of the selection modules (anchorniche, anchorguide): ObjV must be an
 // array (AttributeError otherwise), made C-contiguous float64; scaled by a

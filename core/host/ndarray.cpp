@@ -15,17 +15,17 @@ const py::detail::npy_api& npy() { return py::detail::npy_api::get(); }
 
 py::dtype descr_for(Elem e) {
     switch (e) {
-        case Elem::b8: return py::dtype::of<bool>();
-        case Elem::i8: return py::dtype::of<int8_t>();
-        case Elem::i16: return py::dtype::of<int16_t>();
-        case Elem::i32: return py::dtype::of<int32_t>();
-        case Elem::i64: return py::dtype::of<int64_t>();
-        case Elem::u8: return py::dtype::of<uint8_t>();
-        case Elem::u16: return py::dtype::of<uint16_t>();
-        case Elem::u32: return py::dtype::of<uint32_t>();
-        case Elem::u64: return py::dtype::of<uint64_t>();
-        case Elem::f32: return py::dtype::of<float>();
-        case Elem::f64: return py::dtype::of<double>();
+    case Elem::b8: return py::dtype::of<bool>();
+    case Elem::i8: return py::dtype::of<int8_t>();
+    case Elem::i16: return py::dtype::of<int16_t>();
+    case Elem::i32: return py::dtype::of<int32_t>();
+    case Elem::i64: return py::dtype::of<int64_t>();
+    case Elem::u8: return py::dtype::of<uint8_t>();
+    case Elem::u16: return py::dtype::of<uint16_t>();
+    case Elem::u32: return py::dtype::of<uint32_t>();
+    case Elem::u64: return py::dtype::of<uint64_t>();
+    case Elem::f32: return py::dtype::of<float>();
+    case Elem::f64: return py::dtype::of<double>();
     }
     throw std::logic_error("element type");
 }

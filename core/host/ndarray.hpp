@@ -51,7 +51,13 @@ struct Fields {
 };
 inline const Fields* fields(PyObject* p) { return reinterpret_cast<const Fields*>(p); }
 
-enum Flag : int { c_contiguous = 0x0001, f_contiguous = 0x0002, forcecast = 0x0010, aligned = 0x0100, writeable = 0x0400 };
+enum Flag : int {
+    c_contiguous = 0x0001,
+    f_contiguous = 0x0002,
+    forcecast = 0x0010,
+    aligned = 0x0100,
+    writeable = 0x0400
+};
 
 bool is_array(PyObject* o);  // numpy.ndarray or a subclass
 bool is_descr(PyObject* o);  // a numpy.dtype

@@ -18,7 +18,9 @@ namespace mvx {
 // the interpreter lock.
 class Entered {
 public:
-    Entered(py::object ctx, const char* owner) : ctx_(std::move(ctx)), owner_(owner) { mvx::call(ctx_.attr("__enter__")); }
+    Entered(py::object ctx, const char* owner) : ctx_(std::move(ctx)), owner_(owner) {
+        mvx::call(ctx_.attr("__enter__"));
+    }
     ~Entered() {
         py::error_scope pending;  // an exception on its way out (Ctrl-C) waits for the exit
         try {

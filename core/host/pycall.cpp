@@ -34,6 +34,4 @@ py::object import(const char* name) { return py::module_::import(name); }
 // (pybind11/cast.h), so the library holds it.
 template std::string pybind11::handle::cast<std::string>() const;
 
-namespace mvx {
-
-}  // namespace mvx
+namespace mvx {}  // namespace mvx

@@ -39,10 +39,8 @@ py::object to_object(A&& a) {
     } else {
         static_assert(std::is_convertible<A, py::object>::value || std::is_base_of<py::handle, D>::value,
                       "a Python object, bool, number or string");
-        if constexpr (std::is_base_of<py::handle, D>::value)
-            return py::reinterpret_borrow<py::object>(a);
-        else
-            return py::object(std::forward<A>(a));
+        if constexpr (std::is_base_of<py::handle, D>::value) return py::reinterpret_borrow<py::object>(a);
+        else return py::object(std::forward<A>(a));
     }
 }
 

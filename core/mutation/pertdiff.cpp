@@ -272,7 +272,7 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
     const int randDelta = rand_delta();
     FieldCopy f = field_rows(FieldDR, static_cast<size_t>(Lind), "pertdiff");
     mvx::array_t<double> NewChrom = u.mask ? mvx::array_t<double>(static_cast<py::ssize_t>(units))
-                                          : empty<double>(u.newNind, Lind);
+                                           : empty<double>(u.newNind, Lind);
     pertdiff::Args k{chrom.data(), Nind,    Lind,           f.lbs.data(),   f.ubs.data(), f.varTypes.data(),
                      F.F1,         F.F2,    data(NewChrom), maskIdx.data(), units,        u.newNind,
                      {},           FixType, randDelta,      Parallel};

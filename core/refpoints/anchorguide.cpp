@@ -107,8 +107,8 @@ static py::object gamma_of(const py::dict& ns, const mvx::array_t<double>& refPo
                            const py::object& Parallel, int mode) {
     using namespace mvx;
     if (Gamma.is_none()) {
-        mvx::array_t<double> selfCos =
-            matrix(mvx::call(lookup(ns, "cos_simularity_self_and_modify_the_eye_elements"), refPoint, Parallel), "selfCos");
+        mvx::array_t<double> selfCos = matrix(
+            mvx::call(lookup(ns, "cos_simularity_self_and_modify_the_eye_elements"), refPoint, Parallel), "selfCos");
         double* s = data(selfCos);
         bool ones = false;
         for (Py_ssize_t k = 0; k < selfCos.size(); ++k)
@@ -117,9 +117,10 @@ static py::object gamma_of(const py::dict& ns, const mvx::array_t<double>& refPo
                 ones = true;
             }
         if (ones)
-            mvx::call(module_global(ns, "warnings").attr("warn"),
-                    "Warning in anchorguide: Some reference points are so close to the original point.(部分参考点过于接近坐标原点，此时将受到浮点精度限制的影响。)",
-                    py::handle(PyExc_RuntimeWarning));
+            mvx::call(
+                module_global(ns, "warnings").attr("warn"),
+                "Warning in anchorguide: Some reference points are so close to the original point.(部分参考点过于接近坐标原点，此时将受到浮点精度限制的影响。)",
+                py::handle(PyExc_RuntimeWarning));
         const int rows = to_c_int(static_cast<Py_ssize_t>(selfCos.shape(0)));
         Gamma = mvx::array_t<double>(rows);
         calGamma(s, rows, to_c_int(static_cast<Py_ssize_t>(selfCos.shape(1))),
@@ -149,8 +150,8 @@ static std::vector<double> violation_sums(const py::object& CV, int N) {
         fail("error in anchorguide: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)");
     const py::object& np = numpy();
     CV[mvx::call(np.attr("where"), mvx::call(CV.attr("__lt__"), 0))] = py::int_(0);
-    mvx::array_t<double> sums =
-        mvx::array_t<double>(mvx::call(np.attr("ascontiguousarray"), mvx::call(np.attr("sum"), CV, mvx::arg("axis") = 1)));
+    mvx::array_t<double> sums = mvx::array_t<double>(mvx::call(np.attr("ascontiguousarray"),
+                                                               mvx::call(np.attr("sum"), CV, mvx::arg("axis") = 1)));
     std::copy(sums.data(), sums.data() + N, cvSum.begin());
     return cvSum;
 }
@@ -192,7 +193,7 @@ static Cosines cosines(const py::dict& ns, const mvx::array_t<double>& ObjV, con
 // individuals grouped by it (the used vectors in ascending order) and
 // cal_choose_flag's pick in each group.
 static mvx::array_t<bool> survivors(const Cosines& c, const std::vector<double>& cvSum, const mvx::array& gamma,
-                                   float P_theta, int mode) {
+                                    float P_theta, int mode) {
     using namespace mvx;
     const int N = to_c_int(static_cast<Py_ssize_t>(c.cosDist.shape(0)));
     const Py_ssize_t K = c.cosDist.shape(1);

@@ -98,7 +98,8 @@ static Levels split_levels(const py::object& levels, int criLevel) {
     l.chooseFlag = mvx::call(levels.attr("__lt__"), cri);
     if (l.chooseFlag.ptr() == Py_NotImplemented) l.chooseFlag = mvx::call(np.attr("less"), levels, cri);
     py::object is_crit = mvx::call(np.attr("equal"), levels, cri);
-    l.critIdx = mvx::array_t<int32_t>(mvx::call(mvx::call(np.attr("where"), is_crit)[py::int_(0)].attr("astype"), mvx::dtype::of<int32_t>()));
+    l.critIdx = mvx::array_t<int32_t>(mvx::call(mvx::call(np.attr("where"), is_crit)[py::int_(0)].attr("astype"),
+                                                mvx::dtype::of<int32_t>()));
     l.N1 = py::int_(mvx::call(np.attr("sum"), l.chooseFlag));
     l.N2 = mvx::to_c_int(static_cast<Py_ssize_t>(l.critIdx.size()));
     l.candMask = mvx::call(np.attr("logical_or"), l.chooseFlag, is_crit);
@@ -124,8 +125,11 @@ static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
         interceptInv = mvx::array_t<double>(M);
         cal_a(cand, data(interceptInv), NC, M, mode);
     } else {
-        interceptInv = mvx::array_t<double>(mvx::call(np.attr("ascontiguousarray"), 
-            mvx::call(mvx::call(np.attr("linalg").attr("solve"), extremePts, mvx::call(np.attr("ones"), mvx::make_tuple(M, 1))).attr("reshape"), M)));
+        interceptInv = mvx::array_t<double>(mvx::call(
+            np.attr("ascontiguousarray"), mvx::call(mvx::call(np.attr("linalg").attr("solve"), extremePts,
+                                                              mvx::call(np.attr("ones"), mvx::make_tuple(M, 1)))
+                                                        .attr("reshape"),
+                                                    M)));
     }
     m_mul_row(cand, interceptInv.data(), cand, NC, M, mode);
 }
@@ -164,7 +168,8 @@ static Association associate(const py::dict& ns, const mvx::array_t<double>& can
 // each in ascending row order.
 static void choose_in_critical_level(Levels& l, const Association& a, int needNum, int NR, int32_t randDelta) {
     using namespace mvx;
-    mvx::array_t<bool> earlier = mvx::array_t<bool>(mvx::call(numpy().attr("ascontiguousarray"), l.chooseFlag[l.candMask], "bool"));
+    mvx::array_t<bool> earlier = mvx::array_t<bool>(mvx::call(numpy().attr("ascontiguousarray"),
+                                                              l.chooseFlag[l.candMask], "bool"));
     std::vector<int32_t> arrRef(a.assocRef.size());
     std::vector<double> arrDist(a.perpDist.size());
     size_t e = 0, c = static_cast<size_t>(l.N1);
@@ -195,7 +200,8 @@ static py::object core(const py::dict& ns, const mvx::array_t<double>& ObjV, con
     Levels l = split_levels(levels, criLevel);
     const int NR = to_c_int(static_cast<Py_ssize_t>(ref.shape(0)));
     const int M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
-    mvx::array_t<double> candObjV = mvx::array_t<double>(mvx::call(numpy().attr("ascontiguousarray"), ObjV[l.candMask]));
+    mvx::array_t<double> candObjV = mvx::array_t<double>(mvx::call(numpy().attr("ascontiguousarray"),
+                                                                   ObjV[l.candMask]));
     const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));
     if (NC < needNum) fail(kCandErr);
     if (NC == 0) raise(PyExc_IndexError, "error in anchorniche: there are no candidates to select from.");
@@ -219,7 +225,8 @@ static py::object anchorniche(const py::dict& ns, const py::args& args, const py
         "error in anchorniche: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
         parallel);
     const py::object N = py::int_(obj.shape(0));
-    if (compare(N, a[3], Py_LE)) return mvx::call(numpy().attr("arange"), N, mvx::arg("dtype") = mvx::dtype::of<int32_t>());
+    if (compare(N, a[3], Py_LE))
+        return mvx::call(numpy().attr("arange"), N, mvx::arg("dtype") = mvx::dtype::of<int32_t>());
     const int criLevel = to_c_int_number(a[2]);
     const int needNum = to_c_int_number(a[3]);
     if (!a[4].is_none() && !py::isinstance<mvx::array>(a[4]))

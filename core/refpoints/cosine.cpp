@@ -29,7 +29,7 @@ Dims dims(const mvx::array& a) {
 }
 
 mvx::array_t<double> unit_rows(const mvx::array& a, const Dims& d, const py::object& Parallel,
-                              mvx::array_t<double>* norms) {
+                               mvx::array_t<double>* norms) {
     auto unit = empty<double>(d.rows, d.cols);
     const double* src = static_cast<const double*>(a.data());
     if (norms) {

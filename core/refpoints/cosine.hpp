@@ -28,7 +28,7 @@ Dims dims(const mvx::array& a);
 
 // A new matrix of a's unit rows (norms, when given, receives each row's norm).
 mvx::array_t<double> unit_rows(const mvx::array& a, const Dims& d, const py::object& Parallel,
-                              mvx::array_t<double>* norms = nullptr);
+                               mvx::array_t<double>* norms = nullptr);
 
 // numpy.matmul(a, b.T)
 mvx::array_t<double> dot_t(const mvx::array_t<double>& a, const mvx::array_t<double>& b);

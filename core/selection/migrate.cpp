@@ -179,7 +179,8 @@ static void fitness_ranks(const py::object& FitnVs, Plan& p) {
     for (size_t i = 0; i < p.n.size(); ++i) {
         mvx::check_signals_at(i);
         py::object column = py::object(py::object(FitnVs[py::int_(i)]).attr("T"))[py::int_(0)];
-        if (mvx::cast<int>(mvx::call(np.attr("ndim"), column)) != 1 || mvx::cast<int64_t>(mvx::call(np.attr("size"), column)) != p.n[i])
+        if (mvx::cast<int>(mvx::call(np.attr("ndim"), column)) != 1 ||
+            mvx::cast<int64_t>(mvx::call(np.attr("size"), column)) != p.n[i])
             mvx::fail(bad);
         // Descending fitness: the negated column, or for integers its bitwise
         // complement (-x - 1, which neither wraps nor reorders).

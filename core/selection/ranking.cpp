@@ -114,7 +114,8 @@ static std::vector<double> rank_fitness(const py::object& RM, const py::object& 
             const py::object& np = mvx::numpy();
             py::list lead;
             lead.append(SP - py::int_(nind));
-            py::object coeffs = mvx::call(np.attr("hstack"), mvx::make_tuple(lead, SP * mvx::call(np.attr("ones"), nind - 1)));
+            py::object coeffs = mvx::call(np.attr("hstack"),
+                                          mvx::make_tuple(lead, SP * mvx::call(np.attr("ones"), nind - 1)));
             py::object roots = mvx::call(np.attr("roots"), coeffs);
             r = static_cast<double>(py::float_(mvx::call(np.attr("abs"), roots[py::int_(0)])));
         }

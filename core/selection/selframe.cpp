@@ -11,7 +11,8 @@ Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
     if (is_int(FitnV_N)) {
         if (!compare(FitnV_N, 0, Py_GT)) fail(name, kNotPositive);
         const int N = to_c_int(FitnV_N);
-        c.FitnV = py::reinterpret_borrow<mvx::array>(mvx::call(numpy().attr("broadcast_to"), 1.0, mvx::make_tuple(N, 1)));
+        c.FitnV = py::reinterpret_borrow<mvx::array>(mvx::call(numpy().attr("broadcast_to"), 1.0,
+                                                               mvx::make_tuple(N, 1)));
         c.ones = true;
     } else if (py::isinstance<mvx::array>(FitnV_N)) {
         c.FitnV = py::reinterpret_borrow<mvx::array>(FitnV_N);

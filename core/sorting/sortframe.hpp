@@ -77,11 +77,12 @@ inline Distinct distinct_rows(const mvx::array& X, size_t n, size_t m) {
         d.back = std::move(u.back);
         return d;
     }
-    py::tuple t = mvx::call(numpy().attr("unique"), X, mvx::arg("return_index") = false, mvx::arg("return_inverse") = true,
-                                         mvx::arg("return_counts") = true, mvx::arg("axis") = 0);
+    py::tuple t = mvx::call(numpy().attr("unique"), X, mvx::arg("return_index") = false,
+                            mvx::arg("return_inverse") = true, mvx::arg("return_counts") = true, mvx::arg("axis") = 0);
     d.uni = mvx::array_t<double, mvx::array::c_style | mvx::array::forcecast>(t[0]);
     mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast> inv(mvx::call(t[1].attr("reshape"), -1));
-    mvx::array_t<int32_t, mvx::array::c_style | mvx::array::forcecast> cnt(mvx::call(t[2].attr("astype"), mvx::dtype::of<int32_t>()));
+    mvx::array_t<int32_t, mvx::array::c_style | mvx::array::forcecast> cnt(mvx::call(t[2].attr("astype"),
+                                                                                     mvx::dtype::of<int32_t>()));
     const size_t nu = static_cast<size_t>(d.uni.shape(0));
     for (size_t i = 0; i < nu; ++i) d.rowPtr.push_back(d.uni.data() + i * m);
     d.rowCount.assign(cnt.data(), cnt.data() + nu);
