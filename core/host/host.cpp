@@ -334,33 +334,25 @@ void stop_translator() {
     });
 }
 
-PyObject* module_init(const char* name, int (*exec)(PyObject*)) {
-    PYBIND11_CHECK_PYTHON_VERSION
-    try {
-        py::detail::ensure_internals();
-        // One module per shared library: these are that module's.
-        static py::detail::slots_array slots = py::detail::init_slots(exec);
-        static PyModuleDef def{PyModuleDef_HEAD_INIT, name,    nullptr, 0,      nullptr,
-                               slots.data(),          nullptr, nullptr, nullptr};
-        return PyModuleDef_Init(&def);
-    }
-    PYBIND11_CATCH_INIT_EXCEPTIONS
-    return nullptr;
+// The body of the module being imported: one module per shared library.
+static ModuleBody g_module_body = nullptr;
+
+}  // namespace mvx
+
+// pybind11's own entry point and module set-up, written once: a module's
+// PyInit_<name> (MVX_MODULE) hands its body over and returns this one's
+// module definition.  The import names the module after its file (the
+// definition's own name is not used by the multi-phase import).
+PYBIND11_MODULE(morvex_module, m) {
+    pybind11::object& mo = m;
+    mvx::g_module_body(mo);
 }
 
-int module_exec(PyObject* pm, ModuleBody body) {
-    try {
-        py::detail::ensure_internals();
-        auto m = py::reinterpret_borrow<py::module_>(pm);
-        if (!py::detail::get_cached_module(m.attr("__spec__").attr("name"))) {
-            py::object& mo = m;
-            body(mo);
-            py::detail::cache_completed_module(m);
-        }
-        return 0;
-    }
-    PYBIND11_CATCH_INIT_EXCEPTIONS
-    return -1;
+namespace mvx {
+
+PyObject* module_init(ModuleBody body) {
+    g_module_body = body;
+    return PyInit_morvex_module();
 }
 
 template bool f64_row<double>(py::handle, Py_ssize_t, std::vector<double>&);

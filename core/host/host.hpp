@@ -194,24 +194,22 @@ using NsEntry = py::object (*)(const py::dict& ns, const py::args&, const py::kw
 void def(py::object& m, const char* name, Entry fn, const char* doc);
 void def(py::object& m, const char* name, NsEntry fn, const char* doc);
 
-// A module's entry point, as MVX_MODULE(name, variable) makes it, with
-// the module machinery (the interpreter version check, the module definition
-// and its slots, the exception handling of the import) compiled once, in the
-// host library:
+// A module's entry point.  PYBIND11_MODULE makes it once, in the host
+// library (the interpreter version check, the module definition and its
+// slots, the exception handling of the import); MVX_MODULE hands it the
+// module's body:
 //
 //   MVX_MODULE(cxfoo, m) {
 //       mvx::import_numpy();
 //       mvx::def(m, "cxfoo", &cxfoo, kDoc);
 //   }
 //
-// The body runs once per interpreter, on the module being built.
+// The body runs on the module being imported.
 using ModuleBody = void (*)(py::object&);
-PyObject* module_init(const char* name, int (*exec)(PyObject*));
-int module_exec(PyObject* pm, ModuleBody body);
+PyObject* module_init(ModuleBody body);
 #define MVX_MODULE(name, variable) \
     static void mvx_init_##name(::pybind11::object&); \
-    static int mvx_exec_##name(PyObject* pm) { return ::mvx::module_exec(pm, &mvx_init_##name); } \
-    PYBIND11_PLUGIN_IMPL(name) { return ::mvx::module_init(PYBIND11_TOSTRING(name), &mvx_exec_##name); } \
+    PYBIND11_PLUGIN_IMPL(name) { return ::mvx::module_init(&mvx_init_##name); } \
     void mvx_init_##name(::pybind11::object& variable)
 
 // ------------------------------------------------------ to_c_int_number --
