@@ -1,9 +1,6 @@
 // _sortpaths: the two ways the sorting modules assign levels, side by side
 // for the test suite: the fast path that serves NaN-free input and each
 // module's own kernel, which serves input holding NaN.
-#include <pybind11/numpy.h>
-#include <pybind11/pybind11.h>
-
 #include <string>
 #include <vector>
 
@@ -17,8 +14,14 @@ namespace py = pybind11;
 // (levels, levelNo) of a C-contiguous float64 matrix by `path`: "fast",
 // "layertree" or "layerseq" over its distinct rows, "layerelim" over every
 // row; needNum already capped at the number of rows.
-static py::tuple levels(const py::array_t<double, py::array::c_style | py::array::forcecast>& X, int needNum,
-                        int needLevel, const std::string& path) {
+static py::object levels(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("levels", args, kw,
+                       {mvx::req("X"), mvx::req("needNum"), mvx::req("needLevel"), mvx::req("path")});
+    const mvx::array_t<double, mvx::array::c_style | mvx::array::forcecast> X(a[0]);
+    const int needNum = mvx::cast<int>(a[1]), needLevel = mvx::cast<int>(a[2]);
+    const char* utf8 = PyUnicode_AsUTF8(py::str(a[3]).ptr());
+    if (!utf8) mvx::raise_pending();
+    const std::string path = utf8;
     if (X.ndim() != 2) mvx::sorting::wrong_dims(2, X.ndim());
     const size_t n = static_cast<size_t>(X.shape(0)), m = static_cast<size_t>(X.shape(1));
     if (path == "layerelim") {
@@ -27,20 +30,20 @@ static py::tuple levels(const py::array_t<double, py::array::c_style | py::array
         std::vector<int32_t> lv(n, 0);
         int64_t levelNo = 1;
         mvx::elim::layersort(rowPtr.data(), n, static_cast<int>(m), needNum, needLevel, lv.data(), &levelNo);
-        return py::make_tuple(mvx::sorting::row_levels(lv.data(), nullptr, n), levelNo);
+        return mvx::make_tuple(mvx::sorting::row_levels(lv.data(), nullptr, n), levelNo);
     }
     mvx::sorting::LevelKernel kernel = path == "fast"        ? &mvx::sorting::dominance_levels
                                        : path == "layertree" ? &mvx::tree::layersort
                                        : path == "layerseq"  ? &mvx::seq::layersort
                                                              : nullptr;
-    if (!kernel) throw py::value_error("unknown path: " + path);
+    if (!kernel) mvx::raise(PyExc_ValueError, "unknown path: " + path);
     const mvx::sorting::Distinct d = mvx::sorting::distinct_rows(X, n, m);
-    if (d.nan) throw py::value_error("the paths are compared on NaN-free rows");
+    if (d.nan) mvx::raise(PyExc_ValueError, "the paths are compared on NaN-free rows");
     return mvx::sorting::spread_levels(d, n, m, needNum, needLevel, kernel);
 }
 
-PYBIND11_MODULE(_sortpaths, m) {
+MVX_MODULE(_sortpaths, m) {
     mvx::import_numpy();
-    m.doc() = "Internal: the sorting modules' fast path and their own kernels, for tests.";
-    m.def("levels", &levels, py::arg("X"), py::arg("needNum"), py::arg("needLevel"), py::arg("path"));
+    m.attr("__doc__") = py::str("Internal: the sorting modules' fast path and their own kernels, for tests.");
+    mvx::def(m, "levels", &levels, "(levels, levelNo) of X by one level assignment path.");
 }
