@@ -16,7 +16,7 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def build(name="mkcont", family="create", host=("host/host",)):
+def build(name="mkcont", family="create", host=("host/host", "host/ndarray", "host/pycall")):
     """Compile core/<family>/<name>.cpp with plain rand() and load it; None when that fails.
 
     `host` names the shared host sources (core/<path>.cpp) the module calls,
