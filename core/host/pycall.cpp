@@ -33,5 +33,3 @@ py::object import(const char* name) { return py::module_::import(name); }
 // read by this conversion: the module files do not include its definition
 // (pybind11/cast.h), so the library holds it.
 template std::string pybind11::handle::cast<std::string>() const;
-
-namespace mvx {}  // namespace mvx
