@@ -65,6 +65,16 @@ void fail_dim(Py_ssize_t dim, int ndim) {
 
 void fail_writeable() { throw std::domain_error("array is not writeable"); }
 
+void fail_view(PyObject* type, const char* msg) {
+    PyErr_SetString(type, msg);
+    throw py::error_already_set();
+}
+
+void fail_view_of(const char* what) {
+    PyErr_Format(PyExc_TypeError, "%s must be a numpy.ndarray of the expected element type", what);
+    throw py::error_already_set();
+}
+
 }  // namespace nd
 
 namespace {

@@ -151,4 +151,48 @@ public:
     T* mutable_data() { return static_cast<T*>(array::mutable_data()); }
 };
 
+// ------------------------------------------------------ checked views --
+
+// The one way to view a Python object as an array without converting it:
+// `o` itself as A (mvx::array, or mvx::array_t<T>), after checking that it
+// is a numpy.ndarray (a subclass too) and, for array_t<T>, that its element
+// type is T's.  Otherwise raises `type` with `msg`, so a caller names the
+// argument in its own words.  A bare reinterpret_borrow to an array type
+// outside core/host/ is refused by the build: an object that only looks like
+// an array would have its memory read as an array header.
+namespace nd {
+template <typename A>
+struct elem_check {
+    static bool ok(PyObject*) { return true; }
+};
+template <typename T, int F>
+struct elem_check<array_t<T, F>> {
+    static bool ok(PyObject* o) {
+        return reinterpret_cast<const Fields*>(o)->descr != nullptr &&
+               py::reinterpret_borrow<dtype>(reinterpret_cast<const Fields*>(o)->descr).equal(dtype::of<T>());
+    }
+};
+[[noreturn]] void fail_view(PyObject* type, const char* msg);
+[[noreturn]] void fail_view_of(const char* what);
+}  // namespace nd
+
+template <typename A = array>
+inline A array_view(py::handle o, PyObject* type, const char* msg) {
+    static_assert(std::is_base_of<array, A>::value, "an array type");
+    if (!o || !nd::is_array(o.ptr()) || !nd::elem_check<A>::ok(o.ptr())) nd::fail_view(type, msg);
+    return py::reinterpret_borrow<A>(o);
+}
+// The same with the operator's own RuntimeError text (mvx::fail's form).
+template <typename A = array>
+inline A array_view(py::handle o, const char* msg) {
+    return array_view<A>(o, PyExc_RuntimeError, msg);
+}
+// A view whose type an earlier step has established (a numpy result, a
+// checked argument): a TypeError naming `what` should that step change.
+template <typename A = array>
+inline A array_view_of(py::handle o, const char* what) {
+    if (!o || !nd::is_array(o.ptr()) || !nd::elem_check<A>::ok(o.ptr())) nd::fail_view_of(what);
+    return py::reinterpret_borrow<A>(o);
+}
+
 }  // namespace mvx
