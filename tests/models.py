@@ -189,6 +189,40 @@ def run_python(*argv, timeout=60, path=()):
                           timeout=timeout)
 
 
+def under_address_sanitizer():
+    """Whether this process runs with AddressSanitizer preloaded, which
+    reserves terabytes of address space: an address-space limit cannot be
+    set there."""
+    return "libasan" in os.environ.get("LD_PRELOAD", "")
+
+
+REFUSED_SCRIPT = r"""
+import importlib, resource, sys
+import numpy as np
+if sys.argv[4]:
+    limit = int(sys.argv[4])
+    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+name, args = sys.argv[1], eval(sys.argv[2])
+fn = getattr(importlib.import_module("morvex.core." + name), name)
+try:
+    fn(*args)
+except Exception as e:
+    print(type(e).__name__ + ": " + str(e))
+else:
+    print("no exception")
+"""
+
+
+def refused(name, args, limit=1 << 30, timeout=60):
+    """What morvex.core.<name>(*eval(args)) raised in a child process whose
+    address space is limited to `limit` bytes (no limit under
+    AddressSanitizer): "<exception>: <message>", or "no exception"."""
+    lim = "" if under_address_sanitizer() else str(limit)
+    r = run_python("-c", REFUSED_SCRIPT, name, args, lim, timeout=timeout)
+    assert r.returncode == 0, r.stderr[-3000:]
+    return r.stdout.strip()
+
+
 INTERRUPTED_SCRIPT = r"""
 import importlib, sys
 import numpy as np

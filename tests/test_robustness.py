@@ -43,7 +43,7 @@ from collections import namedtuple
 import numpy as np
 import pytest
 
-from models import glibc_only, interrupted, libc, run_python, seed_of, unaligned, with_shape
+from models import glibc_only, interrupted, libc, refused, run_python, seed_of, unaligned, with_shape
 from morvex.core import _crand
 
 Row = namedtuple("Row", "name args seeded matrix huge strict", defaults=(True, True, True, ()))
@@ -459,6 +459,34 @@ def test_mkdesc_takes_array_subclasses_as_plain_arrays():
              mkdesc("BG", [0, 1], ranges, borders, A([2, 3])))
 
 
+# ------------------------------------------------- hostile calls, refused --
+
+# Calls that once read memory outside an object, or copied gigabytes before
+# refusing an argument: each must raise its clear error at once, in a child
+# process whose address space is limited to 1 GiB.  (Arguments as Python
+# text, evaluated in the child with numpy as np.)
+REFUSED = [  # (function, arguments, exception, words of its message)
+    # create
+
+    # crossover and mutation
+
+    # selection
+
+    # sorting
+
+    # reference points
+
+    # decomposition
+
+]
+
+
+@pytest.mark.parametrize("name,args,exc,words", REFUSED, ids=[f"{n}{a}" for n, a, _, _ in REFUSED])
+def test_hostile_calls_are_refused_at_once(name, args, exc, words):
+    out = refused(name, args)
+    assert out.startswith(exc.__name__ + ": ") and words in out, out
+
+
 # --------------------------------------------------- counts, mended --
 
 # A population size given as an int: N equally fit individuals, picked as a
@@ -506,6 +534,14 @@ LONG_CALLS = [
     ("mkcont", "(10**8, np.array([[0.0], [1.0], [1.0]]), True)"),
     ("mkbits", "(10**9, 1)"),
     ("mksimplex", "(3, None, 13000)"),  # 84519501 points, 2 GB
+    # create
+
+    # selection
+
+    # sorting
+
+    # reference points
+
 ]
 
 
