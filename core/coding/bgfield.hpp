@@ -3,12 +3,14 @@
 // and kernel call.  Each module hands in its kind and its own texts.
 #pragma once
 
+#include <string>
 #include <type_traits>
 #include <vector>
 
 #include "coding/kernels/decode.hpp"
 #include "coding/kernels/encmix.hpp"
 #include "host/host.hpp"
+#include "host/vecarg.hpp"
 
 namespace mvx {
 namespace bg {
@@ -39,8 +41,11 @@ struct Rows {
 // An argument whose shape attribute does not describe its data (an object
 // other than an ndarray, or a subclass that says otherwise) is refused before
 // any buffer is read.
+inline std::string shape_lie_text(const char* name, bool encode) {
+    return std::string(name) + ": the data of " + (encode ? "Phen" : "Chrom") + " or FieldD do not match their shape";
+}
 [[noreturn]] inline void shape_lie(const char* name, bool encode) {
-    raisef(PyExc_ValueError, "%s: the data of %s or FieldD do not match their shape", name, encode ? "Phen" : "Chrom");
+    raise(PyExc_ValueError, shape_lie_text(name, encode));
 }
 
 // The rows through numpy: FieldD made C-contiguous, each row taken by index
@@ -48,7 +53,8 @@ struct Rows {
 // varTypes (only those the operator reads).
 template <Op K, typename Bound>
 inline void rows_numpy(py::handle fieldD, size_t nvar, Rows<Bound>& r, const Texts& t) {
-    py::object fd = c_contiguous(fieldD);
+    py::object fd = c_contiguous(shaped_view(fieldD, {8, static_cast<Py_ssize_t>(nvar)}, PyExc_ValueError,
+                                             shape_lie_text(t.name, K == Op::Encmix)));
     auto take = [&](int row, auto& out) {
         using T = typename std::remove_reference_t<decltype(out)>::value_type;
         auto a = astype<T>(fd[py::int_(row)]);
@@ -117,12 +123,13 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
         if (Nvar != xcols) fail(t.cols);
     }
 
-    mvx::array x = c_contiguous(a[0]);
+    // Its own dimensions first: nothing is copied for an object whose shape
+    // attribute does not describe its data.
+    mvx::array x = c_contiguous(shaped_view(a[0], {Nind, xcols}, PyExc_ValueError, shape_lie_text(t.name, encode)));
     // int64 genes (as mkbits makes them) are read in place by the decoders,
     // each as its int32 conversion, instead of through a converted copy.
     const bool wide = !encode && has_dtype<int64_t>(x);
     if (!wide && !has_dtype<In>(x)) x = astype<In>(x);
-    if (x.ndim() != 2 || x.shape(0) != Nind || x.shape(1) != xcols) shape_lie(t.name, encode);
     const size_t nvar = static_cast<size_t>(Nvar);
     Rows<Bound> r;
     if (!is_plain_f64_matrix(a[1]) || !rows_direct<K>(a[1], r)) rows_numpy<K>(a[1], nvar, r, t);

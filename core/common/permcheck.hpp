@@ -94,15 +94,19 @@ private:
 }  // namespace perm
 
 // 1 when no row of the Nind x Lind int32 matrix repeats a value, else 0.
-// Every value must lie in Lb..Ub.  Parallel changes nothing.
+// A value outside Lb..Ub (which only a population whose extremes were
+// misreported can hold) gives 0 as well, before the position map would be
+// read out of its range.  Parallel changes nothing.
 inline int _check_permutation(const int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int /*Parallel*/) {
     if (Nind <= 0 || Lind <= 0) return 1;
+    const int64_t R = perm::value_range(Lb, Ub);
+    if (R <= 0) return 0;
     const size_t n = static_cast<size_t>(Nind), L = static_cast<size_t>(Lind);
     perm::PositionMap seen(Lb, Ub, L);
     for (size_t i = 0; i < n; ++i) {
         const int32_t* row = chrom + i * L;
         for (size_t j = 0; j < L; ++j) {
-            if (seen.at(row[j]) != -1) return 0;
+            if (static_cast<int64_t>(perm::offset(row[j], Lb)) >= R || seen.at(row[j]) != -1) return 0;
             seen.set(row[j], 0);
         }
         seen.reset();

@@ -46,10 +46,27 @@ mvx::array_t<int32_t> int64_to_int32(const Frame& f, const mvx::array& pop, int 
     return out;
 }
 
+// The caller's GeneID array, its size read before anything copies it: more
+// than 2^31 - 1 IDs are refused.  IDs whose conversion to int32 can neither
+// fail nor warn (bool and integer elements) are refused at once when not
+// 1-D, as the conversion would have them refused, and cut to the first Lind,
+// the only ones the kernels read.
+static py::object ids_in_reach(const Frame& f, py::object gid, int Lind) {
+    const mvx::array a = array_view_of(gid, "GeneID");
+    if (a.ndim() == 1 && a.shape(0) > kIntMax) value_error(f, "GeneID must hold at most 2147483647 IDs.");
+    if (a.ndim() != 1 && a.size() > kIntMax) value_error(f, kGeneIdNot1D);
+    const char kind = a.dtype().kind();
+    if (kind != 'b' && kind != 'i' && kind != 'u') return gid;
+    if (a.ndim() != 1) value_error(f, kGeneIdNot1D);
+    if (a.shape(0) <= Lind) return gid;
+    return mvx::call(numpy().attr("asarray"), gid)[py::slice(0, Lind, 1)];
+}
+
 std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     bool contiguous;
     if (py::isinstance<mvx::array>(gid)) {
-        contiguous = (py::reinterpret_borrow<mvx::array>(gid).flags() & mvx::array::c_style) != 0;
+        gid = ids_in_reach(f, std::move(gid), Lind);
+        contiguous = (array_view_of(gid, "GeneID").flags() & mvx::array::c_style) != 0;
     } else {
         py::object flags = gid.attr("flags");  // AttributeError for an object that is not an array
         contiguous = py::bool_(flags[py::str("C_CONTIGUOUS")]);
@@ -57,11 +74,11 @@ std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     if (!contiguous) gid = mvx::call(numpy().attr("ascontiguousarray"), gid);
     // A numpy scalar has flags and a dtype but no dimension: a 0-d array.
     if (!py::isinstance<mvx::array>(gid)) gid = mvx::call(numpy().attr("asarray"), gid);
-    mvx::array a = py::reinterpret_borrow<mvx::array>(gid);
+    mvx::array a = array_view_of(gid, "GeneID");
     const bool wide = has_dtype<int64_t>(a);
     if (!wide && !has_dtype<int32_t>(a))
-        a = py::reinterpret_steal<mvx::array>(mvx::call(a.attr("astype"), mvx::dtype::of<int32_t>()).release());
-    if (a.ndim() != 1) value_error(f, "GeneID must be a 1-D Numpy ndarray.");
+        a = array_view_of(mvx::call(a.attr("astype"), mvx::dtype::of<int32_t>()), "GeneID");
+    if (a.ndim() != 1) value_error(f, kGeneIdNot1D);
     if (a.shape(0) < Lind) value_error(f, "GeneID must hold at least one ID per gene (Lind entries).");
     std::vector<int32_t> ids(static_cast<size_t>(Lind));
     if (Lind == 0) return ids;
@@ -82,7 +99,7 @@ py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p
                        double pc, int randDelta) {
     int Nind, Lind;
     if (is_plain_ndarray(chrom)) {  // a plain ndarray: its shape without a tuple
-        const mvx::array& a = py::reinterpret_borrow<mvx::array>(chrom);
+        const mvx::array a = array_view_of(chrom, "OldChrom");
         if (a.ndim() != 2) value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
         Nind = dimension(f, a.shape(0));
         Lind = dimension(f, a.shape(1));
@@ -94,11 +111,8 @@ py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p
     }
     if (Nind == 1) return mvx::call(chrom.attr("copy"));
 
-    py::object c = c_contiguous(chrom);
-    if (!py::isinstance<mvx::array>(c)) value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
-    mvx::array pop = py::reinterpret_borrow<mvx::array>(c);
-    if (pop.ndim() != 2 || pop.shape(0) != Nind || pop.shape(1) != Lind)
-        value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
+    // Its own dimensions, before anything copies it.
+    mvx::array pop = array_view_of(c_contiguous(population_view(chrom, PopShape{Nind, Lind}, f.name)), "OldChrom");
 
     // float64 and int32 are read in place; int64 becomes int32.
     if (has_dtype<double>(pop)) return run_matrix<double>(f, f.f64, pop, Nind, Lind, p, gid, Parallel, pc, randDelta);

@@ -56,6 +56,7 @@
 
 #include "host/host.hpp"
 #include "host/pairing.hpp"
+#include "host/realpop.hpp"
 
 namespace mvx {
 namespace cx {
@@ -150,6 +151,8 @@ Pairing pairing(const Frame& f, py::handle h);
 inline constexpr const char* kTooLarge = "OldChrom is too large: every dimension must be at most 2147483647.";
 int dimension(const Frame& f, Py_ssize_t v);
 int dimension(const Frame& f, py::handle d);
+
+inline constexpr const char* kGeneIdNot1D = "GeneID must be a 1-D Numpy ndarray.";
 
 // An int64 population as int32; genes outside the int32 range raise.
 mvx::array_t<int32_t> int64_to_int32(const Frame& f, const mvx::array& pop, int Nind, int Lind);

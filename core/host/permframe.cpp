@@ -8,9 +8,9 @@ std::string message(const char* name, const char* text) { return std::string("er
 
 mvx::array_t<int32_t> as_int32(py::object chrom) {
     py::object c = c_contiguous(chrom);
-    auto a = py::reinterpret_borrow<mvx::array>(c);
-    if (!has_dtype<int32_t>(a)) return mvx::array_t<int32_t>(mvx::call(c.attr("astype"), mvx::dtype::of<int32_t>()));
-    return py::reinterpret_borrow<mvx::array_t<int32_t>>(c);
+    if (!has_dtype<int32_t>(array_view_of(c, "OldChrom")))
+        return mvx::array_t<int32_t>(mvx::call(c.attr("astype"), mvx::dtype::of<int32_t>()));
+    return array_view_of<mvx::array_t<int32_t>>(c, "OldChrom");
 }
 
 void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel) {
@@ -22,9 +22,10 @@ int extreme(const py::object& chrom, const char* fn) { return to_c_int(exact_int
 
 Population population(const char* name, const py::object& OldChrom, bool parallel) {
     const auto [Nind, Lind] = pop_shape(OldChrom);
+    const mvx::array view = population_view(OldChrom, PopShape{Nind, Lind}, name);
     const int Lb = extreme(OldChrom, "min");
     const int Ub = extreme(OldChrom, "max");
-    Population pop{as_int32(OldChrom), Nind, Lind, Lb, Ub};
+    Population pop{as_int32(view), Nind, Lind, Lb, Ub};
     check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel);
     return pop;
 }

@@ -9,6 +9,7 @@
 #include "common/permcheck.hpp"
 #include "host/host.hpp"
 #include "host/pairing.hpp"
+#include "host/realpop.hpp"
 
 namespace mvx {
 namespace permhost {
@@ -16,7 +17,7 @@ namespace permhost {
 std::string message(const char* name, const char* text);
 
 // The population made C-contiguous and int32 (the caller's own object when it
-// already is).
+// already is); population_view has checked its dimensions.
 mvx::array_t<int32_t> as_int32(py::object chrom);
 
 // The permutation check; raises "<name>: Chromosome error." when a row repeats a value.

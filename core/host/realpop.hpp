@@ -5,12 +5,14 @@
 // Its shape is read by pop_shape (host/host.hpp): a 1-D or 3-D array is
 // refused by the unpacking before anything reads its entries.
 //
-// f64_population(obj, Nind, Lind, name): obj as a C-contiguous, aligned
-// float64 array (contiguous_as: in place when it already is one), checked
-// once more to hold exactly Nind x Lind elements, so that a kernel never
-// reads beyond it whatever the object's shape attribute said; ValueError
-// "error in <name>: OldChrom must be a 2-D Numpy ndarray." otherwise.
-// population_as<T> is the same for another element type (int32 genes).
+// population_view(obj, s, name): obj as an array with nothing copied, once
+// its own dimensions are shown to be exactly Nind x Lind (shaped_view), so
+// that neither a conversion nor a kernel reads beyond it whatever the
+// object's shape attribute said; ValueError "error in <name>: OldChrom must
+// be a 2-D Numpy ndarray." otherwise.
+// f64_population(obj, s, name): that view as a C-contiguous, aligned float64
+// array (contiguous_as: in place when it already is one); population_as<T>
+// is the same for another element type (int32 genes).
 #pragma once
 
 #include <string>
@@ -20,12 +22,14 @@
 
 namespace mvx {
 
+inline mvx::array population_view(py::handle obj, const PopShape& s, const char* name) {
+    return shaped_view(obj, {s.Nind, s.Lind}, PyExc_ValueError,
+                       std::string("error in ") + name + ": OldChrom must be a 2-D Numpy ndarray.");
+}
+
 template <typename T>
 inline mvx::array_t<T> population_as(py::handle obj, const PopShape& s, const char* name) {
-    mvx::array_t<T> a = contiguous_as<T>(obj);
-    if (a.ndim() != 2 || a.shape(0) != s.Nind || a.shape(1) != s.Lind)
-        raise(PyExc_ValueError, std::string("error in ") + name + ": OldChrom must be a 2-D Numpy ndarray.");
-    return a;
+    return contiguous_as<T>(population_view(obj, s, name));
 }
 
 inline mvx::array_t<double> f64_population(py::handle obj, const PopShape& s, const char* name) {

@@ -3,6 +3,17 @@
 
 namespace mvx {
 
+mvx::array shaped_view(py::handle arr, std::initializer_list<Py_ssize_t> dims, PyObject* type, const std::string& msg) {
+    py::object o = py::isinstance<mvx::array>(arr) ? py::reinterpret_borrow<py::object>(arr)
+                                                   : mvx::call(numpy().attr("asarray"), arr);
+    const mvx::array a = array_view_of(o, "numpy.asarray's result");
+    bool same = a.ndim() == static_cast<Py_ssize_t>(dims.size());
+    Py_ssize_t d = 0;
+    for (Py_ssize_t want : dims) same = same && a.shape(d++) == want;
+    if (!same) raise(type, msg);
+    return a;
+}
+
 bool scalar_below_zero(py::handle o) { return compare(o, 0.0, Py_LT); }
 
 bool scalar_outside_unit(py::handle o) { return compare(o, 0.0, Py_LT) || compare(o, 1.0, Py_GT); }

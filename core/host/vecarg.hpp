@@ -6,6 +6,12 @@
 // not T (or the buffer is misaligned), so a C-contiguous T array is used in
 // place and the caller's array is never written.
 //
+// shaped_view(arr, dims, type, msg): `arr` as a numpy array with nothing
+// copied (the array itself, else numpy.asarray(arr), a view where its
+// __array__ gives one), once its own dimensions are shown to be `dims`;
+// otherwise raises `type` with `msg`.  So an argument whose shape attribute
+// does not describe its data is refused before a conversion copies it.
+//
 // The per-gene (or per-row) vector argument: an argument that is None, one
 // Python number standing for every entry, or a numpy array of a fixed shape
 // (usually a 1-D array of Lind entries: mixgauss A, mixsimbin n, the
@@ -52,6 +58,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "host/host.hpp"
@@ -66,6 +73,8 @@ inline mvx::array_t<T> contiguous_as(py::handle arr) {
     if (!has_dtype<T>(a) || !aligned) return astype<T>(a);
     return py::reinterpret_borrow<mvx::array_t<T>>(a);
 }
+
+mvx::array shaped_view(py::handle arr, std::initializer_list<Py_ssize_t> dims, PyObject* type, const std::string& msg);
 
 // Scalar tests on a Python number, comparing as Python does.
 // x < 0

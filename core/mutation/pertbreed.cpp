@@ -91,7 +91,7 @@ static mvx::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
         if (mvx::compare(arg, mvx::kIntMax, Py_GT)) mvx::fail(kGradientTooBig);
         every = mvx::to_c_int(arg);
     } else if (py::isinstance<mvx::array>(arg)) {
-        auto a = py::reinterpret_borrow<mvx::array>(arg);
+        const mvx::array a = mvx::array_view_of(arg, "Gradient");
         if (a.ndim() != 1)
             mvx::fail(
                 "error in pertbreed: Gradient must be a vector if Gradient is an Numpy ndarray. "

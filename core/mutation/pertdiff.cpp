@@ -122,22 +122,39 @@ struct EntryArg {
     int kind;
 };
 
-static EntryArg entry(py::handle r, const EntryMessages& msg, int newNind, int Nind, int Lind) {
-    if (r.is_none()) return EntryArg{mvx::array_t<double>(py::ssize_t{1}), mvx::pertdiff::kRandom};
-    if (!py::isinstance<mvx::array>(r)) mvx::fail(msg.data);
-    mvx::array_t<double> a = mvx::contiguous_as<double>(r);
+// The kind an entry's dimensions give it (1 an index vector, 2 a matrix), or
+// its message when they do not fit newNind rows of Lind.
+static int entry_kind(const mvx::array& a, const EntryMessages& msg, int newNind, int Lind) {
     if (a.ndim() == 1) {
         if (a.shape(0) != newNind) mvx::fail(msg.length);
-        const double* v = a.data();
-        for (py::ssize_t k = 0; k < newNind; ++k)
-            if (!(v[k] > -1.0 && v[k] < Nind)) mvx::fail(msg.element);
-        return EntryArg{std::move(a), mvx::pertdiff::kIndex};
+        return mvx::pertdiff::kIndex;
     }
     if (a.ndim() == 2) {
         if (a.shape(0) != newNind || a.shape(1) != Lind) mvx::fail(msg.matrix);
-        return EntryArg{std::move(a), mvx::pertdiff::kMatrix};
+        return mvx::pertdiff::kMatrix;
     }
     mvx::fail(msg.data);
+}
+
+static EntryArg entry(py::handle r, const EntryMessages& msg, int newNind, int Nind, int Lind) {
+    if (r.is_none()) return EntryArg{mvx::array_t<double>(py::ssize_t{1}), mvx::pertdiff::kRandom};
+    const mvx::array given = mvx::array_view(r, msg.data);
+    // Its dimensions decide before anything copies it where the conversion to
+    // float64 can neither fail nor warn (bool, integer and float elements), or
+    // where it could not be held anyway (a dimension beyond 32 bits).
+    const char k = given.dtype().kind();
+    bool huge = false;
+    for (Py_ssize_t d = 0; d < given.ndim(); ++d) huge = huge || given.shape(d) > mvx::kIntMax;
+    const bool quiet = k == 'b' || k == 'i' || k == 'u' || (k == 'f' && given.dtype().itemsize() <= 8);
+    if (huge || quiet) entry_kind(given, msg, newNind, Lind);
+    mvx::array_t<double> a = mvx::contiguous_as<double>(given);
+    const int kind = entry_kind(a, msg, newNind, Lind);
+    if (kind == mvx::pertdiff::kIndex) {
+        const double* v = a.data();
+        for (py::ssize_t i = 0; i < newNind; ++i)
+            if (!(v[i] > -1.0 && v[i] < Nind)) mvx::fail(msg.element);
+    }
+    return EntryArg{std::move(a), kind};
 }
 
 // Mask_N: the result rows (None: Nind), or a mask with its row count.
@@ -155,7 +172,7 @@ static Units result_units(const py::object& Mask_N, int Nind, int Lind) {
         return Units{to_c_int(Mask_N), py::object()};
     }
     if (py::isinstance<mvx::array>(Mask_N)) {
-        auto m = py::reinterpret_borrow<mvx::array>(Mask_N);
+        const mvx::array m = mvx::array_view_of(Mask_N, "Mask_N");
         if (m.ndim() != 2)
             fail(
                 "error in pertdiff: The dimension of Mask_N must be 2 when it is a Numpy ndarray. "
@@ -229,7 +246,7 @@ static std::vector<EntryArg> entries(const py::object& arg, int newNind, int Nin
 // The flat positions a mask selects, in row-major order.
 static std::vector<int64_t> selected(const py::object& mask) {
     std::vector<int64_t> idx;
-    auto m = py::reinterpret_borrow<mvx::array>(mask);
+    const mvx::array m = mvx::array_view_of(mask, "Mask_N");
     const bool* b = static_cast<const bool*>(m.data());
     const int64_t n = static_cast<int64_t>(m.size());
     for (int64_t p = 0; p < n; ++p)

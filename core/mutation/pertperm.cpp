@@ -51,7 +51,7 @@ static const char* const kChromosomeError = "error in pertperm: Chromosome error
 // Every gene of the population as passed (truncated toward zero) lies in
 // Lb..Ub; NaN and infinite genes do not.
 static bool genes_in_range(const py::object& chrom, int Lb, int Ub) {
-    auto a = py::reinterpret_borrow<mvx::array>(chrom);
+    const mvx::array a = mvx::array_view_of(chrom, "OldChrom");
     if (a.size() == 0) return true;
     py::object lo = mvx::call(mvx::numpy().attr("min"), a), hi = mvx::call(mvx::numpy().attr("max"), a);
     if (a.dtype().kind() == 'f') {
@@ -80,10 +80,10 @@ static py::object pertperm(py::args args, py::kwargs kw) {
         fail(
             "error in pertperm: Lind must be or smaller than Ub - Lb + 1 for permutation, see the help. "
             "(编码长度Lind必须小于Ub - Lb + 1，详见help。)");
-    py::object contiguous = c_contiguous(a[1]);
+    py::object contiguous = c_contiguous(population_view(a[1], PopShape{Nind, Lind}, "pertperm"));
     if (!genes_in_range(contiguous, Lb, Ub)) fail(kChromosomeError);
     auto chrom = permhost::as_int32(contiguous);
-    if (!_check_permutation(chrom.data(), Nind, Lind, Lb, Ub, Parallel)) fail(kChromosomeError);
+    permhost::check("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel);
     py::object Pm = a[3];
     if (Pm.is_none()) {
         if (Lind == 0) raise(PyExc_ZeroDivisionError, "float division");

@@ -3,6 +3,7 @@
 
 #include "host/host.hpp"
 #include "host/riargs.hpp"
+#include "host/vecarg.hpp"
 #include "repair/kernels/clampback.hpp"
 
 namespace py = pybind11;
@@ -61,14 +62,13 @@ static py::object clampback(py::args args, py::kwargs kw) {
         FixType,
         "error in clampback: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 
-    mvx::array chrom = mvx::c_contiguous(OldChrom);
+    // An object whose shape attribute does not describe its data is refused
+    // before anything copies or reads it.
+    mvx::array chrom = mvx::c_contiguous(mvx::shaped_view(OldChrom, {Nind, Lind}, PyExc_ValueError,
+                                                          "clampback: the data of OldChrom do not match their shape"));
     if (!mvx::has_dtype<double>(chrom)) chrom = mvx::astype<double>(chrom);
     mvx::array_t<double> NewChrom = mvx::empty<double>(Nind, Lind);
     const size_t n = static_cast<size_t>(Nind), l = static_cast<size_t>(Lind);
-    // An object whose shape attribute does not describe its data is refused
-    // before any buffer is read.
-    if (chrom.ndim() != 2 || static_cast<size_t>(chrom.shape(0)) != n || static_cast<size_t>(chrom.shape(1)) != l)
-        mvx::raise(PyExc_ValueError, "clampback: the data of OldChrom do not match their shape");
     mvx::FieldCopy f = mvx::field_rows(FieldDR, l, "clampback");
     std::vector<double>&lbs = f.lbs, &ubs = f.ubs;
     std::vector<int32_t>& varTypes = f.varTypes;
