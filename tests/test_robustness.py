@@ -469,6 +469,44 @@ REFUSED = [  # (function, arguments, exception, words of its message)
     # create
 
     # crossover and mutation
+    # A GeneID view of 2^31 + 5 IDs (or a 2-D one of as many), in each
+    # pairing mode: refused from its shape, never copied.
+    *[(name, f"(np.zeros((4, 4)), 0.9, {half}, np.broadcast_to({one}, {shape}))", ValueError,
+       f"error in {name}: GeneID must {words}")
+      for name in ("cxtwo", "cxrun", "cxriffrun", "mixpick", "cxflat", "cxone", "cxcoin")
+      for half, one, shape, words in [
+          ("False", "np.int64(1)", "(2**31 + 5,)", "hold at most 2147483647 IDs."),
+          ("True", "np.float64(1)", "(2**31 + 5,)", "hold at most 2147483647 IDs."),
+          ("2", "np.int64(1)", "(2**31 + 5,)", "hold at most 2147483647 IDs."),
+          ("False", "np.array(1, object)", "(2**31 + 5,)", "hold at most 2147483647 IDs."),
+          ("False", "np.int8(1)", "(2**30 + 3, 2)", "be a 1-D Numpy ndarray."),
+      ]],
+    # An entry of pertdiff's XrList of 2^31 + 5 rows: the entry's own message.
+    *[("pertdiff", f"('RI', np.zeros((4, 4)), np.array([[0.0] * 4, [1.0] * 4, [0.0] * 4]), {xr})", RuntimeError,
+       words)
+      for xr, words in [
+          ("[np.broadcast_to(np.int64(1), (2**31 + 5,))]", "The length of r0 must be equal to others."),
+          ("[None, np.broadcast_to(0.0, (2**31 + 5, 4))]", "The row number of Xr1 must be equal to others"),
+          ("[None, None, np.broadcast_to(np.array(1, object), (2**31 + 5,))]", "The length of r2 must be"),
+          ("[None, None, None, None, np.broadcast_to(0.0, (2, 2**31 + 5, 1))]", "Data error of the parameter r4"),
+      ]],
+    # An array whose shape attribute claims 4 x 4 (3 x 4 for FieldDR) while
+    # it holds 2^31 + 5 rows: refused before anything copies or reads it.
+    *[(name, args.replace("LIAR", "np.broadcast_to(np.int64(0), (2**31 + 5, 4))"
+                                  ".view(type('Liar', (np.ndarray,), {'shape': SHAPE}))")
+                 .replace("SHAPE", "(3, 4)" if name == "pertflat" else "(4, 4)"), ValueError, words)
+      for name, args, words in [
+          ("cxtwo", "(LIAR,)", "error in cxtwo: OldChrom must be a 2-D Numpy ndarray."),
+          ("cxmatch", "(LIAR,)", "error in cxmatch: OldChrom must be a 2-D Numpy ndarray."),
+          ("pertperm", "('P', LIAR, np.array([[0] * 4, [3] * 4]))", "error in pertperm: OldChrom must be a 2-D"),
+          ("mixray", "(LIAR,)", "error in mixray: OldChrom must be a 2-D Numpy ndarray."),
+          ("pertbits", "('BG', LIAR, None)", "error in pertbits: OldChrom must be a 2-D Numpy ndarray."),
+          ("clampback", "('RI', LIAR, np.array([[0.0] * 4, [1.0] * 4, [0.0] * 4]))",
+           "clampback: the data of OldChrom do not match their shape"),
+          ("decfloat", "(LIAR, np.array([[2.0] * 2, [0.0] * 2, [1.0] * 2, [0.0] * 2, [0.0] * 2, [1.0] * 2, "
+                       "[1.0] * 2, [0.0] * 2]))", "decfloat: the data of Chrom or FieldD do not match their shape"),
+          ("pertflat", "('RI', np.zeros((4, 4)), LIAR)", "pertflat: the data of FieldDR do not match their shape"),
+      ]],
 
     # selection
 
