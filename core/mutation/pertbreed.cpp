@@ -144,7 +144,7 @@ static py::object pertbreed(py::args args, py::kwargs kw) {
 
     gene::Call c = gene::call(OldChrom, FieldDR, shape, "pertbreed");
     _pertbreed(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(), shrink.data(),
-               gradient.data(), FixType, c.randDelta, Parallel);
+               gradient.data(), FixType, c.randDelta, Parallel, interpreter_stop());
     return c.result("pertbreed");
 }
 

@@ -292,7 +292,7 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
                                            : empty<double>(u.newNind, Lind);
     pertdiff::Args k{chrom.data(), Nind,    Lind,           f.lbs.data(),   f.ubs.data(), f.varTypes.data(),
                      F.F1,         F.F2,    data(NewChrom), maskIdx.data(), units,        u.newNind,
-                     {},           FixType, randDelta,      Parallel};
+                     {},           FixType, randDelta,      Parallel,       interpreter_stop()};
     for (size_t e = 0; e < r.size(); ++e) k.r[e] = pertdiff::Entry{r[e].data.data(), r[e].kind};
     const bool two = r.size() == 5;
     if (u.mask) (two ? _pertdiff_2_mask : _pertdiff_1_mask)(k);

@@ -97,14 +97,14 @@ static py::object pertflat(py::args args, py::kwargs kw) {
     gene::Call c = gene::call(OldChrom, FieldDR, o.shape, "pertflat");
     if (flag_form)
         _pertflat_bool(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), o.pm.data(),
-                       Alpha.ptr() == Py_True ? 1 : 0, Middle, o.FixType, c.randDelta, o.Parallel);
+                       Alpha.ptr() == Py_True ? 1 : 0, Middle, o.FixType, c.randDelta, o.Parallel, interpreter_stop());
     else if (alpha.kind == VecArg<double>::Scalar)
         _pertflat_scalar(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), o.pm.data(),
                          static_cast<double>(static_cast<float>(alpha.scalar)), Middle, o.FixType, c.randDelta,
-                         o.Parallel);
+                         o.Parallel, interpreter_stop());
     else
         _pertflat_array(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), o.pm.data(),
-                        alpha.array.data(), Middle, o.FixType, c.randDelta, o.Parallel);
+                        alpha.array.data(), Middle, o.FixType, c.randDelta, o.Parallel, interpreter_stop());
     return c.result("pertflat");
 }
 

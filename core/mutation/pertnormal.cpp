@@ -89,13 +89,13 @@ static py::object pertnormal(py::args args, py::kwargs kw) {
 
     if (flag_form)
         _pertnormal_bool(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), o.pm.data(),
-                         Sigma3.ptr() == Py_True ? 1 : 0, middle, o.FixType, c.randDelta, o.Parallel);
+                         Sigma3.ptr() == Py_True ? 1 : 0, middle, o.FixType, c.randDelta, o.Parallel, interpreter_stop());
     else if (sigma.kind == VecArg<double>::Scalar)
         _pertnormal_scalar(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), sigma.scalar, c.out(),
-                           o.pm.data(), middle, o.FixType, c.randDelta, o.Parallel);
+                           o.pm.data(), middle, o.FixType, c.randDelta, o.Parallel, interpreter_stop());
     else
         _pertnormal_array(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), o.pm.data(),
-                          sigma.array.data(), middle, o.FixType, c.randDelta, o.Parallel);
+                          sigma.array.data(), middle, o.FixType, c.randDelta, o.Parallel, interpreter_stop());
     return c.result("pertnormal");
 }
 

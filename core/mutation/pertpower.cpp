@@ -89,10 +89,10 @@ static py::object pertpower(py::args args, py::kwargs kw) {
     gene::Call c = gene::call(OldChrom, FieldDR, shape, "pertpower");
     if (shape.Nind == 1)
         _pertpower_1D(c.x(), Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(), disI.data(), FixType,
-                      c.randDelta, Parallel);
+                      c.randDelta, Parallel, interpreter_stop());
     else
         _pertpower(c.x(), shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), pm.data(), disI.data(), FixType,
-                   c.randDelta, Parallel);
+                   c.randDelta, Parallel, interpreter_stop());
     return c.result("pertpower");
 }
 

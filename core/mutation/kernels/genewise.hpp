@@ -18,7 +18,8 @@
 // randDelta + k right before unit k, the unit being the row, or the gene
 // when SeedPerGene (a one-row population of pertpower).  row_start(i), if
 // given, runs right after row i is seeded (pertnormal starts a fresh pair
-// of deviates there under Parallel).
+// of deviates there under Parallel).  Ctrl-C is polled between blocks of
+// rows (rows_per_poll).
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -82,17 +83,23 @@ struct NoRowStart {
 
 template <Order O, bool SeedPerGene = false, class Step, class RowStart = NoRowStart>
 inline void mutate_rows(const double* chrom, double* out, size_t n, size_t L, const Columns& cols, const double* pm,
-                        int FixType, int randDelta, bool Parallel, Step&& step, RowStart&& row_start = RowStart()) {
+                        int FixType, int randDelta, bool Parallel, const StopCheck& stop, Step&& step,
+                        RowStart&& row_start = RowStart()) {
     Seeder<> seeder(randDelta, Parallel);
+    StopMeter reseeds(stop);  // SeedPerGene: one row, a reseed per gene
     with_fix(FixType, [&](auto rule) {
         constexpr int R = decltype(rule)::value;
-        for (size_t i = 0; i < n; ++i) {
+        for (const Block b : blocks(n, stop, rows_per_poll(L)))
+        for (size_t i = b.lo; i < b.hi; ++i) {
             CRand* g = SeedPerGene ? nullptr : &seeder.at(i);
             row_start(i);
             const double* x = chrom + i * L;
             double* y = out + i * L;
             for (size_t j = 0; j < L; ++j) {
-                if constexpr (SeedPerGene) g = &seeder.at(j);
+                if constexpr (SeedPerGene) {
+                    g = &seeder.at(j);
+                    reseeds.add(kRowSteps);
+                }
                 if (cols.guarded(j)) {
                     y[j] = cols.finish(j, cols.lbs[j]);
                     continue;
@@ -122,6 +129,7 @@ struct AroundArgs {
     const double* values;
     int Middle, FixType, randDelta;
     bool Parallel;
+    StopCheck stop = StopCheck();
 };
 
 // The body of such a kernel: the widened columns, the step's size per column
@@ -138,7 +146,7 @@ inline void mutate_around(const AroundArgs& a, OfBounds&& of_bounds, OfGiven&& o
         cols, a.flag, a.value, a.values, a.Middle, [&](size_t j) { return of_bounds(cols, j); },
         [&](size_t j, double v) { return of_given(cols, j, v); });
     mutate_rows<Order::StepThenRepair>(
-        a.chrom, a.out, n, L, cols, a.pm, a.FixType, a.randDelta, a.Parallel,
+        a.chrom, a.out, n, L, cols, a.pm, a.FixType, a.randDelta, a.Parallel, a.stop,
         [&](CRand& g, size_t j, double x, double) { return step(g, around, j, x); }, row_start);
 }
 

@@ -48,7 +48,7 @@ inline int _checkG(const int32_t* values, size_t n) {
 // rows); true reseeds with randDelta + i right before row i.
 inline void _pertbreed(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
                        double* NewChrom, const double* pm, const double* MutShrink, const int32_t* Gradient,
-                       int FixType, int randDelta, bool Parallel) {
+                       int FixType, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
     const size_t n = Nind > 0 ? static_cast<size_t>(Nind) : 0;
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
     pert::Columns cols(lbs, ubs, varTypes, L);
@@ -62,7 +62,7 @@ inline void _pertbreed(const double* OldChrom, int Nind, int Lind, double* lbs, 
         chance[j] = 1.0 / static_cast<double>(G);  // G = 0: +inf
     }
     pert::mutate_rows<pert::Order::StepThenRepair>(
-        OldChrom, NewChrom, n, L, cols, pm, FixType, randDelta, Parallel, [&](CRand& g, size_t j, double, double v) {
+        OldChrom, NewChrom, n, L, cols, pm, FixType, randDelta, Parallel, stop, [&](CRand& g, size_t j, double, double v) {
             const int32_t G = Gradient[j];
             const int32_t counted = G < kTermsThatCount ? G : kTermsThatCount;
             double sum = 0.0, term = 1.0;  // term k is 0.5^k, halved exactly

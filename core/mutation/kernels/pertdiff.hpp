@@ -32,6 +32,7 @@
 #include "common/crand.hpp"
 #include "common/randomchoice.hpp"
 #include "common/seeding.hpp"
+#include "common/stopcheck.hpp"
 #include "mutation/kernels/fixvalue.hpp"
 
 namespace mvx {
@@ -103,6 +104,7 @@ struct Args {
     Entry r[5];
     int FixType, randDelta;
     bool Parallel;
+    StopCheck stop = StopCheck();  // polled between blocks of units
 };
 
 // The vectors x[0 .. n) of a unit of row i: a random entry is the next donor
@@ -139,7 +141,8 @@ inline void run(const Args& a) {
 
     pert::with_fix(a.FixType, [&](auto rule) {
         constexpr int R = decltype(rule)::value;
-        for (size_t k = 0; k < units; ++k) {
+        for (const Block b : blocks(units, a.stop, pert::rows_per_poll(Masked ? 1 : L)))
+        for (size_t k = b.lo; k < b.hi; ++k) {
             CRand& g = seeder.at(k);
             const size_t i = Masked ? static_cast<size_t>(a.MaskIdx[k]) / L : k;
             const double* x[kEntries];

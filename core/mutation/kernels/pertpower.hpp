@@ -35,7 +35,8 @@ namespace pertpower {
 
 template <bool OneRow>
 inline void run(const double* OldChrom, size_t n, size_t L, double* lbs, double* ubs, const int32_t* varTypes,
-                double* NewChrom, const double* Pm, const double* DisI, int FixType, int randDelta, bool Parallel) {
+                double* NewChrom, const double* Pm, const double* DisI, int FixType, int randDelta, bool Parallel,
+                const StopCheck& stop) {
     pert::Columns cols(lbs, ubs, varTypes, L);
     std::vector<double> e(L), inv(L);
     for (size_t j = 0; j < L; ++j) {
@@ -43,7 +44,7 @@ inline void run(const double* OldChrom, size_t n, size_t L, double* lbs, double*
         inv[j] = 1 / e[j];
     }
     pert::mutate_rows<pert::Order::RepairThenStep, OneRow>(
-        OldChrom, NewChrom, n, L, cols, Pm, FixType, randDelta, Parallel, [&](CRand& g, size_t j, double, double v) {
+        OldChrom, NewChrom, n, L, cols, Pm, FixType, randDelta, Parallel, stop, [&](CRand& g, size_t j, double, double v) {
             const double R = cols.range[j];
             const double u = g.uniform();
             const double m = u + u;
@@ -60,16 +61,16 @@ inline void run(const double* OldChrom, size_t n, size_t L, double* lbs, double*
 
 inline void _pertpower(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
                        double* NewChrom, const double* Pm, const double* DisI, int FixType, int randDelta,
-                       bool Parallel) {
+                       bool Parallel, const StopCheck& stop = StopCheck()) {
     pertpower::run<false>(OldChrom, Nind > 0 ? static_cast<size_t>(Nind) : 0, Lind > 0 ? static_cast<size_t>(Lind) : 0,
-                          lbs, ubs, varTypes, NewChrom, Pm, DisI, FixType, randDelta, Parallel);
+                          lbs, ubs, varTypes, NewChrom, Pm, DisI, FixType, randDelta, Parallel, stop);
 }
 
 inline void _pertpower_1D(const double* OldChrom, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
                           double* NewChrom, const double* Pm, const double* DisI, int FixType, int randDelta,
-                          bool Parallel) {
+                          bool Parallel, const StopCheck& stop = StopCheck()) {
     pertpower::run<true>(OldChrom, 1, Lind > 0 ? static_cast<size_t>(Lind) : 0, lbs, ubs, varTypes, NewChrom, Pm, DisI,
-                         FixType, randDelta, Parallel);
+                         FixType, randDelta, Parallel, stop);
 }
 
 }  // namespace mvx
