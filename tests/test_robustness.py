@@ -574,6 +574,12 @@ LONG_CALLS = [
     ("mksimplex", "(3, None, 13000)"),  # 84519501 points, 2 GB
     # create
 
+    # crossover and mutation
+    ("pertdiff", "('RI', np.zeros((2, 1)), np.array([[0.0], [1.0], [0.0]]), None, 0.5, 1, 10**7, True)"),
+    ("pertdiff", "('RI', np.zeros((2, 1)), np.array([[0.0], [1.0], [0.0]]), None, 0.5, 1, np.ones((10**7, 1), bool), "
+                 "True)"),
+    ("pertnormal", "('RI', np.zeros((10**7, 1)), np.array([[0.0], [1.0], [0.0]]), None, False, False, 1, True)"),
+
     # selection
 
     # sorting
