@@ -24,7 +24,8 @@ FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name) {
     const bool plain = is_plain_f64_matrix(FieldDR);
     const std::string lie = std::string(name) + ": the data of FieldDR do not match their shape";
     py::object fdr = plain ? py::reinterpret_borrow<py::object>(FieldDR)
-                           : c_contiguous(shaped_view(FieldDR, {3, static_cast<Py_ssize_t>(Lind)}, PyExc_ValueError, lie));
+                           : c_contiguous(shaped_view(FieldDR, {3, static_cast<Py_ssize_t>(Lind)}, PyExc_ValueError,
+                                                      lie));
     if (!plain || !f64_row(fdr, 0, c.lbs) || !f64_row(fdr, 1, c.ubs) || !f64_row(fdr, 2, c.varTypes)) {
         auto lb = astype<double>(fdr[py::int_(0)]), ub = astype<double>(fdr[py::int_(1)]);
         auto vt = astype<int32_t>(fdr[py::int_(2)]);
@@ -32,8 +33,7 @@ FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name) {
         c.ubs.assign(ub.data(), ub.data() + ub.size());
         c.varTypes.assign(vt.data(), vt.data() + vt.size());
     }
-    if (c.lbs.size() != Lind || c.ubs.size() != Lind || c.varTypes.size() != Lind)
-        raise(PyExc_ValueError, lie);
+    if (c.lbs.size() != Lind || c.ubs.size() != Lind || c.varTypes.size() != Lind) raise(PyExc_ValueError, lie);
     return c;
 }
 

@@ -290,9 +290,10 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
     FieldCopy f = field_rows(FieldDR, static_cast<size_t>(Lind), "pertdiff");
     mvx::array_t<double> NewChrom = u.mask ? mvx::array_t<double>(static_cast<py::ssize_t>(units))
                                            : empty<double>(u.newNind, Lind);
-    pertdiff::Args k{chrom.data(), Nind,    Lind,           f.lbs.data(),   f.ubs.data(), f.varTypes.data(),
-                     F.F1,         F.F2,    data(NewChrom), maskIdx.data(), units,        u.newNind,
-                     {},           FixType, randDelta,      Parallel,       interpreter_stop()};
+    pertdiff::Args k{
+        chrom.data(),      Nind,           Lind,  f.lbs.data(), f.ubs.data(), f.varTypes.data(), F.F1,      F.F2,
+        data(NewChrom),    maskIdx.data(), units, u.newNind,    {},           FixType,           randDelta, Parallel,
+        interpreter_stop()};
     for (size_t e = 0; e < r.size(); ++e) k.r[e] = pertdiff::Entry{r[e].data.data(), r[e].kind};
     const bool two = r.size() == 5;
     if (u.mask) (two ? _pertdiff_2_mask : _pertdiff_1_mask)(k);

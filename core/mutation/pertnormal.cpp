@@ -89,7 +89,8 @@ static py::object pertnormal(py::args args, py::kwargs kw) {
 
     if (flag_form)
         _pertnormal_bool(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), c.out(), o.pm.data(),
-                         Sigma3.ptr() == Py_True ? 1 : 0, middle, o.FixType, c.randDelta, o.Parallel, interpreter_stop());
+                         Sigma3.ptr() == Py_True ? 1 : 0, middle, o.FixType, c.randDelta, o.Parallel,
+                         interpreter_stop());
     else if (sigma.kind == VecArg<double>::Scalar)
         _pertnormal_scalar(c.x(), o.shape.Nind, Lind, c.lbs(), c.ubs(), c.varTypes(), sigma.scalar, c.out(),
                            o.pm.data(), middle, o.FixType, c.randDelta, o.Parallel, interpreter_stop());

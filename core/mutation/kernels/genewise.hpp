@@ -90,26 +90,26 @@ inline void mutate_rows(const double* chrom, double* out, size_t n, size_t L, co
     with_fix(FixType, [&](auto rule) {
         constexpr int R = decltype(rule)::value;
         for (const Block b : blocks(n, stop, rows_per_poll(L)))
-        for (size_t i = b.lo; i < b.hi; ++i) {
-            CRand* g = SeedPerGene ? nullptr : &seeder.at(i);
-            row_start(i);
-            const double* x = chrom + i * L;
-            double* y = out + i * L;
-            for (size_t j = 0; j < L; ++j) {
-                if constexpr (SeedPerGene) {
-                    g = &seeder.at(j);
-                    reseeds.add(kRowSteps);
+            for (size_t i = b.lo; i < b.hi; ++i) {
+                CRand* g = SeedPerGene ? nullptr : &seeder.at(i);
+                row_start(i);
+                const double* x = chrom + i * L;
+                double* y = out + i * L;
+                for (size_t j = 0; j < L; ++j) {
+                    if constexpr (SeedPerGene) {
+                        g = &seeder.at(j);
+                        reseeds.add(kRowSteps);
+                    }
+                    if (cols.guarded(j)) {
+                        y[j] = cols.finish(j, cols.lbs[j]);
+                        continue;
+                    }
+                    double v = O == Order::RepairThenStep ? fix<R>(cols, j, x[j], *g) : x[j];
+                    if (pm[j] > g->uniform()) v = step(*g, j, x[j], v);
+                    if (O == Order::StepThenRepair) v = fix<R>(cols, j, v, *g);
+                    y[j] = cols.finish(j, v);
                 }
-                if (cols.guarded(j)) {
-                    y[j] = cols.finish(j, cols.lbs[j]);
-                    continue;
-                }
-                double v = O == Order::RepairThenStep ? fix<R>(cols, j, x[j], *g) : x[j];
-                if (pm[j] > g->uniform()) v = step(*g, j, x[j], v);
-                if (O == Order::StepThenRepair) v = fix<R>(cols, j, v, *g);
-                y[j] = cols.finish(j, v);
             }
-        }
     });
 }
 

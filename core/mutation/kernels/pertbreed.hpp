@@ -62,7 +62,8 @@ inline void _pertbreed(const double* OldChrom, int Nind, int Lind, double* lbs, 
         chance[j] = 1.0 / static_cast<double>(G);  // G = 0: +inf
     }
     pert::mutate_rows<pert::Order::StepThenRepair>(
-        OldChrom, NewChrom, n, L, cols, pm, FixType, randDelta, Parallel, stop, [&](CRand& g, size_t j, double, double v) {
+        OldChrom, NewChrom, n, L, cols, pm, FixType, randDelta, Parallel, stop,
+        [&](CRand& g, size_t j, double, double v) {
             const int32_t G = Gradient[j];
             const int32_t counted = G < kTermsThatCount ? G : kTermsThatCount;
             double sum = 0.0, term = 1.0;  // term k is 0.5^k, halved exactly

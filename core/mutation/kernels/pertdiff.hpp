@@ -142,29 +142,29 @@ inline void run(const Args& a) {
     pert::with_fix(a.FixType, [&](auto rule) {
         constexpr int R = decltype(rule)::value;
         for (const Block b : blocks(units, a.stop, pert::rows_per_poll(Masked ? 1 : L)))
-        for (size_t k = b.lo; k < b.hi; ++k) {
-            CRand& g = seeder.at(k);
-            const size_t i = Masked ? static_cast<size_t>(a.MaskIdx[k]) / L : k;
-            const double* x[kEntries];
-            if (random) pool.start(i, exclude);
-            unit_vectors(a, L, kEntries, i, g, pool, x);
-            if (random) pool.finish();
-            const double f1 = a.F1 < 0 ? g.uniform() : a.F1;
-            double f2 = a.F2;
-            if constexpr (DN == 2) f2 = a.F2 < 0 ? g.uniform() : a.F2;
-            auto gene = [&](size_t j) {
-                if (cols.guarded(j)) return cols.finish(j, cols.lbs[j]);
-                double v = (x[1][j] - x[2][j]) * f1 + x[0][j];
-                if constexpr (DN == 2) v = (x[3][j] - x[4][j]) * f2 + v;
-                return cols.finish(j, pert::fix<R>(cols, j, v, g));
-            };
-            if constexpr (Masked) {
-                a.NewChrom[k] = gene(static_cast<size_t>(a.MaskIdx[k]) % L);
-            } else {
-                double* row = a.NewChrom + k * L;
-                for (size_t j = 0; j < L; ++j) row[j] = gene(j);
+            for (size_t k = b.lo; k < b.hi; ++k) {
+                CRand& g = seeder.at(k);
+                const size_t i = Masked ? static_cast<size_t>(a.MaskIdx[k]) / L : k;
+                const double* x[kEntries];
+                if (random) pool.start(i, exclude);
+                unit_vectors(a, L, kEntries, i, g, pool, x);
+                if (random) pool.finish();
+                const double f1 = a.F1 < 0 ? g.uniform() : a.F1;
+                double f2 = a.F2;
+                if constexpr (DN == 2) f2 = a.F2 < 0 ? g.uniform() : a.F2;
+                auto gene = [&](size_t j) {
+                    if (cols.guarded(j)) return cols.finish(j, cols.lbs[j]);
+                    double v = (x[1][j] - x[2][j]) * f1 + x[0][j];
+                    if constexpr (DN == 2) v = (x[3][j] - x[4][j]) * f2 + v;
+                    return cols.finish(j, pert::fix<R>(cols, j, v, g));
+                };
+                if constexpr (Masked) {
+                    a.NewChrom[k] = gene(static_cast<size_t>(a.MaskIdx[k]) % L);
+                } else {
+                    double* row = a.NewChrom + k * L;
+                    for (size_t j = 0; j < L; ++j) row[j] = gene(j);
+                }
             }
-        }
     });
 }
 

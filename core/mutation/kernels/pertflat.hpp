@@ -65,7 +65,8 @@ inline void _pertflat_scalar(const double* OldChrom, int Nind, int Lind, double*
 
 inline void _pertflat_array(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                             const int32_t* varTypes, double* NewChrom, const double* pm, const double* Alpha,
-                            int Middle, int FixType, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                            int Middle, int FixType, int randDelta, bool Parallel,
+                            const StopCheck& stop = StopCheck()) {
     pertflat::run<pert::kArray>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, 0.0, Alpha, Middle, FixType,
                                  randDelta, Parallel, stop});
 }

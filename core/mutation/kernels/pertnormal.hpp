@@ -72,7 +72,8 @@ inline void _pertnormal_scalar(const double* OldChrom, int Nind, int Lind, doubl
 
 inline void _pertnormal_array(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                               const int32_t* varTypes, double* NewChrom, const double* pm, const double* sigma3,
-                              int Middle, int FixType, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                              int Middle, int FixType, int randDelta, bool Parallel,
+                              const StopCheck& stop = StopCheck()) {
     pertnormal::run<pert::kArray>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, 0.0, sigma3, Middle,
                                    FixType, randDelta, Parallel, stop});
 }

@@ -44,7 +44,8 @@ inline void run(const double* OldChrom, size_t n, size_t L, double* lbs, double*
         inv[j] = 1 / e[j];
     }
     pert::mutate_rows<pert::Order::RepairThenStep, OneRow>(
-        OldChrom, NewChrom, n, L, cols, Pm, FixType, randDelta, Parallel, stop, [&](CRand& g, size_t j, double, double v) {
+        OldChrom, NewChrom, n, L, cols, Pm, FixType, randDelta, Parallel, stop,
+        [&](CRand& g, size_t j, double, double v) {
             const double R = cols.range[j];
             const double u = g.uniform();
             const double m = u + u;
