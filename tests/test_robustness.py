@@ -507,6 +507,13 @@ REFUSED = [  # (function, arguments, exception, words of its message)
                        "[1.0] * 2, [0.0] * 2]))", "decfloat: the data of Chrom or FieldD do not match their shape"),
           ("pertflat", "('RI', np.zeros((4, 4)), LIAR)", "pertflat: the data of FieldDR do not match their shape"),
       ]],
+    # A population whose min and max lie about its genes: refused by the
+    # permutation check, never read outside its value range.
+    *[(name, args.replace("LIAR", "np.array([[0, 1, 2, 3], [3, 2, 1, 0], [10**8, 1, 2, 3], [0, 1, 2, -5 * 10**7]])"
+                                  ".view(type('M', (np.ndarray,), {'min': lambda s, *a, **k: 0, "
+                                  "'max': lambda s, *a, **k: 3}))"), RuntimeError, "Chromosome error.")
+      for name, args in [("cxmatch", "(LIAR,)"), ("cxorder", "(LIAR,)"),
+                         ("pertperm", "('P', LIAR, np.array([[0] * 4, [3] * 4]))")]],
 
     # selection
 
