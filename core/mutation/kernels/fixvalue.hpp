@@ -30,8 +30,9 @@
 //
 // rows_per_poll(L): the block of rows (or units) of L genes between two
 // Ctrl-C polls, about StopCheck::kEvery cheap steps, a row's own seeding and
-// draws counting as kRowSteps (a reseed under Parallel costs about a
-// microsecond), so that a poll comes every few milliseconds whatever L is.
+// draws counting as kRowSteps (a reseed under Parallel runs the C library's
+// 344 warm-up steps), so that a poll comes every few milliseconds whatever L
+// is.
 //
 // _checkP(values, n): 1 when one of the first n values lies below 0 or above 1
 // (NaN passes), else 0; the element test of a per-gene probability vector.
@@ -53,7 +54,7 @@
 namespace mvx {
 namespace pert {
 
-inline constexpr size_t kRowSteps = 64;
+inline constexpr size_t kRowSteps = 344;
 inline size_t rows_per_poll(size_t L) { return StopCheck::kEvery / (L + kRowSteps); }
 
 // Rule R on x in column j; g is drawn from by rule 4 only.
