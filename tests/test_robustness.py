@@ -586,6 +586,8 @@ LONG_CALLS = [
     ("pertdiff", "('RI', np.zeros((2, 1)), np.array([[0.0], [1.0], [0.0]]), None, 0.5, 1, np.ones((10**7, 1), bool), "
                  "True)"),
     ("pertnormal", "('RI', np.zeros((10**7, 1)), np.array([[0.0], [1.0], [0.0]]), None, False, False, 1, True)"),
+    ("pertexch", "('BG', np.zeros((10**7, 2), np.int32), None, 0.5, True)"),
+    ("pertperm", "('P', np.tile(np.array([[0, 1]], np.int32), (10**7, 1)), np.array([[0, 0], [1, 1]]), 0.5, 1, True)"),
 
     # selection
 

@@ -91,22 +91,30 @@ private:
     std::unordered_map<uint32_t, int32_t> sparse_;
 };
 
+// Whether each of the n values lies in Lb..Ub, as the permutation check and
+// the position maps need: only a population whose extremes were misreported
+// holds one that does not.  A min/max pass, cheap beside the check.
+inline bool values_within(const int32_t* v, size_t n, int Lb, int Ub) {
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (size_t i = 0; i < n; ++i) {
+        lo = std::min(lo, v[i]);
+        hi = std::max(hi, v[i]);
+    }
+    return n == 0 || (lo >= Lb && hi <= Ub);
+}
+
 }  // namespace perm
 
 // 1 when no row of the Nind x Lind int32 matrix repeats a value, else 0.
-// A value outside Lb..Ub (which only a population whose extremes were
-// misreported can hold) gives 0 as well, before the position map would be
-// read out of its range.  Parallel changes nothing.
+// Every value must lie in Lb..Ub.  Parallel changes nothing.
 inline int _check_permutation(const int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int /*Parallel*/) {
     if (Nind <= 0 || Lind <= 0) return 1;
-    const int64_t R = perm::value_range(Lb, Ub);
-    if (R <= 0) return 0;
     const size_t n = static_cast<size_t>(Nind), L = static_cast<size_t>(Lind);
     perm::PositionMap seen(Lb, Ub, L);
     for (size_t i = 0; i < n; ++i) {
         const int32_t* row = chrom + i * L;
         for (size_t j = 0; j < L; ++j) {
-            if (static_cast<int64_t>(perm::offset(row[j], Lb)) >= R || seen.at(row[j]) != -1) return 0;
+            if (seen.at(row[j]) != -1) return 0;
             seen.set(row[j], 0);
         }
         seen.reset();

@@ -13,8 +13,11 @@ mvx::array_t<int32_t> as_int32(py::object chrom) {
     return array_view_of<mvx::array_t<int32_t>>(c, "OldChrom");
 }
 
-void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel) {
-    if (!_check_permutation(chrom.data(), Nind, Lind, Lb, Ub, parallel))
+void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
+           bool exact) {
+    const size_t n = static_cast<size_t>(Nind) * static_cast<size_t>(Lind);
+    if ((!exact && !perm::values_within(chrom.data(), n, Lb, Ub)) ||
+        !_check_permutation(chrom.data(), Nind, Lind, Lb, Ub, parallel))
         fail(message(name, "Chromosome error. (染色体不满足排列编码规则。)").c_str());
 }
 
@@ -26,7 +29,7 @@ Population population(const char* name, const py::object& OldChrom, bool paralle
     const int Lb = extreme(OldChrom, "min");
     const int Ub = extreme(OldChrom, "max");
     Population pop{as_int32(view), Nind, Lind, Lb, Ub};
-    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel);
+    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel, is_plain_ndarray(OldChrom));
     return pop;
 }
 

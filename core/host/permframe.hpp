@@ -20,8 +20,12 @@ std::string message(const char* name, const char* text);
 // already is); population_view has checked its dimensions.
 mvx::array_t<int32_t> as_int32(py::object chrom);
 
-// The permutation check; raises "<name>: Chromosome error." when a row repeats a value.
-void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel);
+// The permutation check; raises "<name>: Chromosome error." when a row repeats
+// a value, or holds one outside Lb..Ub.  `exact`: Lb..Ub come from numpy's
+// min and max of a plain ndarray, so every value lies within; another object
+// may misreport its extremes, and its values are checked against them first.
+void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
+           bool exact);
 
 // int(numpy.min(chrom)) or int(numpy.max(chrom)) of the population as passed,
 // as a 32-bit int (NaN: ValueError, infinities and values beyond int32:

@@ -64,10 +64,10 @@ static py::object pertexch(py::args args, py::kwargs kw) {
         kEntry, seg::Args{a[0], a[1], a[2], a[3], py::object(), py::object(), a[4]},
         [](const double* x, FieldCopy& f, double* out, const seg::Call& c) {
             _pertexch_ri(x, c.Nind, c.Lind, f.lbs.data(), f.ubs.data(), f.varTypes.data(), out, c.randDelta, c.Parallel,
-                         c.pm);
+                         c.pm, mvx::interpreter_stop());
         },
         [](const int32_t* x, int32_t* out, const seg::Call& c) {
-            _pertexch_p(x, c.Nind, c.Lind, out, c.randDelta, c.Parallel, c.pm);
+            _pertexch_p(x, c.Nind, c.Lind, out, c.randDelta, c.Parallel, c.pm, mvx::interpreter_stop());
         });
 }
 

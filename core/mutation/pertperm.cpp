@@ -83,7 +83,7 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     py::object contiguous = c_contiguous(population_view(a[1], PopShape{Nind, Lind}, "pertperm"));
     if (!genes_in_range(contiguous, Lb, Ub)) fail(kChromosomeError);
     auto chrom = permhost::as_int32(contiguous);
-    permhost::check("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel);
+    permhost::check("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel, is_plain_ndarray(a[1]));
     py::object Pm = a[3];
     if (Pm.is_none()) {
         if (Lind == 0) raise(PyExc_ZeroDivisionError, "float division");
@@ -97,7 +97,7 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     const double pm = py::float_(Pm);
     const int randDelta = rand_delta();
     mvx::array_t<int32_t> NewChrom = mvx::array_t<int32_t>(mvx::call(chrom.attr("copy")));
-    _pertperm(data(NewChrom), Nind, Lind, Lb, Ub, MutN, pm, randDelta, Parallel);
+    _pertperm(data(NewChrom), Nind, Lind, Lb, Ub, MutN, pm, randDelta, Parallel, interpreter_stop());
     return std::move(NewChrom);
 }
 

@@ -69,11 +69,11 @@ static py::object pertreverse(py::args args, py::kwargs kw) {
         [](const double* x, FieldCopy& f, double* out, const seg::Call& c) {
             (c.fixed ? _pertreverse_ri_len : _pertreverse_ri_max)(x, c.Nind, c.Lind, f.lbs.data(), f.ubs.data(),
                                                                   f.varTypes.data(), c.pm, out, c.len, c.randDelta,
-                                                                  c.Parallel);
+                                                                  c.Parallel, mvx::interpreter_stop());
         },
         [](const int32_t* x, int32_t* out, const seg::Call& c) {
             (c.fixed ? _pertreverse_p_len : _pertreverse_p_max)(x, c.Nind, c.Lind, c.pm, out, c.len, c.randDelta,
-                                                                c.Parallel);
+                                                                c.Parallel, mvx::interpreter_stop());
         });
 }
 

@@ -74,11 +74,11 @@ static py::object pertshift(py::args args, py::kwargs kw) {
         [](const double* x, FieldCopy& f, double* out, const seg::Call& c) {
             (c.fixed ? _pertshift_ri_len : _pertshift_ri_max)(x, c.Nind, c.Lind, f.lbs.data(), f.ubs.data(),
                                                               f.varTypes.data(), c.pm, c.pr, out, c.len, c.randDelta,
-                                                              c.Parallel);
+                                                              c.Parallel, mvx::interpreter_stop());
         },
         [](const int32_t* x, int32_t* out, const seg::Call& c) {
             (c.fixed ? _pertshift_p_len : _pertshift_p_max)(x, c.Nind, c.Lind, c.pm, c.pr, out, c.len, c.randDelta,
-                                                            c.Parallel);
+                                                            c.Parallel, mvx::interpreter_stop());
         });
 }
 

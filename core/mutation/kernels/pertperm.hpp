@@ -12,6 +12,8 @@
 #include "common/crand.hpp"
 #include "common/permcheck.hpp"
 #include "common/seeding.hpp"
+#include "common/stopcheck.hpp"
+#include "mutation/kernels/fixvalue.hpp"
 
 namespace mvx {
 
@@ -19,16 +21,20 @@ namespace mvx {
 // Lb..Ub; MutN >= 1 when Lind >= 1.  With Ub = Lb the range holds no other
 // value: a mutating row makes its mutation draw and stays as it is.
 inline void _pertperm(int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int MutN, double pm, int randDelta,
-                      int Parallel) {
+                      int Parallel, const StopCheck& stop = StopCheck()) {
     const size_t n = Nind > 0 ? static_cast<size_t>(Nind) : 0;
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
     const uint64_t R = static_cast<uint64_t>(perm::value_range(Lb, Ub));
     const bool changes = L != 0 && R >= 2;
     perm::PositionMap map(Lb, Ub, L);
     Seeder<> seeder(randDelta, Parallel != 0);
+    // A row costs its draw, and a mutating one its MutN changes besides.
+    StopMeter meter(stop);
     for (size_t i = 0; i < n; ++i) {
+        meter.add(pert::kRowSteps);
         CRand& g = seeder.at(i);
         if (!(pm > g.uniform()) || !changes) continue;
+        meter.add(L + 4 * static_cast<size_t>(MutN));
         int32_t* row = chrom + i * L;
         map.fill(row, L);
         for (int c = 0; c < MutN; ++c) {

@@ -34,6 +34,7 @@
 
 #include "common/crand.hpp"
 #include "common/seeding.hpp"
+#include "common/stopcheck.hpp"
 #include "mutation/kernels/fixvalue.hpp"
 
 namespace mvx {
@@ -186,11 +187,14 @@ struct Swap {
 // --------------------------------------------------------- row loop --
 
 // Every row of an nind x lind population, seeded as Parallel says:
-// row(dst, src, g) writes row i of `out` from row i of `old`.
+// row(dst, src, g) writes row i of `out` from row i of `old`.  Ctrl-C is
+// polled between blocks of rows.
 template <typename T, class Row>
-inline void for_each_row(const T* old, size_t nind, size_t lind, T* out, int randDelta, bool parallel, Row&& row) {
+inline void for_each_row(const T* old, size_t nind, size_t lind, T* out, int randDelta, bool parallel,
+                         const StopCheck& stop, Row&& row) {
     Seeder<> seeder(randDelta, parallel);
-    for (size_t i = 0; i < nind; ++i) row(out + i * lind, old + i * lind, seeder.at(i));
+    for (const Block b : blocks(nind, stop, pert::rows_per_poll(lind)))
+        for (size_t i = b.lo; i < b.hi; ++i) row(out + i * lind, old + i * lind, seeder.at(i));
 }
 
 // Shift or Reverse over a whole population; `len` is the largest (Drawn) or
@@ -198,11 +202,11 @@ inline void for_each_row(const T* old, size_t nind, size_t lind, T* out, int ran
 // is copied (and repaired).
 template <class Op, bool Drawn, class Path>
 inline void rearrange(const typename Path::T* old, size_t nind, size_t lind, const Path& path, double pm, double extra,
-                      typename Path::T* out, size_t len, int randDelta, bool parallel) {
+                      typename Path::T* out, size_t len, int randDelta, bool parallel, const StopCheck& stop) {
     using T = typename Path::T;
     if (!Op::length_ok(lind, len)) throw std::runtime_error("segment length out of range for the chromosome");
     Op op(lind, extra);
-    for_each_row(old, nind, lind, out, randDelta, parallel, [&](T* dst, const T* src, CRand& g) {
+    for_each_row(old, nind, lind, out, randDelta, parallel, stop, [&](T* dst, const T* src, CRand& g) {
         if (pm > g.uniform()) op.mutate(path, dst, src, Drawn ? op.drawn(len, g) : len, g);
         else path.forward(dst, 0, src, lind, g);
     });
@@ -212,11 +216,11 @@ inline void rearrange(const typename Path::T* old, size_t nind, size_t lind, con
 // then the mutation draw, then a mutating row swaps two genes.
 template <class Path>
 inline void exchange(const typename Path::T* old, size_t nind, size_t lind, const Path& path, double pm,
-                     typename Path::T* out, int randDelta, bool parallel) {
+                     typename Path::T* out, int randDelta, bool parallel, const StopCheck& stop) {
     using T = typename Path::T;
     if (lind < 2) throw std::runtime_error("a swap needs at least two genes");
     Swap op(lind);
-    for_each_row(old, nind, lind, out, randDelta, parallel, [&](T* dst, const T* src, CRand& g) {
+    for_each_row(old, nind, lind, out, randDelta, parallel, stop, [&](T* dst, const T* src, CRand& g) {
         path.forward(dst, 0, src, lind, g);
         if (pm > g.uniform()) op.mutate(path, dst, src, g);
     });
@@ -230,57 +234,59 @@ inline void exchange(const typename Path::T* old, size_t nind, size_t lind, cons
 
 inline void _pertshift_ri_max(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                               const int32_t* varTypes, double pm, double pr, double* NewChrom, size_t MoveLen,
-                              int randDelta, bool Parallel) {
+                              int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
     seg::rearrange<seg::Shift, true>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, pr, NewChrom,
-                                     MoveLen, randDelta, Parallel);
+                                     MoveLen, randDelta, Parallel, stop);
 }
 inline void _pertshift_ri_len(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                               const int32_t* varTypes, double pm, double pr, double* NewChrom, size_t MoveLen,
-                              int randDelta, bool Parallel) {
+                              int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
     seg::rearrange<seg::Shift, false>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, pr, NewChrom,
-                                      MoveLen, randDelta, Parallel);
+                                      MoveLen, randDelta, Parallel, stop);
 }
 inline void _pertshift_p_max(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, double pr, int32_t* NewChrom,
-                             size_t MoveLen, int randDelta, bool Parallel) {
-    seg::rearrange<seg::Shift, true>(OldChrom, Nind, Lind, seg::Moved(), pm, pr, NewChrom, MoveLen, randDelta,
-                                     Parallel);
+                             size_t MoveLen, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+    seg::rearrange<seg::Shift, true>(OldChrom, Nind, Lind, seg::Moved(), pm, pr, NewChrom, MoveLen, randDelta, Parallel,
+                                     stop);
 }
 inline void _pertshift_p_len(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, double pr, int32_t* NewChrom,
-                             size_t MoveLen, int randDelta, bool Parallel) {
+                             size_t MoveLen, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
     seg::rearrange<seg::Shift, false>(OldChrom, Nind, Lind, seg::Moved(), pm, pr, NewChrom, MoveLen, randDelta,
-                                      Parallel);
+                                      Parallel, stop);
 }
 
 inline void _pertreverse_ri_max(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                                 const int32_t* varTypes, double pm, double* NewChrom, size_t InvertLen, int randDelta,
-                                bool Parallel) {
+                                bool Parallel, const StopCheck& stop = StopCheck()) {
     seg::rearrange<seg::Reverse, true>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, 0.0, NewChrom,
-                                       InvertLen, randDelta, Parallel);
+                                       InvertLen, randDelta, Parallel, stop);
 }
 inline void _pertreverse_ri_len(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                                 const int32_t* varTypes, double pm, double* NewChrom, size_t InvertLen, int randDelta,
-                                bool Parallel) {
+                                bool Parallel, const StopCheck& stop = StopCheck()) {
     seg::rearrange<seg::Reverse, false>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, 0.0,
-                                        NewChrom, InvertLen, randDelta, Parallel);
+                                        NewChrom, InvertLen, randDelta, Parallel, stop);
 }
 inline void _pertreverse_p_max(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, int32_t* NewChrom,
-                               size_t InvertLen, int randDelta, bool Parallel) {
+                               size_t InvertLen, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
     seg::rearrange<seg::Reverse, true>(OldChrom, Nind, Lind, seg::Moved(), pm, 0.0, NewChrom, InvertLen, randDelta,
-                                       Parallel);
+                                       Parallel, stop);
 }
 inline void _pertreverse_p_len(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, int32_t* NewChrom,
-                               size_t InvertLen, int randDelta, bool Parallel) {
+                               size_t InvertLen, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
     seg::rearrange<seg::Reverse, false>(OldChrom, Nind, Lind, seg::Moved(), pm, 0.0, NewChrom, InvertLen, randDelta,
-                                        Parallel);
+                                        Parallel, stop);
 }
 
 inline void _pertexch_ri(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
-                         const int32_t* varTypes, double* NewChrom, int randDelta, bool Parallel, double pm) {
-    seg::exchange(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, NewChrom, randDelta, Parallel);
+                         const int32_t* varTypes, double* NewChrom, int randDelta, bool Parallel, double pm,
+                         const StopCheck& stop = StopCheck()) {
+    seg::exchange(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, NewChrom, randDelta, Parallel,
+                  stop);
 }
 inline void _pertexch_p(const int32_t* OldChrom, size_t Nind, size_t Lind, int32_t* NewChrom, int randDelta,
-                        bool Parallel, double pm) {
-    seg::exchange(OldChrom, Nind, Lind, seg::Moved(), pm, NewChrom, randDelta, Parallel);
+                        bool Parallel, double pm, const StopCheck& stop = StopCheck()) {
+    seg::exchange(OldChrom, Nind, Lind, seg::Moved(), pm, NewChrom, randDelta, Parallel, stop);
 }
 
 }  // namespace mvx
