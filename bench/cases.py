@@ -13,7 +13,7 @@ import numpy as np
 
 SIZES = {"small": (100, 30), "large": (10_000, 1_000)}
 
-_missing = set()
+_missing = {}  # import name -> why it failed
 
 
 @dataclass
@@ -29,21 +29,28 @@ def _op(name):
     """morvex.core.<name>.<name>, or None when the module is not built yet."""
     try:
         return getattr(importlib.import_module(f"morvex.core.{name}"), name)
-    except ImportError:
-        _missing.add(f"morvex.core.{name}")
+    except ImportError as e:
+        _missing[f"morvex.core.{name}"] = f"{type(e).__name__}: {e}"
         return None
 
 
 def _peer(modname):
+    """The peer module `modname`, or None when it does not import.  Any
+    exception counts: a peer built against another numpy, or renamed in
+    another release, must not end the run, but is reported with its cause."""
     try:
         return importlib.import_module(modname)
-    except ImportError:
-        _missing.add(modname.split(".")[0])
+    except Exception as e:  # noqa: BLE001
+        _missing[modname] = f"{type(e).__name__}: {e}"
         return None
 
 
 def missing():
-    return sorted(_missing)
+    """The imports that failed, grouped by cause: [(cause, [names])]."""
+    by_cause = {}
+    for name, cause in sorted(_missing.items()):
+        by_cause.setdefault(cause, []).append(name)
+    return sorted(by_cause.items(), key=lambda item: item[1])
 
 
 def peer_versions():
@@ -787,7 +794,7 @@ def decomposition_cases(size):
     """Ideal point and the Chebyshev, boundary-intersection and adaptive-weight
     aggregations, at the population size of `size` with 3 and 10 objectives."""
     N = SIZES[size][0]
-    tcheb = _peer("pymoo.decomposition.tcheb")
+    tcheb = _peer("pymoo.decomposition.tchebicheff")
     pbi = _peer("pymoo.decomposition.pbi")
     fu, fm, fp, fa = _op("mkutopia"), _op("weighmax"), _op("weighpen"), _op("weighauto")
     out = []

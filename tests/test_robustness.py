@@ -43,7 +43,8 @@ from collections import namedtuple
 import numpy as np
 import pytest
 
-from models import glibc_only, interrupted, libc, refused, run_python, seed_of, unaligned, with_shape
+from models import (glibc_only, interrupted, libc, limits_address_space, refused, run_python, seed_of, unaligned,
+                    with_shape)
 from morvex.core import _crand
 
 Row = namedtuple("Row", "name args seeded matrix huge strict", defaults=(True, True, True, ()))
@@ -502,6 +503,7 @@ print(len(out), int(out.min()) >= 0 and int(out.max()) < n)
 """
 
 
+@limits_address_space
 @pytest.mark.parametrize("name,n", [("pickbest", 2**31 - 1), ("pickclone", 2**31 - 1), ("pickarena", 2**31 - 1),
                                     ("pickpair", 2**31 - 2), ("pickamber", 2**31 - 1), ("pickbirch", 2**31 - 1),
                                     ("pickcedar", 2**31 - 1), ("pickdune", 2**31 - 1), ("pickelm", 2**31 - 1),
@@ -512,28 +514,33 @@ def test_int_population_size_builds_no_column(name, n):
     assert r.stdout.split() == ["2", "True"]
 
 
-# Calls that legal counts make run for seconds to minutes, each called over
-# and over in a child process: SIGINT (Ctrl-C) half a second in must end the
-# running call with KeyboardInterrupt within a few seconds.  (Arguments as
-# Python text, evaluated in the child with numpy as np.)
+# Calls whose loops legal counts make run for seconds to minutes, each call
+# repeated in a child process until Ctrl-C (SIGINT, half a second in, then
+# every tenth of a second) ends one with KeyboardInterrupt, numpy's generator
+# usable afterwards (models.interrupted).  Only a poll inside a call answers,
+# so a loop deaf to Ctrl-C fails however short one call is: the counts are
+# those of the slow cases cut to a few hundred MB at most, each call still
+# some dozens of poll blocks long, and the answer window (30 s) is a busy
+# machine's, not a measure of speed.  (Arguments as Python text, evaluated in
+# the child with numpy as np.)
 LONG_CALLS = [
-    ("pickcedar", "(3, 2**31 - 1)"),
-    ("pickclone", "(3, 2**31 - 1)"),
-    ("pickarena", "(np.arange(5.0)[:, None], 5 * 10**8)"),
-    ("pickarena", "(5, 2**31 - 1, 4, True)"),
-    ("pickbest", "(3, 2**31 - 1)"),
-    ("pickpair", "(2**31 - 2, 2**30 - 1)"),
-    ("pickamber", "(2**31 - 1, 2**31 - 1)"),
-    ("pickbirch", "(np.arange(1.0, 8.0)[:, None], 2**31 - 1)"),
-    ("pickdune", "(np.arange(7.0)[:, None], 2**31 - 1)"),
-    ("pickelm", "(np.arange(7.0)[:, None], 2**31 - 1)"),
-    ("pickfern", "(2**31 - 1, 2**31 - 1)"),
-    ("pickgroups", "('pickcedar', [np.ones((3, 1))], 2**31 - 1)"),
-    ("migrate", "([10**9, 10**9],)"),
-    ("migrate", "([10**9, 10**9], 0.2, 0, 0, 1, None, False)"),
-    ("mkcont", "(10**8, np.array([[0.0], [1.0], [1.0]]), True)"),
-    ("mkbits", "(10**9, 1)"),
-    ("mksimplex", "(3, None, 13000)"),  # 84519501 points, 2 GB
+    ("pickcedar", "(3, 2 * 10**7)"),
+    ("pickclone", "(3, 2 * 10**7)"),
+    ("pickarena", "(np.arange(5.0)[:, None], 2 * 10**7)"),
+    ("pickarena", "(5, 2 * 10**7, 4, True)"),
+    ("pickbest", "(3, 2 * 10**7)"),
+    ("pickpair", "(4 * 10**7, 2 * 10**7)"),
+    ("pickamber", "(2**31 - 1, 2 * 10**7)"),
+    ("pickbirch", "(np.arange(1.0, 8.0)[:, None], 2 * 10**7)"),
+    ("pickdune", "(np.arange(7.0)[:, None], 2 * 10**7)"),
+    ("pickelm", "(np.arange(7.0)[:, None], 2 * 10**7)"),
+    ("pickfern", "(2**31 - 1, 2 * 10**7)"),
+    ("pickgroups", "('pickcedar', [np.ones((3, 1))], 5 * 10**6)"),  # a list of Python ints: 40 bytes a pick
+    ("migrate", "([2 * 10**6, 2 * 10**6],)"),
+    ("migrate", "([2 * 10**6, 2 * 10**6], 0.2, 0, 0, 1, None, False)"),
+    ("mkcont", "(2 * 10**7, np.array([[0.0], [1.0], [1.0]]), True)"),
+    ("mkbits", "(2 * 10**7, 1)"),
+    ("mksimplex", "(3, None, 4000)"),  # 8,006,001 points, 192 MB
     # create
 
     # selection
@@ -548,3 +555,9 @@ LONG_CALLS = [
 @pytest.mark.parametrize("name,args", LONG_CALLS, ids=[f"{n}{a}" for n, a in LONG_CALLS])
 def test_long_calls_answer_ctrl_c(name, args):
     assert interrupted(name, args).splitlines() == ["KeyboardInterrupt"]
+
+
+def test_a_call_that_never_polls_is_not_interrupted():
+    # Python's sum over a range runs 10 ms between two lines of Python: the
+    # harness must not count the answer that comes after such a call.
+    assert interrupted("builtins.sum", "(range(10**6),)", answer=3) == "no answer"
