@@ -14,7 +14,7 @@ int mode_of(const py::object& Parallel) {
 mvx::array working(py::object X, const char* name) {
     if (compare(X.attr("dtype"), reinterpret_cast<PyObject*>(&PyFloat_Type), Py_NE))
         X = mvx::call(X.attr("astype"), mvx::dtype::of<double>());
-    mvx::array a = py::reinterpret_borrow<mvx::array>(c_contiguous(X));
+    const mvx::array a = array_view_of(c_contiguous(X), name);
     if (a.ndim() > 2) raisef(PyExc_ValueError, "%s must not have more than two dimensions", name);
     return a;
 }

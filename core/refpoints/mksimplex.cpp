@@ -178,7 +178,7 @@ static long long division_search(const py::dict& ns, long long Dim, long long s,
 // A float64 matrix from numpy's empty (numpy's own errors).
 static mvx::array_t<double> empty_matrix(size_t rows, size_t cols) {
     py::object a = mvx::call(mvx::numpy().attr("empty"), mvx::make_tuple(rows, cols), "float64");
-    return py::reinterpret_borrow<mvx::array_t<double>>(a);
+    return mvx::array_view_of<mvx::array_t<double>>(a, "Point");
 }
 
 // Rows of the lattice of H divisions in D dimensions, or MemoryError.
