@@ -86,12 +86,13 @@ static py::object pairmetric(py::args args, py::kwargs kw) {
 
     if (kind == kEuclidean || kind == kCityBlock) {
         mvx::array_t<double> C = mvx::empty<double>(row_a, row_b);
+        const mvx::StopCheck stop = mvx::interpreter_stop();
         if (kind == kEuclidean) {
-            if (same) mvx::_pairmetric_eu_self(Ad.data(), mvx::data(C), row_a, col_a, mode);
-            else mvx::_pairmetric_eu(Ad.data(), Bd.data(), mvx::data(C), row_a, row_b, col_a, mode);
+            if (same) mvx::_pairmetric_eu_self(Ad.data(), mvx::data(C), row_a, col_a, mode, stop);
+            else mvx::_pairmetric_eu(Ad.data(), Bd.data(), mvx::data(C), row_a, row_b, col_a, mode, stop);
         } else {
-            if (same) mvx::_pairmetric_ci_self(Ad.data(), mvx::data(C), row_a, col_a, mode);
-            else mvx::_pairmetric_ci(Ad.data(), Bd.data(), mvx::data(C), row_a, row_b, col_a, mode);
+            if (same) mvx::_pairmetric_ci_self(Ad.data(), mvx::data(C), row_a, col_a, mode, stop);
+            else mvx::_pairmetric_ci(Ad.data(), Bd.data(), mvx::data(C), row_a, row_b, col_a, mode, stop);
         }
         return std::move(C);
     }
