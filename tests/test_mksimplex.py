@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 from hypothesis import given, settings, strategies as st
 
-from models import interrupted, run_python
+from models import interrupted, run_python, under_address_sanitizer
 
 import morvex.core.mksimplex as M
 from morvex.core.mksimplex import comb, mksimplex
@@ -215,6 +215,8 @@ def test_two_dimensions_beyond_memory_answer_at_once():
 
 
 @pytest.mark.skipif(not hasattr(os, "sysconf") or sys.platform != "linux", reason="Linux memory limits")
+@pytest.mark.skipif(under_address_sanitizer(), reason="AddressSanitizer reserves terabytes of address space: the "
+                    "child's address-space limit cannot be set")
 def test_a_long_search_answers_ctrl_c():
     # Past 2^26 divisions in two dimensions the double steps are no longer
     # exact and are walked: up to the memory bound, seconds on a large machine.

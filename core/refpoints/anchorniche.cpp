@@ -74,8 +74,8 @@ static const char* const kCandErr =
 // drawn.
 static mvx::array reference_points(const py::object& refPoint, const py::object& levels) {
     using mvx::raise;
-    const mvx::array ref =
-        mvx::array_view(refPoint, PyExc_TypeError, "error in anchorniche: refPoint must be a Numpy ndarray.");
+    const mvx::array ref = mvx::array_view(refPoint, PyExc_TypeError,
+                                           "error in anchorniche: refPoint must be a Numpy ndarray.");
     if (ref.ndim() != 2 || !mvx::has_dtype<double>(ref))
         raise(PyExc_ValueError, "error in anchorniche: refPoint must be a 2-D float64 Numpy ndarray.");
     if (ref.shape(0) < 1) raise(PyExc_ValueError, "error in anchorniche: refPoint must have at least one row.");

@@ -50,8 +50,7 @@ static mvx::array_t<double> grid_matrix(const py::object& rows, const py::object
     const py::object values = mvx::owned(PyNumber_Multiply(rows.ptr(), cols.ptr()));
     const py::object bytes = mvx::owned(PyNumber_Multiply(values.ptr(), py::int_(sizeof(double)).ptr()));
     if (mvx::compare(bytes, py::int_(PY_SSIZE_T_MAX), Py_GT)) cannot_allocate(shape);
-    return mvx::array_view_of<mvx::array_t<double>>(mvx::call(mvx::numpy().attr("empty"), shape, "float64"),
-                                                    "Point");
+    return mvx::array_view_of<mvx::array_t<double>>(mvx::call(mvx::numpy().attr("empty"), shape, "float64"), "Point");
 }
 
 static py::object mklattice(py::args args, py::kwargs kw) {
