@@ -385,6 +385,9 @@ def test_cos_simularity_layouts_and_parallel_values_agree():
     ((np.ones((2, 2, 2)), np.ones((2, 2)), 0), ValueError),
     ((np.ones((2, 2)), np.ones((2, 3)), 0), ValueError),
     ((np.ones((2, 2)), np.ones((2, 2)), 2**40), OverflowError),
+    # refused at the cost of reading the shape, before a copy of gigabytes
+    ((np.broadcast_to(np.float32(1), (2**31 + 5, 2)), np.ones((2, 2)), 0), OverflowError),
+    ((np.ones((2, 2)), np.broadcast_to(np.float32(1), (2**31 - 1,)), 0), IndexError),
 ])
 def test_cos_simularity_errors(args, exc):
     with pytest.raises(exc):

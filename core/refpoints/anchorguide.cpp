@@ -149,6 +149,8 @@ static std::vector<double> violation_sums(const py::object& CV, int N) {
     CV[mvx::call(np.attr("where"), mvx::call(CV.attr("__lt__"), 0))] = py::int_(0);
     mvx::array_t<double> sums = mvx::array_t<double>(mvx::call(np.attr("ascontiguousarray"),
                                                                mvx::call(np.attr("sum"), CV, mvx::arg("axis") = 1)));
+    if (sums.size() != N || !(sums.flags() & mvx::array::c_style))
+        raise(PyExc_ValueError, "error in anchorguide: the row sums of CV must be one value per row of ObjV.");
     std::copy(sums.data(), sums.data() + N, cvSum.begin());
     return cvSum;
 }
