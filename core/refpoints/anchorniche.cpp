@@ -137,12 +137,12 @@ static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
     m_min_axis(cand, NC, M, 0, idealPoint.data(), mode);
     m_sub_row(cand, idealPoint.data(), cand, NC, M, mode);
     mvx::array_t<int32_t> extremeIdx(M);
-    cal_extreme(cand, NC, M, data(extremeIdx), mode);
+    cal_extreme(cand, NC, M, data(extremeIdx), mode, interpreter_stop());
     py::object extremePts = candObjV[extremeIdx];
     mvx::array_t<double> interceptInv;
     if (static_cast<double>(py::float_(mvx::call(np.attr("linalg").attr("det"), extremePts))) == 0.0) {
         interceptInv = mvx::array_t<double>(M);
-        cal_a(cand, data(interceptInv), NC, M, mode);
+        cal_a(cand, data(interceptInv), NC, M, mode, interpreter_stop());
     } else {
         interceptInv = mvx::array_t<double>(mvx::call(
             np.attr("ascontiguousarray"), mvx::call(mvx::call(np.attr("linalg").attr("solve"), extremePts,
@@ -175,11 +175,11 @@ static Association associate(const py::dict& ns, const mvx::array_t<double>& can
         raise(PyExc_ValueError, kCosErr);
     cm = mvx::array_view_of(c_contiguous(cm), "cosM");  // an unaligned result: an aligned copy
     double* cosv = static_cast<double*>(cm.mutable_data());
-    do_one_minus_cos_square(cosv, NC, NR, mode);
+    do_one_minus_cos_square(cosv, NC, NR, mode, interpreter_stop());
     std::vector<int> assoc(static_cast<size_t>(NC));
     m_argmin_axis(cosv, NC, NR, 1, assoc.data(), mode);
     Association a{std::vector<int32_t>(assoc.begin(), assoc.end()), std::vector<double>(static_cast<size_t>(NC))};
-    cal_d(candObjV.data(), cosv, a.assocRef.data(), a.perpDist.data(), NC, M, NR, mode);
+    cal_d(candObjV.data(), cosv, a.assocRef.data(), a.perpDist.data(), NC, M, NR, mode, interpreter_stop());
     return a;
 }
 
@@ -205,8 +205,8 @@ static void choose_in_critical_level(Levels& l, const Association& a, int needNu
     const long long K = static_cast<long long>(needNum) - l.N1;
     std::vector<int32_t> critChoose(static_cast<size_t>(l.N2), 0);
     const int k = K > l.N2 ? l.N2 + 1 : static_cast<int>(K < 0 ? 0 : K);
-    if (!cal_Crichoose(critChoose.data(), k, static_cast<int>(l.N1), l.N2, NR, arrRef.data(), arrDist.data(),
-                       randDelta))
+    if (!cal_Crichoose(critChoose.data(), k, static_cast<int>(l.N1), l.N2, NR, arrRef.data(), arrDist.data(), randDelta,
+                       interpreter_stop()))
         fail("error in anchorniche: the niche choice found no reference point left to serve.");
     bool* flag = static_cast<bool*>(l.chooseFlag.mutable_data());
     const auto strides = l.chooseFlag.strides(0);
