@@ -476,6 +476,23 @@ REFUSED = [  # (function, arguments, exception, words of its message)
     # sorting
 
     # reference points
+    ("anchorniche", "(np.random.rand(10, 3), 1, 3, 5, np.random.rand(5, 3))", TypeError, "levels must be"),
+    ("anchorniche", "(np.random.rand(10, 3), type('ShapeOnly', (), {'shape': (10,), 'ndim': 1})(), 3, 5, "
+     "np.random.rand(5, 3))", TypeError, "levels must be"),
+    # an entry that compares both below and equal to criLevel
+    ("anchorniche", "(np.random.rand(10, 3), np.array([type('Both', (), {'__lt__': lambda s, o: True, "
+     "'__eq__': lambda s, o: True, '__hash__': object.__hash__})()] + [1] * 4 + [2] * 5, dtype=object), 2, 5, "
+     "np.random.rand(5, 3))", ValueError, "levels compared with criLevel"),
+    ("anchorniche", "(np.random.rand(10, 3), np.broadcast_to(np.float64(1), (2**31 + 5,)), 1, 5, "
+     "np.random.rand(5, 3))", IndexError, "levels must have one entry per row of ObjV"),
+    ("anchorniche", "(np.random.rand(10, 3), np.ones(10), 1, 5, np.broadcast_to(1.0, (2**31 + 5, 3)))",
+     OverflowError, "value too large"),
+    ("anchorguide", "(np.random.rand(4, 2), np.broadcast_to(np.float32(1), (2**31 + 5, 2)), 0.5)", OverflowError,
+     "value too large"),
+    ("pairmetric", "(np.broadcast_to(np.float32(1), (2**31 + 5, 2)), np.ones((3, 2)))", OverflowError,
+     "value too large"),
+    ("mklattice", "(2, 2**63)", MemoryError, "Unable to allocate 128. EiB for an array with shape"),
+    ("mklattice", "(2, 2**56)", MemoryError, "Unable to allocate 1.00 EiB for an array with shape"),
 
     # decomposition
 
@@ -540,7 +557,6 @@ LONG_CALLS = [
     ("migrate", "([2 * 10**6, 2 * 10**6], 0.2, 0, 0, 1, None, False)"),
     ("mkcont", "(2 * 10**7, np.array([[0.0], [1.0], [1.0]]), True)"),
     ("mkbits", "(2 * 10**7, 1)"),
-    ("mksimplex", "(3, None, 4000)"),  # 8,006,001 points, 192 MB
     # create
 
     # selection
@@ -548,6 +564,10 @@ LONG_CALLS = [
     # sorting
 
     # reference points
+    ("mklattice", "(2, 4000**2)"),  # 16 million points, 256 MB
+    ("mksimplex", "(3, None, 4000)"),  # 8 million points, 192 MB
+    ("pairmetric", "(np.ones((6000, 200)), np.full((6000, 200), 2.0))"),  # 36 million pairs, 288 MB
+    ("pairmetric", "((X := np.ones((6000, 200))), X, 'cityblock')"),  # one matrix: its own pairs
 
 ]
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "refpoints/kernels/grid.hpp"
 #include "refpoints/kernels/simplex.hpp"
 
 namespace py = pybind11;
@@ -178,7 +179,7 @@ static long long division_search(const py::dict& ns, long long Dim, long long s,
 // A float64 matrix from numpy's empty (numpy's own errors).
 static mvx::array_t<double> empty_matrix(size_t rows, size_t cols) {
     py::object a = mvx::call(mvx::numpy().attr("empty"), mvx::make_tuple(rows, cols), "float64");
-    return py::reinterpret_borrow<mvx::array_t<double>>(a);
+    return mvx::array_view_of<mvx::array_t<double>>(a, "Point");
 }
 
 // Rows of the lattice of H divisions in D dimensions, or MemoryError.
@@ -191,13 +192,16 @@ static size_t lattice_rows(long long H, size_t D) {
 // value[g] for g = 0 .. H: the outer coordinates g / H, or the inner ones
 // (g / H) / 2 + 1 / (2 Dim); each lifted to the floor.
 static std::vector<double> coordinates(long long H, size_t D, bool inner) {
-    std::vector<double> v(static_cast<size_t>(H) + 1);
+    // filled block by block, polled: H + 1 may run to billions
+    std::vector<double> v;
+    v.reserve(static_cast<size_t>(H) + 1);
     const double centre = 1.0 / (2.0 * static_cast<double>(D));
-    for (size_t g = 0; g < v.size(); ++g) {
-        double w = static_cast<double>(g) / static_cast<double>(H);
-        if (inner) w = w / 2.0 + centre;
-        v[g] = w < kFloor ? kFloor : w;
-    }
+    for (const mvx::Block b : mvx::blocks(static_cast<size_t>(H) + 1, mvx::interpreter_stop()))
+        for (size_t g = b.lo; g < b.hi; ++g) {
+            double w = static_cast<double>(g) / static_cast<double>(H);
+            if (inner) w = w / 2.0 + centre;
+            v.push_back(w < kFloor ? kFloor : w);
+        }
     return v;
 }
 
@@ -207,10 +211,7 @@ static py::object line(py::handle n_obj) {
     const Py_ssize_t n = PyLong_AsSsize_t(n_obj.ptr());
     if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
     mvx::array_t<double> Point = empty_matrix(static_cast<size_t>(n), 1);
-    double* p = mvx::data(Point);
-    const double step = 1.0 / static_cast<double>(n - 1);
-    for (Py_ssize_t k = 0; k < n; ++k) p[k] = static_cast<double>(k) * step;
-    p[n - 1] = 1.0;
+    mvx::grid::linspace(mvx::data(Point), static_cast<size_t>(n), mvx::interpreter_stop());
     py::list out;
     out.append(Point);
     out.append(n_obj);

@@ -32,7 +32,8 @@ inline size_t count(size_t H, size_t D, size_t limit) {
 }
 
 // Writes `rows` = count(H, D) rows of D values into `out`: entry j of a row
-// is value[g_j].  D >= 1.  Polls `stop` (billions of rows are legal).
+// is value[g_j].  D >= 1.  Polls `stop` about every StopCheck::kEvery values
+// written (billions of rows are legal).
 inline void lattice(size_t H, size_t D, const double* value, double* out, size_t rows,
                     const StopCheck& stop = StopCheck()) {
     if (rows == 0) return;
@@ -40,8 +41,9 @@ inline void lattice(size_t H, size_t D, const double* value, double* out, size_t
     g[D - 1] = H;
     for (size_t j = 0; j < D; ++j) out[j] = value[g[j]];
     const size_t last = D - 1;
+    StopMeter meter(stop);
     for (size_t r = 1; r < rows; ++r) {
-        stop.at(r);
+        meter.add(D);
         double* row = out + r * D;
         std::memcpy(row, row - D, D * sizeof(double));
         // Next vector: raise the rightmost g_k (k < D) that has a positive
