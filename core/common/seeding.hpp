@@ -37,9 +37,7 @@ public:
     // (under the sanitizers) takes for a read of uninitialised state.
     Seeder(int randDelta, bool parallel, SeedOf seed_of = SeedOf())
         : g_(parallel ? std::optional<CRand>() : std::optional<CRand>(std::in_place, static_cast<uint32_t>(randDelta))),
-          delta_(randDelta),
-          parallel_(parallel),
-          seed_of_(seed_of) {
+          delta_(randDelta), parallel_(parallel), seed_of_(seed_of) {
         if (!parallel_) skip(*g_);
     }
     CRand& at(size_t k) {
