@@ -196,6 +196,11 @@ def under_address_sanitizer():
     return "libasan" in os.environ.get("LD_PRELOAD", "")
 
 
+# A test whose child sets an address-space limit (RLIMIT_AS).
+sets_address_limit = pytest.mark.skipif(
+    under_address_sanitizer(), reason="AddressSanitizer reserves terabytes of address space: no limit can be set")
+
+
 REFUSED_SCRIPT = r"""
 import importlib, resource, sys
 import numpy as np

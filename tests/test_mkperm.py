@@ -13,7 +13,7 @@ from hypothesis import strategies as st
 
 from morvex.core.mkperm import mkperm
 
-from models import glibc_only, libc, run_python, seed_of, seeded
+from models import glibc_only, libc, run_python, seed_of, seeded, sets_address_limit
 
 pytestmark = glibc_only
 
@@ -226,6 +226,7 @@ def test_errors_in_order_draw_nothing(nind, F, parallel, exc, text):
     assert np.random.randint(1000) == after
 
 
+@sets_address_limit
 def test_pool_table_that_cannot_be_had_raises_memoryerror():
     # The largest range takes a 2 GiB table: refused under a tight address-space limit.
     code = textwrap.dedent("""

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 from hypothesis import given, settings, strategies as st
 
-from models import interrupted, run_python
+from models import interrupted, run_python, sets_address_limit
 
 import morvex.core.mksimplex as M
 from morvex.core.mksimplex import comb, mksimplex
@@ -214,6 +214,7 @@ def test_two_dimensions_beyond_memory_answer_at_once():
     assert r.stdout.strip() == "MemoryError", r.stderr
 
 
+@sets_address_limit
 @pytest.mark.skipif(not hasattr(os, "sysconf") or sys.platform != "linux", reason="Linux memory limits")
 def test_a_long_search_answers_ctrl_c():
     # Past 2^26 divisions in two dimensions the double steps are no longer

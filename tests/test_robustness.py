@@ -43,7 +43,8 @@ from collections import namedtuple
 import numpy as np
 import pytest
 
-from models import glibc_only, interrupted, libc, refused, run_python, seed_of, unaligned, with_shape
+from models import (glibc_only, interrupted, libc, refused, run_python, seed_of, sets_address_limit, unaligned,
+                    with_shape)
 from morvex.core import _crand
 
 Row = namedtuple("Row", "name args seeded matrix huge strict", defaults=(True, True, True, ()))
@@ -502,6 +503,7 @@ print(len(out), int(out.min()) >= 0 and int(out.max()) < n)
 """
 
 
+@sets_address_limit
 @pytest.mark.parametrize("name,n", [("pickbest", 2**31 - 1), ("pickclone", 2**31 - 1), ("pickarena", 2**31 - 1),
                                     ("pickpair", 2**31 - 2), ("pickamber", 2**31 - 1), ("pickbirch", 2**31 - 1),
                                     ("pickcedar", 2**31 - 1), ("pickdune", 2**31 - 1), ("pickelm", 2**31 - 1),

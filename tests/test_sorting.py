@@ -13,7 +13,7 @@ from morvex.core import _sortpaths
 from morvex.core.layerelim import layerelim
 from morvex.core.layerseq import layerseq
 from morvex.core.layertree import layertree
-from models import run_python
+from models import run_python, sets_address_limit
 
 SORTS = {"layertree": layertree, "layerseq": layerseq, "layerelim": layerelim}
 INF = np.inf
@@ -254,6 +254,7 @@ def test_fast_path_many_blocks(m, kind):
     compare_paths(X, None, 4)
 
 
+@sets_address_limit
 def test_fast_path_memory_at_scale():
     # 100,000 rows of 10 objectives under an address-space limit of 1 GB
     code = textwrap.dedent("""
