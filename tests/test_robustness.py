@@ -466,6 +466,9 @@ def test_mkdesc_takes_array_subclasses_as_plain_arrays():
 # refusing an argument: each must raise its clear error at once, in a child
 # process whose address space is limited to 1 GiB.  (Arguments as Python
 # text, evaluated in the child with numpy as np.)
+SLY_INT32 = ('(np.array([[1, 2], [2, 1], [3, 3]], np.int32)'
+             '.view(type("Sly", (np.ndarray,), {"astype": lambda self, *a, **k: 7})),)')
+
 REFUSED = [  # (function, arguments, exception, words of its message)
     # create
 
@@ -496,6 +499,9 @@ REFUSED = [  # (function, arguments, exception, words of its message)
 
     # decomposition
 
+    # host: an ndarray subclass whose astype() hands back no array
+    ("layerseq", SLY_INT32, TypeError, "astype's result must be a numpy.ndarray"),
+    ("mkutopia", SLY_INT32, TypeError, "astype's result must be a numpy.ndarray"),
 ]
 
 

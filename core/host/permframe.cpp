@@ -8,7 +8,7 @@ std::string message(const char* name, const char* text) { return std::string("er
 
 mvx::array_t<int32_t> as_int32(py::object chrom) {
     py::object c = c_contiguous(chrom);
-    auto a = py::reinterpret_borrow<mvx::array>(c);
+    auto a = array_view_of(c, "numpy.ascontiguousarray's result");
     if (!has_dtype<int32_t>(a)) return mvx::array_t<int32_t>(mvx::call(c.attr("astype"), mvx::dtype::of<int32_t>()));
     return py::reinterpret_borrow<mvx::array_t<int32_t>>(c);
 }

@@ -110,10 +110,10 @@ static double physical_bytes() {
 // (H + Dim - 1)! / H! = (H + 1)(H + 2)...(H + Dim - 1) exactly, or 0 when it
 // passes 2^53.
 static uint64_t rising(long long H, long long Dim) {
-    constexpr unsigned __int128 kExact = static_cast<unsigned __int128>(1) << 53;
-    unsigned __int128 p = 1;
+    constexpr mvx::uint128 kExact = static_cast<mvx::uint128>(1) << 53;
+    mvx::uint128 p = 1;
     for (long long i = 1; i < Dim; ++i) {
-        p *= static_cast<unsigned __int128>(H + i);
+        p *= static_cast<mvx::uint128>(H + i);
         if (p > kExact) return 0;
     }
     return static_cast<uint64_t>(p);
@@ -126,8 +126,7 @@ static uint64_t rising(long long H, long long Dim) {
 static bool walked_exactly(long long H, long long s, long long Dim, double rhs) {
     const uint64_t E = rising(H, Dim);
     if (E == 0 || static_cast<double>(E) > rhs) return false;
-    return H == s || static_cast<unsigned __int128>(E) * static_cast<unsigned __int128>(H) <=
-                         static_cast<unsigned __int128>(1) << 53;
+    return H == s || static_cast<mvx::uint128>(E) * static_cast<mvx::uint128>(H) <= static_cast<mvx::uint128>(1) << 53;
 }
 
 // The division search from H = s with target T: the largest H >= s - 1 with

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/stopcheck.hpp"
+#include "common/uint128.hpp"
 
 namespace mvx {
 namespace simplex {
@@ -23,7 +24,7 @@ namespace simplex {
 // dimensions; 0 when the count (or H + D) passes `limit`.
 inline size_t count(size_t H, size_t D, size_t limit) {
     if (D == 0 || H > limit || D > limit - H) return 0;
-    unsigned __int128 c = 1;
+    uint128 c = 1;
     for (size_t i = 1; i < D; ++i) {
         c = c * (H + i) / i;  // C(H + i, i), exact at every step
         if (c > limit) return 0;
