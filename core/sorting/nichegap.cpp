@@ -50,7 +50,7 @@ using mvx::sorting::wrong_dims;
 // already is one (C-contiguous, aligned, native order; only read), else a
 // C-contiguous copy, or its astype for another element type.
 mvx::array float64(const py::object& ObjV) {
-    if (py::isinstance<mvx::array>(ObjV) && mvx::has_dtype<double>(py::reinterpret_borrow<mvx::array>(ObjV)))
+    if (py::isinstance<mvx::array>(ObjV) && mvx::has_dtype<double>(mvx::array_view_of(ObjV, "ObjV")))
         return mvx::c_f64(ObjV);
     return mvx::array(mvx::call(ObjV.attr("astype"), mvx::dtype::of<double>()));
 }
@@ -84,7 +84,7 @@ std::vector<double> checked_levels(const mvx::array& X, const mvx::array& levels
 // lexicographic order of the rows (numpy's unique over rows).
 std::vector<size_t> first_occurrences(const py::object& ObjV) {
     if (py::isinstance<mvx::array>(ObjV)) {
-        const mvx::array a = py::reinterpret_borrow<mvx::array>(ObjV);
+        const mvx::array a = mvx::array_view_of(ObjV, "ObjV");
         if (a.ndim() == 2 && mvx::has_dtype<double>(a)) {
             const mvx::array_t<double> c = mvx::c_f64(a);
             const size_t n = static_cast<size_t>(c.shape(0)), m = static_cast<size_t>(c.shape(1));
@@ -111,6 +111,7 @@ static py::object nichegap(py::args args, py::kwargs kw) {
         mvx::fail(
             "error in nichegap: ObjV and levels disagree. "
             "(目标函数矩阵ObjV行数必须和帕累托分级Numpy ndarray一维数组levels的长度相同。)");
+    (void)mvx::to_c_int(len);  // the row count is a C int: refused before levels or ObjV is copied
     const mvx::array levels(mvx::call(levelsIn.attr("astype"), mvx::dtype::of<double>()));
 
     if (mvx::compare(enhanceFlag, py::bool_(false), Py_EQ)) {
@@ -132,7 +133,11 @@ static py::object nichegap(py::args args, py::kwargs kw) {
     const std::vector<double> lv = checked_levels(X, levels);
     const size_t n = lv.size();
     std::vector<char> first(n, 0);
-    for (const size_t r : uniIdx) first[r] = 1;
+    for (const size_t r : uniIdx) {
+        // numpy's unique saw ObjV itself, the kernels see its float64 form
+        if (r >= n) mvx::raise(PyExc_ValueError, "nichegap: the distinct rows of ObjV do not match its rows");
+        first[r] = 1;
+    }
     std::vector<size_t> repIdx;
     for (size_t r = 0; r < n; ++r)
         if (!first[r]) repIdx.push_back(r);
