@@ -20,12 +20,10 @@
 //     candidates are tested, and the sort stops as soon as needCount is met.
 //   - by row: a row's level depends only on the rows before it, so each row
 //     is taken once, in ascending order, and given the first level that does
-//     not keep it out, trying the levels from 1 up.  The cut by needCount is
-//     applied afterwards.
-//   - by row, galloping: the same, the first such level found by galloping
-//     (levels 1, 2, 4, ... then bisection).  Valid when a row kept out of
-//     level k is kept out of every level before k too, as with a transitive
-//     test (dominance without NaN); the kernel says when.
+//     not keep it out, found by galloping (levels 1, 2, 4, ... then
+//     bisection).  Valid when a row kept out of level k is kept out of every
+//     level before k too, as with a transitive test.  The cut by needCount
+//     is applied afterwards.
 //
 // The walks poll the stop check about every StopCheck::kEvery tests.
 //
@@ -42,7 +40,7 @@
 namespace mvx {
 namespace sorting {
 
-enum class Walk { by_level, by_row, gallop };
+enum class Walk { by_level, by_row };
 
 // The cut by needCount over complete levels 1..count.size() - 1, count[k]
 // the rows ranked at level k: levelNo becomes the first level whose
@@ -97,10 +95,10 @@ inline void levels_by_level(size_t N, int needCount, int needLevel, int32_t* lev
     }
 }
 
-// By row: each row takes the first level that does not keep it out, by
-// galloping or level by level; the cut comes afterwards.
+// By row: each row takes the first level that does not keep it out, found by
+// galloping; the cut comes afterwards.
 template <typename KeptOut, typename Join>
-inline void levels_by_row(bool gallop, size_t N, int needCount, int needLevel, int32_t* levels, int64_t* levelNo,
+inline void levels_by_row(size_t N, int needCount, int needLevel, int32_t* levels, int64_t* levelNo,
                           const int32_t* rowCount, const StopCheck& stop, KeptOut&& keptOut, Join&& join) {
     if (needLevel <= 0) {
         *levelNo = 1;
@@ -111,29 +109,22 @@ inline void levels_by_row(bool gallop, size_t N, int needCount, int needLevel, i
     int32_t open = 0;               // levels opened so far
     for (size_t i = 0; i < N; ++i) {
         const int32_t p = static_cast<int32_t>(i);
-        int32_t at;  // the first level that takes p; open + 1 for a new one
-        if (gallop) {
-            int32_t lo = 0, hi = open + 1;  // kept out of every level <= lo; hi takes p
-            for (int32_t k = 1; k <= open;) {
-                if (!keptOut(k, p)) {
-                    hi = k;
-                    break;
-                }
-                lo = k;
-                k = k > open / 2 ? open + 1 : 2 * k;
+        int32_t lo = 0, hi = open + 1;  // kept out of every level <= lo; hi takes p
+        for (int32_t k = 1; k <= open;) {
+            if (!keptOut(k, p)) {
+                hi = k;
+                break;
             }
-            while (hi - lo > 1) {
-                const int32_t mid = lo + (hi - lo) / 2;
-                if (keptOut(mid, p)) lo = mid;
-                else hi = mid;
-            }
-            at = hi;
-            meter.add(64);  // about the tests of a gallop
-        } else {
-            at = 1;
-            while (at <= open && keptOut(at, p)) ++at;
-            meter.add(static_cast<size_t>(at));
+            lo = k;
+            k = k > open / 2 ? open + 1 : 2 * k;
         }
+        while (hi - lo > 1) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (keptOut(mid, p)) lo = mid;
+            else hi = mid;
+        }
+        const int32_t at = hi;  // the first level that takes p; open + 1 for a new one
+        meter.add(64);          // about the tests of a gallop
         if (at > open) {
             if (open >= needLevel) continue;  // no level left for p
             ++open;
@@ -152,7 +143,7 @@ inline void assign_levels(Walk walk, size_t N, int needCount, int needLevel, int
     *levelNo = 0;
     if (needCount <= 0) return;
     if (walk == Walk::by_level) levels_by_level(N, needCount, needLevel, levels, levelNo, rowCount, stop, keptOut, join);
-    else levels_by_row(walk == Walk::gallop, N, needCount, needLevel, levels, levelNo, rowCount, stop, keptOut, join);
+    else levels_by_row(N, needCount, needLevel, levels, levelNo, rowCount, stop, keptOut, join);
 }
 
 }  // namespace sorting

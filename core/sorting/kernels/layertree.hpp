@@ -50,7 +50,7 @@ inline std::vector<int32_t> obj_order(const double* const* rowPtr, size_t n, siz
 inline void layersort_one(size_t N, int needCount, int needLevel, int32_t* levels, int64_t* levelNo,
                           const int32_t* rowCount, const StopCheck& stop) {
     sorting::assign_levels(
-        sorting::Walk::gallop, N, needCount, needLevel, levels, levelNo, rowCount, stop,
+        sorting::Walk::by_row, N, needCount, needLevel, levels, levelNo, rowCount, stop,
         [](int32_t, int32_t) { return true; }, [](int32_t, int32_t) {});
 }
 
@@ -60,12 +60,12 @@ inline void layersort_one(size_t N, int needCount, int needLevel, int32_t* level
 // objective 2 of the level (NaN left aside) is no greater.  A row kept out
 // of level k by a member q is kept out of level k - 1 by the member that
 // kept q out, whose objective 2 is no greater than q's: the levels can be
-// galloped over, NaN or not.
+// walked by row, NaN or not.
 inline void layersort_two(const double* const* rowPtr, size_t N, int needCount, int needLevel, int32_t* levels,
                           int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop) {
     std::vector<double> lowest{0.0};  // per level, lowest[0] unused
     sorting::assign_levels(
-        sorting::Walk::gallop, N, needCount, needLevel, levels, levelNo, rowCount, stop,
+        sorting::Walk::by_row, N, needCount, needLevel, levels, levelNo, rowCount, stop,
         [&](int32_t level, int32_t p) { return rowPtr[p][1] >= lowest[static_cast<size_t>(level)]; },
         [&](int32_t level, int32_t p) {
             const double v = rowPtr[p][1];
