@@ -539,6 +539,11 @@ LONG_CALLS = [
     # selection
 
     # sorting
+    # one NaN sends the rows down the NaN paths: pairs of rows (layerelim), the
+    # blocks of four objectives (layertree, layerseq)
+    ("layerelim", "(np.r_[[[np.nan, 0.0, 0.0]], np.repeat(np.arange(50000.0)[:, None], 3, 1)],)"),
+    ("layertree", "(np.r_[[[np.nan, 0, 0, 0]], np.random.default_rng(1).random((500000, 4))],)"),
+    ("layerseq", "(np.r_[[[np.nan, 0, 0, 0]], np.random.default_rng(1).random((500000, 4))],)"),
 
     # reference points
 
