@@ -142,7 +142,8 @@ inline void assign_levels(Walk walk, size_t N, int needCount, int needLevel, int
                           const int32_t* rowCount, const StopCheck& stop, KeptOut&& keptOut, Join&& join) {
     *levelNo = 0;
     if (needCount <= 0) return;
-    if (walk == Walk::by_level) levels_by_level(N, needCount, needLevel, levels, levelNo, rowCount, stop, keptOut, join);
+    if (walk == Walk::by_level)
+        levels_by_level(N, needCount, needLevel, levels, levelNo, rowCount, stop, keptOut, join);
     else levels_by_row(N, needCount, needLevel, levels, levelNo, rowCount, stop, keptOut, join);
 }
 

@@ -437,7 +437,7 @@ inline void cover_levels(const double* const* rowPtr, size_t N, int M, int needC
     const size_t m = static_cast<size_t>(M);
     std::vector<const double*> rows;  // the rows without NaN in objectives 2..M, in order
     std::vector<int32_t> counts, at;  // their multiplicities and places
-    int64_t total = 0, loose = 0;     // rows of those, rows with NaN
+    int64_t total = 0, loose = 0;  // rows of those, rows with NaN
     for (size_t i = 0; i < N; ++i) {
         const double* x = rowPtr[i];
         size_t k = 1;
