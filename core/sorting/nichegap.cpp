@@ -60,7 +60,7 @@ mvx::array float64(const py::object& ObjV) {
 // dimensional, no NaN level value).
 void core(const mvx::array& X, const size_t* rows, size_t n, const double* lv, double* dis, int par) {
     const mvx::crowd::View v{static_cast<const char*>(X.data()), X.strides(0), X.strides(1)};
-    mvx::crowd::nichegap(v, rows, n, static_cast<size_t>(X.shape(1)), lv, dis, par);
+    mvx::crowd::nichegap(v, rows, n, static_cast<size_t>(X.shape(1)), lv, dis, par, mvx::interpreter_stop());
 }
 
 // Checks shared by both variants, in the core's order; returns the levels.
@@ -88,7 +88,8 @@ std::vector<size_t> first_occurrences(const py::object& ObjV) {
         if (a.ndim() == 2 && mvx::has_dtype<double>(a)) {
             const mvx::array_t<double> c = mvx::c_f64(a);
             const size_t n = static_cast<size_t>(c.shape(0)), m = static_cast<size_t>(c.shape(1));
-            if (!mvx::sorting::has_nan(c.data(), n * m)) return mvx::sorting::unique_rows(c.data(), n, m).first;
+            if (!mvx::sorting::has_nan(c.data(), n * m))
+                return mvx::sorting::unique_rows(c.data(), n, m, mvx::interpreter_stop()).first;
         }
     }
     py::tuple t = mvx::call(mvx::numpy().attr("unique"), ObjV, mvx::arg("return_index") = true, mvx::arg("axis") = 0);

@@ -68,7 +68,7 @@ inline Distinct distinct_rows(const mvx::array& X, size_t n, size_t m) {
     Distinct d;
     d.nan = has_nan(x, n * m);
     if (!d.nan) {
-        RowUnique u = unique_rows(x, n, m);
+        RowUnique u = unique_rows(x, n, m, interpreter_stop());
         d.rows.resize(u.first.size() * m);
         for (size_t i = 0; i < u.first.size(); ++i)
             std::copy(x + u.first[i] * m, x + (u.first[i] + 1) * m, d.rows.data() + i * m);

@@ -209,7 +209,7 @@ struct Ranks {
                 key[i] = order_key(rowPtr[i][k + 1]);
                 row[i] = static_cast<int32_t>(i);
             }
-            key_sort(key, row, key2, row2, 32);
+            key_sort(key, row, key2, row2, 32, stop);
             for (size_t t = 0; t < N;) {  // runs that tie in the high half, by the whole key
                 size_t e = t + 1;
                 while (e < N && key[e] >> 32 == key[t] >> 32) ++e;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/matcore.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 namespace crowd {
@@ -61,8 +62,10 @@ inline void calSums(const Key* keys, size_t n, double* dst, int mode) {
 
 // Crowding distance of the population made of rows rows[0..N) of X, M
 // objectives, whose level values are lv[0..N) (no NaN: the caller refuses
-// them).  dis[p] for population row p.
-inline void nichegap(View X, const size_t* rows, size_t N, size_t M, const double* lv, double* dis, int mode) {
+// them).  dis[p] for population row p.  Polls `stop` between the sorts,
+// about every StopCheck::kEvery values sorted.
+inline void nichegap(View X, const size_t* rows, size_t N, size_t M, const double* lv, double* dis, int mode,
+                     const StopCheck& stop = StopCheck()) {
     std::fill(dis, dis + N, 0.0);
     if (N == 0) return;
     std::vector<Key> byLevel(N);
@@ -71,6 +74,7 @@ inline void nichegap(View X, const size_t* rows, size_t N, size_t M, const doubl
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<Key> keys;
     std::vector<double> terms, sums;
+    StopMeter meter(stop);
     for (size_t start = 0; start < N;) {
         size_t end = start + 1;
         while (end < N && byLevel[end].v == byLevel[start].v) ++end;
@@ -79,6 +83,7 @@ inline void nichegap(View X, const size_t* rows, size_t N, size_t M, const doubl
         terms.assign(M * n, 0.0);
         keys.resize(n);
         for (size_t r = 0; r < M; ++r) {
+            meter.add(n * 16);  // a sort of n values
             for (size_t k = 0; k < n; ++k) keys[k] = Key{X.at(rows[byLevel[start + k].k], r), static_cast<uint32_t>(k)};
             std::sort(keys.begin(), keys.end(), key_less);
             double* t = terms.data() + r * n;
