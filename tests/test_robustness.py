@@ -475,6 +475,8 @@ REFUSED = [  # (function, arguments, exception, words of its message)
     # sorting
     ("layertree", "(np.broadcast_to(np.zeros((1, 3)), (2**31 + 5, 3)),)", OverflowError, "too large"),
     ("layerelim", "(np.broadcast_to(np.zeros((1, 1)), (3, 2**31 + 5)),)", OverflowError, "too large"),
+    ("layerseq", "(np.zeros((3, 2)), None, None, np.broadcast_to(np.zeros((1, 1)), (3, 2**31 + 5)))", OverflowError,
+     "too large"),
     ("nichegap", "(np.broadcast_to(np.zeros((1, 3)), (2**31 + 5, 3)), np.broadcast_to(np.ones(1), (2**31 + 5,)))",
      OverflowError, "too large"),
 
