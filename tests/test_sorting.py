@@ -240,6 +240,26 @@ def test_nan_layertree_layerseq_follow_their_kernels(name, X, needNum, needLevel
     assert own_cri == cri
 
 
+@pytest.mark.parametrize("m", [2, 3, 4, 7])
+def test_nan_many_rows(m):
+    # enough rows for the blocks of the four-objective path, NaN sprinkled in
+    rng = np.random.default_rng(m)
+    X = rng.integers(0, 8, size=(400, m)).astype(float)
+    X[rng.random(X.shape) < 0.02] = np.nan
+    for name in ("layertree", "layerseq"):
+        for needNum, needLevel in ((None, None), (150, None), (None, 3)):
+            levels, cri = SORTS[name](X, needNum, needLevel)
+            own = _sortpaths.levels(X, 400 if needNum is None else needNum, 400 if needLevel is None else needLevel,
+                                    name)
+            np.testing.assert_array_equal(levels, own[0])
+            assert cri == own[1]
+    num, cap = 150, 40
+    levels, cri = layerelim(X, num, cap)
+    exp_levels, exp_cri = elim_passes(X, num, cap)
+    np.testing.assert_array_equal(levels, exp_levels)
+    assert cri == exp_cri
+
+
 # ------------------------------------------- fast path for NaN-free rows --
 
 def peel_np(X):
