@@ -7,6 +7,11 @@
 // ordered x_i[k] >= x_j[k] (false when either is NaN).  With two objectives
 // the newest member alone decides.
 //
+// The module runs this kernel for one or two objectives and input holding
+// NaN.  From three objectives on it takes sorting::cover_levels, which gives
+// the levels of the scan of the members at a fraction of its work; the scan
+// remains as the method itself, step by step, for the tests (_sortpaths).
+//
 // Plain C++ over raw buffers, no Python.
 #pragma once
 

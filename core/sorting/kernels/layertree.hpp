@@ -12,6 +12,11 @@
 // Objective 1 is never compared: every row of a level's tree comes earlier
 // in the lexicographic order than the candidate.
 //
+// The module runs these kernels for one or two objectives and input holding
+// NaN.  From three objectives on it takes sorting::cover_levels, which gives
+// the levels of the search trees at a fraction of their work; the trees
+// remain as the method itself, step by step, for the tests (_sortpaths).
+//
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
