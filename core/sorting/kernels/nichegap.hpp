@@ -62,19 +62,23 @@ inline void calSums(const Key* keys, size_t n, double* dst, int mode) {
 
 // Crowding distance of the population made of rows rows[0..N) of X, M
 // objectives, whose level values are lv[0..N) (no NaN: the caller refuses
-// them).  dis[p] for population row p.  Polls `stop` between the sorts,
-// about every StopCheck::kEvery values sorted.
+// them).  dis[p] for population row p.
 inline void nichegap(View X, const size_t* rows, size_t N, size_t M, const double* lv, double* dis, int mode,
                      const StopCheck& stop = StopCheck()) {
     std::fill(dis, dis + N, 0.0);
     if (N == 0) return;
     std::vector<Key> byLevel(N);
     for (size_t p = 0; p < N; ++p) byLevel[p] = Key{lv[p], static_cast<uint32_t>(p)};
-    std::sort(byLevel.begin(), byLevel.end(), key_less);
+    // the sorts poll about every StopCheck::kEvery comparisons
+    size_t compared = 0;
+    auto less = [&](const Key& a, const Key& b) {
+        stop.at(++compared);
+        return key_less(a, b);
+    };
+    std::sort(byLevel.begin(), byLevel.end(), less);
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<Key> keys;
     std::vector<double> terms, sums;
-    StopMeter meter(stop);
     for (size_t start = 0; start < N;) {
         size_t end = start + 1;
         while (end < N && byLevel[end].v == byLevel[start].v) ++end;
@@ -83,9 +87,8 @@ inline void nichegap(View X, const size_t* rows, size_t N, size_t M, const doubl
         terms.assign(M * n, 0.0);
         keys.resize(n);
         for (size_t r = 0; r < M; ++r) {
-            meter.add(n * 16);  // a sort of n values
             for (size_t k = 0; k < n; ++k) keys[k] = Key{X.at(rows[byLevel[start + k].k], r), static_cast<uint32_t>(k)};
-            std::sort(keys.begin(), keys.end(), key_less);
+            std::sort(keys.begin(), keys.end(), less);
             double* t = terms.data() + r * n;
             calSums(keys.data(), n, t, mode);
             t[keys[0].k] = inf;
