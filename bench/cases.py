@@ -574,6 +574,20 @@ def sorting_cases(size):
             base = lambda X=X: np.lexsort(X.T[::-1])  # noqa: E731
             for name, f in (("layertree", f_tree), ("layerseq", f_seq), ("layerelim", f_elim)):
                 out.append(Case(f"{name} (M=3, uniform, N={n:,})", size, f and (lambda f=f, X=X: f(X)), peers, base))
+        # one NaN among the objectives, which the sorts take through their NaN
+        # paths: a chain of 4,000 levels, and 20,000 rows in one level
+        t = np.arange(4000.0)
+        chain = np.repeat(t[::-1, None], 3, 1)
+        chain[0, 0] = np.nan
+        t = np.arange(20000.0)
+        flat = np.c_[t, t[::-1], t]
+        flat[0, 0] = np.nan
+        for label, X, names in (("chain, one NaN, N=4,000", chain, ("layertree", "layerseq", "layerelim")),
+                                ("one level, one NaN, N=20,000", flat, ("layertree", "layerseq"))):
+            base = lambda X=X: np.lexsort(X.T[::-1])  # noqa: E731
+            for name, f in (("layertree", f_tree), ("layerseq", f_seq), ("layerelim", f_elim)):
+                if name in names:
+                    out.append(Case(f"{name} (M=3, {label})", size, f and (lambda f=f, X=X: f(X)), {}, base))
     return out
 
 

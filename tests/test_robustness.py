@@ -477,6 +477,12 @@ REFUSED = [  # (function, arguments, exception, words of its message)
     # selection
 
     # sorting
+    ("layertree", "(np.broadcast_to(np.zeros((1, 3)), (2**31 + 5, 3)),)", OverflowError, "too large"),
+    ("layerelim", "(np.broadcast_to(np.zeros((1, 1)), (3, 2**31 + 5)),)", OverflowError, "too large"),
+    ("layerseq", "(np.zeros((3, 2)), None, None, np.broadcast_to(np.zeros((1, 1)), (3, 2**31 + 5)))", OverflowError,
+     "too large"),
+    ("nichegap", "(np.broadcast_to(np.zeros((1, 3)), (2**31 + 5, 3)), np.broadcast_to(np.ones(1), (2**31 + 5,)))",
+     OverflowError, "too large"),
 
     # reference points
     ("anchorniche", "(np.random.rand(10, 3), 1, 3, 5, np.random.rand(5, 3))", TypeError, "levels must be"),
@@ -568,6 +574,11 @@ LONG_CALLS = [
     # selection
 
     # sorting
+    # one NaN sends the rows down the NaN paths: pairs of rows (layerelim), the
+    # blocks of four objectives (layertree, layerseq)
+    ("layerelim", "(np.r_[[[np.nan, 0.0, 0.0]], np.repeat(np.arange(50000.0)[:, None], 3, 1)],)"),
+    ("layertree", "(np.r_[[[np.nan, 0, 0, 0]], np.random.default_rng(1).random((500000, 4))],)"),
+    ("layerseq", "(np.r_[[[np.nan, 0, 0, 0]], np.random.default_rng(1).random((500000, 4))],)"),
 
     # reference points
     ("mklattice", "(2, 4000**2)"),  # 16 million points, 256 MB
