@@ -13,7 +13,7 @@ import numpy as np
 
 SIZES = {"small": (100, 30), "large": (10_000, 1_000)}
 
-_missing = set()
+_missing = {}  # import name -> why it failed
 
 
 @dataclass
@@ -29,21 +29,28 @@ def _op(name):
     """morvex.core.<name>.<name>, or None when the module is not built yet."""
     try:
         return getattr(importlib.import_module(f"morvex.core.{name}"), name)
-    except ImportError:
-        _missing.add(f"morvex.core.{name}")
+    except ImportError as e:
+        _missing[f"morvex.core.{name}"] = f"{type(e).__name__}: {e}"
         return None
 
 
 def _peer(modname):
+    """The peer module `modname`, or None when it does not import.  Any
+    exception counts: a peer built against another numpy, or renamed in
+    another release, must not end the run, but is reported with its cause."""
     try:
         return importlib.import_module(modname)
-    except ImportError:
-        _missing.add(modname.split(".")[0])
+    except Exception as e:  # noqa: BLE001
+        _missing[modname] = f"{type(e).__name__}: {e}"
         return None
 
 
 def missing():
-    return sorted(_missing)
+    """The imports that failed, grouped by cause: [(cause, [names])]."""
+    by_cause = {}
+    for name, cause in sorted(_missing.items()):
+        by_cause.setdefault(cause, []).append(name)
+    return sorted(by_cause.items(), key=lambda item: item[1])
 
 
 def peer_versions():
@@ -567,6 +574,20 @@ def sorting_cases(size):
             base = lambda X=X: np.lexsort(X.T[::-1])  # noqa: E731
             for name, f in (("layertree", f_tree), ("layerseq", f_seq), ("layerelim", f_elim)):
                 out.append(Case(f"{name} (M=3, uniform, N={n:,})", size, f and (lambda f=f, X=X: f(X)), peers, base))
+        # one NaN among the objectives, which the sorts take through their NaN
+        # paths: a chain of 4,000 levels, and 20,000 rows in one level
+        t = np.arange(4000.0)
+        chain = np.repeat(t[::-1, None], 3, 1)
+        chain[0, 0] = np.nan
+        t = np.arange(20000.0)
+        flat = np.c_[t, t[::-1], t]
+        flat[0, 0] = np.nan
+        for label, X, names in (("chain, one NaN, N=4,000", chain, ("layertree", "layerseq", "layerelim")),
+                                ("one level, one NaN, N=20,000", flat, ("layertree", "layerseq"))):
+            base = lambda X=X: np.lexsort(X.T[::-1])  # noqa: E731
+            for name, f in (("layertree", f_tree), ("layerseq", f_seq), ("layerelim", f_elim)):
+                if name in names:
+                    out.append(Case(f"{name} (M=3, {label})", size, f and (lambda f=f, X=X: f(X)), {}, base))
     return out
 
 
@@ -787,7 +808,7 @@ def decomposition_cases(size):
     """Ideal point and the Chebyshev, boundary-intersection and adaptive-weight
     aggregations, at the population size of `size` with 3 and 10 objectives."""
     N = SIZES[size][0]
-    tcheb = _peer("pymoo.decomposition.tcheb")
+    tcheb = _peer("pymoo.decomposition.tchebicheff")
     pbi = _peer("pymoo.decomposition.pbi")
     fu, fm, fp, fa = _op("mkutopia"), _op("weighmax"), _op("weighpen"), _op("weighauto")
     out = []

@@ -100,7 +100,9 @@ def main(argv=None):
     print_table(rows)
     missing = casemod.missing()
     if missing:
-        print("\nnot measured (not installed): " + ", ".join(missing))
+        print("\nnot measured, an import failed:")
+        for cause, names in missing:
+            print(f"  {', '.join(names)}: {cause}")
     if args.json:
         meta = {"python": sys.version.split()[0], "numpy": np.__version__, "machine": platform.machine(),
                 "peers": casemod.peer_versions()}

@@ -196,6 +196,11 @@ def under_address_sanitizer():
     return "libasan" in os.environ.get("LD_PRELOAD", "")
 
 
+# A test that sets an address-space limit in its child process.
+limits_address_space = pytest.mark.skipif(
+    under_address_sanitizer(), reason="AddressSanitizer reserves terabytes of address space: no limit can be set")
+
+
 REFUSED_SCRIPT = r"""
 import importlib, resource, sys
 import numpy as np
@@ -224,37 +229,63 @@ def refused(name, args, limit=1 << 30, timeout=60):
 
 
 INTERRUPTED_SCRIPT = r"""
-import importlib, sys
+import collections, importlib, itertools, signal, sys
 import numpy as np
 exec(sys.argv[3])  # the child's setup
-name, args = sys.argv[1], eval(sys.argv[2])
-fn = getattr(importlib.import_module("morvex.core." + name), name)
+path, args = sys.argv[1], eval(sys.argv[2])
+module, name = path.rsplit(".", 1) if "." in path else ("morvex.core." + path, path)
+fn = getattr(importlib.import_module(module), name)
+
+
+def calls():
+    # fn over and over from compiled code: no line of Python runs between two calls
+    collections.deque(itertools.starmap(fn, itertools.repeat(args)), maxlen=0)
+
+
+def on_sigint(signum, frame):
+    # Only a poll in compiled code finds calls() the innermost frame.  A signal
+    # that Python code inside a call meets (numpy's own helpers) is let go: the
+    # parent sends another, until a poll answers one.
+    if frame is not None and frame.f_code is calls.__code__:
+        raise KeyboardInterrupt
+
+
+signal.signal(signal.SIGINT, on_sigint)
 print("ready", flush=True)
 try:
-    while True:  # however fast the machine, the signal finds a call running
-        fn(*args)
+    calls()
 except KeyboardInterrupt:
     np.random.random()  # numpy's generator is free again (its lock released)
     print("KeyboardInterrupt", flush=True)
 """
 
 
-def interrupted(name, args, after=0.5, answer=5, setup=""):
+def interrupted(name, args, after=0.5, answer=30, setup=""):
     """Calls morvex.core.<name>(*eval(args)) over and over in a child process
-    (after running the statements `setup` there), sends it SIGINT `after`
-    seconds into the calls and returns what it printed by then:
-    "KeyboardInterrupt" when the call running then answered within `answer`
-    seconds and left numpy's generator usable (the child is killed
-    otherwise)."""
+    (`name` may also be the dotted path of any function; `setup`, statements
+    run there first) and, from `after` seconds into the calls on, sends it
+    SIGINT every tenth of a second.  Returns what the child printed:
+    "KeyboardInterrupt" when a poll inside a call answered one within
+    `answer` seconds and left numpy's generator usable, "no answer" when
+    none did (the child is then killed).
+
+    The calls follow one another in compiled code, and only a poll inside a
+    call may answer: a call that never polls is never interrupted, however
+    short it is, so that the outcome does not hang on how long one call
+    takes, nor a busy machine's slowness on the answer window."""
     child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_SCRIPT, name, args, setup], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True, env=child_env())
     try:
         assert child.stdout.readline() == "ready\n", child.stderr.read()
         time.sleep(after)
-        child.send_signal(signal.SIGINT)
-        out, err = child.communicate(timeout=answer)
-        return out + err
-    except subprocess.TimeoutExpired:
+        deadline = time.monotonic() + answer
+        while time.monotonic() < deadline:
+            child.send_signal(signal.SIGINT)
+            try:
+                out, err = child.communicate(timeout=0.1)
+                return out + err
+            except subprocess.TimeoutExpired:
+                pass
         return "no answer"
     finally:
         if child.poll() is None:

@@ -12,7 +12,7 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from models import unaligned
+from models import unaligned, with_shape
 
 import morvex.core.anchorniche as mod
 from morvex.core.anchorniche import anchorniche, cos_simularity
@@ -300,6 +300,51 @@ def test_bad_input_gives_python_exceptions(args, exc):
         anchorniche(*args)
 
 
+@pytest.mark.parametrize("levels", [LEVELS.astype(object), LEVELS.astype(np.int8), LEVELS.astype(">f4"),
+                                    np.ma.masked_array(LEVELS)])
+def test_levels_of_any_element_type_give_the_same_choice(levels):
+    np.testing.assert_array_equal(anchorniche(OBJV, levels, 2, 4, REF), EXPECTED)
+
+
+class Both:
+    """A level below criLevel and equal to it at once."""
+
+    def __lt__(self, other):
+        return True
+
+    def __eq__(self, other):
+        return True
+
+    __hash__ = object.__hash__
+
+
+class ShortBelow(np.ndarray):
+    """levels whose `<` answers for one row fewer than it holds."""
+
+    def __lt__(self, other):
+        return np.asarray(self)[:-1] < other
+
+
+# Whether the seed was drawn tells the step: the type and the dimensions of
+# levels are checked with refPoint's, the rest once the core has drawn.
+@pytest.mark.parametrize("levels,exc,drawn", [
+    (2, TypeError, False),
+    (LEVELS.tolist(), TypeError, False),
+    (with_shape(LEVELS.tolist(), (7,)), TypeError, False),
+    (np.array([Both()] + LEVELS[1:].tolist(), dtype=object), ValueError, True),
+    (LEVELS.view(ShortBelow), ValueError, True),
+    (LEVELS[:5], IndexError, True),
+    (np.broadcast_to(2.0, (2**31 + 5,)), IndexError, True),
+])
+def test_levels_that_do_not_fit_are_refused_naming_levels(levels, exc, drawn):
+    np.random.seed(3)
+    with pytest.raises(exc, match="error in anchorniche: levels"):
+        anchorniche(OBJV, levels, 2, 4, REF)
+    after = np.random.get_state()[1].copy()
+    np.random.seed(3)
+    assert np.array_equal(np.random.get_state()[1], after) != drawn
+
+
 def test_caller_arrays_unchanged():
     O, L, R, mm = OBJV.copy(), LEVELS.copy(), REF.copy(), np.array([1, 1])
     anchorniche(O, L, 2, 4, R, mm)
@@ -340,6 +385,9 @@ def test_cos_simularity_layouts_and_parallel_values_agree():
     ((np.ones((2, 2, 2)), np.ones((2, 2)), 0), ValueError),
     ((np.ones((2, 2)), np.ones((2, 3)), 0), ValueError),
     ((np.ones((2, 2)), np.ones((2, 2)), 2**40), OverflowError),
+    # refused at the cost of reading the shape, before a copy of gigabytes
+    ((np.broadcast_to(np.float32(1), (2**31 + 5, 2)), np.ones((2, 2)), 0), OverflowError),
+    ((np.ones((2, 2)), np.broadcast_to(np.float32(1), (2**31 - 1,)), 0), IndexError),
 ])
 def test_cos_simularity_errors(args, exc):
     with pytest.raises(exc):

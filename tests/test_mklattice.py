@@ -64,3 +64,18 @@ def test_help_text():
     doc = mklattice.__doc__
     assert doc.startswith("mklattice : function -(Create Grid Points)")
     assert "[Point, Sizes] = mklattice(Dim, NUM)" in doc and doc.endswith("Core version: 2.7")
+
+
+@pytest.mark.parametrize("n", [2, 3, 7, 49, 1000, 10**6 + 7])
+def test_axis_values_are_numpys_linspace(n):
+    want = np.linspace(0, 1, n)
+    np.testing.assert_array_equal(mklattice(1, n)[0][:, 0], want)
+    if n <= 1000:
+        P = mklattice(2, n * n)[0]
+        np.testing.assert_array_equal(P[:n, 0], want)
+        np.testing.assert_array_equal(P[::n, 1], want)
+
+
+def test_no_axes_give_no_points():
+    P, S = mklattice(-1, 0.25)  # n = 4, and 4 ** -1 points
+    assert S == 0 and P.shape == (0, 0) and P.dtype == np.float64

@@ -13,7 +13,7 @@ from hypothesis import strategies as st
 
 from morvex.core.mkperm import mkperm
 
-from models import glibc_only, libc, run_python, seed_of, seeded
+from models import glibc_only, libc, limits_address_space, run_python, seed_of, seeded
 
 pytestmark = glibc_only
 
@@ -226,8 +226,10 @@ def test_errors_in_order_draw_nothing(nind, F, parallel, exc, text):
     assert np.random.randint(1000) == after
 
 
+@limits_address_space
 def test_pool_table_that_cannot_be_had_raises_memoryerror():
-    # The largest range takes a 2 GiB table: refused under a tight address-space limit.
+    # The largest range takes a 2 GiB table: refused under a tight address-space
+    # limit of the child's own, below any limit it was started with.
     code = textwrap.dedent("""
         import resource
         import numpy as np
@@ -235,7 +237,7 @@ def test_pool_table_that_cannot_be_had_raises_memoryerror():
         F = np.array([[0.0] * 3, [2.0**29 - 2] * 3, [1.0] * 3])
         with open("/proc/self/status") as f:
             vm = next(int(l.split()[1]) for l in f if l.startswith("VmSize:")) * 1024
-        resource.setrlimit(resource.RLIMIT_AS, (vm + (256 << 20), resource.RLIM_INFINITY))
+        resource.setrlimit(resource.RLIMIT_AS, (vm + (256 << 20), resource.getrlimit(resource.RLIMIT_AS)[1]))
         try:
             mkperm(2, F)
         except MemoryError:

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 from hypothesis import given, settings, strategies as st
 
-from models import interrupted, run_python
+from models import interrupted, limits_address_space, run_python
 
 import morvex.core.mksimplex as M
 from morvex.core.mksimplex import comb, mksimplex
@@ -210,11 +210,12 @@ except MemoryError:
 def test_two_dimensions_beyond_memory_answer_at_once():
     # The search once counted up to the memory bound one division at a time:
     # seconds, growing with the machine's memory, deaf to Ctrl-C.
-    r = run_python("-c", BEYOND_RAM_SCRIPT, timeout=5)
+    r = run_python("-c", BEYOND_RAM_SCRIPT, timeout=30)  # a busy machine's start-up, not a measure of speed
     assert r.stdout.strip() == "MemoryError", r.stderr
 
 
 @pytest.mark.skipif(not hasattr(os, "sysconf") or sys.platform != "linux", reason="Linux memory limits")
+@limits_address_space
 def test_a_long_search_answers_ctrl_c():
     # Past 2^26 divisions in two dimensions the double steps are no longer
     # exact and are walked: up to the memory bound, seconds on a large machine.

@@ -43,7 +43,8 @@ from collections import namedtuple
 import numpy as np
 import pytest
 
-from models import glibc_only, interrupted, libc, refused, run_python, seed_of, unaligned, with_shape
+from models import (glibc_only, interrupted, libc, limits_address_space, refused, run_python, seed_of, unaligned,
+                    with_shape)
 from morvex.core import _crand
 
 Row = namedtuple("Row", "name args seeded matrix huge strict", defaults=(True, True, True, ()))
@@ -465,6 +466,9 @@ def test_mkdesc_takes_array_subclasses_as_plain_arrays():
 # refusing an argument: each must raise its clear error at once, in a child
 # process whose address space is limited to 1 GiB.  (Arguments as Python
 # text, evaluated in the child with numpy as np.)
+SLY_INT32 = ('(np.array([[1, 2], [2, 1], [3, 3]], np.int32)'
+             '.view(type("Sly", (np.ndarray,), {"astype": lambda self, *a, **k: 7})),)')
+
 REFUSED = [  # (function, arguments, exception, words of its message)
     # create
 
@@ -518,11 +522,37 @@ REFUSED = [  # (function, arguments, exception, words of its message)
     # selection
 
     # sorting
+    ("layertree", "(np.broadcast_to(np.zeros((1, 3)), (2**31 + 5, 3)),)", OverflowError, "too large"),
+    ("layerelim", "(np.broadcast_to(np.zeros((1, 1)), (3, 2**31 + 5)),)", OverflowError, "too large"),
+    ("layerseq", "(np.zeros((3, 2)), None, None, np.broadcast_to(np.zeros((1, 1)), (3, 2**31 + 5)))", OverflowError,
+     "too large"),
+    ("nichegap", "(np.broadcast_to(np.zeros((1, 3)), (2**31 + 5, 3)), np.broadcast_to(np.ones(1), (2**31 + 5,)))",
+     OverflowError, "too large"),
 
     # reference points
+    ("anchorniche", "(np.random.rand(10, 3), 1, 3, 5, np.random.rand(5, 3))", TypeError, "levels must be"),
+    ("anchorniche", "(np.random.rand(10, 3), type('ShapeOnly', (), {'shape': (10,), 'ndim': 1})(), 3, 5, "
+     "np.random.rand(5, 3))", TypeError, "levels must be"),
+    # an entry that compares both below and equal to criLevel
+    ("anchorniche", "(np.random.rand(10, 3), np.array([type('Both', (), {'__lt__': lambda s, o: True, "
+     "'__eq__': lambda s, o: True, '__hash__': object.__hash__})()] + [1] * 4 + [2] * 5, dtype=object), 2, 5, "
+     "np.random.rand(5, 3))", ValueError, "levels compared with criLevel"),
+    ("anchorniche", "(np.random.rand(10, 3), np.broadcast_to(np.float64(1), (2**31 + 5,)), 1, 5, "
+     "np.random.rand(5, 3))", IndexError, "levels must have one entry per row of ObjV"),
+    ("anchorniche", "(np.random.rand(10, 3), np.ones(10), 1, 5, np.broadcast_to(1.0, (2**31 + 5, 3)))",
+     OverflowError, "value too large"),
+    ("anchorguide", "(np.random.rand(4, 2), np.broadcast_to(np.float32(1), (2**31 + 5, 2)), 0.5)", OverflowError,
+     "value too large"),
+    ("pairmetric", "(np.broadcast_to(np.float32(1), (2**31 + 5, 2)), np.ones((3, 2)))", OverflowError,
+     "value too large"),
+    ("mklattice", "(2, 2**63)", MemoryError, "Unable to allocate 128. EiB for an array with shape"),
+    ("mklattice", "(2, 2**56)", MemoryError, "Unable to allocate 1.00 EiB for an array with shape"),
 
     # decomposition
 
+    # host: an ndarray subclass whose astype() hands back no array
+    ("layerseq", SLY_INT32, TypeError, "astype's result must be a numpy.ndarray"),
+    ("mkutopia", SLY_INT32, TypeError, "astype's result must be a numpy.ndarray"),
 ]
 
 
@@ -547,6 +577,7 @@ print(len(out), int(out.min()) >= 0 and int(out.max()) < n)
 """
 
 
+@limits_address_space
 @pytest.mark.parametrize("name,n", [("pickbest", 2**31 - 1), ("pickclone", 2**31 - 1), ("pickarena", 2**31 - 1),
                                     ("pickpair", 2**31 - 2), ("pickamber", 2**31 - 1), ("pickbirch", 2**31 - 1),
                                     ("pickcedar", 2**31 - 1), ("pickdune", 2**31 - 1), ("pickelm", 2**31 - 1),
@@ -557,28 +588,32 @@ def test_int_population_size_builds_no_column(name, n):
     assert r.stdout.split() == ["2", "True"]
 
 
-# Calls that legal counts make run for seconds to minutes, each called over
-# and over in a child process: SIGINT (Ctrl-C) half a second in must end the
-# running call with KeyboardInterrupt within a few seconds.  (Arguments as
-# Python text, evaluated in the child with numpy as np.)
+# Calls whose loops legal counts make run for seconds to minutes, each call
+# repeated in a child process until Ctrl-C (SIGINT, half a second in, then
+# every tenth of a second) ends one with KeyboardInterrupt, numpy's generator
+# usable afterwards (models.interrupted).  Only a poll inside a call answers,
+# so a loop deaf to Ctrl-C fails however short one call is: the counts are
+# those of the slow cases cut to a few hundred MB at most, each call still
+# some dozens of poll blocks long, and the answer window (30 s) is a busy
+# machine's, not a measure of speed.  (Arguments as Python text, evaluated in
+# the child with numpy as np.)
 LONG_CALLS = [
-    ("pickcedar", "(3, 2**31 - 1)"),
-    ("pickclone", "(3, 2**31 - 1)"),
-    ("pickarena", "(np.arange(5.0)[:, None], 5 * 10**8)"),
-    ("pickarena", "(5, 2**31 - 1, 4, True)"),
-    ("pickbest", "(3, 2**31 - 1)"),
-    ("pickpair", "(2**31 - 2, 2**30 - 1)"),
-    ("pickamber", "(2**31 - 1, 2**31 - 1)"),
-    ("pickbirch", "(np.arange(1.0, 8.0)[:, None], 2**31 - 1)"),
-    ("pickdune", "(np.arange(7.0)[:, None], 2**31 - 1)"),
-    ("pickelm", "(np.arange(7.0)[:, None], 2**31 - 1)"),
-    ("pickfern", "(2**31 - 1, 2**31 - 1)"),
-    ("pickgroups", "('pickcedar', [np.ones((3, 1))], 2**31 - 1)"),
-    ("migrate", "([10**9, 10**9],)"),
-    ("migrate", "([10**9, 10**9], 0.2, 0, 0, 1, None, False)"),
-    ("mkcont", "(10**8, np.array([[0.0], [1.0], [1.0]]), True)"),
-    ("mkbits", "(10**9, 1)"),
-    ("mksimplex", "(3, None, 13000)"),  # 84519501 points, 2 GB
+    ("pickcedar", "(3, 2 * 10**7)"),
+    ("pickclone", "(3, 2 * 10**7)"),
+    ("pickarena", "(np.arange(5.0)[:, None], 2 * 10**7)"),
+    ("pickarena", "(5, 2 * 10**7, 4, True)"),
+    ("pickbest", "(3, 2 * 10**7)"),
+    ("pickpair", "(4 * 10**7, 2 * 10**7)"),
+    ("pickamber", "(2**31 - 1, 2 * 10**7)"),
+    ("pickbirch", "(np.arange(1.0, 8.0)[:, None], 2 * 10**7)"),
+    ("pickdune", "(np.arange(7.0)[:, None], 2 * 10**7)"),
+    ("pickelm", "(np.arange(7.0)[:, None], 2 * 10**7)"),
+    ("pickfern", "(2**31 - 1, 2 * 10**7)"),
+    ("pickgroups", "('pickcedar', [np.ones((3, 1))], 5 * 10**6)"),  # a list of Python ints: 40 bytes a pick
+    ("migrate", "([2 * 10**6, 2 * 10**6],)"),
+    ("migrate", "([2 * 10**6, 2 * 10**6], 0.2, 0, 0, 1, None, False)"),
+    ("mkcont", "(2 * 10**7, np.array([[0.0], [1.0], [1.0]]), True)"),
+    ("mkbits", "(2 * 10**7, 1)"),
     # create
 
     # crossover and mutation
@@ -592,8 +627,17 @@ LONG_CALLS = [
     # selection
 
     # sorting
+    # one NaN sends the rows down the NaN paths: pairs of rows (layerelim), the
+    # blocks of four objectives (layertree, layerseq)
+    ("layerelim", "(np.r_[[[np.nan, 0.0, 0.0]], np.repeat(np.arange(50000.0)[:, None], 3, 1)],)"),
+    ("layertree", "(np.r_[[[np.nan, 0, 0, 0]], np.random.default_rng(1).random((500000, 4))],)"),
+    ("layerseq", "(np.r_[[[np.nan, 0, 0, 0]], np.random.default_rng(1).random((500000, 4))],)"),
 
     # reference points
+    ("mklattice", "(2, 4000**2)"),  # 16 million points, 256 MB
+    ("mksimplex", "(3, None, 4000)"),  # 8 million points, 192 MB
+    ("pairmetric", "(np.ones((6000, 200)), np.full((6000, 200), 2.0))"),  # 36 million pairs, 288 MB
+    ("pairmetric", "((X := np.ones((6000, 200))), X, 'cityblock')"),  # one matrix: its own pairs
 
 ]
 
@@ -601,3 +645,9 @@ LONG_CALLS = [
 @pytest.mark.parametrize("name,args", LONG_CALLS, ids=[f"{n}{a}" for n, a in LONG_CALLS])
 def test_long_calls_answer_ctrl_c(name, args):
     assert interrupted(name, args).splitlines() == ["KeyboardInterrupt"]
+
+
+def test_a_call_that_never_polls_is_not_interrupted():
+    # Python's sum over a range runs 10 ms between two lines of Python: the
+    # harness must not count the answer that comes after such a call.
+    assert interrupted("builtins.sum", "(range(10**6),)", answer=3) == "no answer"

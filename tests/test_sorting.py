@@ -13,7 +13,7 @@ from morvex.core import _sortpaths
 from morvex.core.layerelim import layerelim
 from morvex.core.layerseq import layerseq
 from morvex.core.layertree import layertree
-from models import run_python
+from models import limits_address_space, run_python
 
 SORTS = {"layertree": layertree, "layerseq": layerseq, "layerelim": layerelim}
 INF = np.inf
@@ -143,8 +143,11 @@ def test_nan_gives_a_level_or_inf(name, X):
         assert np.all(levels[nan_tail] == 1)
 
 
-def seq_model(X):
-    """layerseq's Part, level by level, over numpy's distinct rows."""
+def member_model(X, name):
+    """Full levels of layertree's and layerseq's kernels, level by level over
+    numpy's distinct rows: a row joins unless an earlier member of the level
+    covers it (no smaller in objectives 2..M, ordered comparisons); in
+    layerseq with two objectives only the newest member is asked."""
     uni, back = np.unique(X, axis=0, return_inverse=True)
     n, m = uni.shape
     level = [0] * n
@@ -155,24 +158,106 @@ def seq_model(X):
         for i in range(n):
             if level[i]:
                 continue
-            if m == 0 or not members:
-                joins = True
-            elif m == 1:
-                joins = False
-            elif m == 2:
-                joins = not uni[i][1] >= uni[members[-1]][1]
-            else:
-                joins = not any(all(uni[i][k] >= uni[j][k] for k in range(1, m)) for j in reversed(members))
-            if joins:
+            asked = members[-1:] if name == "layerseq" and m == 2 else members
+            if m == 0 or not any(all(uni[i][k] >= uni[j][k] for k in range(1, m)) for j in asked):
                 level[i] = L
                 members.append(i)
-    return np.array(level, dtype=float)[back.reshape(-1)]
+    return [level[b] for b in back.reshape(-1)]
 
 
-@settings(max_examples=200, deadline=None)
-@given(X=objectives(elements=st.one_of(st.integers(-2, 2).map(float), st.just(np.nan)), max_m=4))
-def test_nan_layerseq_follows_its_rule(X):
-    np.testing.assert_array_equal(layerseq(X)[0], seq_model(X))
+def elim_passes(X, needNum, needLevel):
+    """layerelim's kernel, pass by pass as defined: (levels, levelNo)."""
+    X = [list(r) for r in X]
+    N = len(X)
+    levels = [0] * N
+    L = 1
+    while L <= needLevel:
+        remainIdx = [r for r in range(N) if levels[r] == 0]
+        if N - len(remainIdx) >= needNum:
+            break
+        for c in remainIdx:
+            if not any(dominates(X[o], X[c]) for o in remainIdx):
+                levels[c] = L
+        L += 1
+    return [lv if lv else INF for lv in levels], L - 1
+
+
+nan_grid = st.one_of(st.integers(-2, 2).map(float), st.just(np.nan))
+
+
+@st.composite
+def nan_rows(draw):
+    """Rows holding NaN: small-grid rows, a chain (each row dominated by the
+    next) with NaN in it, for three objectives or more a cycle of
+    dominance through NaN, copies of rows, all in a drawn order."""
+    m = draw(st.integers(1, 4))
+    parts = [draw(hnp.arrays(np.float64, (draw(st.integers(0, 12)), m), elements=nan_grid))]
+    if draw(st.booleans()):
+        k = draw(st.integers(1, 14))
+        chain = np.repeat(np.arange(k, 0, -1.0)[:, None], m, 1)
+        for _ in range(draw(st.integers(1, 3))):
+            chain[draw(st.integers(0, k - 1)), draw(st.integers(0, m - 1))] = np.nan
+        parts.append(chain)
+    if m >= 3 and draw(st.booleans()):
+        cycle = np.zeros((3, m))
+        cycle[:, :3] = [[0, np.nan, 1], [1, 0, np.nan], [np.nan, 1, 0]]
+        parts.append(cycle + draw(st.integers(-2, 2)))
+    X = np.vstack(parts)
+    if len(X):
+        copies = draw(st.lists(st.integers(0, len(X) - 1), max_size=6))
+        X = np.vstack([X, X[copies]])
+        X = X[draw(st.permutations(range(len(X))))]
+    return X
+
+
+nan_cuts = st.one_of(st.none(), st.integers(-1, 45))
+
+
+@settings(max_examples=600, deadline=None)
+@given(X=nan_rows(), needNum=nan_cuts, needLevel=nan_cuts)
+def test_nan_layerelim_follows_its_passes(X, needNum, needLevel):
+    n = len(X)
+    num = n if needNum is None else min(needNum, n)
+    levels, cri = layerelim(X, needNum, needLevel)
+    exp_levels, exp_cri = elim_passes(X, num, n if needLevel is None else needLevel)
+    np.testing.assert_array_equal(levels, exp_levels)
+    assert cri == exp_cri
+
+
+@settings(max_examples=300, deadline=None)
+@given(X=nan_rows(), needNum=nan_cuts, needLevel=nan_cuts)
+@pytest.mark.parametrize("name", ["layertree", "layerseq"])
+def test_nan_layertree_layerseq_follow_their_kernels(name, X, needNum, needLevel):
+    n = len(X)
+    levels, cri = SORTS[name](X, needNum, needLevel)
+    exp_levels, exp_cri = expected(member_model(X, name), name, needNum, needLevel)
+    np.testing.assert_array_equal(levels, exp_levels)
+    assert cri == exp_cri
+    # the kernel's own method step by step (layertree: its search trees)
+    num = n if needNum is None else min(needNum, n)
+    own_levels, own_cri = _sortpaths.levels(X, num, n if needLevel is None else needLevel, name)
+    np.testing.assert_array_equal(own_levels, levels)
+    assert own_cri == cri
+
+
+@pytest.mark.parametrize("m", [2, 3, 4, 7])
+def test_nan_many_rows(m):
+    # enough rows for the blocks of the four-objective path, NaN sprinkled in
+    rng = np.random.default_rng(m)
+    X = rng.integers(0, 8, size=(400, m)).astype(float)
+    X[rng.random(X.shape) < 0.02] = np.nan
+    for name in ("layertree", "layerseq"):
+        for needNum, needLevel in ((None, None), (150, None), (None, 3)):
+            levels, cri = SORTS[name](X, needNum, needLevel)
+            own = _sortpaths.levels(X, 400 if needNum is None else needNum, 400 if needLevel is None else needLevel,
+                                    name)
+            np.testing.assert_array_equal(levels, own[0])
+            assert cri == own[1]
+    num, cap = 150, 40
+    levels, cri = layerelim(X, num, cap)
+    exp_levels, exp_cri = elim_passes(X, num, cap)
+    np.testing.assert_array_equal(levels, exp_levels)
+    assert cri == exp_cri
 
 
 # ------------------------------------------- fast path for NaN-free rows --
@@ -254,6 +339,7 @@ def test_fast_path_many_blocks(m, kind):
     compare_paths(X, None, 4)
 
 
+@limits_address_space
 def test_fast_path_memory_at_scale():
     # 100,000 rows of 10 objectives under an address-space limit of 1 GB
     code = textwrap.dedent("""

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "common/uint128.hpp"
+
 namespace mvx {
 
 class Divisor {
@@ -33,7 +35,7 @@ public:
     inline uint32_t mod(uint32_t r) const {
 #if defined(__SIZEOF_INT128__)
         const uint64_t low = M_ * r;
-        return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * d_) >> 64);
+        return static_cast<uint32_t>((static_cast<uint128>(low) * d_) >> 64);
 #else
         return r % d_;
 #endif

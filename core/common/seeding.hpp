@@ -32,9 +32,13 @@ struct PlusIndex {
 template <typename SeedOf = PlusIndex, unsigned Discard = 0>
 class Seeder {
 public:
+    // The generator is made in place: emplace() on the empty optional would
+    // first destroy a CRand that is not there, which GCC's flow analysis
+    // (under the sanitizers) takes for a read of uninitialised state.
     Seeder(int randDelta, bool parallel, SeedOf seed_of = SeedOf())
-        : delta_(randDelta), parallel_(parallel), seed_of_(seed_of) {
-        if (!parallel_) skip(g_.emplace(static_cast<uint32_t>(randDelta)));
+        : g_(parallel ? std::optional<CRand>() : std::optional<CRand>(std::in_place, static_cast<uint32_t>(randDelta))),
+          delta_(randDelta), parallel_(parallel), seed_of_(seed_of) {
+        if (!parallel_) skip(*g_);
     }
     CRand& at(size_t k) {
         if (parallel_) {

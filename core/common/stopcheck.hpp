@@ -50,7 +50,8 @@ struct StopCheck {
 };
 
 // The poll of a loop whose iterations differ in cost: add(cost) counts the
-// steps an iteration took and polls once about kEvery have passed.
+// steps an iteration took and polls once about kEvery have passed.  It keeps
+// its own copy of the check (two pointers), so a temporary one does not dangle.
 class StopMeter {
 public:
     explicit StopMeter(const StopCheck& check) : check_(check) {}
@@ -62,7 +63,7 @@ public:
     }
 
 private:
-    const StopCheck& check_;
+    StopCheck check_;
     size_t since_ = 0;
 };
 

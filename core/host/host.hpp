@@ -235,13 +235,15 @@ bool is_plain_ndarray(py::handle o);
 bool is_plain_f64_matrix(py::handle obj);
 
 // Row r of such a matrix into `out`, as numpy's row.astype(T) gives it:
-// float64 as it is, int32 truncated toward zero.  Returns false when an
-// entry is NaN or truncates to no int32: numpy's cast (its values and its
-// warning) must decide then.
+// float64 as it is, int32 truncated toward zero.  Returns false when `obj`
+// is no such matrix, has no row r, or an entry is NaN or truncates to no
+// int32: numpy (its indexing, its cast's values and warning) must decide then.
 template <typename T>
 inline bool f64_row(py::handle obj, Py_ssize_t r, std::vector<T>& out) {
     static_assert(std::is_same<T, double>::value || std::is_same<T, int32_t>::value, "float64 or int32 rows");
-    auto a = py::reinterpret_borrow<array>(obj);
+    if (!is_plain_f64_matrix(obj)) return false;
+    const auto a = array_view_of(obj, "a float64 matrix");
+    if (r < 0 || r >= a.shape(0)) return false;
     const Py_ssize_t n = a.shape(1), step = a.strides(1);
     const char* p = static_cast<const char*>(a.data()) + r * a.strides(0);
     out.resize(static_cast<size_t>(n));

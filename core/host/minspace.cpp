@@ -11,9 +11,9 @@ bool is_ndarray(py::handle o, int ndim) {
 
 mvx::array c_f64(py::handle obj) {
     py::object c = c_contiguous(obj);
-    mvx::array a = py::reinterpret_borrow<mvx::array>(c);
+    mvx::array a = array_view_of(c, "numpy.ascontiguousarray's result");
     if (!has_dtype<double>(a))
-        a = py::reinterpret_steal<mvx::array>(mvx::call(a.attr("astype"), mvx::dtype::of<double>()).release());
+        a = array_view_of(mvx::call(a.attr("astype"), mvx::dtype::of<double>()), "astype's result");
     return a;
 }
 
@@ -21,7 +21,7 @@ mvx::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const 
     if (!is_ndarray(maxormins, 1)) fail(msg);
     auto given = py::reinterpret_borrow<mvx::array>(maxormins);
     if (given.shape(0) != M) fail(msg);
-    mvx::array a = py::reinterpret_borrow<mvx::array>(c_contiguous(given));
+    mvx::array a = array_view_of(c_contiguous(given), "numpy.ascontiguousarray's result");
     if (has_dtype<int32_t>(a)) return mvx::array_t<int32_t>(a);
     if (a.dtype().kind() == 'f') {
         const mvx::array_t<double> v = c_f64(a);
@@ -48,6 +48,7 @@ void check_cv(py::handle CV, py::handle rows, const char* msg) { check_cv(CV, ro
 
 void penalise(mvx::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols) {
     const int n = to_c_int(rows), m = to_c_int(cols);
+    if (is_ndarray(CV, 2)) (void)to_c_int(array_view_of(CV, "CV").shape(1));  // refused before a copy
     mvx::array cv = c_f64(CV);
     if (work.ndim() != 2 || work.shape(0) != rows || work.shape(1) != cols || cv.ndim() != 2 || cv.shape(0) != rows)
         raise(PyExc_ValueError, "the data of ObjV or CV do not match their shape");
@@ -58,20 +59,21 @@ void penalise(mvx::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols)
 mvx::array minimisation_space(const mvx::array& ObjV, py::handle maxormins, py::handle CV, const char* mm_msg,
                               const char* cv_msg, int mode) {
     const Py_ssize_t N = ObjV.shape(0), M = ObjV.shape(1);
-    py::object work;  // null until a private matrix exists
+    mvx::array work = ObjV;  // ObjV itself until a private matrix exists
+    bool own = false;
     if (!maxormins.is_none()) {
         const mvx::array_t<int32_t> mm = maxormins_int32(maxormins, M, mm_msg);
         mvx::array_t<double> scaled = empty<double>(N, M);
         m_mul_row_int(static_cast<const double*>(ObjV.data()), mm.data(), data(scaled), to_c_int(N), to_c_int(M), mode);
         work = std::move(scaled);
+        own = true;
     }
     if (!CV.is_none()) {
         check_cv(CV, py::int_(N), cv_msg);
-        if (!work) work = mvx::call(ObjV.attr("copy"));
-        mvx::array w = py::reinterpret_borrow<mvx::array>(work);
-        penalise(w, CV, N, M);
+        if (!own) work = array_view_of(mvx::call(ObjV.attr("copy")), "ObjV.copy()'s result");
+        penalise(work, CV, N, M);
     }
-    return work ? py::reinterpret_borrow<mvx::array>(work) : ObjV;
+    return work;
 }
 
 mvx::array scaled_objv(py::handle given, py::handle maxormins, const char* msg, int mode) {

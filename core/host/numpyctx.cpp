@@ -1,4 +1,6 @@
 // Out-of-line bodies of host/numpyctx.hpp.
+#include <pybind11/gil_safe_call_once.h>
+
 #include "host/numpyctx.hpp"
 
 namespace mvx {

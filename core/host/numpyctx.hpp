@@ -13,20 +13,25 @@ namespace mvx {
 
 // A Python context manager entered for the guard's lifetime: __enter__() on
 // construction, __exit__(None, None, None) when the guard goes away.  A
-// fault on leaving is reported as unraisable under `owner` (a destructor
-// cannot raise).  A lock's __enter__ is its acquire(), which waits without
-// the interpreter lock.
+// fault on leaving, a Python error or a C++ one (no memory for the call), is
+// reported as unraisable under `owner`: a destructor must not throw.  A
+// lock's __enter__ is its acquire(), which waits without the interpreter lock.
 class Entered {
 public:
     Entered(py::object ctx, const char* owner) : ctx_(std::move(ctx)), owner_(owner) {
         mvx::call(ctx_.attr("__enter__"));
     }
-    ~Entered() {
+    ~Entered() noexcept {
         py::error_scope pending;  // an exception on its way out (Ctrl-C) waits for the exit
         try {
             mvx::call(ctx_.attr("__exit__"), py::none(), py::none(), py::none());
         } catch (py::error_already_set& e) {
             e.discard_as_unraisable(owner_);
+        } catch (...) {
+            PyErr_SetString(PyExc_RuntimeError, "a C++ exception while leaving the context");
+            PyObject* where = PyUnicode_FromString(owner_);
+            PyErr_WriteUnraisable(where);
+            Py_XDECREF(where);
         }
     }
     Entered(const Entered&) = delete;

@@ -8,9 +8,9 @@ std::string message(const char* name, const char* text) { return std::string("er
 
 mvx::array_t<int32_t> as_int32(py::object chrom) {
     py::object c = c_contiguous(chrom);
-    if (!has_dtype<int32_t>(array_view_of(c, "OldChrom")))
-        return mvx::array_t<int32_t>(mvx::call(c.attr("astype"), mvx::dtype::of<int32_t>()));
-    return array_view_of<mvx::array_t<int32_t>>(c, "OldChrom");
+    auto a = array_view_of(c, "numpy.ascontiguousarray's result");
+    if (!has_dtype<int32_t>(a)) return mvx::array_t<int32_t>(mvx::call(c.attr("astype"), mvx::dtype::of<int32_t>()));
+    return py::reinterpret_borrow<mvx::array_t<int32_t>>(c);
 }
 
 void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,

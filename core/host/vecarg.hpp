@@ -68,7 +68,7 @@ namespace mvx {
 template <typename T>
 inline mvx::array_t<T> contiguous_as(py::handle arr) {
     py::object c = c_contiguous(arr);
-    mvx::array a = py::reinterpret_borrow<mvx::array>(c);
+    mvx::array a = array_view_of(c, "numpy.ascontiguousarray's result");
     const bool aligned = (a.flags() & mvx::nd::aligned) != 0;
     if (!has_dtype<T>(a) || !aligned) return astype<T>(a);
     return py::reinterpret_borrow<mvx::array_t<T>>(a);

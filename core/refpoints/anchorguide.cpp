@@ -94,11 +94,11 @@ static py::object lookup(const py::dict& ns, const char* name) {
 static mvx::array_t<double> matrix(const py::object& o, const char* what) {
     if (!py::isinstance<mvx::array>(o))
         mvx::raisef(PyExc_TypeError, "error in anchorguide: %s must be a Numpy ndarray.", what);
-    auto a = py::reinterpret_borrow<mvx::array>(o);
+    const mvx::array a = mvx::array_view_of(o, what);
     if (a.ndim() != 2 || !mvx::has_dtype<double>(a) || !(a.flags() & mvx::array::c_style))
         mvx::raisef(PyExc_ValueError, "error in anchorguide: %s must be a 2-D C-contiguous float64 Numpy ndarray.",
                     what);
-    return py::reinterpret_borrow<mvx::array_t<double>>(mvx::c_contiguous(o));
+    return mvx::array_view_of<mvx::array_t<double>>(mvx::c_contiguous(o), what);
 }
 
 // Gamma: computed from the reference vectors (the angle of each to its
@@ -125,10 +125,8 @@ static py::object gamma_of(const py::dict& ns, const mvx::array_t<double>& refPo
         Gamma = mvx::array_t<double>(rows);
         calGamma(s, rows, to_c_int(static_cast<Py_ssize_t>(selfCos.shape(1))),
                  static_cast<double*>(mvx::array(Gamma).mutable_data()), mode);
-    } else if (!py::isinstance<mvx::array>(Gamma)) {
-        raise(PyExc_TypeError, "error in anchorguide: Gamma must be a Numpy ndarray.");
     }
-    auto gamma = py::reinterpret_borrow<mvx::array>(Gamma);
+    const mvx::array gamma = array_view(Gamma, PyExc_TypeError, "error in anchorguide: Gamma must be a Numpy ndarray.");
     if (gamma.ndim() != 1 || !mvx::has_dtype<double>(gamma) || !(gamma.flags() & mvx::array::c_style))
         raise(PyExc_ValueError, "error in anchorguide: Gamma must be a 1-D C-contiguous float64 Numpy ndarray.");
     if (gamma.shape(0) < refPoint.shape(0))
@@ -142,8 +140,7 @@ static std::vector<double> violation_sums(const py::object& CV, int N) {
     using namespace mvx;
     std::vector<double> cvSum(static_cast<size_t>(N), 0.0);
     if (CV.is_none()) return cvSum;
-    if (!py::isinstance<mvx::array>(CV)) raise(PyExc_TypeError, "error in anchorguide: CV must be a Numpy ndarray.");
-    auto cv = py::reinterpret_borrow<mvx::array>(CV);
+    const mvx::array cv = array_view(CV, PyExc_TypeError, "error in anchorguide: CV must be a Numpy ndarray.");
     if (cv.ndim() != 2 || !mvx::has_dtype<double>(cv))
         raise(PyExc_ValueError, "error in anchorguide: CV must be a 2-D float64 Numpy ndarray.");
     if (cv.shape(0) != N)
@@ -152,6 +149,8 @@ static std::vector<double> violation_sums(const py::object& CV, int N) {
     CV[mvx::call(np.attr("where"), mvx::call(CV.attr("__lt__"), 0))] = py::int_(0);
     mvx::array_t<double> sums = mvx::array_t<double>(mvx::call(np.attr("ascontiguousarray"),
                                                                mvx::call(np.attr("sum"), CV, mvx::arg("axis") = 1)));
+    if (sums.size() != N || !(sums.flags() & mvx::array::c_style))
+        raise(PyExc_ValueError, "error in anchorguide: the row sums of CV must be one value per row of ObjV.");
     std::copy(sums.data(), sums.data() + N, cvSum.begin());
     return cvSum;
 }
@@ -179,13 +178,11 @@ static Cosines cosines(const py::dict& ns, const mvx::array_t<double>& ObjV, con
     if (c.cosDist.shape(0) != N || c.cosDist.shape(1) != refPoint.shape(0))
         raise(PyExc_ValueError,
               "error in anchorguide: cosDist must have one row per individual and one column per reference point.");
-    if (!py::isinstance<mvx::array>(pair[1]))
-        raise(PyExc_TypeError, "error in anchorguide: transNorm must be a Numpy ndarray.");
-    c.transNorm = py::reinterpret_borrow<mvx::array>(pair[1]);
+    c.transNorm = array_view(pair[1], PyExc_TypeError, "error in anchorguide: transNorm must be a Numpy ndarray.");
     if (!mvx::has_dtype<double>(c.transNorm) || !(c.transNorm.flags() & mvx::array::c_style) || c.transNorm.size() < N)
         raise(PyExc_ValueError,
               "error in anchorguide: transNorm must be C-contiguous float64 with one entry per individual.");
-    c.transNorm = py::reinterpret_borrow<mvx::array>(c_contiguous(c.transNorm));
+    c.transNorm = array_view_of(c_contiguous(c.transNorm), "transNorm");
     return c;
 }
 
@@ -200,7 +197,7 @@ static mvx::array_t<bool> survivors(const Cosines& c, const std::vector<double>&
     const int Kc = to_c_int(K);
     std::vector<int> nearestRef(static_cast<size_t>(N));
     m_argmin_axis(c.cosDist.data(), N, Kc, 1, nearestRef.data(), mode);
-    const mvx::array aligned = py::reinterpret_borrow<mvx::array>(c_contiguous(gamma));  // the caller's, read
+    const mvx::array aligned = array_view_of(c_contiguous(gamma), "Gamma");  // the caller's, read
     const double* g = static_cast<const double*>(aligned.data());
     std::vector<double> anglePenalty(static_cast<size_t>(gamma.shape(0)));
     for (size_t k = 0; k < anglePenalty.size(); ++k) anglePenalty[k] = static_cast<double>(P_theta) / g[k];
@@ -234,7 +231,7 @@ static py::object core(const py::dict& ns, const py::object& ObjV_, const py::ob
     const py::object Gamma = gamma_of(ns, refPoint, Gamma_, Parallel, mode);
     const std::vector<double> cvSum = violation_sums(CV, N);
     const Cosines c = cosines(ns, ObjV, refPoint, Parallel, mode);
-    return mvx::make_tuple(survivors(c, cvSum, py::reinterpret_borrow<mvx::array>(Gamma), P_theta, mode), Gamma);
+    return mvx::make_tuple(survivors(c, cvSum, array_view_of(Gamma, "Gamma"), P_theta, mode), Gamma);
 }
 
 // float(P_theta) rounded to the nearest 32-bit float.
@@ -256,13 +253,19 @@ static py::object anchorguide(const py::dict& ns, const py::args& args, const py
         a[6],
         "error in anchorguide: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const py::bool_ Parallel(parallel);
-    const mvx::array _ObjV = scaled_objv(
+    const mvx::array obj = scaled_objv(
         a[0], a[5],
         "error in anchorguide: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
         parallel);
+    // a view of more rows or columns than a 32-bit count holds is refused
+    // before astype copies it
+    if (py::isinstance<mvx::array>(a[1])) {
+        const mvx::array r = array_view_of(a[1], "refPoint");
+        for (Py_ssize_t k = 0; k < r.ndim(); ++k) (void)to_c_int(r.shape(k));
+    }
     py::object refPoint = mvx::call(a[1].attr("astype"), mvx::dtype::of<double>());
     const float P_theta = single(a[2]);
-    return core(ns, _ObjV, refPoint, P_theta, a[3], a[4], Parallel);
+    return core(ns, obj, refPoint, P_theta, a[3], a[4], Parallel);
 }
 
 MVX_MODULE(anchorguide, m) {

@@ -1,5 +1,7 @@
 // anchorniche: reference-point niche selection of the critical level, and
 // cos_simularity, the cosine matrix between the rows of two matrices.
+#include <algorithm>
+
 #include "common/matcore.hpp"
 #include "host/host.hpp"
 #include "host/minspace.hpp"
@@ -68,15 +70,16 @@ static const char* const kCandErr =
     "required number. (处于临界层及其前面各层的个体总数不能小于所需要选择的个体数目。)";
 
 // refPoint as the core takes it: a float64 array of two dimensions with at
-// least one row (levels one-dimensional), checked before the seed is drawn.
+// least one row (levels a one-dimensional array), checked before the seed is
+// drawn.
 static mvx::array reference_points(const py::object& refPoint, const py::object& levels) {
     using mvx::raise;
-    if (refPoint.is_none()) raise(PyExc_TypeError, "error in anchorniche: refPoint must be a Numpy ndarray.");
-    auto ref = py::reinterpret_borrow<mvx::array>(refPoint);
+    const mvx::array ref = mvx::array_view(refPoint, PyExc_TypeError,
+                                           "error in anchorniche: refPoint must be a Numpy ndarray.");
     if (ref.ndim() != 2 || !mvx::has_dtype<double>(ref))
         raise(PyExc_ValueError, "error in anchorniche: refPoint must be a 2-D float64 Numpy ndarray.");
     if (ref.shape(0) < 1) raise(PyExc_ValueError, "error in anchorniche: refPoint must have at least one row.");
-    if (py::reinterpret_borrow<mvx::array>(levels).ndim() != 1)
+    if (mvx::array_view(levels, PyExc_TypeError, "error in anchorniche: levels must be a Numpy ndarray.").ndim() != 1)
         raise(PyExc_ValueError, "error in anchorniche: levels must be a 1-D Numpy ndarray.");
     return ref;
 }
@@ -84,22 +87,38 @@ static mvx::array reference_points(const py::object& refPoint, const py::object&
 // The individuals by level: chooseFlag (level below criLevel), the critical
 // level's rows and the candidates (level at most criLevel), in row order.
 struct Levels {
-    mvx::array chooseFlag;
+    mvx::array_t<bool> chooseFlag;
     mvx::array_t<int32_t> critIdx;
     py::object candMask;
     long long N1;
     int N2;
 };
 
-static Levels split_levels(const py::object& levels, int criLevel) {
+static const char* const kLevelsErr =
+    "error in anchorniche: levels compared with criLevel must give one bool per row of ObjV, and no entry both "
+    "below and equal to criLevel.";
+
+// levels (one entry per row of ObjV, checked first) compared with criLevel.
+// What the comparisons give is checked before any count taken from it sizes
+// a buffer: chooseFlag a bool vector of one entry per row, the critical rows
+// rows of ObjV.
+static Levels split_levels(const py::object& levels, int criLevel, Py_ssize_t N) {
+    using mvx::raise;
+    if (mvx::array_view_of(levels, "levels").shape(0) != N)
+        raise(PyExc_IndexError, "error in anchorniche: levels must have one entry per row of ObjV.");
     const py::object& np = mvx::numpy();
     py::object cri = py::int_(criLevel);
     Levels l;
-    l.chooseFlag = mvx::call(levels.attr("__lt__"), cri);
-    if (l.chooseFlag.ptr() == Py_NotImplemented) l.chooseFlag = mvx::call(np.attr("less"), levels, cri);
+    py::object below = mvx::call(levels.attr("__lt__"), cri);
+    if (below.ptr() == Py_NotImplemented) below = mvx::call(np.attr("less"), levels, cri);
+    l.chooseFlag = mvx::array_view<mvx::array_t<bool>>(below, PyExc_ValueError, kLevelsErr);
+    if (l.chooseFlag.ndim() != 1 || l.chooseFlag.shape(0) != N) raise(PyExc_ValueError, kLevelsErr);
     py::object is_crit = mvx::call(np.attr("equal"), levels, cri);
     l.critIdx = mvx::array_t<int32_t>(mvx::call(mvx::call(np.attr("where"), is_crit)[py::int_(0)].attr("astype"),
                                                 mvx::dtype::of<int32_t>()));
+    if (l.critIdx.ndim() != 1 || !(l.critIdx.flags() & mvx::array::c_style)) raise(PyExc_ValueError, kLevelsErr);
+    for (Py_ssize_t k = 0; k < l.critIdx.size(); ++k)
+        if (l.critIdx.data()[k] < 0 || l.critIdx.data()[k] >= N) raise(PyExc_ValueError, kLevelsErr);
     l.N1 = py::int_(mvx::call(np.attr("sum"), l.chooseFlag));
     l.N2 = mvx::to_c_int(static_cast<Py_ssize_t>(l.critIdx.size()));
     l.candMask = mvx::call(np.attr("logical_or"), l.chooseFlag, is_crit);
@@ -118,12 +137,12 @@ static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
     m_min_axis(cand, NC, M, 0, idealPoint.data(), mode);
     m_sub_row(cand, idealPoint.data(), cand, NC, M, mode);
     mvx::array_t<int32_t> extremeIdx(M);
-    cal_extreme(cand, NC, M, data(extremeIdx), mode);
+    cal_extreme(cand, NC, M, data(extremeIdx), mode, interpreter_stop());
     py::object extremePts = candObjV[extremeIdx];
     mvx::array_t<double> interceptInv;
     if (static_cast<double>(py::float_(mvx::call(np.attr("linalg").attr("det"), extremePts))) == 0.0) {
         interceptInv = mvx::array_t<double>(M);
-        cal_a(cand, data(interceptInv), NC, M, mode);
+        cal_a(cand, data(interceptInv), NC, M, mode, interpreter_stop());
     } else {
         interceptInv = mvx::array_t<double>(mvx::call(
             np.attr("ascontiguousarray"), mvx::call(mvx::call(np.attr("linalg").attr("solve"), extremePts,
@@ -147,19 +166,20 @@ static Association associate(const py::dict& ns, const mvx::array_t<double>& can
     const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));
     const int M = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(1)));
     py::object cosM = mvx::call(module_global(ns, "cos_simularity"), candObjV, refPoint, Parallel);
-    auto cm = py::reinterpret_borrow<mvx::array>(cosM);
-    if (!py::isinstance<mvx::array>(cosM) || !mvx::has_dtype<double>(cm) || cm.ndim() != 2 || cm.shape(0) != NC ||
-        cm.shape(1) != NR || !(cm.flags() & mvx::array::c_style) || !cm.writeable())
-        raise(PyExc_ValueError,
-              "error in anchorniche: cos_simularity must return a writeable C-contiguous float64 matrix of one row "
-              "per candidate and one column per reference point.");
-    cm = py::reinterpret_borrow<mvx::array>(c_contiguous(cm));  // an unaligned result: an aligned copy
+    static const char* const kCosErr =
+        "error in anchorniche: cos_simularity must return a writeable C-contiguous float64 matrix of one row per "
+        "candidate and one column per reference point.";
+    mvx::array cm = mvx::array_view(cosM, PyExc_ValueError, kCosErr);
+    if (!mvx::has_dtype<double>(cm) || cm.ndim() != 2 || cm.shape(0) != NC || cm.shape(1) != NR ||
+        !(cm.flags() & mvx::array::c_style) || !cm.writeable())
+        raise(PyExc_ValueError, kCosErr);
+    cm = mvx::array_view_of(c_contiguous(cm), "cosM");  // an unaligned result: an aligned copy
     double* cosv = static_cast<double*>(cm.mutable_data());
-    do_one_minus_cos_square(cosv, NC, NR, mode);
+    do_one_minus_cos_square(cosv, NC, NR, mode, interpreter_stop());
     std::vector<int> assoc(static_cast<size_t>(NC));
     m_argmin_axis(cosv, NC, NR, 1, assoc.data(), mode);
     Association a{std::vector<int32_t>(assoc.begin(), assoc.end()), std::vector<double>(static_cast<size_t>(NC))};
-    cal_d(candObjV.data(), cosv, a.assocRef.data(), a.perpDist.data(), NC, M, NR, mode);
+    cal_d(candObjV.data(), cosv, a.assocRef.data(), a.perpDist.data(), NC, M, NR, mode, interpreter_stop());
     return a;
 }
 
@@ -170,6 +190,10 @@ static void choose_in_critical_level(Levels& l, const Association& a, int needNu
     using namespace mvx;
     mvx::array_t<bool> earlier = mvx::array_t<bool>(mvx::call(numpy().attr("ascontiguousarray"),
                                                               l.chooseFlag[l.candMask], "bool"));
+    // the candidates of the earlier levels are the N1 marked in chooseFlag
+    if (earlier.ndim() != 1 || static_cast<size_t>(earlier.size()) != a.assocRef.size() ||
+        std::count(earlier.data(), earlier.data() + earlier.size(), true) != l.N1)
+        raise(PyExc_ValueError, kLevelsErr);
     std::vector<int32_t> arrRef(a.assocRef.size());
     std::vector<double> arrDist(a.perpDist.size());
     size_t e = 0, c = static_cast<size_t>(l.N1);
@@ -181,8 +205,8 @@ static void choose_in_critical_level(Levels& l, const Association& a, int needNu
     const long long K = static_cast<long long>(needNum) - l.N1;
     std::vector<int32_t> critChoose(static_cast<size_t>(l.N2), 0);
     const int k = K > l.N2 ? l.N2 + 1 : static_cast<int>(K < 0 ? 0 : K);
-    if (!cal_Crichoose(critChoose.data(), k, static_cast<int>(l.N1), l.N2, NR, arrRef.data(), arrDist.data(),
-                       randDelta))
+    if (!cal_Crichoose(critChoose.data(), k, static_cast<int>(l.N1), l.N2, NR, arrRef.data(), arrDist.data(), randDelta,
+                       interpreter_stop()))
         fail("error in anchorniche: the niche choice found no reference point left to serve.");
     bool* flag = static_cast<bool*>(l.chooseFlag.mutable_data());
     const auto strides = l.chooseFlag.strides(0);
@@ -197,12 +221,13 @@ static py::object core(const py::dict& ns, const mvx::array_t<double>& ObjV, con
     const int mode = Parallel.ptr() == Py_True ? 1 : 0;
     const mvx::array ref = reference_points(refPoint, levels);
     const int32_t randDelta = rand_delta();
-    Levels l = split_levels(levels, criLevel);
+    Levels l = split_levels(levels, criLevel, ObjV.shape(0));
     const int NR = to_c_int(static_cast<Py_ssize_t>(ref.shape(0)));
     const int M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
     mvx::array_t<double> candObjV = mvx::array_t<double>(mvx::call(numpy().attr("ascontiguousarray"),
                                                                    ObjV[l.candMask]));
     const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));
+    if (l.N1 < 0 || l.N1 + l.N2 != NC) raise(PyExc_ValueError, kLevelsErr);
     if (NC < needNum) fail(kCandErr);
     if (NC == 0) raise(PyExc_IndexError, "error in anchorniche: there are no candidates to select from.");
     normalise(candObjV, NC, M, mode);

@@ -12,9 +12,20 @@ int mode_of(const py::object& Parallel) {
 }
 
 mvx::array working(py::object X, const char* name) {
+    // An array of the wrong dimensions, or of more rows or columns than a
+    // 32-bit count holds, is refused before it is copied, with what the
+    // steps after the copy would raise.
+    if (py::isinstance<mvx::array>(X)) {
+        const mvx::array v = array_view_of(X, name);
+        if (v.ndim() > 2) raisef(PyExc_ValueError, "%s must not have more than two dimensions", name);
+        if (v.ndim() < 1) raise(PyExc_IndexError, "tuple index out of range");
+        (void)to_c_int(v.shape(0));
+        if (v.ndim() < 2) raise(PyExc_IndexError, "tuple index out of range");
+        (void)to_c_int(v.shape(1));
+    }
     if (compare(X.attr("dtype"), reinterpret_cast<PyObject*>(&PyFloat_Type), Py_NE))
         X = mvx::call(X.attr("astype"), mvx::dtype::of<double>());
-    mvx::array a = py::reinterpret_borrow<mvx::array>(c_contiguous(X));
+    const mvx::array a = array_view_of(c_contiguous(X), name);
     if (a.ndim() > 2) raisef(PyExc_ValueError, "%s must not have more than two dimensions", name);
     return a;
 }

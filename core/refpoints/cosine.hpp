@@ -16,7 +16,8 @@ int mode_of(const py::object& Parallel);
 
 // The working copy: converted to float64 by astype when its dtype is not
 // float64, then made C-contiguous.  A matrix of more than two dimensions is
-// refused (its buffer would be read only in part).
+// refused (its buffer would be read only in part); an array's shape is
+// checked before anything is copied.
 mvx::array working(py::object X, const char* name);
 
 // (rows, cols) = the first two entries of the shape (a 1-D array raises the

@@ -27,6 +27,32 @@ static const char* const kDoc =
     MVX_DOC_VERSION;
 // clang-format on
 
+// numpy's own MemoryError for a float64 array of this shape (the class and
+// the text numpy raises when it cannot allocate one), for a size numpy
+// cannot even address: its empty would raise ValueError there.
+[[noreturn]] static void cannot_allocate(const py::object& shape) {
+    for (const char* where : {"numpy._core._exceptions", "numpy.core._exceptions"}) {
+        py::object mod = py::reinterpret_steal<py::object>(PyImport_ImportModule(where));
+        PyErr_Clear();
+        if (!mod || !py::hasattr(mod, "_ArrayMemoryError")) continue;
+        py::object err = mvx::call(mod.attr("_ArrayMemoryError"), shape, mvx::dtype::of<double>());
+        PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(err.ptr())), err.ptr());
+        throw py::error_already_set();
+    }
+    mvx::raise(PyExc_MemoryError, "mklattice: the grid is larger than any array this machine can address");
+}
+
+// The result: numpy's empty((rows, cols), float64), so a grid that cannot be
+// held raises numpy's MemoryError at once, before anything else is made.
+// rows and cols are exact ints; their product is taken exactly.
+static mvx::array_t<double> grid_matrix(const py::object& rows, const py::object& cols) {
+    const py::object shape = mvx::make_tuple(rows, cols);
+    const py::object values = mvx::owned(PyNumber_Multiply(rows.ptr(), cols.ptr()));
+    const py::object bytes = mvx::owned(PyNumber_Multiply(values.ptr(), py::int_(sizeof(double)).ptr()));
+    if (mvx::compare(bytes, py::int_(PY_SSIZE_T_MAX), Py_GT)) cannot_allocate(shape);
+    return mvx::array_view_of<mvx::array_t<double>>(mvx::call(mvx::numpy().attr("empty"), shape, "float64"), "Point");
+}
+
 static py::object mklattice(py::args args, py::kwargs kw) {
     auto a = mvx::bind("mklattice", args, kw, {mvx::req("Dim"), mvx::req("NUM")});
     const py::object &Dim = a[0], &NUM = a[1];
@@ -38,18 +64,22 @@ static py::object mklattice(py::args args, py::kwargs kw) {
         mvx::fail(
             "error in mklattice: The NUM is too small to build a grid. "
             "(期望得到的点集大小NUM太小以至于无法生成一个完整的网格点集。)");
-    auto lins = mvx::array_t<double>(mvx::call(mvx::numpy().attr("linspace"), 0, 1, n));
     // Dim as range() takes it (a float raises TypeError here); the grid size
     // is the exact integer n ** Dim.
     // (an exact int: Python 3.9's index of True is True, which numpy 1.x
     // refuses in a shape)
     py::object dim = mvx::exact_int(mvx::owned(PyNumber_Index(Dim.ptr())));
-    const py::object zero = py::int_(0);
-    py::object cols = mvx::compare(dim, 0, Py_LT) ? zero : dim;
-    py::object rows = mvx::owned(PyNumber_Long(mvx::owned(PyNumber_Power(n.ptr(), dim.ptr(), Py_None)).ptr()));
-    auto Point = mvx::array_t<double>(mvx::call(mvx::numpy().attr("empty"), mvx::make_tuple(rows, cols), "float64"));
-    mvx::grid::points(lins.data(), static_cast<size_t>(lins.size()), static_cast<size_t>(Point.shape(1)),
-                      mvx::data(Point), static_cast<size_t>(Point.shape(0)));
+    const py::object rows = mvx::owned(PyNumber_Long(mvx::owned(PyNumber_Power(n.ptr(), dim.ptr(), Py_None)).ptr()));
+    if (mvx::compare(dim, 1, Py_LT)) {
+        // no axes, no points; numpy's linspace of n values still refuses an n
+        // it cannot make
+        (void)mvx::call(mvx::numpy().attr("linspace"), 0, 1, n);
+        return mvx::make_tuple(grid_matrix(rows, py::int_(0)), rows);
+    }
+    auto Point = grid_matrix(rows, dim);
+    // every count fits a size_t now: n <= rows, Dim <= the columns
+    mvx::grid::points(PyLong_AsSize_t(n.ptr()), static_cast<size_t>(Point.shape(1)), mvx::data(Point),
+                      static_cast<size_t>(Point.shape(0)), mvx::interpreter_stop());
     return mvx::make_tuple(Point, rows);
 }
 

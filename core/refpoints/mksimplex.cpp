@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/host.hpp"
+#include "refpoints/kernels/grid.hpp"
 #include "refpoints/kernels/simplex.hpp"
 
 namespace py = pybind11;
@@ -109,10 +110,10 @@ static double physical_bytes() {
 // (H + Dim - 1)! / H! = (H + 1)(H + 2)...(H + Dim - 1) exactly, or 0 when it
 // passes 2^53.
 static uint64_t rising(long long H, long long Dim) {
-    constexpr unsigned __int128 kExact = static_cast<unsigned __int128>(1) << 53;
-    unsigned __int128 p = 1;
+    constexpr mvx::uint128 kExact = static_cast<mvx::uint128>(1) << 53;
+    mvx::uint128 p = 1;
     for (long long i = 1; i < Dim; ++i) {
-        p *= static_cast<unsigned __int128>(H + i);
+        p *= static_cast<mvx::uint128>(H + i);
         if (p > kExact) return 0;
     }
     return static_cast<uint64_t>(p);
@@ -125,8 +126,7 @@ static uint64_t rising(long long H, long long Dim) {
 static bool walked_exactly(long long H, long long s, long long Dim, double rhs) {
     const uint64_t E = rising(H, Dim);
     if (E == 0 || static_cast<double>(E) > rhs) return false;
-    return H == s || static_cast<unsigned __int128>(E) * static_cast<unsigned __int128>(H) <=
-                         static_cast<unsigned __int128>(1) << 53;
+    return H == s || static_cast<mvx::uint128>(E) * static_cast<mvx::uint128>(H) <= static_cast<mvx::uint128>(1) << 53;
 }
 
 // The division search from H = s with target T: the largest H >= s - 1 with
@@ -178,7 +178,7 @@ static long long division_search(const py::dict& ns, long long Dim, long long s,
 // A float64 matrix from numpy's empty (numpy's own errors).
 static mvx::array_t<double> empty_matrix(size_t rows, size_t cols) {
     py::object a = mvx::call(mvx::numpy().attr("empty"), mvx::make_tuple(rows, cols), "float64");
-    return py::reinterpret_borrow<mvx::array_t<double>>(a);
+    return mvx::array_view_of<mvx::array_t<double>>(a, "Point");
 }
 
 // Rows of the lattice of H divisions in D dimensions, or MemoryError.
@@ -191,13 +191,16 @@ static size_t lattice_rows(long long H, size_t D) {
 // value[g] for g = 0 .. H: the outer coordinates g / H, or the inner ones
 // (g / H) / 2 + 1 / (2 Dim); each lifted to the floor.
 static std::vector<double> coordinates(long long H, size_t D, bool inner) {
-    std::vector<double> v(static_cast<size_t>(H) + 1);
+    // filled block by block, polled: H + 1 may run to billions
+    std::vector<double> v;
+    v.reserve(static_cast<size_t>(H) + 1);
     const double centre = 1.0 / (2.0 * static_cast<double>(D));
-    for (size_t g = 0; g < v.size(); ++g) {
-        double w = static_cast<double>(g) / static_cast<double>(H);
-        if (inner) w = w / 2.0 + centre;
-        v[g] = w < kFloor ? kFloor : w;
-    }
+    for (const mvx::Block b : mvx::blocks(static_cast<size_t>(H) + 1, mvx::interpreter_stop()))
+        for (size_t g = b.lo; g < b.hi; ++g) {
+            double w = static_cast<double>(g) / static_cast<double>(H);
+            if (inner) w = w / 2.0 + centre;
+            v.push_back(w < kFloor ? kFloor : w);
+        }
     return v;
 }
 
@@ -207,10 +210,7 @@ static py::object line(py::handle n_obj) {
     const Py_ssize_t n = PyLong_AsSsize_t(n_obj.ptr());
     if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
     mvx::array_t<double> Point = empty_matrix(static_cast<size_t>(n), 1);
-    double* p = mvx::data(Point);
-    const double step = 1.0 / static_cast<double>(n - 1);
-    for (Py_ssize_t k = 0; k < n; ++k) p[k] = static_cast<double>(k) * step;
-    p[n - 1] = 1.0;
+    mvx::grid::linspace(mvx::data(Point), static_cast<size_t>(n), mvx::interpreter_stop());
     py::list out;
     out.append(Point);
     out.append(n_obj);

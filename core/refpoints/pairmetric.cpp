@@ -53,7 +53,7 @@ static mvx::array_t<double> float64_matrix(py::handle X, const char* name, py::s
         mvx::raisef(PyExc_TypeError, "pairmetric: %s must be a numpy array, not '%.200s'", name,
                     Py_TYPE(X.ptr())->tp_name);
     py::object c = mvx::c_contiguous(mvx::call(mvx::numpy().attr("ascontiguousarray"), X, "float64"));
-    auto a = py::reinterpret_borrow<mvx::array_t<double>>(c);
+    const auto a = mvx::array_view_of<mvx::array_t<double>>(c, name);
     if (a.ndim() != 2 || a.shape(0) != rows || a.shape(1) != cols)
         mvx::raisef(PyExc_ValueError, "pairmetric: the data of %s do not match its shape", name);
     return a;
@@ -86,12 +86,13 @@ static py::object pairmetric(py::args args, py::kwargs kw) {
 
     if (kind == kEuclidean || kind == kCityBlock) {
         mvx::array_t<double> C = mvx::empty<double>(row_a, row_b);
+        const mvx::StopCheck stop = mvx::interpreter_stop();
         if (kind == kEuclidean) {
-            if (same) mvx::_pairmetric_eu_self(Ad.data(), mvx::data(C), row_a, col_a, mode);
-            else mvx::_pairmetric_eu(Ad.data(), Bd.data(), mvx::data(C), row_a, row_b, col_a, mode);
+            if (same) mvx::_pairmetric_eu_self(Ad.data(), mvx::data(C), row_a, col_a, mode, stop);
+            else mvx::_pairmetric_eu(Ad.data(), Bd.data(), mvx::data(C), row_a, row_b, col_a, mode, stop);
         } else {
-            if (same) mvx::_pairmetric_ci_self(Ad.data(), mvx::data(C), row_a, col_a, mode);
-            else mvx::_pairmetric_ci(Ad.data(), Bd.data(), mvx::data(C), row_a, row_b, col_a, mode);
+            if (same) mvx::_pairmetric_ci_self(Ad.data(), mvx::data(C), row_a, col_a, mode, stop);
+            else mvx::_pairmetric_ci(Ad.data(), Bd.data(), mvx::data(C), row_a, row_b, col_a, mode, stop);
         }
         return std::move(C);
     }

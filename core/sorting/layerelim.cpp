@@ -34,7 +34,8 @@ static py::tuple _layerelim(const mvx::array& X, int needNum, int needLevel) {
     for (size_t i = 0; i < n; ++i) rowPtr[i] = x + i * m;
     std::vector<int32_t> levels(n, 0);
     int64_t levelNo = 1;
-    mvx::elim::layersort(rowPtr.data(), n, static_cast<int>(m), needNum, needLevel, levels.data(), &levelNo);
+    mvx::elim::layersort(rowPtr.data(), n, static_cast<int>(m), needNum, needLevel, levels.data(), &levelNo,
+                         mvx::interpreter_stop());
     return mvx::make_tuple(mvx::sorting::row_levels(levels.data(), nullptr, n), levelNo);
 }
 

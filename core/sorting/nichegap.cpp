@@ -50,7 +50,7 @@ using mvx::sorting::wrong_dims;
 // already is one (C-contiguous, aligned, native order; only read), else a
 // C-contiguous copy, or its astype for another element type.
 mvx::array float64(const py::object& ObjV) {
-    if (py::isinstance<mvx::array>(ObjV) && mvx::has_dtype<double>(py::reinterpret_borrow<mvx::array>(ObjV)))
+    if (py::isinstance<mvx::array>(ObjV) && mvx::has_dtype<double>(mvx::array_view_of(ObjV, "ObjV")))
         return mvx::c_f64(ObjV);
     return mvx::array(mvx::call(ObjV.attr("astype"), mvx::dtype::of<double>()));
 }
@@ -60,7 +60,7 @@ mvx::array float64(const py::object& ObjV) {
 // dimensional, no NaN level value).
 void core(const mvx::array& X, const size_t* rows, size_t n, const double* lv, double* dis, int par) {
     const mvx::crowd::View v{static_cast<const char*>(X.data()), X.strides(0), X.strides(1)};
-    mvx::crowd::nichegap(v, rows, n, static_cast<size_t>(X.shape(1)), lv, dis, par);
+    mvx::crowd::nichegap(v, rows, n, static_cast<size_t>(X.shape(1)), lv, dis, par, mvx::interpreter_stop());
 }
 
 // Checks shared by both variants, in the core's order; returns the levels.
@@ -84,11 +84,12 @@ std::vector<double> checked_levels(const mvx::array& X, const mvx::array& levels
 // lexicographic order of the rows (numpy's unique over rows).
 std::vector<size_t> first_occurrences(const py::object& ObjV) {
     if (py::isinstance<mvx::array>(ObjV)) {
-        const mvx::array a = py::reinterpret_borrow<mvx::array>(ObjV);
+        const mvx::array a = mvx::array_view_of(ObjV, "ObjV");
         if (a.ndim() == 2 && mvx::has_dtype<double>(a)) {
             const mvx::array_t<double> c = mvx::c_f64(a);
             const size_t n = static_cast<size_t>(c.shape(0)), m = static_cast<size_t>(c.shape(1));
-            if (!mvx::sorting::has_nan(c.data(), n * m)) return mvx::sorting::unique_rows(c.data(), n, m).first;
+            if (!mvx::sorting::has_nan(c.data(), n * m))
+                return mvx::sorting::unique_rows(c.data(), n, m, mvx::interpreter_stop()).first;
         }
     }
     py::tuple t = mvx::call(mvx::numpy().attr("unique"), ObjV, mvx::arg("return_index") = true, mvx::arg("axis") = 0);
@@ -111,6 +112,7 @@ static py::object nichegap(py::args args, py::kwargs kw) {
         mvx::fail(
             "error in nichegap: ObjV and levels disagree. "
             "(目标函数矩阵ObjV行数必须和帕累托分级Numpy ndarray一维数组levels的长度相同。)");
+    (void)mvx::to_c_int(len);  // the row count is a C int: refused before levels or ObjV is copied
     const mvx::array levels(mvx::call(levelsIn.attr("astype"), mvx::dtype::of<double>()));
 
     if (mvx::compare(enhanceFlag, py::bool_(false), Py_EQ)) {
@@ -132,7 +134,11 @@ static py::object nichegap(py::args args, py::kwargs kw) {
     const std::vector<double> lv = checked_levels(X, levels);
     const size_t n = lv.size();
     std::vector<char> first(n, 0);
-    for (const size_t r : uniIdx) first[r] = 1;
+    for (const size_t r : uniIdx) {
+        // numpy's unique saw ObjV itself, the kernels see its float64 form
+        if (r >= n) mvx::raise(PyExc_ValueError, "nichegap: the distinct rows of ObjV do not match its rows");
+        first[r] = 1;
+    }
     std::vector<size_t> repIdx;
     for (size_t r = 0; r < n; ++r)
         if (!first[r]) repIdx.push_back(r);

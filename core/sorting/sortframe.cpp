@@ -14,8 +14,16 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
     py::object ObjV = a[0], needNum = a[1], needLevel = a[2], CV = a[3], maxormins = a[4];
     // ObjV.flags["C_CONTIGUOUS"] first: an object without flags (a list) raises AttributeError.
     if (!is_ndarray(ObjV)) py::object flags = ObjV.attr("flags");
+    if (is_ndarray(ObjV, 2)) {  // rows and objectives are C ints: a matrix beyond them is refused before a copy
+        const mvx::array given = array_view_of(ObjV, "ObjV");
+        if (!readable_in_place(given) || !has_dtype<double>(given)) {
+            (void)to_c_int(given.shape(0));
+            (void)to_c_int(given.shape(1));
+        }
+    }
     const mvx::array X = c_f64(ObjV);
-    py::object _ObjV;  // null until a private matrix exists
+    py::object minObjV;  // null until a private matrix exists
+    static const char* const kMin = "the objectives in the minimisation space";
 
     if (!maxormins.is_none()) {
         if (!is_ndarray(maxormins, 1)) fail(msg.maxormins);
@@ -25,7 +33,7 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
         mvx::array_t<double> scaled = empty<double>(X.shape(0), X.shape(1));
         m_mul_row_int(static_cast<const double*>(X.data()), vec.data(), data(scaled), to_c_int(X.shape(0)),
                       to_c_int(X.shape(1)), 0);
-        _ObjV = std::move(scaled);
+        minObjV = std::move(scaled);
     }
 
     py::object sizes = py::tuple(X.attr("shape"))[0];
@@ -39,22 +47,22 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
 
     if (!CV.is_none()) {
         check_cv(CV, sizes, msg.cv_dim, msg.cv_rows);
-        if (!_ObjV) {
+        if (!minObjV) {
             if (X.ndim() > 2) wrong_dims(2, X.ndim());
-            _ObjV = mvx::call(X.attr("copy"));
+            minObjV = mvx::call(X.attr("copy"));
         }
         const Py_ssize_t M = mvx::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
-        mvx::array work = py::reinterpret_borrow<mvx::array>(_ObjV);
+        mvx::array work = array_view_of(minObjV, kMin);
         penalise(work, CV, X.shape(0), M);
     }
-    if (!_ObjV) _ObjV = X;
+    if (!minObjV) minObjV = X;
 
     if (order == Order::elim) {
         if (compare(sizes, needNum, Py_LT)) needNum = sizes;
         num = to_c_int_number(needNum);
     }
     const int level = to_c_int_number(needLevel);
-    return core(py::reinterpret_borrow<mvx::array>(_ObjV), num, level);
+    return core(array_view_of(minObjV, kMin), num, level);
 }
 
 mvx::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_t n) {

@@ -26,7 +26,8 @@ namespace mvx {
 namespace sorting {
 
 // The level kernels' common form (tree::layersort, seq::layersort).
-using LevelKernel = void (*)(const double* const*, size_t, int, int, int, int32_t*, int64_t*, const int32_t*);
+using LevelKernel = void (*)(const double* const*, size_t, int, int, int, int32_t*, int64_t*, const int32_t*,
+                             const StopCheck&);
 
 // The core of a module: (_ObjV, needNum, needLevel) -> (levels, criLevel).
 using Core = py::tuple (*)(const mvx::array& ObjV, int needNum, int needLevel);
@@ -67,7 +68,7 @@ inline Distinct distinct_rows(const mvx::array& X, size_t n, size_t m) {
     Distinct d;
     d.nan = has_nan(x, n * m);
     if (!d.nan) {
-        RowUnique u = unique_rows(x, n, m);
+        RowUnique u = unique_rows(x, n, m, interpreter_stop());
         d.rows.resize(u.first.size() * m);
         for (size_t i = 0; i < u.first.size(); ++i)
             std::copy(x + u.first[i] * m, x + (u.first[i] + 1) * m, d.rows.data() + i * m);
@@ -83,7 +84,14 @@ inline Distinct distinct_rows(const mvx::array& X, size_t n, size_t m) {
     mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast> inv(mvx::call(t[1].attr("reshape"), -1));
     mvx::array_t<int32_t, mvx::array::c_style | mvx::array::forcecast> cnt(mvx::call(t[2].attr("astype"),
                                                                                      mvx::dtype::of<int32_t>()));
-    const size_t nu = static_cast<size_t>(d.uni.shape(0));
+    // The kernels trust these sizes: numpy's answer is checked before use.
+    const size_t nu = d.uni.ndim() == 2 ? static_cast<size_t>(d.uni.shape(0)) : 0;
+    if (d.uni.ndim() != 2 || static_cast<size_t>(d.uni.shape(1)) != m || static_cast<size_t>(cnt.size()) != nu ||
+        static_cast<size_t>(inv.size()) != n)
+        raise(PyExc_RuntimeError, "the distinct rows of ObjV do not match its rows");
+    for (size_t r = 0; r < n; ++r)
+        if (inv.data()[r] < 0 || static_cast<size_t>(inv.data()[r]) >= nu)
+            raise(PyExc_RuntimeError, "the distinct rows of ObjV do not match its rows");
     for (size_t i = 0; i < nu; ++i) d.rowPtr.push_back(d.uni.data() + i * m);
     d.rowCount.assign(cnt.data(), cnt.data() + nu);
     d.back.assign(inv.data(), inv.data() + n);
@@ -96,18 +104,21 @@ inline py::tuple spread_levels(const Distinct& d, size_t n, size_t m, int needNu
     const int needCount = std::min<int64_t>(needNum, static_cast<int64_t>(n));
     int64_t levelNo = 0;
     kernel(d.rowPtr.data(), d.rowPtr.size(), static_cast<int>(m), needCount, needLevel, levels.data(), &levelNo,
-           d.rowCount.data());
+           d.rowCount.data(), interpreter_stop());
     return mvx::make_tuple(row_levels(levels.data(), d.back.data(), n), levelNo);
 }
 
 // The core of layertree and layerseq: the distinct rows of _ObjV, their
-// levels (by the module's own kernel when a NaN is present, from dominance
-// alone otherwise), spread back to every row.
+// levels, spread back to every row.  Without NaN the levels follow from
+// dominance alone.  With NaN they follow the module's own kernel: with one
+// or two objectives that kernel itself, with three or more the covering
+// rule the two kernels share (cover_levels).
 inline py::tuple unique_core(const mvx::array& X, int needNum, int needLevel, LevelKernel kernel) {
     // Row and objective counts are C ints.
     const size_t n = static_cast<size_t>(to_c_int(X.shape(0))), m = static_cast<size_t>(to_c_int(X.shape(1)));
     const Distinct d = distinct_rows(X, n, m);
-    return spread_levels(d, n, m, needNum, needLevel, d.nan ? kernel : &dominance_levels);
+    const LevelKernel own = m >= 3 ? &cover_levels : kernel;
+    return spread_levels(d, n, m, needNum, needLevel, d.nan ? own : &dominance_levels);
 }
 
 }  // namespace sorting

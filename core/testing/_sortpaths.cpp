@@ -1,6 +1,7 @@
-// _sortpaths: the two ways the sorting modules assign levels, side by side
-// for the test suite: the fast path that serves NaN-free input and each
-// module's own kernel, which serves input holding NaN.
+// _sortpaths: the ways the sorting modules assign levels, side by side for
+// the test suite: the fast path that serves NaN-free input, and each
+// module's own method taken step by step (layertree's search trees,
+// layerseq's scan of the members), which input holding NaN must follow.
 #include <string>
 #include <vector>
 
@@ -11,9 +12,9 @@
 
 namespace py = pybind11;
 
-// (levels, levelNo) of a C-contiguous float64 matrix by `path`: "fast",
-// "layertree" or "layerseq" over its distinct rows, "layerelim" over every
-// row; needNum already capped at the number of rows.
+// (levels, levelNo) of a C-contiguous float64 matrix by `path`: "fast" (no
+// NaN), "layertree" or "layerseq" over its distinct rows, "layerelim" over
+// every row; needNum already capped at the number of rows.
 static py::object levels(py::args args, py::kwargs kw) {
     auto a = mvx::bind("levels", args, kw,
                        {mvx::req("X"), mvx::req("needNum"), mvx::req("needLevel"), mvx::req("path")});
@@ -38,7 +39,7 @@ static py::object levels(py::args args, py::kwargs kw) {
                                                              : nullptr;
     if (!kernel) mvx::raise(PyExc_ValueError, "unknown path: " + path);
     const mvx::sorting::Distinct d = mvx::sorting::distinct_rows(X, n, m);
-    if (d.nan) mvx::raise(PyExc_ValueError, "the paths are compared on NaN-free rows");
+    if (d.nan && path == "fast") mvx::raise(PyExc_ValueError, "the fast path takes NaN-free rows");
     return mvx::sorting::spread_levels(d, n, m, needNum, needLevel, kernel);
 }
 

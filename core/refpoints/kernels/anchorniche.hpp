@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "common/crand.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 
 namespace niche {
 inline bool mode_ok(int mode) { return mode == 0 || mode == 1; }
+// The cost of one step of the niche choice (a set update) in simple steps.
+inline constexpr size_t kStepCost = 16;
 inline size_t count(int n) { return n > 0 ? static_cast<size_t>(n) : 0; }
 }  // namespace niche
 
@@ -33,7 +36,8 @@ inline size_t count(int n) { return n > 0 ? static_cast<size_t>(n) : 0; }
 // largest on the axis that holds the largest, so a row takes O(M), not
 // O(M^2).  (Which of two zeros of opposite sign is kept does not matter: the
 // value is only compared.)
-inline void cal_extreme(const double* src, int rows, int cols, int32_t* idx, int mode) {
+inline void cal_extreme(const double* src, int rows, int cols, int32_t* idx, int mode,
+                        const StopCheck& stop = StopCheck()) {
     if (!niche::mode_ok(mode) || cols < 1) return;
     const size_t n = niche::count(rows), m = static_cast<size_t>(cols);
     if (n <= 1) {
@@ -41,42 +45,44 @@ inline void cal_extreme(const double* src, int rows, int cols, int32_t* idx, int
         return;
     }
     std::vector<double> best(m);
-    for (size_t i = 0; i < n; ++i) {
-        const double* s = src + i * m;
-        // top: the largest scaled entry (first position at) and the largest of
-        // the others; -inf where there is none.
-        double top = -INFINITY, second = -INFINITY;
-        size_t at = m;
-        for (size_t k = 0; k < m; ++k) {
-            const double w = s[k] / 1e-6;
-            if (std::isnan(w)) continue;
-            if (at == m || w > top) {
-                second = at == m ? second : top;
-                top = w;
-                at = k;
-            } else if (w > second) {
-                second = w;
+    for (const Block b : blocks(n, stop, StopCheck::kEvery / (m + 1)))
+        for (size_t i = b.lo; i < b.hi; ++i) {
+            const double* s = src + i * m;
+            // top: the largest scaled entry (first position at) and the largest of
+            // the others; -inf where there is none.
+            double top = -INFINITY, second = -INFINITY;
+            size_t at = m;
+            for (size_t k = 0; k < m; ++k) {
+                const double w = s[k] / 1e-6;
+                if (std::isnan(w)) continue;
+                if (at == m || w > top) {
+                    second = at == m ? second : top;
+                    top = w;
+                    at = k;
+                } else if (w > second) {
+                    second = w;
+                }
+            }
+            for (size_t j = 0; j < m; ++j) {
+                const double off = j == at ? second : top;
+                const double v = std::isnan(s[j]) || !(off > s[j]) ? s[j] : off;
+                if (i == 0 || v < best[j]) {
+                    best[j] = v;
+                    idx[j] = static_cast<int32_t>(i);
+                }
             }
         }
-        for (size_t j = 0; j < m; ++j) {
-            const double off = j == at ? second : top;
-            const double v = std::isnan(s[j]) || !(off > s[j]) ? s[j] : off;
-            if (i == 0 || v < best[j]) {
-                best[j] = v;
-                idx[j] = static_cast<int32_t>(i);
-            }
-        }
-    }
 }
 
 // out[j] = 1 / h, h the column maximum (raised by 1e-6 when at most 1e-6).
-inline void cal_a(const double* src, double* out, int rows, int cols, int mode) {
+inline void cal_a(const double* src, double* out, int rows, int cols, int mode, const StopCheck& stop = StopCheck()) {
     if (!niche::mode_ok(mode) || rows < 1 || cols < 1) return;
     const size_t n = static_cast<size_t>(rows), m = static_cast<size_t>(cols);
     for (size_t j = 0; j < m; ++j) {
         double h = src[j];
-        for (size_t i = 1; i < n; ++i)
-            if (src[i * m + j] > h) h = src[i * m + j];
+        for (const Block b : blocks(n - 1, stop))
+            for (size_t i = b.lo + 1; i < b.hi + 1; ++i)
+                if (src[i * m + j] > h) h = src[i * m + j];
         if (h <= 1e-6) h += 1e-6;
         out[j] = 1.0 / h;
     }
@@ -86,23 +92,25 @@ inline void cal_a(const double* src, double* out, int rows, int cols, int mode) 
 // line of its reference point.  A slightly negative 1 - cos^2 (rounding) is
 // taken as 0; NaN stays NaN.
 inline void cal_d(const double* x, const double* omc, const int32_t* assoc, double* out, int rows, int cols, int nref,
-                  int mode) {
+                  int mode, const StopCheck& stop = StopCheck()) {
     if (!niche::mode_ok(mode) || rows < 1) return;
     const size_t n = static_cast<size_t>(rows), m = niche::count(cols), r = niche::count(nref);
-    for (size_t i = 0; i < n; ++i) {
-        double s = 0.0;
-        for (size_t j = 0; j < m; ++j) s += x[i * m + j] * x[i * m + j];
-        double c = omc[i * r + static_cast<size_t>(assoc[i])];
-        if (c < 0.0) c = 0.0;
-        out[i] = std::sqrt(s * c);
-    }
+    for (const Block b : blocks(n, stop, StopCheck::kEvery / (m + 1)))
+        for (size_t i = b.lo; i < b.hi; ++i) {
+            double s = 0.0;
+            for (size_t j = 0; j < m; ++j) s += x[i * m + j] * x[i * m + j];
+            double c = omc[i * r + static_cast<size_t>(assoc[i])];
+            if (c < 0.0) c = 0.0;
+            out[i] = std::sqrt(s * c);
+        }
 }
 
 // c -> 1 - c * c, in place.
-inline void do_one_minus_cos_square(double* a, int rows, int cols, int mode) {
+inline void do_one_minus_cos_square(double* a, int rows, int cols, int mode, const StopCheck& stop = StopCheck()) {
     if (!niche::mode_ok(mode) || rows < 1 || cols < 1) return;
     const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-    for (size_t k = 0; k < n; ++k) a[k] = 1.0 - a[k] * a[k];
+    for (const Block b : blocks(n, stop))
+        for (size_t k = b.lo; k < b.hi; ++k) a[k] = 1.0 - a[k] * a[k];
 }
 
 // The niche choice: K survivors of the N2 critical-level individuals go one by
@@ -111,9 +119,10 @@ inline void do_one_minus_cos_square(double* a, int rows, int cols, int mode) {
 // its first member.  critChoose[k] becomes 1 for each chosen k.  The C
 // library generator is seeded with `seed` and nothing is drawn.
 // Returns false, having chosen fewer than K, when the guarantees do not hold
-// (NR >= 1, N2 >= K, every assocRef entry in [0, NR)).
+// (NR >= 1, N2 >= K, every assocRef entry in [0, NR)).  Polls `stop` (K runs
+// to the size of a population).
 inline bool cal_Crichoose(int32_t* critChoose, int K, int N1, int N2, int NR, const int32_t* assocRef,
-                          const double* perpDist, int seed) {
+                          const double* perpDist, int seed, const StopCheck& stop = StopCheck()) {
     {
         CRand g(static_cast<uint32_t>(seed));
     }
@@ -139,7 +148,9 @@ inline bool cal_Crichoose(int32_t* critChoose, int K, int N1, int N2, int NR, co
     std::set<std::pair<size_t, size_t>> order;                 // (niche count, reference index)
     for (size_t r = 0; r < nr; ++r) order.emplace(niche_count[r], r);
 
+    StopMeter meter(stop);
     for (int chosen = 0; chosen < K;) {
+        meter.add(niche::kStepCost);
         if (order.empty()) return false;
         const auto [cnt, r] = *order.begin();
         while (first[r] < start[r + 1] && critChoose[members[first[r]]] != 0) ++first[r];

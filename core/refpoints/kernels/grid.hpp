@@ -1,5 +1,6 @@
 // The full grid of `n` values per axis in `dim` dimensions, one point per
-// row: every combination of the values lins[0 .. n-1] on every axis.
+// row: every combination of the values lins[0 .. n-1] on every axis, lins
+// being numpy's linspace(0, 1, n).
 //
 // Row order: the index of column 1 varies slowest, then that of column 0,
 // then columns 2, 3, ..., the last column fastest (for one dimension the
@@ -13,16 +14,27 @@
 #include <cstddef>
 #include <vector>
 
+#include "common/stopcheck.hpp"
+
 namespace mvx {
 namespace grid {
 
-// Writes `rows` = n^dim rows of dim values into `out`.  n, dim >= 1.
-inline void points(const double* lins, size_t n, size_t dim, double* out, size_t rows) {
+// numpy's linspace(0, 1, n) for n >= 2: value k is k * (1 / (n - 1)), the
+// last one exactly 1.  Polls `stop` (a column of billions is legal).
+inline void linspace(double* out, size_t n, const StopCheck& stop = StopCheck()) {
+    const double step = 1.0 / static_cast<double>(n - 1);
+    for (const Block b : blocks(n, stop))
+        for (size_t k = b.lo; k < b.hi; ++k) out[k] = static_cast<double>(k) * step;
+    out[n - 1] = 1.0;
+}
+
+// Writes `rows` = n^dim rows of dim values into `out`.  n >= 2, dim >= 1.
+// Polls `stop` about every StopCheck::kEvery values written.
+inline void points(size_t n, size_t dim, double* out, size_t rows, const StopCheck& stop = StopCheck()) {
     if (rows == 0 || dim == 0) return;
-    if (dim == 1) {
-        for (size_t r = 0; r < rows; ++r) out[r] = lins[r];
-        return;
-    }
+    if (dim == 1) return linspace(out, rows, stop);
+    std::vector<double> lins(n);
+    linspace(lins.data(), n, stop);
     // Columns from the slowest-varying to the fastest; the fastest one runs
     // through lins within each block of n rows that share the other columns.
     std::vector<size_t> order(dim), idx(dim, 0);
@@ -30,7 +42,9 @@ inline void points(const double* lins, size_t n, size_t dim, double* out, size_t
     order[0] = 1, order[1] = 0;
     const size_t fast = order[dim - 1];
     std::vector<double> prefix(dim, lins[0]);
+    StopMeter meter(stop);
     for (size_t r0 = 0; r0 < rows; r0 += n) {
+        meter.add(n * dim);
         double* row = out + r0 * dim;
         for (size_t t = 0; t < n; ++t, row += dim) {
             for (size_t k = 0; k < dim; ++k) row[k] = prefix[k];

@@ -14,6 +14,8 @@
 //
 // Modes 0 and 1 run the same serial loop; any other mode, and a row count of
 // 0 or less, write nothing.  A column count of 0 or less gives 0.0 sums.
+// The distance kernels poll `stop` about every StopCheck::kEvery terms (two
+// matrices of modest size make billions of pairs).
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -29,6 +31,7 @@
 
 #include "common/matcore.hpp"
 #include "common/matnorm.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 
@@ -58,9 +61,11 @@ struct CityBlock {
 };
 
 // C(j, i) = C(i, j) for every j > i, block by block.
-inline void mirror_upper(double* C, size_t n) {
+inline void mirror_upper(double* C, size_t n, const StopCheck& stop) {
     constexpr size_t b = 32;
+    StopMeter meter(stop);
     for (size_t i0 = 0; i0 < n; i0 += b) {
+        meter.add(b * (n - i0));
         const size_t i1 = std::min(i0 + b, n);
         for (size_t j0 = i0; j0 < n; j0 += b) {
             const size_t j1 = std::min(j0 + b, n);
@@ -72,7 +77,8 @@ inline void mirror_upper(double* C, size_t n) {
 
 // Self: B is A; the pairs j >= i are computed and then mirrored.
 template <class Metric, bool Self>
-inline void distances(const double* A, const double* B, double* C, int row_a, int row_b, int cols, int mode) {
+inline void distances(const double* A, const double* B, double* C, int row_a, int row_b, int cols, int mode,
+                      const StopCheck& stop) {
     if (mode != 0 && mode != 1) return;
     if (row_a <= 0 || row_b <= 0) return;
     const size_t ra = static_cast<size_t>(row_a), rb = static_cast<size_t>(row_b);
@@ -80,6 +86,7 @@ inline void distances(const double* A, const double* B, double* C, int row_a, in
     // Rows of B packed per chunk: about 64 KiB of scratch.
     const size_t chunk = std::max<size_t>(1, 2048 / std::max<size_t>(m, 1)) * kTile;
     std::vector<double> packed(std::min(chunk, rb + kTile) * std::max<size_t>(m, 1));
+    StopMeter meter(stop);
     for (size_t b0 = 0; b0 < rb; b0 += chunk) {
         const size_t b1 = std::min(b0 + chunk, rb);
         const size_t tiles = (b1 - b0 + kTile - 1) / kTile;
@@ -91,6 +98,7 @@ inline void distances(const double* A, const double* B, double* C, int row_a, in
                 }
         const size_t i_end = Self ? b1 : ra;
         for (size_t i = 0; i < i_end; ++i) {
+            meter.add(tiles * (m + 1) * kTile);
             const double* a = A + i * m;
             double* c = C + i * rb;
             for (size_t q = Self && i > b0 ? (i - b0) / kTile : 0; q < tiles; ++q) {
@@ -108,22 +116,26 @@ inline void distances(const double* A, const double* B, double* C, int row_a, in
             }
         }
     }
-    if (Self) mirror_upper(C, rb);
+    if (Self) mirror_upper(C, rb, stop);
 }
 
 }  // namespace pairmetric
 
-inline void _pairmetric_eu(const double* A, const double* B, double* C, int row_a, int row_b, int cols, int mode) {
-    pairmetric::distances<pairmetric::Euclidean, false>(A, B, C, row_a, row_b, cols, mode);
+inline void _pairmetric_eu(const double* A, const double* B, double* C, int row_a, int row_b, int cols, int mode,
+                           const StopCheck& stop = StopCheck()) {
+    pairmetric::distances<pairmetric::Euclidean, false>(A, B, C, row_a, row_b, cols, mode, stop);
 }
-inline void _pairmetric_eu_self(const double* A, double* C, int rows, int cols, int mode) {
-    pairmetric::distances<pairmetric::Euclidean, true>(A, A, C, rows, rows, cols, mode);
+inline void _pairmetric_eu_self(const double* A, double* C, int rows, int cols, int mode,
+                                const StopCheck& stop = StopCheck()) {
+    pairmetric::distances<pairmetric::Euclidean, true>(A, A, C, rows, rows, cols, mode, stop);
 }
-inline void _pairmetric_ci(const double* A, const double* B, double* C, int row_a, int row_b, int cols, int mode) {
-    pairmetric::distances<pairmetric::CityBlock, false>(A, B, C, row_a, row_b, cols, mode);
+inline void _pairmetric_ci(const double* A, const double* B, double* C, int row_a, int row_b, int cols, int mode,
+                           const StopCheck& stop = StopCheck()) {
+    pairmetric::distances<pairmetric::CityBlock, false>(A, B, C, row_a, row_b, cols, mode, stop);
 }
-inline void _pairmetric_ci_self(const double* A, double* C, int rows, int cols, int mode) {
-    pairmetric::distances<pairmetric::CityBlock, true>(A, A, C, rows, rows, cols, mode);
+inline void _pairmetric_ci_self(const double* A, double* C, int rows, int cols, int mode,
+                                const StopCheck& stop = StopCheck()) {
+    pairmetric::distances<pairmetric::CityBlock, true>(A, A, C, rows, rows, cols, mode, stop);
 }
 
 // The shared routines under this module's names.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/stopcheck.hpp"
+#include "common/uint128.hpp"
 
 namespace mvx {
 namespace simplex {
@@ -23,7 +24,7 @@ namespace simplex {
 // dimensions; 0 when the count (or H + D) passes `limit`.
 inline size_t count(size_t H, size_t D, size_t limit) {
     if (D == 0 || H > limit || D > limit - H) return 0;
-    unsigned __int128 c = 1;
+    uint128 c = 1;
     for (size_t i = 1; i < D; ++i) {
         c = c * (H + i) / i;  // C(H + i, i), exact at every step
         if (c > limit) return 0;
@@ -32,7 +33,8 @@ inline size_t count(size_t H, size_t D, size_t limit) {
 }
 
 // Writes `rows` = count(H, D) rows of D values into `out`: entry j of a row
-// is value[g_j].  D >= 1.  Polls `stop` (billions of rows are legal).
+// is value[g_j].  D >= 1.  Polls `stop` about every StopCheck::kEvery values
+// written (billions of rows are legal).
 inline void lattice(size_t H, size_t D, const double* value, double* out, size_t rows,
                     const StopCheck& stop = StopCheck()) {
     if (rows == 0) return;
@@ -40,8 +42,9 @@ inline void lattice(size_t H, size_t D, const double* value, double* out, size_t
     g[D - 1] = H;
     for (size_t j = 0; j < D; ++j) out[j] = value[g[j]];
     const size_t last = D - 1;
+    StopMeter meter(stop);
     for (size_t r = 1; r < rows; ++r) {
-        stop.at(r);
+        meter.add(D);
         double* row = out + r * D;
         std::memcpy(row, row - D, D * sizeof(double));
         // Next vector: raise the rightmost g_k (k < D) that has a positive

@@ -20,20 +20,22 @@
 //     candidates are tested, and the sort stops as soon as needCount is met.
 //   - by row: a row's level depends only on the rows before it, so each row
 //     is taken once, in ascending order, and given the first level that does
-//     not keep it out.  With an O(1) test (one or two objectives) and no NaN
-//     the first such level is found by galloping (levels 1, 2, 4, ... then
-//     bisection): without NaN a row kept out of level k is kept out of every
-//     level before k too, since dominance is transitive.  The cut by
-//     needCount is applied afterwards.
+//     not keep it out, found by galloping (levels 1, 2, 4, ... then
+//     bisection).  Valid when a row kept out of level k is kept out of every
+//     level before k too, as with a transitive test.  The cut by needCount
+//     is applied afterwards.
+//
+// The walks poll the stop check about every StopCheck::kEvery tests.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
 #include <vector>
+
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 namespace sorting {
@@ -62,7 +64,8 @@ inline void cut_levels(int32_t* levels, size_t N, const std::vector<int64_t>& co
 // By level: one pass over the unranked rows per level.
 template <typename KeptOut, typename Join>
 inline void levels_by_level(size_t N, int needCount, int needLevel, int32_t* levels, int64_t* levelNo,
-                            const int32_t* rowCount, KeptOut&& keptOut, Join&& join) {
+                            const int32_t* rowCount, const StopCheck& stop, KeptOut&& keptOut, Join&& join) {
+    StopMeter meter(stop);
     std::vector<int32_t> rest(N);
     std::iota(rest.begin(), rest.end(), 0);
     size_t head = 0;  // rest[head..] are the unranked rows
@@ -76,6 +79,7 @@ inline void levels_by_level(size_t N, int needCount, int needLevel, int32_t* lev
         join(L, first);
         ranked += rowCount[first];
         size_t k = ++head;
+        meter.add(rest.size() - head);
         for (size_t s = head; s < rest.size(); ++s) {
             const int32_t p = rest[s];
             if (keptOut(L, p)) {
@@ -92,47 +96,35 @@ inline void levels_by_level(size_t N, int needCount, int needLevel, int32_t* lev
 }
 
 // By row: each row takes the first level that does not keep it out, found by
-// galloping without NaN and level by level with it; the cut comes afterwards.
+// galloping; the cut comes afterwards.
 template <typename KeptOut, typename Join>
-inline void levels_by_row(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
-                          int64_t* levelNo, const int32_t* rowCount, KeptOut&& keptOut, Join&& join) {
+inline void levels_by_row(size_t N, int needCount, int needLevel, int32_t* levels, int64_t* levelNo,
+                          const int32_t* rowCount, const StopCheck& stop, KeptOut&& keptOut, Join&& join) {
     if (needLevel <= 0) {
         *levelNo = 1;
         return;
     }
-    const size_t m = M > 0 ? static_cast<size_t>(M) : 0;
-    bool gallop = true;
-    for (size_t i = 0; i < N && gallop; ++i)
-        for (size_t k = 0; k < m; ++k)
-            if (std::isnan(rowPtr[i][k])) {
-                gallop = false;
-                break;
-            }
+    StopMeter meter(stop);
     std::vector<int64_t> count{0};  // rows ranked per level, count[0] unused
     int32_t open = 0;               // levels opened so far
     for (size_t i = 0; i < N; ++i) {
         const int32_t p = static_cast<int32_t>(i);
-        int32_t at;  // the first level that takes p; open + 1 for a new one
-        if (gallop) {
-            int32_t lo = 0, hi = open + 1;  // kept out of every level <= lo; hi takes p
-            for (int32_t k = 1; k <= open;) {
-                if (!keptOut(k, p)) {
-                    hi = k;
-                    break;
-                }
-                lo = k;
-                k = k > open / 2 ? open + 1 : 2 * k;
+        int32_t lo = 0, hi = open + 1;  // kept out of every level <= lo; hi takes p
+        for (int32_t k = 1; k <= open;) {
+            if (!keptOut(k, p)) {
+                hi = k;
+                break;
             }
-            while (hi - lo > 1) {
-                const int32_t mid = lo + (hi - lo) / 2;
-                if (keptOut(mid, p)) lo = mid;
-                else hi = mid;
-            }
-            at = hi;
-        } else {
-            at = 1;
-            while (at <= open && keptOut(at, p)) ++at;
+            lo = k;
+            k = k > open / 2 ? open + 1 : 2 * k;
         }
+        while (hi - lo > 1) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            if (keptOut(mid, p)) lo = mid;
+            else hi = mid;
+        }
+        const int32_t at = hi;  // the first level that takes p; open + 1 for a new one
+        meter.add(64);          // about the tests of a gallop
         if (at > open) {
             if (open >= needLevel) continue;  // no level left for p
             ++open;
@@ -146,12 +138,13 @@ inline void levels_by_row(const double* const* rowPtr, size_t N, int M, int need
 }
 
 template <typename KeptOut, typename Join>
-inline void assign_levels(Walk walk, const double* const* rowPtr, size_t N, int M, int needCount, int needLevel,
-                          int32_t* levels, int64_t* levelNo, const int32_t* rowCount, KeptOut&& keptOut, Join&& join) {
+inline void assign_levels(Walk walk, size_t N, int needCount, int needLevel, int32_t* levels, int64_t* levelNo,
+                          const int32_t* rowCount, const StopCheck& stop, KeptOut&& keptOut, Join&& join) {
     *levelNo = 0;
     if (needCount <= 0) return;
-    if (walk == Walk::by_level) levels_by_level(N, needCount, needLevel, levels, levelNo, rowCount, keptOut, join);
-    else levels_by_row(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount, keptOut, join);
+    if (walk == Walk::by_level)
+        levels_by_level(N, needCount, needLevel, levels, levelNo, rowCount, stop, keptOut, join);
+    else levels_by_row(N, needCount, needLevel, levels, levelNo, rowCount, stop, keptOut, join);
 }
 
 }  // namespace sorting

@@ -36,11 +36,13 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "common/stopcheck.hpp"
 #include "sorting/kernels/assignlevels.hpp"
 #include "sorting/kernels/keysort.hpp"
 #include "sorting/kernels/layertree.hpp"
@@ -128,12 +130,13 @@ struct Grid {
 // of the same grid cell (rows close in all three objectives have close
 // levels): galloping away from the guess, then bisection without branches.
 inline int32_t staircase_levels(const double* const* rowPtr, const int32_t* rows, size_t n, int32_t base, int32_t cap,
-                                int32_t* levels) {
+                                int32_t* levels, const StopCheck& stop) {
     const size_t room = static_cast<size_t>(cap - base);  // levels this walk may open
     std::vector<Staircase> stairs;
     const Grid grid(rowPtr, rows, n);
     std::vector<size_t> last(grid.side * grid.side, 0);  // per cell: the count found last
     for (size_t t = 0; t < n; ++t) {
+        stop.at(t * 64);  // a row costs a few dozen tests
         const double* x = rowPtr[rows[t]];
         const double y = x[1], z = x[2];
         const size_t L = stairs.size(), cell = grid.cell(y, z);
@@ -197,15 +200,16 @@ struct Ranks {
     std::vector<int32_t> rank;
     std::vector<size_t> count;
 
-    Ranks(const double* const* rowPtr, size_t N, size_t W_) : W(W_), rank(N * W_), count(W_, 0) {
+    Ranks(const double* const* rowPtr, size_t N, size_t W_, const StopCheck& stop) : W(W_), rank(N * W_), count(W_, 0) {
         std::vector<uint64_t> key(N), key2(N);
         std::vector<int32_t> row(N), row2(N);
         for (size_t k = 0; k < W; ++k) {
+            stop.poll();
             for (size_t i = 0; i < N; ++i) {
                 key[i] = order_key(rowPtr[i][k + 1]);
                 row[i] = static_cast<int32_t>(i);
             }
-            key_sort(key, row, key2, row2, 32);
+            key_sort(key, row, key2, row2, 32, stop);
             for (size_t t = 0; t < N;) {  // runs that tie in the high half, by the whole key
                 size_t e = t + 1;
                 while (e < N && key[e] >> 32 == key[t] >> 32) ++e;
@@ -312,14 +316,16 @@ private:
 // base) get levels base + 1 .. cap (0 beyond); returns the highest level
 // opened (base when none).  lev: scratch of one entry per row.
 inline int32_t block_levels(const double* const* rowPtr, size_t M, const Ranks& rk, const int32_t* rows, size_t n,
-                            int32_t base, int32_t cap, int32_t* levels, int32_t* lev) {
+                            int32_t base, int32_t cap, int32_t* levels, int32_t* lev, const StopCheck& stop) {
     BlockMasks masks(rk);
+    StopMeter meter(stop);
     for (size_t t = 0; t < n; ++t) lev[rows[t]] = base;  // the highest level among a row's dominators, so far
     int32_t block[64];  // the rows of the block being filled, ascending
     size_t filled = 0;
     int32_t open = base;
     for (size_t t = 0; t < n; ++t) {
         const int32_t i = rows[t];
+        meter.add(filled + 1);
         int32_t li = lev[i];
         const double* xi = rowPtr[i];
         for (size_t p = 0; p < filled && li < cap; ++p) {  // the rows of the block not yet full
@@ -340,6 +346,7 @@ inline int32_t block_levels(const double* const* rowPtr, size_t M, const Ranks& 
             for (int b = 0; b < 64; ++b) lv[b] = levels[block[b]];
             masks.build(block);
             masks.raise(lv, rows, t + 1, n, lev);
+            meter.add((n - t) * rk.W);
             filled = 0;
         }
     }
@@ -347,11 +354,16 @@ inline int32_t block_levels(const double* const* rowPtr, size_t M, const Ranks& 
 }
 
 // The level kernels' contract (tree::layersort) for distinct NaN-free rows
-// in ascending lexicographic order.
+// in ascending lexicographic order.  With three objectives or more it needs
+// no more than that objectives 2..M hold no NaN: the levels are those of the
+// rule "a row's level is one more than the highest level among the earlier
+// rows no greater than it in objectives 2..M", whatever the order of the
+// rows and whether or not two of them are equal.
 inline void dominance_levels(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel,
-                             int32_t* levels, int64_t* levelNo, const int32_t* rowCount) {
+                             int32_t* levels, int64_t* levelNo, const int32_t* rowCount,
+                             const StopCheck& stop = StopCheck()) {
     if (M <= 2) {
-        tree::layersort(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount);
+        tree::layersort(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount, stop);
         return;
     }
     *levelNo = 0;
@@ -369,16 +381,16 @@ inline void dominance_levels(const double* const* rowPtr, size_t N, int M, int n
     std::vector<Ranks> ranks;  // four objectives or more
     std::vector<int32_t> lev;
     if (M >= 4) {
-        ranks.emplace_back(rowPtr, N, m - 1);
+        ranks.emplace_back(rowPtr, N, m - 1, stop);
         lev.resize(N);
     }
     std::vector<int64_t> count{0};  // rows placed per level, count[0] unused
     int64_t placed = 0;
     int32_t base = 0, cap = total > needCount ? 1 : needLevel;
     for (;;) {
-        const int32_t open = M == 3 ? staircase_levels(rowPtr, rest.data(), rest.size(), base, cap, levels)
+        const int32_t open = M == 3 ? staircase_levels(rowPtr, rest.data(), rest.size(), base, cap, levels, stop)
                                     : block_levels(rowPtr, m, ranks[0], rest.data(), rest.size(), base, cap, levels,
-                                                   lev.data());
+                                                   lev.data(), stop);
         count.resize(static_cast<size_t>(open) + 1, 0);
         size_t k = 0;
         for (const int32_t i : rest) {
@@ -392,11 +404,64 @@ inline void dominance_levels(const double* const* rowPtr, size_t N, int M, int n
         rest.resize(k);
         if (placed >= needCount || cap >= needLevel || rest.empty()) break;
         // as many more levels as levels the size of the last would take, at
-        // least one and at most as many as so far
+        // least one and at most as many as so far.  The walk left a row out
+        // because a row of level cap is no greater than it: level cap is
+        // not empty.
         const int64_t last = count[static_cast<size_t>(cap)];
+        assert(last > 0);
         const int64_t more = std::min<int64_t>(std::max<int64_t>((needCount - placed + last - 1) / last, 1), cap);
         base = cap;
         cap = static_cast<int32_t>(std::min<int64_t>(cap + more, needLevel));
+    }
+    cut_levels(levels, N, count, needCount, needLevel, levelNo);
+}
+
+// The levels of layertree's and layerseq's kernels over distinct rows that
+// may hold NaN, three objectives or more.  Both build each level in row
+// order, and a row joins unless an earlier member of the level covers it:
+// x_i[k] >= x_j[k] for k = 2..M, ordered (false with NaN).  layertree's
+// search skips only subtrees that cannot cover the row, NaN or not, so it
+// finds a covering member exactly when layerseq's scan does.  A row with a
+// NaN in objectives 2..M is covered by no row and covers none: it joins
+// level 1.  Among the other rows covering is transitive, which is the rule
+// of dominance_levels: a row's level is one more than the highest level
+// among the earlier rows that cover it.
+inline void cover_levels(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
+                         int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop = StopCheck()) {
+    *levelNo = 0;
+    if (needCount <= 0) return;
+    if (needLevel <= 0) {
+        *levelNo = 1;
+        return;
+    }
+    const size_t m = static_cast<size_t>(M);
+    std::vector<const double*> rows;  // the rows without NaN in objectives 2..M, in order
+    std::vector<int32_t> counts, at;  // their multiplicities and places
+    int64_t total = 0, loose = 0;  // rows of those, rows with NaN
+    for (size_t i = 0; i < N; ++i) {
+        const double* x = rowPtr[i];
+        size_t k = 1;
+        while (k < m && !std::isnan(x[k])) ++k;
+        if (k < m) {
+            levels[i] = 1;
+            loose += rowCount[i];
+        } else {
+            rows.push_back(x);
+            counts.push_back(rowCount[i]);
+            at.push_back(static_cast<int32_t>(i));
+            total += rowCount[i];
+        }
+    }
+    std::vector<int32_t> sub(rows.size(), 0);
+    int64_t subNo = 0;
+    dominance_levels(rows.data(), rows.size(), M, static_cast<int>(total), needLevel, sub.data(), &subNo, counts.data(),
+                     stop);
+    std::vector<int64_t> count{0, loose};  // rows per level, count[0] unused
+    for (size_t t = 0; t < rows.size(); ++t) {
+        const int32_t k = sub[t];
+        levels[at[t]] = k;
+        if (static_cast<size_t>(k) >= count.size()) count.resize(static_cast<size_t>(k) + 1, 0);
+        count[static_cast<size_t>(k)] += counts[t];
     }
     cut_levels(levels, N, count, needCount, needLevel, levelNo);
 }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/stopcheck.hpp"
+
 namespace mvx {
 namespace sorting {
 
@@ -25,15 +27,16 @@ inline uint64_t order_key(double v) {
 
 // Sorts key[] ascending by its bits from `fromBit` up (a multiple of 8),
 // carrying row[] along; keys equal in those bits keep their order.  key2 and
-// row2 are scratch.
+// row2 are scratch.  Polls `stop` before each pass.
 template <typename Row>
 inline void key_sort(std::vector<uint64_t>& key, std::vector<Row>& row, std::vector<uint64_t>& key2,
-                     std::vector<Row>& row2, unsigned fromBit = 0) {
+                     std::vector<Row>& row2, unsigned fromBit = 0, const StopCheck& stop = StopCheck()) {
     const size_t n = key.size();
     if (n == 0) return;
     key2.resize(n);
     row2.resize(n);
     for (unsigned shift = fromBit; shift < 64; shift += 8) {
+        stop.poll();
         size_t hist[257] = {0};
         for (size_t i = 0; i < n; ++i) ++hist[((key[i] >> shift) & 255) + 1];
         if (hist[((key[0] >> shift) & 255) + 1] == n) continue;

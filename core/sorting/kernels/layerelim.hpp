@@ -1,20 +1,36 @@
 // Level kernel of layerelim: non-dominated sorting by elimination of
-// dominated rows.  Rows are not merged; each pass compares every pair of the
-// rows still unranked, and those no other listed row dominates form the next
-// level.
+// dominated rows.  Rows are not merged: every row is compared and counted by
+// itself.
 //
 // o dominates c when no objective has o greater than c and at least one has
-// c greater than o; comparisons are ordered, so NaN counts as a tie.  Once a
-// pass places no row (only NaN cycles do that) every later pass would find
-// the same list, so the sort ends as if it had run them all: levelNo =
-// needLevel, the rest unranked.  The level counter is 64-bit.
+// c greater than o; comparisons are ordered, so NaN counts as a tie.  The
+// sort is defined pass by pass: each pass lists the rows still unranked and
+// places every listed row that no listed row dominates.  So a row is placed
+// in the first pass after all the rows that dominate it have been placed:
+// its level is one more than the highest level among them (1 when none
+// does), and a row that a cycle of the relation reaches (possible only with
+// NaN) is never placed.  The kernel finds those levels directly, in two
+// sweeps over the pairs of rows (O(N^2 M) comparisons, O(N) memory):
+//   1. per row, the number of rows that dominate it;
+//   2. the rows in the order they become free (all their dominators
+//      placed): each placed row raises the level of the rows it dominates
+//      and frees those whose count drops to 0.
+// The rows never freed are those a cycle reaches.  Then the passes' stops:
+// between two passes the sort ends once needNum rows are ranked, no pass
+// runs above needLevel, and a pass that places nothing (only cycles left)
+// leaves every later pass with the same list, so the sort ends as if it had
+// run them all: levelNo = needLevel, the rest unranked.  The level counter
+// is 64-bit.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 namespace elim {
@@ -29,37 +45,68 @@ inline bool dominates(const double* o, const double* c, size_t m) {
 }
 
 // rowPtr[0..N) the rows, M objectives; `levels` all 0 on entry; *levelNo is 1
-// on entry and the last level number used on return.
+// on entry and the last level number used on return.  Polls `stop` about
+// every StopCheck::kEvery pairs.
 inline void layersort(const double* const* rowPtr, size_t N, int M, int needNum, int needLevel, int32_t* levels,
-                      int64_t* levelNo) {
+                      int64_t* levelNo, const StopCheck& stop = StopCheck()) {
     const size_t m = M > 0 ? static_cast<size_t>(M) : 0;
     int64_t L = *levelNo;
-    std::vector<int32_t> remainIdx;
-    remainIdx.reserve(N);
-    for (size_t r = 0; r < N; ++r) remainIdx.push_back(static_cast<int32_t>(r));
-    while (L <= needLevel) {
-        size_t j = 0;
-        for (const int32_t r : remainIdx)
-            if (levels[r] == 0) remainIdx[j++] = r;
-        remainIdx.resize(j);
-        if (static_cast<int64_t>(N - j) >= needNum) break;
-        size_t placed = 0;
-        for (size_t k = 0; k < j; ++k) {
-            const double* c = rowPtr[remainIdx[k]];
-            bool beaten = false;
-            for (size_t l = 0; l < j && !beaten; ++l) beaten = dominates(rowPtr[remainIdx[l]], c, m);
-            if (!beaten) {
-                levels[remainIdx[k]] = static_cast<int32_t>(L);
-                ++placed;
-            }
+    if (L > needLevel || needNum <= 0) {  // no pass places anything
+        *levelNo = L - 1;
+        return;
+    }
+    const size_t rowsPerPoll = StopCheck::kEvery / std::max<size_t>(N, 1);
+    // 1. dominators per row
+    std::vector<int32_t> pending(N, 0);
+    for (const Block b : blocks(N, stop, rowsPerPoll))
+        for (size_t c = b.lo; c < b.hi; ++c) {
+            const double* xc = rowPtr[c];
+            int32_t count = 0;
+            for (size_t o = 0; o < N; ++o) count += dominates(rowPtr[o], xc, m);
+            pending[c] = count;
         }
-        if (placed == 0) {
+    // 2. the rows in the order they become free, each with its level
+    std::vector<int32_t> freed;
+    freed.reserve(N);
+    for (size_t c = 0; c < N; ++c)
+        if (pending[c] == 0) {
+            levels[c] = 1;
+            freed.push_back(static_cast<int32_t>(c));
+        }
+    StopMeter meter(stop);
+    for (size_t t = 0; t < freed.size(); ++t) {
+        meter.add(N);
+        const size_t o = static_cast<size_t>(freed[t]);
+        const double* xo = rowPtr[o];
+        const int32_t next = levels[o] + 1;
+        for (size_t c = 0; c < N; ++c)
+            if (pending[c] > 0 && dominates(xo, rowPtr[c], m)) {
+                levels[c] = std::max(levels[c], next);
+                if (--pending[c] == 0) freed.push_back(static_cast<int32_t>(c));
+            }
+    }
+    for (size_t c = 0; c < N; ++c)
+        if (pending[c] > 0) levels[c] = 0;  // a cycle reaches it
+    // 3. the passes' stops: rows per level, then the levels the passes reach
+    std::vector<int64_t> count(1, 0);  // count[k]: rows of level k, count[0] unused
+    for (size_t c = 0; c < N; ++c)
+        if (levels[c] > 0) {
+            const size_t k = static_cast<size_t>(levels[c]);
+            if (k >= count.size()) count.resize(k + 1, 0);
+            ++count[k];
+        }
+    const int64_t top = static_cast<int64_t>(count.size()) - 1;
+    int64_t ranked = 0;
+    for (; L <= needLevel && ranked < needNum; ++L) {
+        if (L > top) {  // a pass that places nothing
             L = static_cast<int64_t>(needLevel) + 1;
             break;
         }
-        ++L;
+        ranked += count[static_cast<size_t>(L)];
     }
     *levelNo = L - 1;
+    for (size_t c = 0; c < N; ++c)
+        if (levels[c] > *levelNo) levels[c] = 0;
 }
 
 }  // namespace elim

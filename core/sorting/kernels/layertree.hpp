@@ -12,6 +12,11 @@
 // Objective 1 is never compared: every row of a level's tree comes earlier
 // in the lexicographic order than the candidate.
 //
+// The module runs these kernels for one or two objectives and input holding
+// NaN.  From three objectives on it takes sorting::cover_levels, which gives
+// the levels of the search trees at a fraction of their work; the trees
+// remain as the method itself, step by step, for the tests (_sortpaths).
+//
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
@@ -21,6 +26,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/stopcheck.hpp"
 #include "sorting/kernels/assignlevels.hpp"
 
 namespace mvx {
@@ -46,22 +52,25 @@ inline std::vector<int32_t> obj_order(const double* const* rowPtr, size_t n, siz
 
 // One objective (or none, which leaves a single distinct row): the first
 // row of a level keeps every later one out.
-inline void layersort_one(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
-                          int64_t* levelNo, const int32_t* rowCount) {
+inline void layersort_one(size_t N, int needCount, int needLevel, int32_t* levels, int64_t* levelNo,
+                          const int32_t* rowCount, const StopCheck& stop) {
     sorting::assign_levels(
-        sorting::Walk::by_row, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount,
+        sorting::Walk::by_row, N, needCount, needLevel, levels, levelNo, rowCount, stop,
         [](int32_t, int32_t) { return true; }, [](int32_t, int32_t) {});
 }
 
 // Two objectives: one slot per node, so a level's tree is the chain of its
 // rows, and the search walks it until a row whose objective 2 is no greater
 // than the candidate's.  That row exists exactly when the smallest
-// objective 2 of the level (NaN left aside) is no greater.
+// objective 2 of the level (NaN left aside) is no greater.  A row kept out
+// of level k by a member q is kept out of level k - 1 by the member that
+// kept q out, whose objective 2 is no greater than q's: the levels can be
+// walked by row, NaN or not.
 inline void layersort_two(const double* const* rowPtr, size_t N, int needCount, int needLevel, int32_t* levels,
-                          int64_t* levelNo, const int32_t* rowCount) {
+                          int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop) {
     std::vector<double> lowest{0.0};  // per level, lowest[0] unused
     sorting::assign_levels(
-        sorting::Walk::by_row, rowPtr, N, 2, needCount, needLevel, levels, levelNo, rowCount,
+        sorting::Walk::by_row, N, needCount, needLevel, levels, levelNo, rowCount, stop,
         [&](int32_t level, int32_t p) { return rowPtr[p][1] >= lowest[static_cast<size_t>(level)]; },
         [&](int32_t level, int32_t p) {
             const double v = rowPtr[p][1];
@@ -71,14 +80,13 @@ inline void layersort_two(const double* const* rowPtr, size_t N, int needCount, 
         });
 }
 
-// The search trees of the levels, three objectives or more.  One record
-// per node, so that a search touches one place per node: the node's
-// objectives 2..M in its objOrder order with that order, then its child
-// slots, then firstChild, nextSibling, parent and cutPos.
+// The search trees of the levels, three objectives or more.  Per node, the
+// node's objectives 2..M in its objOrder order, and its int32 record: that
+// order, its child slots, then firstChild, nextSibling, parent and cutPos.
 class Trees {
 public:
     Trees(const double* const* rowPtr, size_t N, size_t M)
-        : rowPtr_(rowPtr), w_(M - 1), words_(record_words(M - 1)), store_(N * words_) {
+        : rowPtr_(rowPtr), w_(M - 1), ints_(2 * w_ + 4), x_(N * w_), rec_(N * ints_) {
         const std::vector<int32_t> order = obj_order(rowPtr, N, M);
         const int32_t none = static_cast<int32_t>(w_);  // w also marks "no slot"
         for (size_t q = 0; q < N; ++q) {
@@ -153,28 +161,25 @@ private:
         double* x;
         int32_t *ord, *child, *link;  // link: firstChild, nextSibling, parent, cutPos
     };
-    static size_t record_words(size_t w) {
-        const size_t bytes = w * (sizeof(double) + 2 * sizeof(int32_t)) + 4 * sizeof(int32_t);
-        return (bytes + sizeof(double) - 1) / sizeof(double);
-    }
     Node node(int32_t q) {
-        double* base = store_.data() + static_cast<size_t>(q) * words_;
-        int32_t* ints = reinterpret_cast<int32_t*>(base + w_);
-        return Node{base, ints, ints + w_, ints + 2 * w_};
+        const size_t at = static_cast<size_t>(q);
+        int32_t* ints = rec_.data() + at * ints_;
+        return Node{x_.data() + at * w_, ints, ints + w_, ints + 2 * w_};
     }
 
     const double* const* rowPtr_;
-    size_t w_, words_;
-    std::vector<double> store_;
+    size_t w_, ints_;
+    std::vector<double> x_;
+    std::vector<int32_t> rec_;
     std::vector<int32_t> root_{-1};  // per level, root_[0] unused
 };
 
 // Three objectives or more: a search tree per level.
 inline void layersort_trees(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
-                            int64_t* levelNo, const int32_t* rowCount) {
+                            int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop) {
     Trees trees(rowPtr, N, static_cast<size_t>(M));
     sorting::assign_levels(
-        sorting::Walk::by_level, rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount,
+        sorting::Walk::by_level, N, needCount, needLevel, levels, levelNo, rowCount, stop,
         [&](int32_t level, int32_t p) { return trees.dominated(level, p); },
         [&](int32_t level, int32_t p) { trees.join(level, p); });
 }
@@ -185,10 +190,10 @@ inline void layersort_trees(const double* const* rowPtr, size_t N, int M, int ne
 // *levelNo.  Each level keeps its own tree; the rows of a level are the
 // candidates that no earlier row of that level's tree dominates.
 inline void layersort(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
-                      int64_t* levelNo, const int32_t* rowCount) {
-    if (M <= 1) layersort_one(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount);
-    else if (M == 2) layersort_two(rowPtr, N, needCount, needLevel, levels, levelNo, rowCount);
-    else layersort_trees(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount);
+                      int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop = StopCheck()) {
+    if (M <= 1) layersort_one(N, needCount, needLevel, levels, levelNo, rowCount, stop);
+    else if (M == 2) layersort_two(rowPtr, N, needCount, needLevel, levels, levelNo, rowCount, stop);
+    else layersort_trees(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount, stop);
 }
 
 }  // namespace tree

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/matcore.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 namespace crowd {
@@ -62,12 +63,19 @@ inline void calSums(const Key* keys, size_t n, double* dst, int mode) {
 // Crowding distance of the population made of rows rows[0..N) of X, M
 // objectives, whose level values are lv[0..N) (no NaN: the caller refuses
 // them).  dis[p] for population row p.
-inline void nichegap(View X, const size_t* rows, size_t N, size_t M, const double* lv, double* dis, int mode) {
+inline void nichegap(View X, const size_t* rows, size_t N, size_t M, const double* lv, double* dis, int mode,
+                     const StopCheck& stop = StopCheck()) {
     std::fill(dis, dis + N, 0.0);
     if (N == 0) return;
     std::vector<Key> byLevel(N);
     for (size_t p = 0; p < N; ++p) byLevel[p] = Key{lv[p], static_cast<uint32_t>(p)};
-    std::sort(byLevel.begin(), byLevel.end(), key_less);
+    // the sorts poll about every StopCheck::kEvery comparisons
+    size_t compared = 0;
+    auto less = [&](const Key& a, const Key& b) {
+        stop.at(++compared);
+        return key_less(a, b);
+    };
+    std::sort(byLevel.begin(), byLevel.end(), less);
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<Key> keys;
     std::vector<double> terms, sums;
@@ -80,7 +88,7 @@ inline void nichegap(View X, const size_t* rows, size_t N, size_t M, const doubl
         keys.resize(n);
         for (size_t r = 0; r < M; ++r) {
             for (size_t k = 0; k < n; ++k) keys[k] = Key{X.at(rows[byLevel[start + k].k], r), static_cast<uint32_t>(k)};
-            std::sort(keys.begin(), keys.end(), key_less);
+            std::sort(keys.begin(), keys.end(), less);
             double* t = terms.data() + r * n;
             calSums(keys.data(), n, t, mode);
             t[keys[0].k] = inf;

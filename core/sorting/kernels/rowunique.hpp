@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/stopcheck.hpp"
 #include "sorting/kernels/keysort.hpp"
 
 namespace mvx {
@@ -33,7 +34,8 @@ struct RowUnique {
 };
 
 // `a` holds n rows of m values, row-major and contiguous, without NaN.
-inline RowUnique unique_rows(const double* a, size_t n, size_t m) {
+// Polls `stop` about every StopCheck::kEvery rows.
+inline RowUnique unique_rows(const double* a, size_t n, size_t m, const StopCheck& stop = StopCheck()) {
     auto row = [=](size_t r) { return a + r * m; };
     // Sorted by the high half of column 0's key first (a radix sort, stable,
     // so equal keys keep the row order); runs that tie there are then sorted
@@ -45,7 +47,7 @@ inline RowUnique unique_rows(const double* a, size_t n, size_t m) {
         key[r] = m ? order_key(a[r * m]) : 0;
         order[r] = r;
     }
-    key_sort(key, order, key2, order2, 32);
+    key_sort(key, order, key2, order2, 32, stop);
     auto row_less = [&](size_t x, size_t y) {
         const double *p = row(x), *q = row(y);
         for (size_t k = 0; k < m; ++k) {
@@ -54,9 +56,11 @@ inline RowUnique unique_rows(const double* a, size_t n, size_t m) {
         }
         return x < y;
     };
+    StopMeter meter(stop);
     for (size_t s = 0; s < n;) {
         size_t e = s + 1;
         while (e < n && key[e] >> 32 == key[s] >> 32) ++e;
+        meter.add((e - s) * 16);  // a sort of the run, or a row passed over
         if (e - s > 1)
             std::sort(order.begin() + static_cast<std::ptrdiff_t>(s), order.begin() + static_cast<std::ptrdiff_t>(e),
                       row_less);
@@ -65,6 +69,7 @@ inline RowUnique unique_rows(const double* a, size_t n, size_t m) {
     RowUnique u;
     u.back.resize(n);
     for (size_t s = 0; s < n; ++s) {
+        stop.at(s * 4);
         const size_t r = order[s];
         if (s == 0 || !std::equal(row(r), row(r) + m, row(u.first.back()))) {
             u.first.push_back(r);
