@@ -623,6 +623,12 @@ LONG_CALLS = [
     ("pertnormal", "('RI', np.zeros((10**7, 1)), np.array([[0.0], [1.0], [0.0]]), None, False, False, 1, True)"),
     ("pertexch", "('BG', np.zeros((10**7, 2), np.int32), None, 0.5, True)"),
     ("pertperm", "('P', np.tile(np.array([[0, 1]], np.int32), (10**7, 1)), np.array([[0, 0], [1, 1]]), 0.5, 1, True)"),
+    ("cxtwo", "(np.zeros((10**7, 1)), 0.7, False, None, True)"),
+    ("mixpick", "(np.zeros((10**7, 1)), 0.7, 10**7, None, True)"),
+    ("mixray", "(np.zeros((10**7, 1)), 0.7, 10**7, None, True)"),
+    ("mixgauss", "(np.zeros((4 * 10**6, 2)), 0.7, False, None, True)"),
+    ("cxorder", "(np.tile(np.array([[0, 1]], np.int32), (10**7, 1)), 0.7, False, True)"),
+    ("cxmatch", "(np.tile(np.array([[0, 1]], np.int32), (10**7, 1)), 0.7, 10**7, 1, True)"),
 
     # selection
 

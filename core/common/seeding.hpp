@@ -6,13 +6,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "common/crand.hpp"
 #include "common/fastmod.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 
 // ----------------------------------------------------------- seeding --
+
+// rows_per_poll(L): the block of rows (or units) of L genes between two
+// Ctrl-C polls, about StopCheck::kEvery cheap steps, a row's own seeding and
+// draws counting as kRowSteps (a reseed under Parallel runs the C library's
+// 344 warm-up steps), so that a poll comes every few milliseconds whatever L
+// is.
+inline constexpr size_t kRowSteps = 344;
+inline size_t rows_per_poll(size_t L) { return StopCheck::kEvery / (L + kRowSteps); }
 
 // The seed of pair or row k under Parallel: randDelta + k in 32 bits.
 struct PlusIndex {
@@ -52,6 +62,16 @@ public:
         }
         return *g_;
     }
+    // at(k) for a generator moved out of the Seeder after an earlier at(),
+    // and keep(g) to take it back.
+    void reseed(CRand& g, size_t k) const {
+        if (parallel_) {
+            g.seed(seed_of_(delta_, k));
+            skip(g);
+        }
+    }
+    void keep(CRand&& g) { *g_ = std::move(g); }
+    bool parallel() const { return parallel_; }
 
 private:
     static void skip(CRand& g) {
@@ -63,6 +83,39 @@ private:
     bool parallel_;
     SeedOf seed_of_;
 };
+
+// Units [0, n) (pairs or rows) of `len` units a poll (rows_per_poll): unit
+// k runs f(g, k) with the generator seeded for it by the Seeder rule.  A loop
+// of at most kPlainPolls polls' worth of units runs without polls (it ends
+// within a few tens of milliseconds); a longer one polls between blocks of
+// `len` units, its generator moved into a local of the block and back after
+// it: one that lived across the poll (an unknown call) would keep its state
+// in memory, not in registers, for the whole loop.  Each loop is flattened,
+// so that f is inlined into it whatever its size.
+inline constexpr size_t kPlainPolls = 8;
+
+template <typename SeedOf, unsigned Discard, typename F>
+[[gnu::flatten]] void plain_units(Seeder<SeedOf, Discard>& seeder, size_t n, F& f) {
+    for (size_t k = 0; k < n; ++k) f(seeder.at(k), k);
+}
+template <bool Parallel, typename SeedOf, unsigned Discard, typename F>
+[[gnu::flatten]] void polled_units(Seeder<SeedOf, Discard>& seeder, size_t n, size_t len, const StopCheck& stop,
+                                   F& f) {
+    for (const auto [lo, hi] : blocks(n, stop, len)) {
+        CRand g = std::move(seeder.at(lo));
+        for (size_t k = lo; k < hi; ++k) {
+            if (Parallel && k != lo) seeder.reseed(g, k);
+            f(g, k);
+        }
+        seeder.keep(std::move(g));
+    }
+}
+template <typename SeedOf, unsigned Discard, typename F>
+inline void seeded_blocks(Seeder<SeedOf, Discard>& seeder, size_t n, size_t len, const StopCheck& stop, F&& f) {
+    if (n / kPlainPolls <= len) plain_units(seeder, n, f);
+    else if (seeder.parallel()) polled_units<true>(seeder, n, len, stop, f);
+    else polled_units<false>(seeder, n, len, stop, f);
+}
 
 // Two distinct parents among Nind >= 2 rows: p1 = rand() mod Nind,
 // p2 = (p1 + 1 + rand() mod (Nind - 1)) mod Nind.  The sum is below 2 Nind,

@@ -143,8 +143,9 @@ py::object list_path(const Frame& f, const py::list& chroms, const Pairing& p, b
 
     const int rows = clamp_rows(p, Nind);
     mvx::array_t<int32_t> picked = empty<int32_t>(rows, ChromNum);
-    if (p.global) f.i32.global_mode(idx, Nind, ChromNum, data(picked), rows, randDelta, Parallel, pc, nullptr);
-    else f.i32.pairwise(p.first_only, idx, Nind, ChromNum, data(picked), randDelta, Parallel, pc, nullptr);
+    const StopCheck stop = interpreter_stop();
+    if (p.global) f.i32.global_mode(idx, Nind, ChromNum, data(picked), rows, randDelta, Parallel, pc, nullptr, stop);
+    else f.i32.pairwise(p.first_only, idx, Nind, ChromNum, data(picked), randDelta, Parallel, pc, nullptr, stop);
 
     const int32_t* sel = data(picked);
     py::list result;

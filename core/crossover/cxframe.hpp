@@ -65,22 +65,22 @@ namespace cx {
 
 template <typename T>
 using PairKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int randDelta, bool Parallel,
-                            double pc);
+                            double pc, const StopCheck& stop);
 template <typename T>
 using PairGroupKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int randDelta, bool Parallel,
-                                 double pc, int32_t* geneId);
+                                 double pc, int32_t* geneId, const StopCheck& stop);
 template <typename T>
 using GlobalKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int Num, int randDelta,
-                              bool Parallel);
+                              bool Parallel, const StopCheck& stop);
 template <typename T>
 using GlobalGroupKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int Num, int randDelta,
-                                   bool Parallel, int32_t* geneId);
+                                   bool Parallel, int32_t* geneId, const StopCheck& stop);
 template <typename T>
 using GlobalRateKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int Num, int randDelta,
-                                  bool Parallel, double pc);
+                                  bool Parallel, double pc, const StopCheck& stop);
 template <typename T>
 using GlobalRateGroupKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int Num, int randDelta,
-                                       bool Parallel, double pc, int32_t* geneId);
+                                       bool Parallel, double pc, int32_t* geneId, const StopCheck& stop);
 
 // The six kernels of one element type, in the order: pairwise both children,
 // pairwise first child, the same two over gene groups, global, global over
@@ -104,18 +104,19 @@ struct Kernels {
     bool global_takes_rate() const { return global_rate != nullptr; }
 
     void pairwise(bool first_only, const T* src, int Nind, int Lind, T* dst, int randDelta, bool Parallel, double pc,
-                  int32_t* geneId) const {
-        if (geneId) (first_only ? half_groups : full_groups)(src, Nind, Lind, dst, randDelta, Parallel, pc, geneId);
-        else (first_only ? half : full)(src, Nind, Lind, dst, randDelta, Parallel, pc);
+                  int32_t* geneId, const StopCheck& stop) const {
+        if (geneId)
+            (first_only ? half_groups : full_groups)(src, Nind, Lind, dst, randDelta, Parallel, pc, geneId, stop);
+        else (first_only ? half : full)(src, Nind, Lind, dst, randDelta, Parallel, pc, stop);
     }
     void global_mode(const T* src, int Nind, int Lind, T* dst, int Num, int randDelta, bool Parallel, double pc,
-                     int32_t* geneId) const {
+                     int32_t* geneId, const StopCheck& stop) const {
         if (global_takes_rate()) {
-            if (geneId) global_rate_groups(src, Nind, Lind, dst, Num, randDelta, Parallel, pc, geneId);
-            else global_rate(src, Nind, Lind, dst, Num, randDelta, Parallel, pc);
+            if (geneId) global_rate_groups(src, Nind, Lind, dst, Num, randDelta, Parallel, pc, geneId, stop);
+            else global_rate(src, Nind, Lind, dst, Num, randDelta, Parallel, pc, stop);
         } else {
-            if (geneId) global_groups(src, Nind, Lind, dst, Num, randDelta, Parallel, geneId);
-            else global(src, Nind, Lind, dst, Num, randDelta, Parallel);
+            if (geneId) global_groups(src, Nind, Lind, dst, Num, randDelta, Parallel, geneId, stop);
+            else global(src, Nind, Lind, dst, Num, randDelta, Parallel, stop);
         }
     }
 };
@@ -174,8 +175,9 @@ py::object run_matrix(const Frame& f, const Kernels<T>& k, const mvx::array& pop
     if (groups && p.global) ids = gene_ids(f, gid, Lind);
     if (Lind == 0) return std::move(out);  // nothing to cross
     int32_t* geneId = groups ? ids.data() : nullptr;
-    if (p.global) k.global_mode(src, Nind, Lind, data(out), rows, randDelta, Parallel, pc, geneId);
-    else k.pairwise(p.first_only, src, Nind, Lind, data(out), randDelta, Parallel, pc, geneId);
+    const StopCheck stop = interpreter_stop();
+    if (p.global) k.global_mode(src, Nind, Lind, data(out), rows, randDelta, Parallel, pc, geneId, stop);
+    else k.pairwise(p.first_only, src, Nind, Lind, data(out), randDelta, Parallel, pc, geneId, stop);
     return std::move(out);
 }
 

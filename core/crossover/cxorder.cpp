@@ -61,10 +61,10 @@ static py::object cxorder(py::args args, py::kwargs kw) {
     const int32_t* src = pop.chrom.data();
     if (p.global)
         _cxorder_gb(src, pop.Nind, pop.Lind, pop.Lb, pop.Ub, data(NewChrom), cx::clamp_rows(p, pop.Nind), randDelta,
-                    Parallel);
+                    Parallel, interpreter_stop());
     else
         (p.first_only ? _cxorder_half : _cxorder)(src, pop.Nind, pop.Lind, pop.Lb, pop.Ub, data(NewChrom), pc,
-                                                  randDelta, Parallel);
+                                                  randDelta, Parallel, interpreter_stop());
     return std::move(NewChrom);
 }
 

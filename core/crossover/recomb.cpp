@@ -16,26 +16,28 @@ Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairi
 void run_per_gene(Run& r, const mvx::array_t<double>& v, bool Parallel, GenePairKernel full, GenePairKernel half,
                   GeneGlobalKernel global) {
     const int N = r.shape.Nind, L = r.shape.Lind;
-    if (r.pairing.global) global(r.src(), N, L, r.dst(), r.rows, v.data(), r.randDelta, Parallel);
-    else (r.pairing.first_only ? half : full)(r.src(), N, L, r.dst(), v.data(), r.randDelta, r.pc, Parallel);
+    const StopCheck stop = interpreter_stop();
+    if (r.pairing.global) global(r.src(), N, L, r.dst(), r.rows, v.data(), r.randDelta, Parallel, stop);
+    else (r.pairing.first_only ? half : full)(r.src(), N, L, r.dst(), v.data(), r.randDelta, r.pc, Parallel, stop);
 }
 
 void run_line(Run& r, const VecArg<double>& alpha, bool Parallel, const LineKernels& k) {
     const int N = r.shape.Nind, L = r.shape.Lind;
+    const StopCheck stop = interpreter_stop();
     const double* src = r.src();
     double* dst = r.dst();
     const bool first = r.pairing.first_only;
     using A = VecArg<double>;
     if (r.pairing.global) {
-        if (alpha.kind == A::None) k.global(src, N, L, dst, r.rows, r.randDelta, Parallel);
-        else if (alpha.kind == A::Scalar) k.global_scalar(src, N, L, dst, r.rows, r.randDelta, Parallel, alpha.scalar);
-        else k.global_array(src, N, L, dst, r.rows, alpha.array.data(), r.randDelta, Parallel);
+        if (alpha.kind == A::None) k.global(src, N, L, dst, r.rows, r.randDelta, Parallel, stop);
+        else if (alpha.kind == A::Scalar) k.global_scalar(src, N, L, dst, r.rows, r.randDelta, Parallel, alpha.scalar, stop);
+        else k.global_array(src, N, L, dst, r.rows, alpha.array.data(), r.randDelta, Parallel, stop);
     } else if (alpha.kind == A::None) {
-        (first ? k.half : k.full)(src, N, L, dst, r.randDelta, Parallel, r.pc);
+        (first ? k.half : k.full)(src, N, L, dst, r.randDelta, Parallel, r.pc, stop);
     } else if (alpha.kind == A::Scalar) {
-        (first ? k.half_scalar : k.full_scalar)(src, N, L, dst, r.randDelta, Parallel, r.pc, alpha.scalar);
+        (first ? k.half_scalar : k.full_scalar)(src, N, L, dst, r.randDelta, Parallel, r.pc, alpha.scalar, stop);
     } else {
-        (first ? k.half_array : k.full_array)(src, N, L, dst, alpha.array.data(), r.randDelta, Parallel, r.pc);
+        (first ? k.half_array : k.full_array)(src, N, L, dst, alpha.array.data(), r.randDelta, Parallel, r.pc, stop);
     }
 }
 

@@ -35,9 +35,9 @@ Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairi
 
 // Kernels over a per-gene vector (mixgauss A, mixsimbin n).
 using GenePairKernel = void (*)(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* v,
-                                int randDelta, double pc, bool Parallel);
+                                int randDelta, double pc, bool Parallel, const StopCheck&);
 using GeneGlobalKernel = void (*)(const double* OldChrom, int Nind, int Lind, double* NewChrom, int rows,
-                                  const double* v, int randDelta, bool Parallel);
+                                  const double* v, int randDelta, bool Parallel, const StopCheck&);
 
 void run_per_gene(Run& r, const mvx::array_t<double>& v, bool Parallel, GenePairKernel full, GenePairKernel half,
                   GeneGlobalKernel global);
@@ -46,12 +46,12 @@ void run_per_gene(Run& r, const mvx::array_t<double>& v, bool Parallel, GenePair
 // pairwise kernels are mixray's): random, array and scalar factors, each
 // pairwise with both children, with the first child only, and global.
 struct LineKernels {
-    using Pair = void (*)(const double*, int, int, double*, int, bool, double);
-    using PairArray = void (*)(const double*, int, int, double*, const double*, int, bool, double);
-    using PairScalar = void (*)(const double*, int, int, double*, int, bool, double, double);
-    using Global = void (*)(const double*, int, int, double*, int, int, bool);
-    using GlobalArray = void (*)(const double*, int, int, double*, int, const double*, int, bool);
-    using GlobalScalar = void (*)(const double*, int, int, double*, int, int, bool, double);
+    using Pair = void (*)(const double*, int, int, double*, int, bool, double, const StopCheck&);
+    using PairArray = void (*)(const double*, int, int, double*, const double*, int, bool, double, const StopCheck&);
+    using PairScalar = void (*)(const double*, int, int, double*, int, bool, double, double, const StopCheck&);
+    using Global = void (*)(const double*, int, int, double*, int, int, bool, const StopCheck&);
+    using GlobalArray = void (*)(const double*, int, int, double*, int, const double*, int, bool, const StopCheck&);
+    using GlobalScalar = void (*)(const double*, int, int, double*, int, int, bool, double, const StopCheck&);
     Pair full, half;
     PairArray full_array, half_array;
     PairScalar full_scalar, half_scalar;

@@ -105,30 +105,33 @@ private:
 // gene groups pass no geneId.
 template <typename T, bool FirstOnly, typename SeedOf>
 void group_pair_kernel(const T* src, int Nind, int Lind, T* dst, int randDelta, bool Parallel, double pc,
-                       int32_t* geneId) {
-    cx::for_each_pair(src, Nind, Lind, dst, randDelta, Parallel, FirstOnly, Crossing<T>(Lind, pc, geneId), SeedOf());
+                       int32_t* geneId, const StopCheck& stop = StopCheck()) {
+    cx::for_each_pair(src, Nind, Lind, dst, randDelta, Parallel, FirstOnly, stop, Crossing<T>(Lind, pc, geneId),
+                      SeedOf());
 }
 template <typename T, bool FirstOnly, typename SeedOf>
-void pair_kernel(const T* src, int Nind, int Lind, T* dst, int randDelta, bool Parallel, double pc) {
-    group_pair_kernel<T, FirstOnly, SeedOf>(src, Nind, Lind, dst, randDelta, Parallel, pc, nullptr);
+void pair_kernel(const T* src, int Nind, int Lind, T* dst, int randDelta, bool Parallel, double pc,
+                 const StopCheck& stop = StopCheck()) {
+    group_pair_kernel<T, FirstOnly, SeedOf>(src, Nind, Lind, dst, randDelta, Parallel, pc, nullptr, stop);
 }
 
 // Global mode: row k is p1 with the chosen genes from p2.
 template <typename T>
 void group_row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int randDelta, bool Parallel, double pc,
-                      int32_t* geneId) {
+                      int32_t* geneId, const StopCheck& stop = StopCheck()) {
     const size_t L = cx::extent(Lind);
     Crossing<T> cross(Lind, pc, geneId);
     ParentDraw parents;
-    cx::for_each_global_row(Lind, dst, Num, randDelta, Parallel, [&](CRand& g, T* out) {
+    cx::for_each_global_row(Lind, dst, Num, randDelta, Parallel, stop, [&](CRand& g, T* out) {
         size_t p1, p2;
         parents(g, Nind, p1, p2);
         cross(g, cx::row(src, p1, L), cx::row(src, p2, L), out, nullptr);
     });
 }
 template <typename T>
-void row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int randDelta, bool Parallel, double pc) {
-    group_row_kernel<T>(src, Nind, Lind, dst, Num, randDelta, Parallel, pc, nullptr);
+void row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int randDelta, bool Parallel, double pc,
+                const StopCheck& stop = StopCheck()) {
+    group_row_kernel<T>(src, Nind, Lind, dst, Num, randDelta, Parallel, pc, nullptr, stop);
 }
 
 }  // namespace coin

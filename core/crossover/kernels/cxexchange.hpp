@@ -165,36 +165,39 @@ struct exchange_kernels {
 
     // Pairwise mode: both children, or the first child only.
     template <bool FirstOnly>
-    static void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double rate) {
-        crossings(src, Nind, Lind, dst, seed, Parallel, FirstOnly, Genes{}, Plan(Lind, rate));
+    static void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double rate,
+                      const StopCheck& stop = StopCheck()) {
+        crossings(src, Nind, Lind, dst, seed, Parallel, FirstOnly, Genes{}, Plan(Lind, rate), stop);
     }
     template <bool FirstOnly>
     static void group_pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double rate,
-                            int32_t* geneId) {
+                            int32_t* geneId, const StopCheck& stop = StopCheck()) {
         const cx::GeneGroups groups = cx::GeneGroups::sorted(geneId, Lind);
         const size_t n = cx::extent(Nind);
         if (single_group_copied(groups, src, Lind, dst, FirstOnly ? n / 2 : n)) return;
         crossings(src, Nind, Lind, dst, seed, Parallel, FirstOnly, GroupUnits{groups},
-                  Plan(static_cast<int>(groups.count()), rate));
+                  Plan(static_cast<int>(groups.count()), rate), stop);
     }
 
     // Global mode, with the rate or without one.
-    static void rate_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, double rate) {
-        global_rows(src, Nind, Lind, dst, Num, seed, Parallel, Genes{}, Plan(Lind, rate));
+    static void rate_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, double rate,
+                          const StopCheck& stop = StopCheck()) {
+        global_rows(src, Nind, Lind, dst, Num, seed, Parallel, Genes{}, Plan(Lind, rate), stop);
     }
     static void rate_group_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, double rate,
-                                int32_t* geneId) {
+                                int32_t* geneId, const StopCheck& stop = StopCheck()) {
         const cx::GeneGroups groups = cx::GeneGroups::sorted(geneId, Lind);
         if (single_group_copied(groups, src, Lind, dst, cx::extent(Num))) return;
         global_rows(src, Nind, Lind, dst, Num, seed, Parallel, GroupUnits{groups},
-                    Plan(static_cast<int>(groups.count()), rate));
+                    Plan(static_cast<int>(groups.count()), rate), stop);
     }
-    static void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel) {
-        rate_rows(src, Nind, Lind, dst, Num, seed, Parallel, kNoRate);
+    static void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
+                     const StopCheck& stop = StopCheck()) {
+        rate_rows(src, Nind, Lind, dst, Num, seed, Parallel, kNoRate, stop);
     }
     static void group_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
-                           int32_t* geneId) {
-        rate_group_rows(src, Nind, Lind, dst, Num, seed, Parallel, kNoRate, geneId);
+                           int32_t* geneId, const StopCheck& stop = StopCheck()) {
+        rate_group_rows(src, Nind, Lind, dst, Num, seed, Parallel, kNoRate, geneId, stop);
     }
 
 private:
@@ -202,9 +205,9 @@ private:
 
     template <typename Units>
     static void crossings(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, bool first_only,
-                          const Units& units, Plan plan) {
+                          const Units& units, Plan plan, const StopCheck& stop) {
         const size_t L = cx::extent(Lind);
-        cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only,
+        cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only, stop,
                           [&](CRand& g, const T* a, const T* b, T* ca, T* cb) {
                               const UnitRun run = plan.pair(g);
                               if (cb) write_children(ca, cb, a, b, L, units, run);
@@ -213,9 +216,9 @@ private:
     }
     template <typename Units>
     static void global_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
-                            const Units& units, Plan plan) {
+                            const Units& units, Plan plan, const StopCheck& stop) {
         const size_t L = cx::extent(Lind);
-        cx::for_each_global_row(Lind, dst, Num, seed, Parallel, [&](CRand& g, T* out) {
+        cx::for_each_global_row(Lind, dst, Num, seed, Parallel, stop, [&](CRand& g, T* out) {
             size_t p1 = 0, p2 = 0;
             const UnitRun run = plan.row(g, Nind, p1, p2);
             write_child(out, cx::row(src, p1, L), cx::row(src, p2, L), L, units, run);

@@ -94,10 +94,10 @@ inline void swap_steps(Crossing& c, CRand& g, int Lind, double pc, bool rated) {
 // first child only.  A crossing with one gene exchanges the genes.
 template <Method M>
 inline void pairwise(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc, int randDelta,
-                     int Parallel, bool first_only) {
+                     int Parallel, bool first_only, const StopCheck& stop) {
     const size_t L = cx::extent(Lind);
     Crossing c(Lb, Ub, L);
-    cx::for_each_pair(src, Nind, Lind, dst, randDelta, Parallel != 0, first_only,
+    cx::for_each_pair(src, Nind, Lind, dst, randDelta, Parallel != 0, first_only, stop,
                       [&](CRand& g, const int32_t* a, const int32_t* b, int32_t* ca, int32_t* cb) {
                           bool cross = true;
                           if (M == Method::TwoPoint) cross = pc > g.uniform();
@@ -121,10 +121,10 @@ inline void pairwise(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int
 // uniform kind swaps at every position.
 template <Method M>
 inline void global(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, int rows, int randDelta,
-                   int Parallel) {
+                   int Parallel, const StopCheck& stop = StopCheck()) {
     const size_t L = cx::extent(Lind);
     Crossing c(Lb, Ub, L);
-    cx::for_each_global_row(Lind, dst, rows, randDelta, Parallel != 0, [&](CRand& g, int32_t* out) {
+    cx::for_each_global_row(Lind, dst, rows, randDelta, Parallel != 0, stop, [&](CRand& g, int32_t* out) {
         size_t p1, p2;
         draw_parents(g, Nind, p1, p2);
         const int32_t* a = cx::row(src, p1, L);
@@ -141,20 +141,20 @@ inline void global(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32
 }  // namespace pmx
 
 inline void _cxmatch(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc, int randDelta,
-                     int Parallel) {
-    pmx::pairwise<pmx::Method::TwoPoint>(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, false);
+                     int Parallel, const StopCheck& stop = StopCheck()) {
+    pmx::pairwise<pmx::Method::TwoPoint>(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, false, stop);
 }
 inline void _cxmatch_half(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc,
-                          int randDelta, int Parallel) {
-    pmx::pairwise<pmx::Method::TwoPoint>(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, true);
+                          int randDelta, int Parallel, const StopCheck& stop = StopCheck()) {
+    pmx::pairwise<pmx::Method::TwoPoint>(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, true, stop);
 }
 inline void _cxumatch(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc, int randDelta,
-                      int Parallel) {
-    pmx::pairwise<pmx::Method::Uniform>(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, false);
+                      int Parallel, const StopCheck& stop = StopCheck()) {
+    pmx::pairwise<pmx::Method::Uniform>(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, false, stop);
 }
 inline void _cxumatch_half(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc,
-                           int randDelta, int Parallel) {
-    pmx::pairwise<pmx::Method::Uniform>(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, true);
+                           int randDelta, int Parallel, const StopCheck& stop = StopCheck()) {
+    pmx::pairwise<pmx::Method::Uniform>(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, true, stop);
 }
 constexpr auto _cxmatch_gb = &pmx::global<pmx::Method::TwoPoint>;
 constexpr auto _cxumatch_gb = &pmx::global<pmx::Method::Uniform>;

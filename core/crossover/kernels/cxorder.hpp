@@ -39,10 +39,10 @@ inline void child(const int32_t* K, const int32_t* D, size_t L, size_t lo, size_
 }
 
 inline void pairwise(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc, int randDelta,
-                     int Parallel, bool first_only) {
+                     int Parallel, bool first_only, const StopCheck& stop) {
     const size_t L = cx::extent(Lind);
     perm::PositionMap segment(Lb, Ub, L);
-    cx::for_each_pair(src, Nind, Lind, dst, randDelta, Parallel != 0, first_only,
+    cx::for_each_pair(src, Nind, Lind, dst, randDelta, Parallel != 0, first_only, stop,
                       [&](CRand& g, const int32_t* a, const int32_t* b, int32_t* ca, int32_t* cb) {
                           if (!(pc > g.uniform())) {
                               cx::copy_rows(a, ca, 1, L);
@@ -64,37 +64,36 @@ inline void pairwise(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int
 
 // Pairwise, both children (Nind >= 2, Lind >= 2).
 inline void _cxorder(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc, int randDelta,
-                     int Parallel) {
-    ox::pairwise(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, false);
+                     int Parallel, const StopCheck& stop = StopCheck()) {
+    ox::pairwise(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, false, stop);
 }
 
 // Pairwise, first child only (Nind >= 2, Lind >= 1).
 inline void _cxorder_half(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc,
-                          int randDelta, int Parallel) {
-    ox::pairwise(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, true);
+                          int randDelta, int Parallel, const StopCheck& stop = StopCheck()) {
+    ox::pairwise(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, true, stop);
 }
 
 // Global mode, Half_N rows (Nind >= 2, Lind >= 1, 1 <= Half_N <= Nind).  With
 // Parallel 0 one draw is discarded right after seeding.
 inline void _cxorder_gb(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, int Half_N, int randDelta,
-                        int Parallel) {
+                        int Parallel, const StopCheck& stop = StopCheck()) {
     const size_t L = cx::extent(Lind), rows = cx::extent(Half_N);
     perm::PositionMap segment(Lb, Ub, L);
     Seeder<> seeder(randDelta, Parallel != 0);
     if (Parallel == 0 && rows != 0) (void)seeder.at(0).next();
-    for (size_t m = 0; m < rows; ++m) {
-        CRand& g = seeder.at(m);
+    seeded_blocks(seeder, rows, rows_per_poll(L), stop, [&](CRand& g, size_t m) {
         size_t p1, p2;
         draw_parents(g, Nind, p1, p2);
         int32_t* out = cx::row(dst, m, L);
         if (L < 2) {
             cx::copy_rows(cx::row(src, p1, L), out, 1, L);
-            continue;
+            return;
         }
         size_t lo, hi;
         perm::cut_points(g, Lind, lo, hi);
         ox::child(cx::row(src, p1, L), cx::row(src, p2, L), L, lo, hi, segment, out);
-    }
+    });
 }
 
 }  // namespace mvx

@@ -32,6 +32,7 @@
 
 #include "common/crand.hpp"
 #include "common/seeding.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 namespace cx {
@@ -146,17 +147,17 @@ inline void with_index(F& f, size_t k, A&&... a) {
 // row k) and, unless cb is null (first child only), child B into cb (result
 // row k + half); it may take the pair index k as a last argument.  With both
 // children an odd last row is copied unchanged.  The generator is seeded by
-// the Seeder rule, also when there is no pair.
+// the Seeder rule, also when there is no pair.  Ctrl-C is polled between
+// blocks of pairs (seeded_blocks).
 template <typename T, typename Cross, typename SeedOf = PlusIndex>
 inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelta, bool parallel, bool first_only,
-                          Cross&& cross, SeedOf seed_of = SeedOf()) {
+                          const StopCheck& stop, Cross&& cross, SeedOf seed_of = SeedOf()) {
     const size_t n = extent(Nind), L = extent(Lind), half = n / 2;
     Seeder<SeedOf> seeder(randDelta, parallel, seed_of);
-    for (size_t k = 0; k < half; ++k) {
-        CRand& g = seeder.at(k);
+    seeded_blocks(seeder, half, rows_per_poll(2 * L), stop, [&](CRand& g, size_t k) {
         detail::with_index(cross, k, g, row(src, k, L), row(src, k + half, L), row(dst, k, L),
                            first_only ? static_cast<T*>(nullptr) : row(dst, k + half, L));
-    }
+    });
     if (!first_only && n % 2 == 1) copy_rows(row(src, n - 1, L), row(dst, n - 1, L), 1, L);
 }
 
@@ -165,10 +166,11 @@ inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelt
 // cross copies its parents (the first only, with cb null) and draws no more.
 template <typename T, typename Cross, typename SeedOf = PlusIndex>
 inline void for_each_crossing_pair(const T* src, int Nind, int Lind, T* dst, int randDelta, bool parallel,
-                                   bool first_only, double pc, Cross&& cross, SeedOf seed_of = SeedOf()) {
+                                   bool first_only, double pc, const StopCheck& stop, Cross&& cross,
+                                   SeedOf seed_of = SeedOf()) {
     const size_t L = extent(Lind);
     for_each_pair(
-        src, Nind, Lind, dst, randDelta, parallel, first_only,
+        src, Nind, Lind, dst, randDelta, parallel, first_only, stop,
         [&](CRand& g, const T* a, const T* b, T* ca, T* cb, size_t k) {
             if (pc > g.uniform()) {
                 detail::with_index(cross, k, g, a, b, ca, cb);
@@ -182,13 +184,15 @@ inline void for_each_crossing_pair(const T* src, int Nind, int Lind, T* dst, int
 
 // Global mode: make(g, out[, k]) draws from g and writes result row k (out),
 // for k < Num.  Needs Nind >= 2 whenever Num >= 1 if make draws parents.
-// Discard: draws thrown away after every seeding (see Seeder).
+// Discard: draws thrown away after every seeding (see Seeder).  Ctrl-C is
+// polled between blocks of rows (seeded_blocks).
 template <unsigned Discard = 0, typename T, typename Make, typename SeedOf = PlusIndex>
-inline void for_each_global_row(int Lind, T* dst, int Num, int randDelta, bool parallel, Make&& make,
-                                SeedOf seed_of = SeedOf()) {
+inline void for_each_global_row(int Lind, T* dst, int Num, int randDelta, bool parallel, const StopCheck& stop,
+                                Make&& make, SeedOf seed_of = SeedOf()) {
     const size_t L = extent(Lind), rows = extent(Num);
     Seeder<SeedOf, Discard> seeder(randDelta, parallel, seed_of);
-    for (size_t k = 0; k < rows; ++k) detail::with_index(make, k, seeder.at(k), row(dst, k, L));
+    seeded_blocks(seeder, rows, rows_per_poll(L), stop,
+                  [&](CRand& g, size_t k) { detail::with_index(make, k, g, row(dst, k, L)); });
 }
 
 // Global mode gene by gene (the recombination kernels): result row k first
@@ -197,11 +201,11 @@ inline void for_each_global_row(int Lind, T* dst, int Num, int randDelta, bool p
 // distinct parents p1, p2 (draw_parents) and takes gene(g, state, j, p1, p2).
 // The generator stays in a local for the row, so its state sits in registers.
 template <unsigned Discard = 0, typename T, typename Start, typename Gene>
-inline void for_each_global_gene(int Nind, int Lind, T* dst, int Num, int randDelta, bool parallel, Start&& start,
-                                 Gene&& gene) {
+inline void for_each_global_gene(int Nind, int Lind, T* dst, int Num, int randDelta, bool parallel,
+                                 const StopCheck& stop, Start&& start, Gene&& gene) {
     const size_t L = extent(Lind);
     ParentDraw parents;
-    for_each_global_row<Discard>(Lind, dst, Num, randDelta, parallel, [&](CRand& shared, T* out, size_t k) {
+    for_each_global_row<Discard>(Lind, dst, Num, randDelta, parallel, stop, [&](CRand& shared, T* out, size_t k) {
         CRand g(std::move(shared));
         auto state = start(g, k);
         for (size_t j = 0; j < L; ++j) {

@@ -35,10 +35,10 @@ enum class Children { Both, First, Global };
 
 template <typename S>
 inline void step_pairs(const double* src, int Nind, int Lind, double* dst, int randDelta, double pc, bool Parallel,
-                       bool first_only, const S& s) {
+                       bool first_only, const S& s, const StopCheck& stop) {
     const size_t L = extent(Lind);
     const Children who = first_only ? Children::First : Children::Both;
-    for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc,
+    for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc, stop,
                            [&](CRand& shared, const double* P1, const double* P2, double* C1, double* C2) {
                                CRand g(std::move(shared));
                                typename S::State st{};
@@ -56,11 +56,11 @@ inline void step_pairs(const double* src, int Nind, int Lind, double* dst, int r
 
 template <typename S>
 inline void step_rows(const double* src, int Nind, int Lind, double* dst, int Num, int randDelta, bool Parallel,
-                      const S& s) {
+                      const S& s, const StopCheck& stop) {
     const size_t L = extent(Lind);
     using State = typename S::State;
     for_each_global_gene(
-        Nind, Lind, dst, Num, randDelta, Parallel, [](CRand&, size_t) { return State{}; },
+        Nind, Lind, dst, Num, randDelta, Parallel, stop, [](CRand&, size_t) { return State{}; },
         [&](CRand& g, State& st, size_t j, size_t p1, size_t p2) {
             double c = src[p1 * L + j];
             if (s.joins(static_cast<uint32_t>(g.next()), Children::Global))

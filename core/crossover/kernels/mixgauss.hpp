@@ -62,16 +62,16 @@ struct Step {
 constexpr double (*gaussrand_for_mixgauss_gb)(CRand&, GaussState&) = gaussrand;
 
 inline void _mixgauss(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* A, int randDelta,
-                      double pc, bool Parallel) {
-    cx::step_pairs(OldChrom, Nind, Lind, NewChrom, randDelta, pc, Parallel, false, gauss::Step{A});
+                      double pc, bool Parallel, const StopCheck& stop = StopCheck()) {
+    cx::step_pairs(OldChrom, Nind, Lind, NewChrom, randDelta, pc, Parallel, false, gauss::Step{A}, stop);
 }
 inline void _mixgauss_half(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* A, int randDelta,
-                           double pc, bool Parallel) {
-    cx::step_pairs(OldChrom, Nind, Lind, NewChrom, randDelta, pc, Parallel, true, gauss::Step{A});
+                           double pc, bool Parallel, const StopCheck& stop = StopCheck()) {
+    cx::step_pairs(OldChrom, Nind, Lind, NewChrom, randDelta, pc, Parallel, true, gauss::Step{A}, stop);
 }
 inline void _mixgauss_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int rows, const double* A,
-                         int randDelta, bool Parallel) {
-    cx::step_rows(OldChrom, Nind, Lind, NewChrom, rows, randDelta, Parallel, gauss::Step{A});
+                         int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+    cx::step_rows(OldChrom, Nind, Lind, NewChrom, rows, randDelta, Parallel, gauss::Step{A}, stop);
 }
 
 }  // namespace mvx

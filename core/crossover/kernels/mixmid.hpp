@@ -28,9 +28,9 @@ using line::Factor;
 
 template <Factor F>
 inline void pairs(const double* src, int Nind, int Lind, double* dst, int randDelta, bool Parallel, double pc,
-                  bool first_only, const double* alpha) {
+                  bool first_only, const double* alpha, const StopCheck& stop) {
     const size_t L = cx::extent(Lind), half = cx::extent(Nind) / 2;
-    cx::for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc,
+    cx::for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc, stop,
                                [&](CRand& shared, const double* A, const double* B, double* C1, double* C2, size_t k) {
                                    if (F == Factor::Vector) {
                                        for (size_t j = 0; j < L; ++j) C1[j] = line::point(A[j], B[j], alpha[k * L + j]);
@@ -50,10 +50,10 @@ inline void pairs(const double* src, int Nind, int Lind, double* dst, int randDe
 
 template <Factor F>
 inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, int randDelta, bool Parallel,
-                 const double* alpha, double scalar) {
+                 const double* alpha, double scalar, const StopCheck& stop) {
     const size_t L = cx::extent(Lind);
     cx::for_each_global_gene(
-        Nind, Lind, dst, Num, randDelta, Parallel, [](CRand&, size_t) { return 0; },
+        Nind, Lind, dst, Num, randDelta, Parallel, stop, [](CRand&, size_t) { return 0; },
         [&](CRand& g, int, size_t j, size_t p1, size_t p2) {
             const double a = F == Factor::Random ? line::factor(g) : F == Factor::Vector ? alpha[p1 * L + j] : scalar;
             return line::point(src[p1 * L + j], src[p2 * L + j], a);
@@ -66,32 +66,32 @@ inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, in
 // (scalar factor, pairwise: _mixray_scalar and _mixray_half_scalar)
 
 inline void _mixmid(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
-                    double pc) {
-    mid::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr);
+                    double pc, const StopCheck& stop = StopCheck()) {
+    mid::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr, stop);
 }
 inline void _mixmid_half(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
-                         double pc) {
-    mid::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr);
+                         double pc, const StopCheck& stop = StopCheck()) {
+    mid::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr, stop);
 }
 inline void _mixmid_array(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* Alpha,
-                          int randDelta, bool Parallel, double pc) {
-    mid::pairs<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, Alpha);
+                          int randDelta, bool Parallel, double pc, const StopCheck& stop = StopCheck()) {
+    mid::pairs<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, Alpha, stop);
 }
 inline void _mixmid_half_array(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* Alpha,
-                               int randDelta, bool Parallel, double pc) {
-    mid::pairs<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, Alpha);
+                               int randDelta, bool Parallel, double pc, const StopCheck& stop = StopCheck()) {
+    mid::pairs<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, Alpha, stop);
 }
 inline void _mixmid_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N, int randDelta,
-                       bool Parallel) {
-    mid::rows<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, 0.0);
+                       bool Parallel, const StopCheck& stop = StopCheck()) {
+    mid::rows<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, 0.0, stop);
 }
 inline void _mixmid_scalar_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N, int randDelta,
-                              bool Parallel, double Alpha) {
-    mid::rows<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, Alpha);
+                              bool Parallel, double Alpha, const StopCheck& stop = StopCheck()) {
+    mid::rows<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, Alpha, stop);
 }
 inline void _mixmid_array_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N,
-                             const double* Alpha, int randDelta, bool Parallel) {
-    mid::rows<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, Alpha, 0.0);
+                             const double* Alpha, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+    mid::rows<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, Alpha, 0.0, stop);
 }
 
 }  // namespace mvx

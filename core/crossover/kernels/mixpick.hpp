@@ -57,14 +57,15 @@ inline void cross_genes(CRand& shared, const Coin coin, const T* A, const T* B, 
 
 // Pairwise mode; geneId null: no gene groups.
 template <Kids kids, typename T>
-inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc, const int32_t* geneId) {
+inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc, const int32_t* geneId,
+                  const StopCheck& stop) {
     constexpr bool mirror = kids == Kids::Complementary;
     const size_t L = cx::extent(Lind);
     const bool first_only = kids == Kids::First;
 
     if (!geneId) {
         const Coin coin(pc);
-        cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only,
+        cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only, stop,
                           [&](CRand& g, const T* A, const T* B, T* C1, T* C2) {
                               cross_genes<kids>(g, coin, A, B, C1, C2, L);
                           });
@@ -73,7 +74,7 @@ inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Paral
     const GroupWalk groups(geneId, Lind);
     const Coin coin(pc);
     GroupWalk::Flags F1 = groups.new_flags(), F2 = groups.new_flags();
-    cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only,
+    cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only, stop,
                       [&](CRand& shared, const T* A, const T* B, T* C1, T* C2) {
                           CRand g(std::move(shared));
                           auto decide = [coin](CRand& r, size_t) { return coin.flip(r); };
@@ -92,7 +93,7 @@ inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Paral
 // drawn first, then the genes gathered.
 template <typename T>
 inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, const int32_t* geneId,
-                 bool restart) {
+                 bool restart, const StopCheck& stop) {
     const size_t L = cx::extent(Lind);
     const bool per_row = Parallel || (restart && Num > 0);
     const Divisor rows_of(static_cast<uint32_t>(cx::extent(Nind)));  // rand() mod Nind
@@ -100,7 +101,7 @@ inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bo
 
     if (!geneId) {
         at.resize(L);
-        cx::for_each_global_row(Lind, dst, Num, seed, per_row, [&](CRand& shared, T* D) {
+        cx::for_each_global_row(Lind, dst, Num, seed, per_row, stop, [&](CRand& shared, T* D) {
             CRand g(std::move(shared));
             size_t* R = at.data();
             for (size_t j = 0; j < L; ++j) R[j] = rows_of.mod(static_cast<uint32_t>(g.next())) * L + j;
@@ -110,7 +111,7 @@ inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bo
         return;
     }
     const GroupWalk groups(geneId, Lind);
-    cx::for_each_global_row(Lind, dst, Num, seed, per_row, [&](CRand& shared, T* D) {
+    cx::for_each_global_row(Lind, dst, Num, seed, per_row, stop, [&](CRand& shared, T* D) {
         CRand g(std::move(shared));
         groups.gather(g, rows_of, src, D, at);
         shared = std::move(g);
@@ -119,22 +120,24 @@ inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bo
 
 // The kernel shapes, over the element type.
 template <Kids kids, typename T>
-inline void pair_kernel(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc) {
-    pairs<kids>(src, Nind, Lind, dst, seed, Parallel, pc, static_cast<const int32_t*>(nullptr));
+inline void pair_kernel(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc,
+                        const StopCheck& stop = StopCheck()) {
+    pairs<kids>(src, Nind, Lind, dst, seed, Parallel, pc, static_cast<const int32_t*>(nullptr), stop);
 }
 template <Kids kids, typename T>
 inline void group_pair_kernel(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc,
-                              int32_t* geneId) {
-    pairs<kids>(src, Nind, Lind, dst, seed, Parallel, pc, geneId);
+                              int32_t* geneId, const StopCheck& stop = StopCheck()) {
+    pairs<kids>(src, Nind, Lind, dst, seed, Parallel, pc, geneId, stop);
 }
 template <bool restart, typename T>
-inline void row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel) {
-    rows(src, Nind, Lind, dst, Num, seed, Parallel, static_cast<const int32_t*>(nullptr), restart);
+inline void row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
+                       const StopCheck& stop = StopCheck()) {
+    rows(src, Nind, Lind, dst, Num, seed, Parallel, static_cast<const int32_t*>(nullptr), restart, stop);
 }
 template <typename T>
 inline void group_row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
-                             int32_t* geneId) {
-    rows(src, Nind, Lind, dst, Num, seed, Parallel, geneId, false);
+                             int32_t* geneId, const StopCheck& stop = StopCheck()) {
+    rows(src, Nind, Lind, dst, Num, seed, Parallel, geneId, false, stop);
 }
 
 }  // namespace mixpick

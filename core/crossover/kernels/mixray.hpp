@@ -50,9 +50,9 @@ enum class Factor { Random, Vector, Scalar };
 
 template <Factor F>
 inline void pairs(const double* src, int Nind, int Lind, double* dst, int randDelta, bool Parallel, double pc,
-                  bool first_only, const double* alpha, double scalar) {
+                  bool first_only, const double* alpha, double scalar, const StopCheck& stop) {
     const size_t L = cx::extent(Lind), half = cx::extent(Nind) / 2;
-    cx::for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc,
+    cx::for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc, stop,
                                [&](CRand& g, const double* A, const double* B, double* C1, double* C2, size_t k) {
                                    double a1 = scalar, a2 = scalar;
                                    if (F == Factor::Random) {
@@ -69,10 +69,10 @@ inline void pairs(const double* src, int Nind, int Lind, double* dst, int randDe
 
 template <Factor F>
 inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, int randDelta, bool Parallel,
-                 const double* alpha, double scalar) {
+                 const double* alpha, double scalar, const StopCheck& stop) {
     const size_t L = cx::extent(Lind);
     cx::for_each_global_gene<F == Factor::Scalar ? 1u : 0u>(
-        Nind, Lind, dst, Num, randDelta, Parallel,
+        Nind, Lind, dst, Num, randDelta, Parallel, stop,
         [&](CRand& g, size_t k) { return F == Factor::Random   ? factor(g)
                                          : F == Factor::Vector ? alpha[k]
                                                                : scalar; },
@@ -84,40 +84,40 @@ inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, in
 // ------------------------------------------------------------ kernels --
 
 inline void _mixray(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
-                    double pc) {
-    line::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr, 0.0);
+                    double pc, const StopCheck& stop = StopCheck()) {
+    line::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr, 0.0, stop);
 }
 inline void _mixray_half(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
-                         double pc) {
-    line::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr, 0.0);
+                         double pc, const StopCheck& stop = StopCheck()) {
+    line::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr, 0.0, stop);
 }
 inline void _mixray_array(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* Alpha,
-                          int randDelta, bool Parallel, double pc) {
-    line::pairs<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, Alpha, 0.0);
+                          int randDelta, bool Parallel, double pc, const StopCheck& stop = StopCheck()) {
+    line::pairs<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, Alpha, 0.0, stop);
 }
 inline void _mixray_half_array(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* Alpha,
-                               int randDelta, bool Parallel, double pc) {
-    line::pairs<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, Alpha, 0.0);
+                               int randDelta, bool Parallel, double pc, const StopCheck& stop = StopCheck()) {
+    line::pairs<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, Alpha, 0.0, stop);
 }
 inline void _mixray_scalar(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
-                           double pc, double Alpha) {
-    line::pairs<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr, Alpha);
+                           double pc, double Alpha, const StopCheck& stop = StopCheck()) {
+    line::pairs<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr, Alpha, stop);
 }
 inline void _mixray_half_scalar(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta,
-                                bool Parallel, double pc, double Alpha) {
-    line::pairs<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr, Alpha);
+                                bool Parallel, double pc, double Alpha, const StopCheck& stop = StopCheck()) {
+    line::pairs<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr, Alpha, stop);
 }
 inline void _mixray_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N, int randDelta,
-                       bool Parallel) {
-    line::rows<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, 0.0);
+                       bool Parallel, const StopCheck& stop = StopCheck()) {
+    line::rows<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, 0.0, stop);
 }
 inline void _mixray_array_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N,
-                             const double* Alpha, int randDelta, bool Parallel) {
-    line::rows<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, Alpha, 0.0);
+                             const double* Alpha, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+    line::rows<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, Alpha, 0.0, stop);
 }
 inline void _mixray_scalar_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N, int randDelta,
-                              bool Parallel, double Alpha) {
-    line::rows<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, Alpha);
+                              bool Parallel, double Alpha, const StopCheck& stop = StopCheck()) {
+    line::rows<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, Alpha, stop);
 }
 
 }  // namespace mvx

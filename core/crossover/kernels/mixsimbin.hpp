@@ -55,16 +55,16 @@ struct Step {
 // ------------------------------------------------------------ kernels --
 
 inline void _mixsimbin(const double* src, int Nind, int Lind, double* dst, const double* n, int randDelta, double pc,
-                       bool Parallel) {
-    cx::step_pairs(src, Nind, Lind, dst, randDelta, pc, Parallel, false, sbx::Step(n, Lind));
+                       bool Parallel, const StopCheck& stop = StopCheck()) {
+    cx::step_pairs(src, Nind, Lind, dst, randDelta, pc, Parallel, false, sbx::Step(n, Lind), stop);
 }
 inline void _mixsimbin_half(const double* src, int Nind, int Lind, double* dst, const double* n, int randDelta,
-                            double pc, bool Parallel) {
-    cx::step_pairs(src, Nind, Lind, dst, randDelta, pc, Parallel, true, sbx::Step(n, Lind));
+                            double pc, bool Parallel, const StopCheck& stop = StopCheck()) {
+    cx::step_pairs(src, Nind, Lind, dst, randDelta, pc, Parallel, true, sbx::Step(n, Lind), stop);
 }
 inline void _mixsimbin_gb(const double* src, int Nind, int Lind, double* dst, int rows, const double* n, int randDelta,
-                          bool Parallel) {
-    cx::step_rows(src, Nind, Lind, dst, rows, randDelta, Parallel, sbx::Step(n, Lind));
+                          bool Parallel, const StopCheck& stop = StopCheck()) {
+    cx::step_rows(src, Nind, Lind, dst, rows, randDelta, Parallel, sbx::Step(n, Lind), stop);
 }
 
 }  // namespace mvx

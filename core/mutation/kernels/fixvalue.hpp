@@ -28,11 +28,8 @@
 //     else                  v = fix<R>(cols, j, step(x), g);
 //     out = cols.finish(j, v);                             // discrete: rounded
 //
-// rows_per_poll(L): the block of rows (or units) of L genes between two
-// Ctrl-C polls, about StopCheck::kEvery cheap steps, a row's own seeding and
-// draws counting as kRowSteps (a reseed under Parallel runs the C library's
-// 344 warm-up steps), so that a poll comes every few milliseconds whatever L
-// is.
+// rows_per_poll(L) (common/seeding.hpp): the block of rows (or units) of L
+// genes between two Ctrl-C polls.
 //
 // _checkP(values, n): 1 when one of the first n values lies below 0 or above 1
 // (NaN passes), else 0; the element test of a per-gene probability vector.
@@ -49,13 +46,14 @@
 
 #include "common/boundrepair.hpp"
 #include "common/crand.hpp"
+#include "common/seeding.hpp"
 #include "common/vecchecks.hpp"
 
 namespace mvx {
 namespace pert {
 
-inline constexpr size_t kRowSteps = 344;
-inline size_t rows_per_poll(size_t L) { return StopCheck::kEvery / (L + kRowSteps); }
+using mvx::kRowSteps;
+using mvx::rows_per_poll;
 
 // Rule R on x in column j; g is drawn from by rule 4 only.
 template <int R>
