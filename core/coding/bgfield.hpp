@@ -144,20 +144,21 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
 
     auto res = empty<Out>(Nind, encode ? Lind : Nvar);
     const size_t nind = static_cast<size_t>(Nind), lind = static_cast<size_t>(Lind);
+    const StopCheck stop = interpreter_stop();
     auto run = [&](const auto* in) {
         if constexpr (K == Op::Decmix) {
             _decmix(in, nind, lind, r.lens.data(), r.lb.data(), r.ub.data(), r.codes.data(), r.lbin.data(),
-                    r.ubin.data(), r.varTypes.data(), data(res), nvar, parallel);
+                    r.ubin.data(), r.varTypes.data(), data(res), nvar, parallel, stop);
         } else if constexpr (K == Op::Decfloat) {
             _decfloat(in, nind, lind, r.lens.data(), r.lb.data(), r.ub.data(), r.codes.data(), r.lbin.data(),
-                      r.ubin.data(), data(res), nvar, parallel);
+                      r.ubin.data(), data(res), nvar, parallel, stop);
         } else if constexpr (K == Op::Decwhole) {
             if (!_decwhole(in, nind, lind, r.lens.data(), r.lb.data(), r.ub.data(), r.codes.data(), data(res), nvar,
-                           parallel))
+                           parallel, stop))
                 fail(t.int_range);
         } else {
             _encmix(in, nind, lind, r.lens.data(), r.lb.data(), r.ub.data(), r.codes.data(), r.lbin.data(),
-                    r.ubin.data(), r.varTypes.data(), data(res), nvar, parallel);
+                    r.ubin.data(), r.varTypes.data(), data(res), nvar, parallel, stop);
         }
     };
     if constexpr (!encode) {

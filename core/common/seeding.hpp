@@ -84,37 +84,41 @@ private:
     SeedOf seed_of_;
 };
 
-// Units [0, n) (pairs or rows) of `len` units a poll (rows_per_poll): unit
-// k runs f(g, k) with the generator seeded for it by the Seeder rule.  A loop
-// of at most kPlainPolls polls' worth of units runs without polls (it ends
-// within a few tens of milliseconds); a longer one polls between blocks of
-// `len` units, its generator moved into a local of the block and back after
-// it: one that lived across the poll (an unknown call) would keep its state
-// in memory, not in registers, for the whole loop.  Each loop is flattened,
-// so that f is inlined into it whatever its size.
+// Units [0, n) (pairs or rows), `len` of them between two polls
+// (rows_per_poll): unit k runs f(g, k) with the generator seeded for it by
+// the Seeder rule, g being a local of the loop (moved out of the Seeder and
+// back), so that its state stays in registers.  A loop of at most
+// kPlainPolls polls' worth of units runs without polls (it ends within a
+// few tens of milliseconds); a longer one polls between blocks of `len`
+// units, its generator moved back into the Seeder around the poll: one
+// that lived across the poll (an unknown call) would keep its state in
+// memory for the whole loop.  The loops are flattened and take f by value,
+// so that f and what it captures end up in the loop's own registers.
 inline constexpr size_t kPlainPolls = 8;
 
-template <typename SeedOf, unsigned Discard, typename F>
-[[gnu::flatten]] void plain_units(Seeder<SeedOf, Discard>& seeder, size_t n, F& f) {
-    for (size_t k = 0; k < n; ++k) f(seeder.at(k), k);
+template <bool Parallel, typename SeedOf, unsigned Discard, typename F>
+inline void seeded_units(Seeder<SeedOf, Discard>& seeder, size_t lo, size_t hi, F& f) {
+    CRand g = std::move(seeder.at(lo));
+    for (size_t k = lo; k < hi; ++k) {
+        if (Parallel && k != lo) seeder.reseed(g, k);
+        f(g, k);
+    }
+    seeder.keep(std::move(g));
+}
+template <bool Parallel, typename SeedOf, unsigned Discard, typename F>
+[[gnu::flatten]] void plain_units(Seeder<SeedOf, Discard>& seeder, size_t n, F f) {
+    if (n != 0) seeded_units<Parallel>(seeder, 0, n, f);
 }
 template <bool Parallel, typename SeedOf, unsigned Discard, typename F>
 [[gnu::flatten]] void polled_units(Seeder<SeedOf, Discard>& seeder, size_t n, size_t len, const StopCheck& stop,
-                                   F& f) {
-    for (const auto [lo, hi] : blocks(n, stop, len)) {
-        CRand g = std::move(seeder.at(lo));
-        for (size_t k = lo; k < hi; ++k) {
-            if (Parallel && k != lo) seeder.reseed(g, k);
-            f(g, k);
-        }
-        seeder.keep(std::move(g));
-    }
+                                   F f) {
+    for (const auto [lo, hi] : blocks(n, stop, len)) seeded_units<Parallel>(seeder, lo, hi, f);
 }
 template <typename SeedOf, unsigned Discard, typename F>
 inline void seeded_blocks(Seeder<SeedOf, Discard>& seeder, size_t n, size_t len, const StopCheck& stop, F&& f) {
-    if (n / kPlainPolls <= len) plain_units(seeder, n, f);
-    else if (seeder.parallel()) polled_units<true>(seeder, n, len, stop, f);
-    else polled_units<false>(seeder, n, len, stop, f);
+    const bool plain = n / kPlainPolls <= len;
+    if (seeder.parallel()) plain ? plain_units<true>(seeder, n, f) : polled_units<true>(seeder, n, len, stop, f);
+    else plain ? plain_units<false>(seeder, n, f) : polled_units<false>(seeder, n, len, stop, f);
 }
 
 // Two distinct parents among Nind >= 2 rows: p1 = rand() mod Nind,

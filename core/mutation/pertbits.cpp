@@ -60,7 +60,7 @@ static py::object pertbits(py::args args, py::kwargs kw) {
     mvx::array_t<int32_t> NewChrom = empty<int32_t>(shape.Nind, shape.Lind);
     const int randDelta = rand_delta();
     _pertbits(chrom.data(), static_cast<size_t>(shape.Nind), static_cast<size_t>(shape.Lind), data(NewChrom), pm.data(),
-              randDelta, Parallel);
+              randDelta, Parallel, mvx::interpreter_stop());
     return std::move(NewChrom);
 }
 

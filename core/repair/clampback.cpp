@@ -75,7 +75,7 @@ static py::object clampback(py::args args, py::kwargs kw) {
     if (Lind == 0) mvx::raisef(PyExc_IndexError, "Out of bounds on buffer access (axis %d)", 0);
 
     mvx::_clampback(static_cast<const double*>(chrom.data()), n, l, lbs.data(), ubs.data(), varTypes.data(),
-                    mvx::data(NewChrom), fixType, parallel ? 1 : 0);
+                    mvx::data(NewChrom), fixType, parallel ? 1 : 0, mvx::interpreter_stop());
 
     for (size_t j = 0; j < l; ++j)
         if (varTypes[j] == 0) return std::move(NewChrom);

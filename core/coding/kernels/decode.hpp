@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "coding/kernels/bgcode.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 
@@ -49,14 +50,15 @@ inline int64_t bgQuotient(int64_t a, int64_t b) {
 template <DecodeMode M, typename G, typename Bound, typename Out>
 inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const Bound* lb, const Bound* ub,
                        const int32_t* codes, const int32_t* lbin, const int32_t* ubin, const int32_t* varTypes,
-                       Out* phen, size_t nvar) {
+                       Out* phen, size_t nvar, const StopCheck& stop) {
     const std::vector<BgVar<Bound>> vars = bgVars(lens, lb, ub, codes, lbin, ubin, nvar);
     std::vector<uint16_t> packed(bgChunks(lind));
     std::vector<int64_t> most(M == DecodeMode::Whole ? nvar : 0);  // largest |C| whose product fits 64 bits
     if constexpr (M == DecodeMode::Whole)
         for (size_t k = 0; k < nvar; ++k) most[k] = vars[k].range != 0 ? INT64_MAX / vars[k].range : INT64_MAX;
 
-    for (size_t i = 0; i < nind; ++i) {
+    for (const auto [lo, hi] : blocks(nind, stop, StopCheck::kEvery / (lind + nvar + 1)))
+    for (size_t i = lo; i < hi; ++i) {
         const G* row = chrom + i * lind;
         Out* out = phen + i * nvar;
         const bool bits = bgPackRow(row, lind, packed.data());
@@ -97,25 +99,26 @@ inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* 
 template <typename G>
 inline void _decmix(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const double* lb, const double* ub,
                     const int32_t* codes, const int32_t* lbin, const int32_t* ubin, const int32_t* varTypes,
-                    double* phen, size_t nvar, int /*parallel*/) {
-    decodeRows<DecodeMode::Mixed>(chrom, nind, lind, lens, lb, ub, codes, lbin, ubin, varTypes, phen, nvar);
+                    double* phen, size_t nvar, int /*parallel*/, const StopCheck& stop = StopCheck()) {
+    decodeRows<DecodeMode::Mixed>(chrom, nind, lind, lens, lb, ub, codes, lbin, ubin, varTypes, phen, nvar, stop);
 }
 
 template <typename G>
 inline void _decfloat(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const double* lb, const double* ub,
                       const int32_t* codes, const int32_t* lbin, const int32_t* ubin, double* phen, size_t nvar,
-                      int /*parallel*/) {
+                      int /*parallel*/, const StopCheck& stop = StopCheck()) {
     decodeRows<DecodeMode::Float>(chrom, nind, lind, lens, lb, ub, codes, lbin, ubin,
-                                  static_cast<const int32_t*>(nullptr), phen, nvar);
+                                  static_cast<const int32_t*>(nullptr), phen, nvar, stop);
 }
 
 // Returns false when a decoded value falls outside int32.
 template <typename G>
 inline bool _decwhole(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const int32_t* lb,
-                      const int32_t* ub, const int32_t* codes, int32_t* phen, size_t nvar, int /*parallel*/) {
+                      const int32_t* ub, const int32_t* codes, int32_t* phen, size_t nvar, int /*parallel*/,
+                      const StopCheck& stop = StopCheck()) {
     return decodeRows<DecodeMode::Whole>(chrom, nind, lind, lens, lb, ub, codes, static_cast<const int32_t*>(nullptr),
                                          static_cast<const int32_t*>(nullptr), static_cast<const int32_t*>(nullptr),
-                                         phen, nvar);
+                                         phen, nvar, stop);
 }
 
 }  // namespace mvx

@@ -14,6 +14,7 @@
 
 #include "coding/kernels/bgcode.hpp"
 #include "common/int32.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 
@@ -29,10 +30,12 @@ inline int32_t encCode(double v) {
 // and codes are not clamped.  `parallel` (0 or 1) selects nothing.
 inline void _encmix(const double* phen, size_t nind, size_t lind, const int32_t* lens, const double* lbs,
                     const double* ubs, const int32_t* codes, const int32_t* lbins, const int32_t* ubins,
-                    const int32_t* varTypes, int32_t* chrom, size_t nvar, int /*parallel*/) {
+                    const int32_t* varTypes, int32_t* chrom, size_t nvar, int /*parallel*/,
+                    const StopCheck& stop = StopCheck()) {
     const std::vector<BgVar<double>> vars = bgVars(lens, lbs, ubs, codes, lbins, ubins, nvar);
 
-    for (size_t r = 0; r < nind; ++r) {
+    for (const auto [lo, hi] : blocks(nind, stop, StopCheck::kEvery / (lind + nvar + 1)))
+    for (size_t r = lo; r < hi; ++r) {
         const double* x = phen + r * nvar;
         int32_t* row = chrom + r * lind;
         size_t p = 0;

@@ -154,7 +154,7 @@ inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelt
                           const StopCheck& stop, Cross&& cross, SeedOf seed_of = SeedOf()) {
     const size_t n = extent(Nind), L = extent(Lind), half = n / 2;
     Seeder<SeedOf> seeder(randDelta, parallel, seed_of);
-    seeded_blocks(seeder, half, rows_per_poll(2 * L), stop, [&](CRand& g, size_t k) {
+    seeded_blocks(seeder, half, rows_per_poll(2 * L), stop, [src, dst, L, half, first_only, &cross](CRand& g, size_t k) {
         detail::with_index(cross, k, g, row(src, k, L), row(src, k + half, L), row(dst, k, L),
                            first_only ? static_cast<T*>(nullptr) : row(dst, k + half, L));
     });
@@ -192,29 +192,28 @@ inline void for_each_global_row(int Lind, T* dst, int Num, int randDelta, bool p
     const size_t L = extent(Lind), rows = extent(Num);
     Seeder<SeedOf, Discard> seeder(randDelta, parallel, seed_of);
     seeded_blocks(seeder, rows, rows_per_poll(L), stop,
-                  [&](CRand& g, size_t k) { detail::with_index(make, k, g, row(dst, k, L)); });
+                  [dst, L, make](CRand& g, size_t k) mutable { detail::with_index(make, k, g, row(dst, k, L)); });
 }
 
 // Global mode gene by gene (the recombination kernels): result row k first
 // makes start(g, k), its own draws before its genes (a row factor, a fresh
 // Gaussian pair...), kept as the row's state; then every gene j draws its two
 // distinct parents p1, p2 (draw_parents) and takes gene(g, state, j, p1, p2).
-// The generator stays in a local for the row, so its state sits in registers.
+// The generator is a local of the loop over the rows (seeded_blocks).
 template <unsigned Discard = 0, typename T, typename Start, typename Gene>
 inline void for_each_global_gene(int Nind, int Lind, T* dst, int Num, int randDelta, bool parallel,
                                  const StopCheck& stop, Start&& start, Gene&& gene) {
     const size_t L = extent(Lind);
     ParentDraw parents;
-    for_each_global_row<Discard>(Lind, dst, Num, randDelta, parallel, stop, [&](CRand& shared, T* out, size_t k) {
-        CRand g(std::move(shared));
-        auto state = start(g, k);
-        for (size_t j = 0; j < L; ++j) {
-            size_t p1, p2;
-            parents(g, Nind, p1, p2);
-            out[j] = gene(g, state, j, p1, p2);
-        }
-        shared = std::move(g);
-    });
+    for_each_global_row<Discard>(Lind, dst, Num, randDelta, parallel, stop,
+                                 [Nind, L, parents, start, gene](CRand& g, T* out, size_t k) mutable {
+                                     auto state = start(g, k);
+                                     for (size_t j = 0; j < L; ++j) {
+                                         size_t p1, p2;
+                                         parents(g, Nind, p1, p2);
+                                         out[j] = gene(g, state, j, p1, p2);
+                                     }
+                                 });
 }
 
 }  // namespace cx

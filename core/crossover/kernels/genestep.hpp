@@ -61,7 +61,7 @@ inline void step_rows(const double* src, int Nind, int Lind, double* dst, int Nu
     using State = typename S::State;
     for_each_global_gene(
         Nind, Lind, dst, Num, randDelta, Parallel, stop, [](CRand&, size_t) { return State{}; },
-        [&](CRand& g, State& st, size_t j, size_t p1, size_t p2) {
+        [=, &s](CRand& g, State& st, size_t j, size_t p1, size_t p2) {
             double c = src[p1 * L + j];
             if (s.joins(static_cast<uint32_t>(g.next()), Children::Global))
                 s.step(g, st, j, c, src[p2 * L + j], &c, nullptr);

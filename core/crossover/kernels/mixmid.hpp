@@ -54,7 +54,7 @@ inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, in
     const size_t L = cx::extent(Lind);
     cx::for_each_global_gene(
         Nind, Lind, dst, Num, randDelta, Parallel, stop, [](CRand&, size_t) { return 0; },
-        [&](CRand& g, int, size_t j, size_t p1, size_t p2) {
+        [=](CRand& g, int, size_t j, size_t p1, size_t p2) {
             const double a = F == Factor::Random ? line::factor(g) : F == Factor::Vector ? alpha[p1 * L + j] : scalar;
             return line::point(src[p1 * L + j], src[p2 * L + j], a);
         });

@@ -73,10 +73,10 @@ inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, in
     const size_t L = cx::extent(Lind);
     cx::for_each_global_gene<F == Factor::Scalar ? 1u : 0u>(
         Nind, Lind, dst, Num, randDelta, Parallel, stop,
-        [&](CRand& g, size_t k) { return F == Factor::Random   ? factor(g)
+        [=](CRand& g, size_t k) { return F == Factor::Random   ? factor(g)
                                          : F == Factor::Vector ? alpha[k]
                                                                : scalar; },
-        [&](CRand&, double a, size_t j, size_t p1, size_t p2) { return point(src[p1 * L + j], src[p2 * L + j], a); });
+        [=](CRand&, double a, size_t j, size_t p1, size_t p2) { return point(src[p1 * L + j], src[p2 * L + j], a); });
 }
 
 }  // namespace line

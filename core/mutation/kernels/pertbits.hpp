@@ -2,7 +2,8 @@
 // probability pm[j], one uniform draw per gene in row-major order whatever
 // pm holds (pm 0 never flips, 1 always does, NaN never).  The flip is
 // arithmetic on the int32 value, taken modulo 2^32, so 2 becomes -1 and
-// -2^31 wraps instead of overflowing.
+// -2^31 wraps instead of overflowing.  Ctrl-C is polled between blocks of
+// rows.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -16,10 +17,9 @@
 namespace mvx {
 
 inline void _pertbits(const int32_t* OldChrom, size_t Nind, size_t Lind, int32_t* NewChrom, const double* pm,
-                      int randDelta, bool Parallel) {
+                      int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
     Seeder<> seeder(randDelta, Parallel);
-    for (size_t i = 0; i < Nind; ++i) {
-        CRand& g = seeder.at(i);
+    seeded_blocks(seeder, Nind, rows_per_poll(Lind), stop, [=](CRand& g, size_t i) {
         const int32_t* src = OldChrom + i * Lind;
         int32_t* dst = NewChrom + i * Lind;
         for (size_t j = 0; j < Lind; ++j) {
@@ -28,7 +28,7 @@ inline void _pertbits(const int32_t* OldChrom, size_t Nind, size_t Lind, int32_t
             const uint32_t flip = 0u - static_cast<uint32_t>(pm[j] > g.uniform());
             dst[j] = static_cast<int32_t>(v ^ ((v ^ (1u - v)) & flip));
         }
-    }
+    });
 }
 
 }  // namespace mvx

@@ -2,6 +2,8 @@
 // column bounds and round the genes of discrete columns, by the rules of
 // common/boundrepair.hpp.
 //
+// Ctrl-C is polled between blocks of rows.
+//
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
@@ -12,6 +14,7 @@
 #include "common/boundrepair.hpp"
 #include "common/crand.hpp"
 #include "common/round.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 
@@ -35,19 +38,27 @@ inline double fixValue(const double* range, const double* lbs, const double* ubs
 // by a tight loop that gives what fixValue gives: the rule alone, the rule
 // and the rounding, or the (rounded) lower bound.
 inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lbs, double* ubs, const int32_t* varTypes,
-                       double* out, int fixType, int parallel) {
+                       double* out, int fixType, int parallel, const StopCheck& stop = StopCheck()) {
     (void)parallel;
     std::vector<double> range(lind);
     repair::widen(lbs, ubs, varTypes, range.data(), lind);
     if (nind == 0 || lind == 0) return;
+    const size_t rows_per_poll = StopCheck::kEvery / lind;
     repair::with_rule(fixType, [&](auto rule) {
         constexpr int R = decltype(rule)::value;
         if constexpr (R == repair::kRandom) {
-            CRand g = CRand::resume();
-            for (size_t i = 0; i < nind; ++i) {
-                const double* src = chrom + i * lind;
-                double* dst = out + i * lind;
-                for (size_t j = 0; j < lind; ++j) dst[j] = fixValue<R>(range.data(), lbs, ubs, varTypes, j, src[j], &g);
+            CRand resumed = CRand::resume();
+            for (const auto [lo, hi] : blocks(nind, stop, rows_per_poll)) {
+                // a generator of the block's own: one that lived across the
+                // poll would keep its state in memory, not in registers
+                CRand g = std::move(resumed);
+                for (size_t i = lo; i < hi; ++i) {
+                    const double* src = chrom + i * lind;
+                    double* dst = out + i * lind;
+                    for (size_t j = 0; j < lind; ++j)
+                        dst[j] = fixValue<R>(range.data(), lbs, ubs, varTypes, j, src[j], &g);
+                }
+                resumed = std::move(g);
             }
         } else {
             enum Kind { kPlain, kDiscrete, kDegenerate };
@@ -71,7 +82,8 @@ inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lb
             const double* lb = lbs;
             const double* ub = ubs;
             const double* rg = range.data();
-            for (size_t i = 0; i < nind; ++i) {
+            for (const auto [lo, hi] : blocks(nind, stop, rows_per_poll))
+            for (size_t i = lo; i < hi; ++i) {
                 const double* __restrict src = chrom + i * lind;
                 double* __restrict dst = out + i * lind;
                 for (const Run& run : runs) {
