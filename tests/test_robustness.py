@@ -629,6 +629,11 @@ LONG_CALLS = [
     ("mixgauss", "(np.zeros((4 * 10**6, 2)), 0.7, False, None, True)"),
     ("cxorder", "(np.tile(np.array([[0, 1]], np.int32), (10**7, 1)), 0.7, False, True)"),
     ("cxmatch", "(np.tile(np.array([[0, 1]], np.int32), (10**7, 1)), 0.7, 10**7, 1, True)"),
+    ("pertbits", "('BG', np.zeros((10**7, 1), np.int32), None, 0.5, True)"),
+    # bounded by the caller's array: short calls, each polled between its blocks of rows
+    ("clampback", "('RI', np.zeros((10**7, 1)), np.array([[0.0], [1.0], [0.0]]), 4, False)"),
+    ("decfloat", "(np.zeros((10**7, 2), np.int32), np.array([[2.0], [0.0], [1.0], [0.0], [0.0], [1.0], [1.0], [0.0]]))"),
+    ("encmix", "(np.zeros((10**7, 1)), np.array([[2.0], [0.0], [1.0], [0.0], [0.0], [1.0], [1.0], [0.0]]))"),
 
     # selection
 

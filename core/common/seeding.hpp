@@ -84,20 +84,15 @@ private:
     SeedOf seed_of_;
 };
 
-// Units [0, n) (pairs or rows), `len` of them between two polls
-// (rows_per_poll): unit k runs f(g, k) with the generator seeded for it by
-// the Seeder rule, g being a local of the loop (moved out of the Seeder and
-// back), so that its state stays in registers.  A loop of at most
-// kPlainPolls polls' worth of units runs without polls (it ends within a
-// few tens of milliseconds); a longer one polls between blocks of `len`
-// units, its generator moved back into the Seeder around the poll: one
-// that lived across the poll (an unknown call) would keep its state in
-// memory for the whole loop.  The loops are flattened and take f by value,
-// so that f and what it captures end up in the loop's own registers.
-inline constexpr size_t kPlainPolls = 8;
-
+// Units [0, n) (pairs or rows) in blocks of `len` (rows_per_poll), polled
+// between two blocks: unit k runs f(g, k) with the generator seeded for it
+// by the Seeder rule.  A block runs in a function of its own, which takes a
+// copy of f and moves the generator into a local for the block and back: the
+// block's loop then keeps the generator's state, and what f captures by
+// value, in its own registers, as a loop without polls would; the polls and
+// the loop over the blocks stay outside it.
 template <bool Parallel, typename SeedOf, unsigned Discard, typename F>
-inline void seeded_units(Seeder<SeedOf, Discard>& seeder, size_t lo, size_t hi, F& f) {
+[[gnu::noinline, gnu::flatten]] void seeded_block(Seeder<SeedOf, Discard>& seeder, size_t lo, size_t hi, F f) {
     CRand g = std::move(seeder.at(lo));
     for (size_t k = lo; k < hi; ++k) {
         if (Parallel && k != lo) seeder.reseed(g, k);
@@ -105,20 +100,13 @@ inline void seeded_units(Seeder<SeedOf, Discard>& seeder, size_t lo, size_t hi, 
     }
     seeder.keep(std::move(g));
 }
-template <bool Parallel, typename SeedOf, unsigned Discard, typename F>
-[[gnu::flatten]] void plain_units(Seeder<SeedOf, Discard>& seeder, size_t n, F f) {
-    if (n != 0) seeded_units<Parallel>(seeder, 0, n, f);
-}
-template <bool Parallel, typename SeedOf, unsigned Discard, typename F>
-[[gnu::flatten]] void polled_units(Seeder<SeedOf, Discard>& seeder, size_t n, size_t len, const StopCheck& stop,
-                                   F f) {
-    for (const auto [lo, hi] : blocks(n, stop, len)) seeded_units<Parallel>(seeder, lo, hi, f);
-}
 template <typename SeedOf, unsigned Discard, typename F>
 inline void seeded_blocks(Seeder<SeedOf, Discard>& seeder, size_t n, size_t len, const StopCheck& stop, F&& f) {
-    const bool plain = n / kPlainPolls <= len;
-    if (seeder.parallel()) plain ? plain_units<true>(seeder, n, f) : polled_units<true>(seeder, n, len, stop, f);
-    else plain ? plain_units<false>(seeder, n, f) : polled_units<false>(seeder, n, len, stop, f);
+    const bool parallel = seeder.parallel();
+    for (const auto [lo, hi] : blocks(n, stop, len)) {
+        if (parallel) seeded_block<true>(seeder, lo, hi, f);
+        else seeded_block<false>(seeder, lo, hi, f);
+    }
 }
 
 // Two distinct parents among Nind >= 2 rows: p1 = rand() mod Nind,

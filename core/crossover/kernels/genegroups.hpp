@@ -199,14 +199,12 @@ inline void for_each_global_row(int Lind, T* dst, int Num, int randDelta, bool p
 // makes start(g, k), its own draws before its genes (a row factor, a fresh
 // Gaussian pair...), kept as the row's state; then every gene j draws its two
 // distinct parents p1, p2 (draw_parents) and takes gene(g, state, j, p1, p2).
-// The generator is a local of the loop over the rows (seeded_blocks).
 template <unsigned Discard = 0, typename T, typename Start, typename Gene>
 inline void for_each_global_gene(int Nind, int Lind, T* dst, int Num, int randDelta, bool parallel,
                                  const StopCheck& stop, Start&& start, Gene&& gene) {
     const size_t L = extent(Lind);
-    ParentDraw parents;
     for_each_global_row<Discard>(Lind, dst, Num, randDelta, parallel, stop,
-                                 [Nind, L, parents, start, gene](CRand& g, T* out, size_t k) mutable {
+                                 [Nind, L, parents = ParentDraw(), start, gene](CRand& g, T* out, size_t k) mutable {
                                      auto state = start(g, k);
                                      for (size_t j = 0; j < L; ++j) {
                                          size_t p1, p2;
