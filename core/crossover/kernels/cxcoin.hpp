@@ -53,10 +53,8 @@ public:
     }
 
     // ca = a with the chosen genes taken from b; cb (unless null) = b with the
-    // same genes taken from a.  The generator is moved into a local for the
-    // crossing, so that its state stays in registers.
-    void operator()(CRand& shared, const T* a, const T* b, T* ca, T* cb) {
-        CRand g(std::move(shared));
+    // same genes taken from a.
+    void operator()(CRand& g, const T* a, const T* b, T* ca, T* cb) {
         const size_t jr = static_cast<size_t>(g.below(static_cast<int>(L_)));
         if (!walk_) {
             ca[jr] = b[jr];
@@ -72,7 +70,6 @@ public:
             walk_->write(ca, a, b, taken_);
             if (cb) walk_->write(cb, b, a, taken_);
         }
-        shared = std::move(g);
     }
 
 private:
@@ -121,8 +118,8 @@ void group_row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int ran
                       int32_t* geneId, const StopCheck& stop = StopCheck()) {
     const size_t L = cx::extent(Lind);
     Crossing<T> cross(Lind, pc, geneId);
-    ParentDraw parents;
-    cx::for_each_global_row(Lind, dst, Num, randDelta, Parallel, stop, [&](CRand& g, T* out) {
+    cx::for_each_global_row(Lind, dst, Num, randDelta, Parallel, stop,
+                            [&cross, parents = ParentDraw(), src, L, Nind](CRand& g, T* out) mutable {
         size_t p1, p2;
         parents(g, Nind, p1, p2);
         cross(g, cx::row(src, p1, L), cx::row(src, p2, L), out, nullptr);

@@ -208,7 +208,7 @@ private:
                           const Units& units, Plan plan, const StopCheck& stop) {
         const size_t L = cx::extent(Lind);
         cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only, stop,
-                          [&](CRand& g, const T* a, const T* b, T* ca, T* cb) {
+                          [&plan, &units, L](CRand& g, const T* a, const T* b, T* ca, T* cb) {
                               const UnitRun run = plan.pair(g);
                               if (cb) write_children(ca, cb, a, b, L, units, run);
                               else write_child(ca, a, b, L, units, run);
@@ -218,7 +218,7 @@ private:
     static void global_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
                             const Units& units, Plan plan, const StopCheck& stop) {
         const size_t L = cx::extent(Lind);
-        cx::for_each_global_row(Lind, dst, Num, seed, Parallel, stop, [&](CRand& g, T* out) {
+        cx::for_each_global_row(Lind, dst, Num, seed, Parallel, stop, [&plan, &units, L, src, Nind](CRand& g, T* out) {
             size_t p1 = 0, p2 = 0;
             const UnitRun run = plan.row(g, Nind, p1, p2);
             write_child(out, cx::row(src, p1, L), cx::row(src, p2, L), L, units, run);

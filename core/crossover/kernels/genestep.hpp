@@ -39,8 +39,7 @@ inline void step_pairs(const double* src, int Nind, int Lind, double* dst, int r
     const size_t L = extent(Lind);
     const Children who = first_only ? Children::First : Children::Both;
     for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc, stop,
-                           [&](CRand& shared, const double* P1, const double* P2, double* C1, double* C2) {
-                               CRand g(std::move(shared));
+                           [&s, L, who](CRand& g, const double* P1, const double* P2, double* C1, double* C2) {
                                typename S::State st{};
                                for (size_t j = 0; j < L; ++j) {
                                    if (s.joins(static_cast<uint32_t>(g.next()), who)) {
@@ -50,7 +49,6 @@ inline void step_pairs(const double* src, int Nind, int Lind, double* dst, int r
                                        if (C2) C2[j] = P2[j];
                                    }
                                }
-                               shared = std::move(g);
                            });
 }
 

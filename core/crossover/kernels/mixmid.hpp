@@ -31,7 +31,7 @@ inline void pairs(const double* src, int Nind, int Lind, double* dst, int randDe
                   bool first_only, const double* alpha, const StopCheck& stop) {
     const size_t L = cx::extent(Lind), half = cx::extent(Nind) / 2;
     cx::for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc, stop,
-                               [&](CRand& shared, const double* A, const double* B, double* C1, double* C2, size_t k) {
+                               [=](CRand& g, const double* A, const double* B, double* C1, double* C2, size_t k) {
                                    if (F == Factor::Vector) {
                                        for (size_t j = 0; j < L; ++j) C1[j] = line::point(A[j], B[j], alpha[k * L + j]);
                                        if (C2)
@@ -39,12 +39,10 @@ inline void pairs(const double* src, int Nind, int Lind, double* dst, int randDe
                                                C2[j] = line::point(A[j], B[j], alpha[(k + half) * L + j]);
                                        return;
                                    }
-                                   CRand g(std::move(shared));
                                    for (size_t j = 0; j < L; ++j) {
                                        C1[j] = line::point(A[j], B[j], line::factor(g));
                                        if (C2) C2[j] = line::point(A[j], B[j], line::factor(g));
                                    }
-                                   shared = std::move(g);
                                });
 }
 

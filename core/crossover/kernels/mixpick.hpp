@@ -40,19 +40,16 @@ enum class Kids {
 };
 
 // One pair without gene groups, one draw per position and child (the second
-// child's draw second).  The generator is moved into a local for the loop, so
-// that its state stays in registers.
+// child's draw second).
 template <Kids kids, typename T>
-inline void cross_genes(CRand& shared, const Coin coin, const T* A, const T* B, T* C1, T* C2, const size_t L) {
+inline void cross_genes(CRand& g, const Coin coin, const T* A, const T* B, T* C1, T* C2, const size_t L) {
     using Bits = GeneBits<T>;
-    CRand g(std::move(shared));
     for (size_t j = 0; j < L; ++j) {
         const typename Bits::Word m = Bits::mask(coin.flip(g));
         C1[j] = Bits::pick(A[j], B[j], m);
         if (kids == Kids::Complementary) C2[j] = Bits::pick(B[j], A[j], m);
         if (kids == Kids::Both) C2[j] = Bits::pick(B[j], A[j], Bits::mask(coin.flip(g)));
     }
-    shared = std::move(g);
 }
 
 // Pairwise mode; geneId null: no gene groups.
@@ -66,7 +63,7 @@ inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Paral
     if (!geneId) {
         const Coin coin(pc);
         cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only, stop,
-                          [&](CRand& g, const T* A, const T* B, T* C1, T* C2) {
+                          [coin, L](CRand& g, const T* A, const T* B, T* C1, T* C2) {
                               cross_genes<kids>(g, coin, A, B, C1, C2, L);
                           });
         return;
@@ -75,12 +72,10 @@ inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Paral
     const Coin coin(pc);
     GroupWalk::Flags F1 = groups.new_flags(), F2 = groups.new_flags();
     cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only, stop,
-                      [&](CRand& shared, const T* A, const T* B, T* C1, T* C2) {
-                          CRand g(std::move(shared));
+                      [&groups, &F1, &F2, coin](CRand& g, const T* A, const T* B, T* C1, T* C2) {
                           auto decide = [coin](CRand& r, size_t) { return coin.flip(r); };
                           if (kids == Kids::Both) groups.walk(g, F1, F2, decide);
                           else groups.walk(g, F1, decide);
-                          shared = std::move(g);
                           groups.write(C1, A, B, F1);
                           if (mirror) groups.write(C2, B, A, F1);
                           if (kids == Kids::Both) groups.write(C2, B, A, F2);
@@ -101,20 +96,16 @@ inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bo
 
     if (!geneId) {
         at.resize(L);
-        cx::for_each_global_row(Lind, dst, Num, seed, per_row, stop, [&](CRand& shared, T* D) {
-            CRand g(std::move(shared));
-            size_t* R = at.data();
+        size_t* R = at.data();
+        cx::for_each_global_row(Lind, dst, Num, seed, per_row, stop, [R, rows_of, L, src](CRand& g, T* D) {
             for (size_t j = 0; j < L; ++j) R[j] = rows_of.mod(static_cast<uint32_t>(g.next())) * L + j;
-            shared = std::move(g);
             for (size_t j = 0; j < L; ++j) D[j] = src[R[j]];
         });
         return;
     }
     const GroupWalk groups(geneId, Lind);
-    cx::for_each_global_row(Lind, dst, Num, seed, per_row, stop, [&](CRand& shared, T* D) {
-        CRand g(std::move(shared));
+    cx::for_each_global_row(Lind, dst, Num, seed, per_row, stop, [&groups, &at, rows_of, src](CRand& g, T* D) {
         groups.gather(g, rows_of, src, D, at);
-        shared = std::move(g);
     });
 }
 

@@ -53,7 +53,7 @@ inline void pairs(const double* src, int Nind, int Lind, double* dst, int randDe
                   bool first_only, const double* alpha, double scalar, const StopCheck& stop) {
     const size_t L = cx::extent(Lind), half = cx::extent(Nind) / 2;
     cx::for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc, stop,
-                               [&](CRand& g, const double* A, const double* B, double* C1, double* C2, size_t k) {
+                               [=](CRand& g, const double* A, const double* B, double* C1, double* C2, size_t k) {
                                    double a1 = scalar, a2 = scalar;
                                    if (F == Factor::Random) {
                                        a1 = factor(g);
