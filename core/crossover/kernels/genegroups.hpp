@@ -203,15 +203,19 @@ template <unsigned Discard = 0, typename T, typename Start, typename Gene>
 inline void for_each_global_gene(int Nind, int Lind, T* dst, int Num, int randDelta, bool parallel,
                                  const StopCheck& stop, Start&& start, Gene&& gene) {
     const size_t L = extent(Lind);
-    for_each_global_row<Discard>(Lind, dst, Num, randDelta, parallel, stop,
-                                 [Nind, L, parents = ParentDraw(), start, gene](CRand& g, T* out, size_t k) mutable {
-                                     auto state = start(g, k);
-                                     for (size_t j = 0; j < L; ++j) {
-                                         size_t p1, p2;
-                                         parents(g, Nind, p1, p2);
-                                         out[j] = gene(g, state, j, p1, p2);
-                                     }
-                                 });
+    const uint32_t n = static_cast<uint32_t>(Nind);
+    // the divisors of the parent draw, made once (Nind >= 2 when there are rows)
+    const Divisor all(n), others(n > 0 ? n - 1 : 0);
+    for_each_global_row<Discard>(
+        Lind, dst, Num, randDelta, parallel, stop, [n, L, all, others, start, gene](CRand& g, T* out, size_t k) mutable {
+            auto state = start(g, k);
+            for (size_t j = 0; j < L; ++j) {
+                size_t p1, p2;
+                distinct_parents(
+                    g, n, [&](uint32_t r, uint32_t d) { return d == n ? all.mod(r) : others.mod(r); }, p1, p2);
+                out[j] = gene(g, state, j, p1, p2);
+            }
+        });
 }
 
 }  // namespace cx
