@@ -91,8 +91,17 @@ private:
 // block's loop then keeps the generator's state, and what f captures by
 // value, in its own registers, as a loop without polls would; the polls and
 // the loop over the blocks stay outside it.
+// GCC: the block's loop over genes is split on what stays the same through
+// it (whether the generator is the C library's replica), as the loop without
+// polls was; the floating-point contraction stays off as everywhere else.
+#if defined(__GNUC__) && !defined(__clang__)
+#define MVX_BLOCK_LOOP __attribute__((optimize("unswitch-loops", "fp-contract=off")))
+#else
+#define MVX_BLOCK_LOOP
+#endif
+
 template <bool Parallel, typename SeedOf, unsigned Discard, typename F>
-[[gnu::noinline, gnu::flatten]] void seeded_block(Seeder<SeedOf, Discard>& seeder, size_t lo, size_t hi, F f) {
+[[gnu::noinline, gnu::flatten]] MVX_BLOCK_LOOP void seeded_block(Seeder<SeedOf, Discard>& seeder, size_t lo, size_t hi, F f) {
     CRand g = std::move(seeder.at(lo));
     for (size_t k = lo; k < hi; ++k) {
         if (Parallel && k != lo) seeder.reseed(g, k);
