@@ -199,8 +199,8 @@ def under_address_sanitizer():
 REFUSED_SCRIPT = r"""
 import importlib, resource, sys
 import numpy as np
-if sys.argv[4]:
-    limit = int(sys.argv[4])
+if sys.argv[3]:
+    limit = int(sys.argv[3])
     resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 name, args = sys.argv[1], eval(sys.argv[2])
 fn = getattr(importlib.import_module("morvex.core." + name), name)

@@ -34,6 +34,10 @@ struct StopCheck {
     // Steps between two polls: a power of two, a few milliseconds of the
     // cheapest loops.
     static constexpr size_t kEvery = size_t(1) << 20;
+    // A step that reads or writes memory far from the last one (a swap of a
+    // shuffle over a large array) waits for memory: it counts as kFar steps,
+    // so that such loops poll every kEvery / kFar steps.
+    static constexpr size_t kFar = 8;
 
     bool (*stop)(void* context) = nullptr;
     void* context = nullptr;
@@ -108,5 +112,19 @@ private:
 // Blocks of `len` steps (StopCheck::kEvery by default; for rows of L genes,
 // kEvery / L rows).
 inline Blocks blocks(size_t n, const StopCheck& check, size_t len = StopCheck::kEvery) { return Blocks(n, check, len); }
+
+// The n steps of one row (the genes of a row, the entrants of a pick) as
+// f(lo, hi): at once when they are no more than StopCheck::kEvery, else over
+// blocks(n, check), so that a row longer than a poll's worth is polled
+// inside.  Loops that take rows in blocks of kEvery / L rows run each row
+// through it, so a row of any length answers as quickly as many short ones.
+template <typename F>
+inline void row_blocks(size_t n, const StopCheck& check, F&& f) {
+    if (n <= StopCheck::kEvery) {
+        f(size_t(0), n);
+    } else {
+        for (const Block b : blocks(n, check)) f(b.lo, b.hi);
+    }
+}
 
 }  // namespace mvx

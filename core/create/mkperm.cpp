@@ -68,7 +68,7 @@ static py::object mkperm(py::args args, py::kwargs kw) {
     std::vector<double> row0, row1;
     bool plain = mvx::is_plain_f64_matrix(FieldDR);
     if (plain) {
-        const auto F = py::reinterpret_borrow<mvx::array>(FieldDR);
+        const auto F = mvx::array_view_of(FieldDR, "FieldDR");
         plain = F.shape(0) >= 2 && F.shape(1) >= 1 && mvx::f64_row(F, 0, row0) && mvx::f64_row(F, 1, row1);
     }
     if (plain ? !row_constant(row0) || !row_constant(row1) : !row_constant(FieldDR, 0) || !row_constant(FieldDR, 1))
@@ -98,7 +98,7 @@ static py::object mkperm(py::args args, py::kwargs kw) {
 
     const int32_t randDelta = mvx::rand_delta();
     auto Chrom = mvx::empty<int32_t>(Nind, Lind);
-    mvx::_mkperm(mvx::data(Chrom), Nind, Lind, Lb, Ub, randDelta, parallel);
+    mvx::_mkperm(mvx::data(Chrom), Nind, Lind, Lb, Ub, randDelta, parallel, mvx::interpreter_stop());
     return std::move(Chrom);
 }
 

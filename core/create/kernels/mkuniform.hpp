@@ -115,17 +115,18 @@ inline void mkuniform(T* Chrom, int Nind, int Lind, std::conditional_t<K == Unif
         if (N > 0) seeder.at(N - 1);
         return;
     }
-    // polled every kEvery / L rows; a reseeding (Parallel) costs about as
-    // much as CRand's 344 seeding steps
-    const size_t rows_per_poll = StopCheck::kEvery / (Parallel != 0 ? L + 344 : L);
+    // polled every kEvery / L rows, a reseeding (Parallel) counted too
+    const size_t rows_per_poll = StopCheck::kEvery / (Parallel != 0 ? L + kReseedSteps : L);
     for (const auto [lo, hi] : blocks(N, stop, rows_per_poll)) {
         for (size_t i = lo; i < hi; ++i) {
             CRand& g = seeder.at(i);
             T* row = Chrom + i * L;
-            for (size_t j = 0; j < L; ++j) {
-                const double x = static_cast<double>(g.next()) * width[j] * CRand::kScale + lbs[j];
-                row[j] = uniform_store<T>(x, uniform_discrete<K>(varTypes, j));
-            }
+            row_blocks(L, stop, [&](size_t from, size_t to) {
+                for (size_t j = from; j < to; ++j) {
+                    const double x = static_cast<double>(g.next()) * width[j] * CRand::kScale + lbs[j];
+                    row[j] = uniform_store<T>(x, uniform_discrete<K>(varTypes, j));
+                }
+            });
         }
     }
 }

@@ -190,10 +190,13 @@ inline RankSums rank_sums(size_t n, const StopCheck& stop) {
 
 // The roulette over such sums: the first block whose last sum exceeds the
 // target holds upper_bound's row, found by making the block's sums again.
+// A pick takes up to kStride additions after a search over the ends (each
+// of its steps a read far from the last): polled every kEvery / (2 kStride)
+// picks.
 inline void roulette(const RankSums& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
     const size_t last = c.n - 1;
     CRand seeded(static_cast<uint32_t>(seed));
-    for (const auto [lo, hi] : blocks(Nsel, stop)) {
+    for (const auto [lo, hi] : blocks(Nsel, stop, StopCheck::kEvery / (2 * RankSums::kStride))) {
         CRand g = std::move(seeded);  // a generator of the block's own (see tournaments)
         for (size_t j = lo; j < hi; ++j) {
             const double target = g.uniform() * c.total;
