@@ -471,6 +471,15 @@ REFUSED = [  # (function, arguments, exception, words of its message)
     # crossover and mutation
 
     # selection
+    # a fitness column of 2^31 + 5 rows, refused from its shape before any copy
+    *[(name, "(np.broadcast_to(np.float64(1.0), (2**31 + 5, 1)), 3)", OverflowError,
+       f"error in {name}: FitnV_N must hold at most 2147483647 individuals.")
+      for name in ("pickclone", "pickamber", "pickbirch", "pickcedar", "pickdune", "pickelm", "pickfern")],
+    ("pickarena", "(np.broadcast_to(np.float64(1.0), (2**31 + 5, 1)), 3)", OverflowError,
+     "value too large to convert to int"),
+    ("pickarena", "(np.broadcast_to(np.int64(1), (2**31 + 5, 1)), 3, 4, True)", OverflowError,
+     "value too large to convert to int"),
+    ("pickpair", "(np.broadcast_to(np.int64(1), (2**31 + 5, 1)), 1)", OverflowError, "value too large to convert to int"),
 
     # sorting
 
@@ -535,6 +544,9 @@ LONG_CALLS = [
     ("mkbits", "(10**9, 1)"),
     ("mksimplex", "(3, None, 13000)"),  # 84519501 points, 2 GB
     # create
+    # a reseeding per row: 40 s deaf unpolled, a result of 120 MB
+    ("mkperm", "(3 * 10**7, np.array([[0.0], [9.0], [1.0]]), True)"),
+    ("mkpop", "('P', 3 * 10**7, np.array([[0.0], [9.0], [1.0]]), True)"),
 
     # selection
 
