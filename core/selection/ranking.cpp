@@ -132,8 +132,7 @@ static py::object ranking(py::args args, py::kwargs kw) {
                         mvx::opt("Mask")});
     const py::object &ObjV = a[0], &CV = a[1], &maxormins = a[2], &RM = a[3], &SP = a[4], &Mask = a[5];
 
-    if (!py::isinstance<mvx::array>(ObjV)) mvx::fail(kObjVErr);
-    auto obj = py::reinterpret_borrow<mvx::array>(ObjV);
+    auto obj = mvx::array_view(ObjV, kObjVErr);
     if (obj.ndim() != 2 || obj.shape(1) != 1) mvx::fail(kObjVErr);
     mvx::array_t<double, mvx::array::c_style> work = mvx::astype<double>(obj);  // ObjV.copy().astype(float)
     const size_t Nind = static_cast<size_t>(work.shape(0));

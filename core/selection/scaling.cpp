@@ -62,8 +62,7 @@ static py::object scaling(py::args args, py::kwargs kw) {
     const py::object &CV = a[1], &maxormins = a[2];
     py::object Smul = a[3];
 
-    if (!py::isinstance<mvx::array>(a[0])) mvx::fail(kObjVErr);
-    auto given = py::reinterpret_borrow<mvx::array>(a[0]);
+    auto given = mvx::array_view(a[0], kObjVErr);
     if (given.ndim() != 2 || given.shape(1) != 1) mvx::fail(kObjVErr);
     mvx::array ObjV = mvx::c_f64(given);
     const int Nind = mvx::to_c_int(ObjV.shape(0));
