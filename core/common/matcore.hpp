@@ -283,7 +283,7 @@ inline void swap_int(int* p, int* q) {
 inline void shuffle_index(int* idx, int n, int seed, const StopCheck& stop = StopCheck()) {
     CRand seeded(static_cast<uint32_t>(seed));
     const size_t len = matcore::count(n);
-    for (const auto [lo, hi] : blocks(len, stop, StopCheck::kEvery / StopCheck::kFar)) {  // swaps far apart
+    for (const auto [lo, hi] : blocks(len, stop)) {
         // a generator of the block's own: one that lived across the poll would
         // keep its state in memory, not in registers
         CRand rng = std::move(seeded);

@@ -20,9 +20,13 @@
 #if defined(__GNUC__)
 #define MVX_STOP_COLD __attribute__((noinline, cold))
 #define MVX_STOP_UNLIKELY(c) __builtin_expect(static_cast<bool>(c), 0)
+// On a lambda that holds a polled loop's inner draws: inlined wherever it is
+// called, so that the generator it draws from stays in registers.
+#define MVX_STOP_INLINE __attribute__((always_inline))
 #else
 #define MVX_STOP_COLD
 #define MVX_STOP_UNLIKELY(c) (c)
+#define MVX_STOP_INLINE
 #endif
 
 namespace mvx {
@@ -34,10 +38,6 @@ struct StopCheck {
     // Steps between two polls: a power of two, a few milliseconds of the
     // cheapest loops.
     static constexpr size_t kEvery = size_t(1) << 20;
-    // A step that reads or writes memory far from the last one (a swap of a
-    // shuffle over a large array) waits for memory: it counts as kFar steps,
-    // so that such loops poll every kEvery / kFar steps.
-    static constexpr size_t kFar = 8;
 
     bool (*stop)(void* context) = nullptr;
     void* context = nullptr;
@@ -118,12 +118,13 @@ inline Blocks blocks(size_t n, const StopCheck& check, size_t len = StopCheck::k
 // blocks(n, check), so that a row longer than a poll's worth is polled
 // inside.  Loops that take rows in blocks of kEvery / L rows run each row
 // through it, so a row of any length answers as quickly as many short ones.
+// f is called from one place, so that the compiler inlines it: an
+// out-of-line body would keep what it captures (a generator) in memory.
 template <typename F>
 inline void row_blocks(size_t n, const StopCheck& check, F&& f) {
-    if (n <= StopCheck::kEvery) {
-        f(size_t(0), n);
-    } else {
-        for (const Block b : blocks(n, check)) f(b.lo, b.hi);
+    for (size_t lo = 0; lo < n; lo += StopCheck::kEvery) {
+        if (lo != 0) check.poll();
+        f(lo, n - lo <= StopCheck::kEvery ? n : lo + StopCheck::kEvery);
     }
 }
 

@@ -14,14 +14,16 @@
 // Ctrl-C: rows are taken in blocks of about StopCheck::kEvery steps (a
 // row's draws, the reset of the slots it wrote, a reseeding, a refill of the
 // pool), a row longer than that is polled inside (row_blocks), and the pool
-// table is filled in polled blocks.  The generator is the Seeder's own, as
-// without polls, so the draws are those of the loop without them.
+// table is filled in polled blocks.  Without Parallel each block draws from
+// a generator of its own, moved out of the Seeder and back, so the draws are
+// those of the loop without polls.
 //
 // The caller guarantees Lind <= N < 2^31.  Plain C++, no Python.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "common/crand.hpp"
@@ -54,28 +56,56 @@ inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t 
     // divisor prepared once.
     std::vector<Divisor> mod;
     mod.reserve(L);
-    for (size_t j = 0; j < L; ++j) mod.emplace_back(static_cast<uint32_t>(N - static_cast<int32_t>(j)));
+    for (const auto [lo, hi] : blocks(L, stop, StopCheck::kEvery / 32)) {  // a divisor takes a 128-bit division
+        for (size_t j = lo; j < hi; ++j) mod.emplace_back(static_cast<uint32_t>(N - static_cast<int32_t>(j)));
+    }
 
+    // Genes [from, to) of row i, drawn while `rest` values remain in the
+    // pool, and the reset of the slots they wrote: copies of what they use,
+    // so that the draws keep it in registers.
+    auto genes = [Chrom, L, Lb, N, bytes, p = pool.data(), t = touched.data(),
+                  m = mod.data()](CRand& g, size_t i, size_t from, size_t to, int32_t rest) MVX_STOP_INLINE {
+        int32_t* row = Chrom + i * L;
+        for (size_t j = from; j < to; ++j) {
+            const int32_t r = static_cast<int32_t>(m[j].mod(static_cast<uint32_t>(g.next())));
+            row[j] = Lb + pool_take(p, rest, r);
+            t[j] = r;
+            rest = update_restNum(p, bytes, N, rest);
+        }
+        return rest;
+    };
+    auto reset = [p = pool.data(), t = touched.data()](size_t from, size_t to) MVX_STOP_INLINE {
+        for (size_t j = from; j < to; ++j) p[static_cast<size_t>(t[j])] = -1;
+    };
     Seeder<> seeder(randDelta, Parallel != 0);
-    // A row's steps: its draws and resets, the refill when it takes every
-    // value, its reseeding.
+    if (L > StopCheck::kEvery) {  // rows longer than a poll's worth: polled inside
+        int32_t rest = N;
+        long_rows(seeder, rows, L, stop, [&](CRand& g, size_t i, size_t from, size_t to) {
+            rest = genes(g, i, from, to, from == 0 ? N : rest);
+            if (to == L) row_blocks(L, stop, reset);
+        });
+        return;
+    }
+    // Blocks of rows of about StopCheck::kEvery steps (a row's draws and
+    // resets, the refill when it takes every value, its reseeding).  Without
+    // Parallel the block draws from a generator of its own (see tournaments).
     const size_t row_steps = 2 * L + (L == n ? n : 0) + (Parallel != 0 ? kReseedSteps : 0);
-    for (const auto [lo, hi] : blocks(rows, stop, StopCheck::kEvery / row_steps)) {
-        for (size_t i = lo; i < hi; ++i) {
-            CRand& g = seeder.at(i);
-            int32_t* row = Chrom + i * L;
-            int32_t restNum = N;
-            row_blocks(L, stop, [&](size_t from, size_t to) {
-                for (size_t j = from; j < to; ++j) {
-                    const int32_t r = static_cast<int32_t>(mod[j].mod(static_cast<uint32_t>(g.next())));
-                    row[j] = Lb + pool_take(pool.data(), restNum, r);
-                    touched[j] = r;
-                    restNum = update_restNum(pool.data(), bytes, N, restNum);
-                }
-            });
-            row_blocks(L, stop, [&](size_t from, size_t to) {
-                for (size_t j = from; j < to; ++j) pool[static_cast<size_t>(touched[j])] = -1;
-            });
+    const size_t per = row_steps < StopCheck::kEvery ? StopCheck::kEvery / row_steps : 1;
+    for (size_t lo = 0; lo < rows; lo += per) {  // blocks() by hand: fewer registers held across the draws
+        if (lo != 0) stop.poll();
+        const size_t hi = rows - lo < per ? rows : lo + per;
+        if (Parallel != 0) {
+            for (size_t i = lo; i < hi; ++i) {
+                (void)genes(seeder.at(i), i, 0, L, N);
+                reset(0, L);
+            }
+        } else {
+            CRand g = std::move(seeder.at(lo));
+            for (size_t i = lo; i < hi; ++i) {
+                (void)genes(g, i, 0, L, N);
+                reset(0, L);
+            }
+            seeder.at(lo) = std::move(g);
         }
     }
 }

@@ -96,7 +96,7 @@ inline std::vector<uint32_t> legacy_sample(size_t n, size_t m, const Draw32& dra
     for (const auto [lo, hi] : blocks(n, stop)) {
         for (size_t k = lo; k < hi; ++k) a.push_back(static_cast<uint32_t>(k));
     }
-    for (const auto [lo, hi] : blocks(n - 1, stop, StopCheck::kEvery / StopCheck::kFar)) {  // swaps far apart
+    for (const auto [lo, hi] : blocks(n - 1, stop)) {
         for (size_t t = lo; t < hi; ++t) {
             const size_t i = n - 1 - t;
             const size_t j = random_interval(draw, static_cast<uint32_t>(i));
