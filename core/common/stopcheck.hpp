@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #if defined(__GNUC__)
 #define MVX_STOP_COLD __attribute__((noinline, cold))
@@ -112,6 +113,17 @@ private:
 // Blocks of `len` steps (StopCheck::kEvery by default; for rows of L genes,
 // kEvery / L rows).
 inline Blocks blocks(size_t n, const StopCheck& check, size_t len = StopCheck::kEvery) { return Blocks(n, check, len); }
+
+// A vector of n copies of `value`, written between polls: fresh memory is
+// slow to fill (page faults), so a large table is not made by one
+// value-initialising constructor.
+template <typename T>
+inline std::vector<T> polled_fill(size_t n, const T& value, const StopCheck& check) {
+    std::vector<T> v;
+    v.reserve(n);
+    for (const Block b : blocks(n, check)) v.insert(v.end(), b.hi - b.lo, value);
+    return v;
+}
 
 // The n steps of one row (the genes of a row, the entrants of a pick) as
 // f(lo, hi): at once when they are no more than StopCheck::kEvery, else over

@@ -77,7 +77,7 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
     mvx::array_t<double> CombinObjV = empty<double>(k, 1);
     (nind == 1 ? f.one_row : f.rows)(static_cast<const double*>(work.data()), rows, Lind,
                                      static_cast<const double*>(W.data()), static_cast<const double*>(z.data()),
-                                     data(CombinObjV), Theta, mode);
+                                     data(CombinObjV), Theta, mode, interpreter_stop());
     return std::move(CombinObjV);
 }
 

@@ -76,7 +76,7 @@ static py::object scaling(py::args args, py::kwargs kw) {
         const double x = static_cast<double>(py::float_(m[py::int_(0)]));
         own = mvx::empty<double>(Nind, 1);
         fresh = true;
-        mvx::m_mul_int(values, mvx::data(own), Nind, x);
+        mvx::m_mul_int(values, mvx::data(own), Nind, x, mvx::interpreter_stop());
     }
 
     if (Smul.is_none()) Smul = py::float_(2.0);
@@ -97,9 +97,10 @@ static py::object scaling(py::args args, py::kwargs kw) {
 
     if (Nind == 0) return ObjV[py::int_(0)];  // numpy's IndexError: the first row is read
     mvx::array_t<double> FitnV = mvx::empty<double>(Nind, 1);
-    if (mvx::all_equal(work, static_cast<size_t>(Nind)))
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    if (mvx::all_equal(work, static_cast<size_t>(Nind), stop))
         std::fill_n(mvx::data(FitnV), Nind, 1.0);  // numpy.ones((Nind, 1))
-    else mvx::_scaling(work, Nind, mvx::data(FitnV), smul);
+    else mvx::_scaling(work, Nind, mvx::data(FitnV), smul, stop);
     return std::move(FitnV);
 }
 

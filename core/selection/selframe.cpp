@@ -50,16 +50,17 @@ mvx::array_t<int32_t> fitness_order(const Column& c) {
     const std::ptrdiff_t st = c.N > 0 ? a.strides(0) : 0;
     const size_t n = static_cast<size_t>(c.N);
     int32_t* o = order.mutable_data();
-    if (has_dtype<double>(a)) descending_order<double>(base, st, n, o);
-    else if (has_dtype<float>(a)) descending_order<float>(base, st, n, o);
-    else if (has_dtype<int64_t>(a)) descending_order<int64_t>(base, st, n, o);
-    else if (has_dtype<int32_t>(a)) descending_order<int32_t>(base, st, n, o);
-    else if (has_dtype<int16_t>(a)) descending_order<int16_t>(base, st, n, o);
-    else if (has_dtype<int8_t>(a)) descending_order<int8_t>(base, st, n, o);
-    else if (has_dtype<uint64_t>(a)) descending_order<uint64_t>(base, st, n, o);
-    else if (has_dtype<uint32_t>(a)) descending_order<uint32_t>(base, st, n, o);
-    else if (has_dtype<uint16_t>(a)) descending_order<uint16_t>(base, st, n, o);
-    else if (has_dtype<uint8_t>(a)) descending_order<uint8_t>(base, st, n, o);
+    const StopCheck stop = interpreter_stop();
+    if (has_dtype<double>(a)) descending_order<double>(base, st, n, o, stop);
+    else if (has_dtype<float>(a)) descending_order<float>(base, st, n, o, stop);
+    else if (has_dtype<int64_t>(a)) descending_order<int64_t>(base, st, n, o, stop);
+    else if (has_dtype<int32_t>(a)) descending_order<int32_t>(base, st, n, o, stop);
+    else if (has_dtype<int16_t>(a)) descending_order<int16_t>(base, st, n, o, stop);
+    else if (has_dtype<int8_t>(a)) descending_order<int8_t>(base, st, n, o, stop);
+    else if (has_dtype<uint64_t>(a)) descending_order<uint64_t>(base, st, n, o, stop);
+    else if (has_dtype<uint32_t>(a)) descending_order<uint32_t>(base, st, n, o, stop);
+    else if (has_dtype<uint16_t>(a)) descending_order<uint16_t>(base, st, n, o, stop);
+    else if (has_dtype<uint8_t>(a)) descending_order<uint8_t>(base, st, n, o, stop);
     else {
         PyObject* neg = PyNumber_Negative(a.ptr());
         if (!neg) throw py::error_already_set();

@@ -47,9 +47,7 @@ inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t 
         return;
     }
 
-    std::vector<int32_t> pool;  // every slot -1, filled between polls (fresh memory is slow to fill)
-    pool.reserve(n);
-    for (const auto [lo, hi] : blocks(n, stop)) pool.insert(pool.end(), hi - lo, -1);
+    std::vector<int32_t> pool = polled_fill<int32_t>(n, -1, stop);
     std::vector<int32_t> touched(L);
     const size_t bytes = n * sizeof(int32_t);
     // Gene j of every row draws among N - j values: rand() mod N - j by a
