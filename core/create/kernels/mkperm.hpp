@@ -34,6 +34,45 @@
 
 namespace mvx {
 
+// What the draws of a row read and write: the bounds, the pool table and
+// its size in bytes, the slots the row took, the divisors of its genes.
+struct PermPool {
+    int32_t Lb, N;
+    int32_t* pool;
+    size_t bytes;
+    int32_t* touched;
+    const Divisor* mod;
+};
+
+// Genes [from, to) of a row, drawn while `rest` values remain in the pool;
+// returns what remains.
+inline int32_t perm_genes(CRand& g, int32_t* row, size_t from, size_t to, int32_t rest, const PermPool& p) {
+    for (size_t j = from; j < to; ++j) {
+        const int32_t r = static_cast<int32_t>(p.mod[j].mod(static_cast<uint32_t>(g.next())));
+        row[j] = p.Lb + pool_take(p.pool, rest, r);
+        p.touched[j] = r;
+        rest = update_restNum(p.pool, p.bytes, p.N, rest);
+    }
+    return rest;
+}
+
+// The slots genes [from, to) took, set back to -1.
+inline void perm_reset(size_t from, size_t to, const PermPool& p) {
+    for (size_t j = from; j < to; ++j) p.pool[static_cast<size_t>(p.touched[j])] = -1;
+}
+
+// Rows [lo, hi) of L genes without Parallel: out of line, drawing from a
+// generator of its own moved in from `shared` and back, so that no call
+// sits in the loop around the draws and the generator stays in registers.
+[[gnu::noinline]] inline void perm_rows(CRand& shared, int32_t* Chrom, size_t lo, size_t hi, size_t L, PermPool p) {
+    CRand g = std::move(shared);
+    for (size_t i = lo; i < hi; ++i) {
+        (void)perm_genes(g, Chrom + i * L, 0, L, p.N, p);
+        perm_reset(0, L, p);
+    }
+    shared = std::move(g);
+}
+
 inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t randDelta, int Parallel,
                     const StopCheck& stop = StopCheck()) {
     const size_t rows = Nind > 0 ? static_cast<size_t>(Nind) : 0;
@@ -49,61 +88,35 @@ inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t 
 
     std::vector<int32_t> pool = polled_fill<int32_t>(n, -1, stop);
     std::vector<int32_t> touched(L);
-    const size_t bytes = n * sizeof(int32_t);
     // Gene j of every row draws among N - j values: rand() mod N - j by a
     // divisor prepared once.
     std::vector<Divisor> mod;
     mod.reserve(L);
-    for (const auto [lo, hi] : blocks(L, stop, StopCheck::kEvery / 32)) {  // a divisor takes a 128-bit division
+    for (const auto [lo, hi] : blocks(L, stop, StopCheck::kEvery / 32)) {  // a divisor takes a 64-bit division
         for (size_t j = lo; j < hi; ++j) mod.emplace_back(static_cast<uint32_t>(N - static_cast<int32_t>(j)));
     }
 
-    // Genes [from, to) of row i, drawn while `rest` values remain in the
-    // pool, and the reset of the slots they wrote: copies of what they use,
-    // so that the draws keep it in registers.
-    auto genes = [Chrom, L, Lb, N, bytes, p = pool.data(), t = touched.data(),
-                  m = mod.data()](CRand& g, size_t i, size_t from, size_t to, int32_t rest) MVX_STOP_INLINE {
-        int32_t* row = Chrom + i * L;
-        for (size_t j = from; j < to; ++j) {
-            const int32_t r = static_cast<int32_t>(m[j].mod(static_cast<uint32_t>(g.next())));
-            row[j] = Lb + pool_take(p, rest, r);
-            t[j] = r;
-            rest = update_restNum(p, bytes, N, rest);
-        }
-        return rest;
-    };
-    auto reset = [p = pool.data(), t = touched.data()](size_t from, size_t to) MVX_STOP_INLINE {
-        for (size_t j = from; j < to; ++j) p[static_cast<size_t>(t[j])] = -1;
-    };
+    const PermPool p{Lb, N, pool.data(), n * sizeof(int32_t), touched.data(), mod.data()};
     Seeder<> seeder(randDelta, Parallel != 0);
     if (L > StopCheck::kEvery) {  // rows longer than a poll's worth: polled inside
         int32_t rest = N;
         long_rows(seeder, rows, L, stop, [&](CRand& g, size_t i, size_t from, size_t to) {
-            rest = genes(g, i, from, to, from == 0 ? N : rest);
-            if (to == L) row_blocks(L, stop, reset);
+            rest = perm_genes(g, Chrom + i * L, from, to, from == 0 ? N : rest, p);
+            if (to == L) row_blocks(L, stop, [&](size_t a, size_t b) { perm_reset(a, b, p); });
         });
         return;
     }
-    // Blocks of rows of about StopCheck::kEvery steps (a row's draws and
-    // resets, the refill when it takes every value, its reseeding).  Without
-    // Parallel the block draws from a generator of its own (see tournaments).
+    // Blocks of rows of about StopCheck::kEvery steps: a row's draws and
+    // resets, the refill when it takes every value, its reseeding.
     const size_t row_steps = 2 * L + (L == n ? n : 0) + (Parallel != 0 ? kReseedSteps : 0);
-    const size_t per = row_steps < StopCheck::kEvery ? StopCheck::kEvery / row_steps : 1;
-    for (size_t lo = 0; lo < rows; lo += per) {  // blocks() by hand: fewer registers held across the draws
-        if (lo != 0) stop.poll();
-        const size_t hi = rows - lo < per ? rows : lo + per;
+    for (const auto [lo, hi] : blocks(rows, stop, StopCheck::kEvery / row_steps)) {
         if (Parallel != 0) {
             for (size_t i = lo; i < hi; ++i) {
-                (void)genes(seeder.at(i), i, 0, L, N);
-                reset(0, L);
+                (void)perm_genes(seeder.at(i), Chrom + i * L, 0, L, N, p);
+                perm_reset(0, L, p);
             }
         } else {
-            CRand g = std::move(seeder.at(lo));
-            for (size_t i = lo; i < hi; ++i) {
-                (void)genes(g, i, 0, L, N);
-                reset(0, L);
-            }
-            seeder.at(lo) = std::move(g);
+            perm_rows(seeder.at(lo), Chrom, lo, hi, L, p);
         }
     }
 }

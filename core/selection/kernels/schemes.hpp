@@ -32,28 +32,33 @@
 
 namespace mvx {
 
+// The largest of F[lo..hi), and c[i] = run += F[i] / top (or + 1 when top
+// is 0) for i in [lo, hi), the sum at hi returned.  Out of line: a float64
+// that lives across a poll is kept in memory (no vector register survives a
+// call), and so would the running value if these loops sat in the polled one.
+[[gnu::noinline]] inline double largest_weight(const double* F, size_t lo, size_t hi) {
+    return *std::max_element(F + lo, F + hi);
+}
+[[gnu::noinline]] inline double cumulate_weights(const double* F, double* c, size_t lo, size_t hi, double run,
+                                                 double top) {
+    for (size_t i = lo; i < hi; ++i) {
+        run += top > 0.0 ? F[i] / top : 1.0;
+        c[i] = run;
+    }
+    return run;
+}
+
 // Cumulative fitness weights of finite, non-negative F[0..n), polled
-// between blocks; the running maximum and sum are locals of each block (a
-// float64 that lived across a poll would stay in memory), handed on in the
-// same order.
+// between blocks.
 inline std::vector<double> fitness_weights(const double* F, size_t n, const StopCheck& stop) {
     double top = F[0];  // the largest weight
     for (const auto [lo, hi] : blocks(n, stop)) {
-        double t = top;
-        for (size_t i = lo; i < hi; ++i)
-            if (t < F[i]) t = F[i];
-        top = t;
+        const double m = largest_weight(F, lo, hi);
+        if (top < m) top = m;
     }
     std::vector<double> c = polled_fill(n, 0.0, stop);
     double run = 0.0;
-    for (const auto [lo, hi] : blocks(n, stop)) {
-        double r = run;
-        for (size_t i = lo; i < hi; ++i) {
-            r += top > 0.0 ? F[i] / top : 1.0;
-            c[i] = r;
-        }
-        run = r;
-    }
+    for (const auto [lo, hi] : blocks(n, stop)) run = cumulate_weights(F, c.data(), lo, hi, run, top);
     return c;
 }
 
