@@ -467,6 +467,8 @@ def test_mkdesc_takes_array_subclasses_as_plain_arrays():
 # text, evaluated in the child with numpy as np.)
 REFUSED = [  # (function, arguments, exception, words of its message)
     # create
+    ("mkperm", "(3, np.broadcast_to(np.array([[0.0], [9.0], [1.0]]), (3, 2**31 + 5)))", OverflowError,
+     "value too large to convert to int"),  # its rows are not copied to be compared
 
     # crossover and mutation
 
