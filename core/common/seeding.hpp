@@ -22,6 +22,11 @@ struct PlusIndex {
     }
 };
 
+// What a reseeding weighs in a stop count (common/stopcheck.hpp): CRand's
+// seeding makes its 344 words one by one, about the work of as many draws,
+// so a loop that reseeds per row or pick counts it among the row's steps.
+constexpr size_t kReseedSteps = 344;
+
 // The seeding rule of a kernel: with Parallel false the generator is seeded
 // once with randDelta on construction; with Parallel true at(k) reseeds it
 // with seed_of(randDelta, k) right before the draws of pair or row k.  A
@@ -30,11 +35,6 @@ struct PlusIndex {
 // right after each seeding, the one on construction included.  The
 // generator is handed back to the C library when the Seeder goes away; a
 // Parallel loop without units never touches it.
-// What a reseeding weighs in a stop count (common/stopcheck.hpp): CRand's
-// seeding makes its 344 words one by one, about the work of as many draws,
-// so a loop that reseeds per row or pick counts it among the row's steps.
-constexpr size_t kReseedSteps = 344;
-
 template <typename SeedOf = PlusIndex, unsigned Discard = 0>
 class Seeder {
 public:

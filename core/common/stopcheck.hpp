@@ -126,12 +126,11 @@ inline std::vector<T> polled_fill(size_t n, const T& value, const StopCheck& che
 }
 
 // The n steps of one row (the genes of a row, the entrants of a pick) as
-// f(lo, hi): at once when they are no more than StopCheck::kEvery, else over
-// blocks(n, check), so that a row longer than a poll's worth is polled
-// inside.  Loops that take rows in blocks of kEvery / L rows run each row
-// through it, so a row of any length answers as quickly as many short ones.
-// f is called from one place, so that the compiler inlines it: an
-// out-of-line body would keep what it captures (a generator) in memory.
+// f(lo, hi): at once when they are no more than StopCheck::kEvery, else in
+// pieces of kEvery with a poll between them, so that a row longer than a
+// poll's worth is polled inside.  f is called from one place, so that the
+// compiler inlines it: an out-of-line body would keep what it captures (a
+// generator) in memory.
 template <typename F>
 inline void row_blocks(size_t n, const StopCheck& check, F&& f) {
     for (size_t lo = 0; lo < n; lo += StopCheck::kEvery) {
