@@ -482,6 +482,7 @@ REFUSED = [  # (function, arguments, exception, words of its message)
     ("pickarena", "(np.broadcast_to(np.int64(1), (2**31 + 5, 1)), 3, 4, True)", OverflowError,
      "value too large to convert to int"),
     ("pickpair", "(np.broadcast_to(np.int64(1), (2**31 + 5, 1)), 1)", OverflowError, "value too large to convert to int"),
+    ("scaling", "(np.broadcast_to(np.float64(1.0), (2**31 + 5, 1)),)", OverflowError, "value too large to convert to int"),
 
     # sorting
 

@@ -19,6 +19,37 @@
 
 namespace mvx {
 
+// `items` in the order of `before`: runs of `run` items sorted between
+// polls, then merged pairwise, pass after pass, polled every
+// StopCheck::kEvery items merged.  Out of line: only long columns take it.
+template <typename Item, typename Before>
+[[gnu::noinline]] void sort_runs(std::vector<Item>& items, size_t run, const Before& before, const StopCheck& stop) {
+    const size_t m = items.size();
+    for (const auto [lo, hi] : blocks(m, stop, run)) {
+        std::sort(items.begin() + static_cast<std::ptrdiff_t>(lo), items.begin() + static_cast<std::ptrdiff_t>(hi),
+                  before);
+    }
+    std::vector<Item> spare = polled_fill(m, Item(), stop);
+    for (size_t width = run; width < m; width *= 2) {
+        size_t since = 0;
+        Item* o = spare.data();
+        for (size_t lo = 0; lo < m; lo += 2 * width) {
+            const Item *a = items.data() + lo, *b = items.data() + std::min(m, lo + width);
+            const Item *ae = b, *be = items.data() + std::min(m, lo + 2 * width);
+            while (a < ae && b < be) {
+                *o++ = before(*b, *a) ? *b++ : *a++;
+                if (++since == StopCheck::kEvery) {
+                    since = 0;
+                    stop.poll();
+                }
+            }
+            o = std::copy(a, ae, o);
+            o = std::copy(b, be, o);
+        }
+        items.swap(spare);
+    }
+}
+
 // order[0..n) of a column of n values of type T, `stride` bytes apart.
 // The order compares values, then rows: a total order, which any correct
 // sort gives alike.  Runs of kRun rows are sorted between polls and then
@@ -49,31 +80,8 @@ inline void descending_order(const char* base, std::ptrdiff_t stride, size_t n, 
         }
     }
     const size_t m = keyed.size();
-    for (const auto [lo, hi] : blocks(m, stop, kRun)) {
-        std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(lo), keyed.begin() + static_cast<std::ptrdiff_t>(hi),
-                  before);
-    }
-    if (m > kRun) {
-        std::vector<Item> spare = polled_fill(m, Item(), stop);
-        for (size_t width = kRun; width < m; width *= 2) {
-            size_t since = 0;
-            Item* o = spare.data();
-            for (size_t lo = 0; lo < m; lo += 2 * width) {
-                const Item *a = keyed.data() + lo, *b = keyed.data() + std::min(m, lo + width);
-                const Item *ae = b, *be = keyed.data() + std::min(m, lo + 2 * width);
-                while (a < ae && b < be) {
-                    *o++ = before(*b, *a) ? *b++ : *a++;
-                    if (++since == StopCheck::kEvery) {
-                        since = 0;
-                        stop.poll();
-                    }
-                }
-                o = std::copy(a, ae, o);
-                o = std::copy(b, be, o);
-            }
-            keyed.swap(spare);
-        }
-    }
+    if (m <= kRun) std::sort(keyed.begin(), keyed.end(), before);
+    else sort_runs(keyed, kRun, before, stop);
     int32_t* o = order;
     for (const auto [lo, hi] : blocks(m, stop)) {
         for (size_t k = lo; k < hi; ++k) *o++ = keyed[k].second;
