@@ -47,11 +47,17 @@ struct PermPool {
 // Genes [from, to) of a row, drawn while `rest` values remain in the pool;
 // returns what remains.
 inline int32_t perm_genes(CRand& g, int32_t* row, size_t from, size_t to, int32_t rest, const PermPool& p) {
+    // copies: the int32 stores below could alias p's int32 fields
+    const int32_t Lb = p.Lb, N = p.N;
+    int32_t* const pool = p.pool;
+    int32_t* const touched = p.touched;
+    const Divisor* const mod = p.mod;
+    const size_t bytes = p.bytes;
     for (size_t j = from; j < to; ++j) {
-        const int32_t r = static_cast<int32_t>(p.mod[j].mod(static_cast<uint32_t>(g.next())));
-        row[j] = p.Lb + pool_take(p.pool, rest, r);
-        p.touched[j] = r;
-        rest = update_restNum(p.pool, p.bytes, p.N, rest);
+        const int32_t r = static_cast<int32_t>(mod[j].mod(static_cast<uint32_t>(g.next())));
+        row[j] = Lb + pool_take(pool, rest, r);
+        touched[j] = r;
+        rest = update_restNum(pool, bytes, N, rest);
     }
     return rest;
 }
