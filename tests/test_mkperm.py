@@ -89,6 +89,20 @@ def test_prefix_rows_row_zero_and_one_numpy_draw(parallel):
     assert np.random.randint(1000) == next_after
 
 
+@pytest.mark.parametrize("parallel", [False, True])
+def test_rows_longer_than_a_poll_block(parallel):
+    # more genes per row than the kernel draws between two polls: each row a
+    # whole permutation, starting as a short row of the same range does
+    L = 2**20 + 5
+    np.random.seed(9)
+    c = mkperm(2, field(-3, L - 4, L), parallel)
+    for row in c:
+        np.testing.assert_array_equal(np.sort(row), np.arange(-3, L - 3))
+    np.random.seed(9)
+    short = mkperm(2, field(-3, L - 4, 7), True)
+    np.testing.assert_array_equal(c[:, :7] if parallel else c[:1, :7], short if parallel else short[:1])
+
+
 @settings(max_examples=60, deadline=None)
 @given(lb=st.integers(-1000, 1000), extra=st.integers(0, 40), lind=st.integers(1, 40),
        nind=st.integers(1, 8), parallel=st.booleans(), seed=st.integers(0, 2**31))

@@ -9,6 +9,7 @@
 
 #include "common/crand.hpp"
 #include "common/fastmod.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 
@@ -20,6 +21,11 @@ struct PlusIndex {
         return static_cast<uint32_t>(randDelta) + static_cast<uint32_t>(k);
     }
 };
+
+// What a reseeding weighs in a stop count (common/stopcheck.hpp): CRand's
+// seeding makes its 344 words one by one, about the work of as many draws,
+// so a loop that reseeds per row or pick counts it among the row's steps.
+constexpr size_t kReseedSteps = 344;
 
 // The seeding rule of a kernel: with Parallel false the generator is seeded
 // once with randDelta on construction; with Parallel true at(k) reseeds it
@@ -63,6 +69,20 @@ private:
     bool parallel_;
     SeedOf seed_of_;
 };
+
+// Rows [0, rows) of `length` steps each, more than StopCheck::kEvery, drawn
+// by f(g, i, from, to) in blocks of a row from the generator the Seeder hands
+// out for row i, and polled between the blocks and the rows.  Out of line:
+// a kernel calls it for rows too long for its blocks of rows, and its polls
+// then leave the registers of the kernel's own loop alone.
+template <typename F>
+[[gnu::noinline]] void long_rows(Seeder<>& seeder, size_t rows, size_t length, const StopCheck& stop, const F& f) {
+    for (size_t i = 0; i < rows; ++i) {
+        if (i != 0) stop.poll();
+        CRand& g = seeder.at(i);
+        row_blocks(length, stop, [&](size_t from, size_t to) { f(g, i, from, to); });
+    }
+}
 
 // Two distinct parents among Nind >= 2 rows: p1 = rand() mod Nind,
 // p2 = (p1 + 1 + rand() mod (Nind - 1)) mod Nind.  The sum is below 2 Nind,
