@@ -67,16 +67,39 @@ inline void perm_reset(size_t from, size_t to, const PermPool& p) {
     for (size_t j = from; j < to; ++j) p.pool[static_cast<size_t>(p.touched[j])] = -1;
 }
 
-// Rows [lo, hi) of L genes without Parallel: out of line, drawing from a
-// generator of its own moved in from `shared` and back, so that no call
-// sits in the loop around the draws and the generator stays in registers.
-[[gnu::noinline]] inline void perm_rows(CRand& shared, int32_t* Chrom, size_t lo, size_t hi, size_t L, PermPool p) {
+// A row of L genes drawn from a full pool, and the reset of the slots it
+// took.  Inlined into the block functions below, whose generator is a local
+// of their own: no call sits in the loop around the draws, so the
+// generator's positions stay in registers.
+MVX_STOP_INLINE inline void perm_row(CRand& g, int32_t* row, size_t L, const PermPool& p) {
+    (void)perm_genes(g, row, 0, L, p.N, p);
+    perm_reset(0, L, p);
+}
+
+// Rows [lo, hi) of L genes from generator g.
+MVX_STOP_INLINE inline void perm_rows(CRand& g, int32_t* Chrom, size_t lo, size_t hi, size_t L, const PermPool& p) {
+    if (L == 0) return;  // never so here; it spares the row loop a test of L per row
+    for (int32_t *row = Chrom + lo * L, *end = Chrom + hi * L; row != end; row += L) perm_row(g, row, L, p);
+}
+
+// A block of rows without Parallel: out of line, from a generator moved in
+// from `shared` and back.  The loop is taken apart on the generator's kind,
+// so that its draws test nothing.
+[[gnu::noinline]] inline void perm_block(CRand& shared, int32_t* Chrom, size_t lo, size_t hi, size_t L, PermPool p) {
     CRand g = std::move(shared);
-    for (size_t i = lo; i < hi; ++i) {
-        (void)perm_genes(g, Chrom + i * L, 0, L, p.N, p);
-        perm_reset(0, L, p);
-    }
+    if (g.replica()) perm_rows(g, Chrom, lo, hi, L, p);
+    else perm_rows(g, Chrom, lo, hi, L, p);
     shared = std::move(g);
+}
+
+// A block of rows with Parallel: out of line, each row from a Seeder of the
+// block's own reseeded before it (the seeding rule does not depend on what
+// came before); the Seeder hands the last row's state to the C library when
+// the block ends.
+[[gnu::noinline]] inline void perm_block_parallel(int32_t randDelta, int32_t* Chrom, size_t lo, size_t hi, size_t L,
+                                                  PermPool p) {
+    Seeder<> seeder(randDelta, true);
+    for (size_t i = lo; i < hi; ++i) perm_row(seeder.at(i), Chrom + i * L, L, p);
 }
 
 inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t randDelta, int Parallel,
@@ -116,14 +139,8 @@ inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t 
     // resets, the refill when it takes every value, its reseeding.
     const size_t row_steps = 2 * L + (L == n ? n : 0) + (Parallel != 0 ? kReseedSteps : 0);
     for (const auto [lo, hi] : blocks(rows, stop, StopCheck::kEvery / row_steps)) {
-        if (Parallel != 0) {
-            for (size_t i = lo; i < hi; ++i) {
-                (void)perm_genes(seeder.at(i), Chrom + i * L, 0, L, N, p);
-                perm_reset(0, L, p);
-            }
-        } else {
-            perm_rows(seeder.at(lo), Chrom, lo, hi, L, p);
-        }
+        if (Parallel != 0) perm_block_parallel(randDelta, Chrom, lo, hi, L, p);
+        else perm_block(seeder.at(lo), Chrom, lo, hi, L, p);
     }
 }
 
