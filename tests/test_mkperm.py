@@ -75,6 +75,18 @@ def test_exact_values_and_generator_state(lb, ub, lind, flb, fub, parallel):
 
 
 @pytest.mark.parametrize("parallel", [False, True])
+def test_rows_of_several_poll_blocks_exact(parallel):
+    # whole permutations of 1,000 values: a few hundred rows between two
+    # polls, so 800 rows take three blocks, drawn as by one loop
+    delta = seed_of(3)
+    np.random.seed(3)
+    got = mkperm(800, field(0, 999, 1000), parallel)
+    after_call = libc.rand()
+    np.testing.assert_array_equal(got, model(800, 1000, 0, 999, delta, parallel))
+    assert libc.rand() == after_call
+
+
+@pytest.mark.parametrize("parallel", [False, True])
 def test_prefix_rows_row_zero_and_one_numpy_draw(parallel):
     F = field(0, 30, 12)
     np.random.seed(6)

@@ -629,6 +629,8 @@ LONG_CALLS = [
     # create
     # a reseeding per row: 40 s deaf unpolled, a result of 120 MB
     ("mkperm", "(3 * 10**7, np.array([[0.0], [9.0], [1.0]]), True)"),
+    # without Parallel: 57 blocks of rows drawn out of line, 120 MB
+    ("mkperm", "(3 * 10**7, np.array([[0.0], [9.0], [1.0]]))"),
     ("mkpop", "('P', 3 * 10**7, np.array([[0.0], [9.0], [1.0]]), True)"),
 
     # crossover and mutation
