@@ -14,9 +14,10 @@
 // Ctrl-C: rows are taken in blocks of about StopCheck::kEvery steps (a
 // row's draws, the reset of the slots it wrote, a reseeding, a refill of the
 // pool), a row longer than that is polled inside (row_blocks), and the pool
-// table is filled in polled blocks.  Without Parallel each block draws from
-// a generator of its own, moved out of the Seeder and back, so the draws are
-// those of the loop without polls.
+// table is filled in polled blocks.  Each block draws out of line from a
+// generator of its own: without Parallel the Seeder's, moved in and back;
+// with Parallel a Seeder of the block's, reseeded before each row as the
+// call's would be.  The draws are those of the loop without polls.
 //
 // The caller guarantees Lind <= N < 2^31.  Plain C++, no Python.
 #pragma once
