@@ -160,6 +160,25 @@ def test_select_zero_ignores_fitnvs():
     assert a[0] == b[0] and a[1] == b[1] and a[2].tolist() == b[2].tolist()
 
 
+class LyingColumn:
+    """A fitness column (as FitnVs[i].T[0]) that claims two entries and
+    ranks them as `order` says."""
+    ndim, size = 1, 2
+
+    def __init__(self, order):
+        self.order = order
+
+    def __neg__(self):
+        return self
+
+    def argsort(self):
+        return np.array(self.order)
+
+
+def lying(order):
+    return [type("Fitness", (), {"T": [LyingColumn(order)]})()] * 2
+
+
 @pytest.mark.parametrize("args,kw,err", [
     (((3, 3),), {}, 1),
     (([3, 3.0, 0],), {}, 2),
@@ -173,6 +192,8 @@ def test_select_zero_ignores_fitnvs():
     (([3, 3], 0.2, 0, 1, 0, [np.ones((3, 1))]), {"Separate": 1}, "fit"),  # fewer columns than populations
     (([3, 3], 0.2, 0, 1, 0, [np.ones((3, 1)), np.ones((4, 1))]), {}, "fit"),  # longer than its population
     (([3, 3], 0.2, 0, 0, 2, [np.ones((2, 1)), np.ones((3, 1))]), {}, "fit"),  # shorter
+    (([2, 2], 1.0, 0, 1, 0, lying([0, 7 * 10**6])), {}, "fit"),  # ranks beyond the population
+    (([2, 2], 1.0, 0, 1, 2, lying([0, 1, 0])), {}, "fit"),  # more ranks than rows
     (([3, 3],), {"Separate": 1}, 10), (([3, 3],), {"Separate": 0}, 10), (([3, 3],), {"Separate": None}, 10),
     (([3, 3],), {"Separate": np.bool_(True)}, 10),
 ])

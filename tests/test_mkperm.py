@@ -75,6 +75,18 @@ def test_exact_values_and_generator_state(lb, ub, lind, flb, fub, parallel):
 
 
 @pytest.mark.parametrize("parallel", [False, True])
+def test_rows_of_several_poll_blocks_exact(parallel):
+    # whole permutations of 1,000 values: a few hundred rows between two
+    # polls, so 800 rows take three blocks, drawn as by one loop
+    delta = seed_of(3)
+    np.random.seed(3)
+    got = mkperm(800, field(0, 999, 1000), parallel)
+    after_call = libc.rand()
+    np.testing.assert_array_equal(got, model(800, 1000, 0, 999, delta, parallel))
+    assert libc.rand() == after_call
+
+
+@pytest.mark.parametrize("parallel", [False, True])
 def test_prefix_rows_row_zero_and_one_numpy_draw(parallel):
     F = field(0, 30, 12)
     np.random.seed(6)
@@ -87,6 +99,20 @@ def test_prefix_rows_row_zero_and_one_numpy_draw(parallel):
     np.random.seed(6)
     np.random.randint(2, 2147483647)
     assert np.random.randint(1000) == next_after
+
+
+@pytest.mark.parametrize("parallel", [False, True])
+def test_rows_longer_than_a_poll_block(parallel):
+    # more genes per row than the kernel draws between two polls: each row a
+    # whole permutation, starting as a short row of the same range does
+    L = 2**20 + 5
+    np.random.seed(9)
+    c = mkperm(2, field(-3, L - 4, L), parallel)
+    for row in c:
+        np.testing.assert_array_equal(np.sort(row), np.arange(-3, L - 3))
+    np.random.seed(9)
+    short = mkperm(2, field(-3, L - 4, 7), True)
+    np.testing.assert_array_equal(c[:, :7] if parallel else c[:1, :7], short if parallel else short[:1])
 
 
 @settings(max_examples=60, deadline=None)

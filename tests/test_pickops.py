@@ -70,6 +70,18 @@ def test_pickclone_counts(f, nsel, counts):
         assert {i: out.count(i) for i in set(out)} == counts
 
 
+@pytest.mark.parametrize("dtype", [np.float64, np.int16])
+def test_pickclone_orders_a_long_column_like_the_model(dtype):
+    # longer than one sorted run of the fitness order: the runs' merge keeps
+    # ties in row order and NaN last
+    rng = np.random.default_rng(3)
+    f = rng.integers(0, 40, 100_003).astype(dtype)
+    if dtype == np.float64:
+        f[rng.integers(0, f.size, 50)] = np.nan
+    for nsel in (1_000, 99_990):
+        assert run(pickclone, 5, f[:, None], nsel) == model.pickclone(f.tolist(), nsel, seed_of(5))
+
+
 @pytest.mark.parametrize("f", [col(1 + 2j, 3 + 0j, 1 + 5j, dtype=complex), col(3, 1, 2, dtype=np.float16),
                                col(3, 1, 2, dtype=object)])
 def test_pickclone_other_element_types_follow_numpys_stable_argsort(f):

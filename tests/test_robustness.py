@@ -471,6 +471,8 @@ SLY_INT32 = ('(np.array([[1, 2], [2, 1], [3, 3]], np.int32)'
 
 REFUSED = [  # (function, arguments, exception, words of its message)
     # create
+    ("mkperm", "(3, np.broadcast_to(np.array([[0.0], [9.0], [1.0]]), (3, 2**31 + 5)))", OverflowError,
+     "value too large to convert to int"),  # its rows are not copied to be compared
 
     # crossover and mutation
     # A GeneID view of 2^31 + 5 IDs (or a 2-D one of as many), in each
@@ -520,6 +522,16 @@ REFUSED = [  # (function, arguments, exception, words of its message)
                          ("pertperm", "('P', LIAR, np.array([[0] * 4, [3] * 4]))")]],
 
     # selection
+    # a fitness column of 2^31 + 5 rows, refused from its shape before any copy
+    *[(name, "(np.broadcast_to(np.float64(1.0), (2**31 + 5, 1)), 3)", OverflowError,
+       f"error in {name}: FitnV_N must hold at most 2147483647 individuals.")
+      for name in ("pickclone", "pickamber", "pickbirch", "pickcedar", "pickdune", "pickelm", "pickfern")],
+    ("pickarena", "(np.broadcast_to(np.float64(1.0), (2**31 + 5, 1)), 3)", OverflowError,
+     "value too large to convert to int"),
+    ("pickarena", "(np.broadcast_to(np.int64(1), (2**31 + 5, 1)), 3, 4, True)", OverflowError,
+     "value too large to convert to int"),
+    ("pickpair", "(np.broadcast_to(np.int64(1), (2**31 + 5, 1)), 1)", OverflowError, "value too large to convert to int"),
+    ("scaling", "(np.broadcast_to(np.float64(1.0), (2**31 + 5, 1)),)", OverflowError, "value too large to convert to int"),
 
     # sorting
     ("layertree", "(np.broadcast_to(np.zeros((1, 3)), (2**31 + 5, 3)),)", OverflowError, "too large"),
@@ -615,6 +627,11 @@ LONG_CALLS = [
     ("mkcont", "(2 * 10**7, np.array([[0.0], [1.0], [1.0]]), True)"),
     ("mkbits", "(2 * 10**7, 1)"),
     # create
+    # a reseeding per row: 40 s deaf unpolled, a result of 120 MB
+    ("mkperm", "(3 * 10**7, np.array([[0.0], [9.0], [1.0]]), True)"),
+    # without Parallel: 57 blocks of rows drawn out of line, 120 MB
+    ("mkperm", "(3 * 10**7, np.array([[0.0], [9.0], [1.0]]))"),
+    ("mkpop", "('P', 3 * 10**7, np.array([[0.0], [9.0], [1.0]]), True)"),
 
     # crossover and mutation
     ("pertdiff", "('RI', np.zeros((2, 1)), np.array([[0.0], [1.0], [0.0]]), None, 0.5, 1, 10**7, True)"),

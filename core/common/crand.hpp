@@ -59,6 +59,10 @@ public:
     // srand(seed)
     void seed(uint32_t seed) { seed_(seed); }
 
+    // Whether next() draws from the replica (every seeded generator on
+    // glibc) rather than from rand().
+    bool replica() const { return MORVEX_CRAND_REPLICA != 0 && replica_; }
+
     // rand(): 0 .. 2^31 - 1
     inline int next() {
 #if MORVEX_CRAND_REPLICA

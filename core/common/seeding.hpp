@@ -16,20 +16,23 @@ namespace mvx {
 
 // ----------------------------------------------------------- seeding --
 
-// rows_per_poll(L): the block of rows (or units) of L genes between two
-// Ctrl-C polls, about StopCheck::kEvery cheap steps, a row's own seeding and
-// draws counting as kRowSteps (a reseed under Parallel runs the C library's
-// 344 warm-up steps), so that a poll comes every few milliseconds whatever L
-// is.
-inline constexpr size_t kRowSteps = 344;
-inline size_t rows_per_poll(size_t L) { return StopCheck::kEvery / (L + kRowSteps); }
-
 // The seed of pair or row k under Parallel: randDelta + k in 32 bits.
 struct PlusIndex {
     uint32_t operator()(int randDelta, size_t k) const {
         return static_cast<uint32_t>(randDelta) + static_cast<uint32_t>(k);
     }
 };
+
+// What a reseeding weighs in a stop count (common/stopcheck.hpp): CRand's
+// seeding makes its 344 words one by one, about the work of as many draws,
+// so a loop that reseeds per row or pick counts it among the row's steps.
+constexpr size_t kReseedSteps = 344;
+
+// rows_per_poll(L): the block of rows (or units) of L genes between two
+// Ctrl-C polls, about StopCheck::kEvery cheap steps, a row's own seeding and
+// draws counting as kReseedSteps, so that a poll comes every few
+// milliseconds whatever L is.
+inline size_t rows_per_poll(size_t L) { return StopCheck::kEvery / (L + kReseedSteps); }
 
 // The seeding rule of a kernel: with Parallel false the generator is seeded
 // once with randDelta on construction; with Parallel true at(k) reseeds it
@@ -90,23 +93,21 @@ private:
 // copy of f and moves the generator into a local for the block and back: the
 // block's loop then keeps the generator's state, and what f captures by
 // value, in its own registers, as a loop without polls would; the polls and
-// the loop over the blocks stay outside it.
-// GCC: the block's loop over genes is split on what stays the same through
-// it (whether the generator is the C library's replica), as the loop without
-// polls was; the floating-point contraction stays off as everywhere else.
-#if defined(__GNUC__) && !defined(__clang__)
-#define MVX_BLOCK_LOOP __attribute__((optimize("unswitch-loops", "fp-contract=off")))
-#else
-#define MVX_BLOCK_LOOP
-#endif
-
+// the loop over the blocks stay outside it.  The loop is taken apart on
+// CRand::replica(), so that no draw tests the generator's kind (as
+// mkperm's perm_block).
 template <bool Parallel, typename SeedOf, unsigned Discard, typename F>
-[[gnu::noinline, gnu::flatten]] MVX_BLOCK_LOOP void seeded_block(Seeder<SeedOf, Discard>& seeder, size_t lo, size_t hi, F f) {
-    CRand g = std::move(seeder.at(lo));
+inline void seeded_units(Seeder<SeedOf, Discard>& seeder, CRand& g, size_t lo, size_t hi, F& f) {
     for (size_t k = lo; k < hi; ++k) {
         if (Parallel && k != lo) seeder.reseed(g, k);
         f(g, k);
     }
+}
+template <bool Parallel, typename SeedOf, unsigned Discard, typename F>
+[[gnu::noinline, gnu::flatten]] void seeded_block(Seeder<SeedOf, Discard>& seeder, size_t lo, size_t hi, F f) {
+    CRand g = std::move(seeder.at(lo));
+    if (g.replica()) seeded_units<Parallel>(seeder, g, lo, hi, f);
+    else seeded_units<Parallel>(seeder, g, lo, hi, f);
     seeder.keep(std::move(g));
 }
 template <typename SeedOf, unsigned Discard, typename F>
@@ -115,6 +116,20 @@ inline void seeded_blocks(Seeder<SeedOf, Discard>& seeder, size_t n, size_t len,
     for (const auto [lo, hi] : blocks(n, stop, len)) {
         if (parallel) seeded_block<true>(seeder, lo, hi, f);
         else seeded_block<false>(seeder, lo, hi, f);
+    }
+}
+
+// Rows [0, rows) of `length` steps each, more than StopCheck::kEvery, drawn
+// by f(g, i, from, to) in blocks of a row from the generator the Seeder hands
+// out for row i, and polled between the blocks and the rows.  Out of line:
+// a kernel calls it for rows too long for its blocks of rows, and its polls
+// then leave the registers of the kernel's own loop alone.
+template <typename F>
+[[gnu::noinline]] void long_rows(Seeder<>& seeder, size_t rows, size_t length, const StopCheck& stop, const F& f) {
+    for (size_t i = 0; i < rows; ++i) {
+        if (i != 0) stop.poll();
+        CRand& g = seeder.at(i);
+        row_blocks(length, stop, [&](size_t from, size_t to) { f(g, i, from, to); });
     }
 }
 

@@ -16,13 +16,18 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #if defined(__GNUC__)
 #define MVX_STOP_COLD __attribute__((noinline, cold))
 #define MVX_STOP_UNLIKELY(c) __builtin_expect(static_cast<bool>(c), 0)
+// On a lambda that holds a polled loop's inner draws: inlined wherever it is
+// called, so that the generator it draws from stays in registers.
+#define MVX_STOP_INLINE __attribute__((always_inline))
 #else
 #define MVX_STOP_COLD
 #define MVX_STOP_UNLIKELY(c) (c)
+#define MVX_STOP_INLINE
 #endif
 
 namespace mvx {
@@ -109,5 +114,30 @@ private:
 // Blocks of `len` steps (StopCheck::kEvery by default; for rows of L genes,
 // kEvery / L rows).
 inline Blocks blocks(size_t n, const StopCheck& check, size_t len = StopCheck::kEvery) { return Blocks(n, check, len); }
+
+// A vector of n copies of `value`, written between polls: fresh memory is
+// slow to fill (page faults), so a large table is not made by one
+// value-initialising constructor.
+template <typename T>
+inline std::vector<T> polled_fill(size_t n, const T& value, const StopCheck& check) {
+    std::vector<T> v;
+    v.reserve(n);
+    for (const Block b : blocks(n, check)) v.insert(v.end(), b.hi - b.lo, value);
+    return v;
+}
+
+// The n steps of one row (the genes of a row, the entrants of a pick) as
+// f(lo, hi): at once when they are no more than StopCheck::kEvery, else in
+// pieces of kEvery with a poll between them, so that a row longer than a
+// poll's worth is polled inside.  f is called from one place, so that the
+// compiler inlines it: an out-of-line body would keep what it captures (a
+// generator) in memory.
+template <typename F>
+inline void row_blocks(size_t n, const StopCheck& check, F&& f) {
+    for (size_t lo = 0; lo < n; lo += StopCheck::kEvery) {
+        if (lo != 0) check.poll();
+        f(lo, n - lo <= StopCheck::kEvery ? n : lo + StopCheck::kEvery);
+    }
+}
 
 }  // namespace mvx

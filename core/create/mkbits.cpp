@@ -53,7 +53,7 @@ static bool default_int_is_int64() {
     return store
         .call_once_and_store_result([] {
             const py::object d = mvx::call(mvx::numpy().attr("dtype"), py::type::of(py::int_()));
-            return py::reinterpret_borrow<mvx::dtype>(d).equal(mvx::dtype::of<int64_t>());
+            return mvx::nd::is_descr(d.ptr()) && py::reinterpret_borrow<mvx::dtype>(d).equal(mvx::dtype::of<int64_t>());
         })
         .get_stored();
 }

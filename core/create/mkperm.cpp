@@ -1,6 +1,6 @@
 // mkperm: a random permutation population, Lind distinct values of Lb..Ub per row.
 #include <cmath>
-#include <vector>
+#include <cstring>
 
 #include "host/host.hpp"
 #include "create/kernels/mkperm.hpp"
@@ -45,10 +45,20 @@ static bool row_constant(const py::object& F, int k) {
     return py::bool_(mvx::call(mvx::numpy().attr("all"), eq));
 }
 
-// The same test on a row read from a plain float64 matrix (NaN is unequal).
-static bool row_constant(const std::vector<double>& row) {
-    for (double v : row)
-        if (!(v == row[0])) return false;
+// The same test on row k of a plain float64 matrix, read in place (NaN is
+// unequal), and its first value: a row of stride 0 (a broadcast view) is
+// one value, so it is decided without reading the row.
+static bool row_constant(const mvx::array& F, Py_ssize_t k, double& first) {
+    const char* p = static_cast<const char*>(F.data()) + k * F.strides(0);
+    const Py_ssize_t n = F.shape(1), step = F.strides(1);
+    std::memcpy(&first, p, sizeof first);
+    if (step == 0) return first == first;
+    for (Py_ssize_t j = 0; j < n; ++j) {
+        mvx::check_signals_at(static_cast<size_t>(j));
+        double v;
+        std::memcpy(&v, p + j * step, sizeof v);
+        if (!(v == first)) return false;
+    }
     return true;
 }
 
@@ -63,15 +73,17 @@ static py::object mkperm(py::args args, py::kwargs kw) {
     const int Nind = mvx::to_c_int_number(a[0]);
     const py::object& FieldDR = a[1];
     if (Nind <= 0) mvx::fail("error in mkperm: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)");
-    // A plain float64 FieldDR with two rows and a column is read from its
-    // buffer; any other object goes through numpy, indexing errors included.
-    std::vector<double> row0, row1;
-    bool plain = mvx::is_plain_f64_matrix(FieldDR);
+    // A plain float64 FieldDR with two rows and a column is read in place
+    // (nothing is copied before its column count is checked); any other
+    // object goes through numpy, indexing errors included.
+    double row0 = 0.0, row1 = 0.0;  // the first values of its rows
+    bool plain = mvx::is_plain_f64_matrix(FieldDR), constant = false;
     if (plain) {
-        const auto F = py::reinterpret_borrow<mvx::array>(FieldDR);
-        plain = F.shape(0) >= 2 && F.shape(1) >= 1 && mvx::f64_row(F, 0, row0) && mvx::f64_row(F, 1, row1);
+        const auto F = mvx::array_view_of(FieldDR, "FieldDR");
+        plain = F.shape(0) >= 2 && F.shape(1) >= 1;
+        constant = plain && row_constant(F, 0, row0) && row_constant(F, 1, row1);
     }
-    if (plain ? !row_constant(row0) || !row_constant(row1) : !row_constant(FieldDR, 0) || !row_constant(FieldDR, 1))
+    if (plain ? !constant : !row_constant(FieldDR, 0) || !row_constant(FieldDR, 1))
         mvx::fail("error in mkperm: Invalid syntax of FieldDR. (FieldDR的格式错误。)");
     py::object shape = FieldDR.attr("shape");
     const int mF = mvx::to_c_int(py::object(shape[py::int_(0)]));
@@ -79,8 +91,8 @@ static py::object mkperm(py::args args, py::kwargs kw) {
     if (mF != 3)
         mvx::fail(
             "error in mkperm: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须是3行的Numpy ndarray类型矩阵。)");
-    auto bound = [&](int k, const std::vector<double>& row) {
-        if (plain && std::isfinite(row[0])) return finite_to_c_int(row[0]);
+    auto bound = [&](int k, double first) {
+        if (plain && std::isfinite(first)) return finite_to_c_int(first);
         return mvx::to_c_int(mvx::exact_int(py::object(FieldDR[mvx::make_tuple(k, 0)])));
     };
     const int Lb = bound(0, row0);
@@ -98,7 +110,7 @@ static py::object mkperm(py::args args, py::kwargs kw) {
 
     const int32_t randDelta = mvx::rand_delta();
     auto Chrom = mvx::empty<int32_t>(Nind, Lind);
-    mvx::_mkperm(mvx::data(Chrom), Nind, Lind, Lb, Ub, randDelta, parallel);
+    mvx::_mkperm(mvx::data(Chrom), Nind, Lind, Lb, Ub, randDelta, parallel, mvx::interpreter_stop());
     return std::move(Chrom);
 }
 

@@ -63,7 +63,7 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
             "error in mkutopia: old_idealPoint must be a 1-D Numpy ndarray. "
             "(输入参数old_idealPoint必须是一个Numpy ndarray类型的一维数组。)");
     const Py_ssize_t N = work.shape(0), M = work.shape(1);
-    if (py::reinterpret_borrow<mvx::array>(old).shape(0) < M)
+    if (mvx::array_view_of(old, "old_idealPoint").shape(0) < M)
         mvx::fail(
             "error in mkutopia: The length of old_idealPoint must not be smaller than the column number of "
             "ObjV. (输入参数old_idealPoint的长度不能小于ObjV的列数。)");
@@ -71,6 +71,7 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
     mvx::array zm = N != 1 ? mvx::c_f64(column_best(work, reverse)) : work;
     const mvx::array previous = mvx::c_f64(old);
     if (zm.size() < M) mvx::raise(PyExc_ValueError, "the column reduction of ObjV does not match its shape");
+    if (previous.size() < M) mvx::raise(PyExc_ValueError, "the data of old_idealPoint do not match its shape");
     (reverse ? mvx::_mkutopia_reverse : mvx::_mkutopia)(static_cast<const double*>(zm.data()), mvx::to_c_int(M),
                                                         static_cast<const double*>(previous.data()),
                                                         mvx::data(idealPoint), 0);

@@ -37,12 +37,15 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
     const float Theta = f.theta ? theta_value(f, a[5]) : 0.0f;
 
     if (!is_ndarray(ObjV, 2)) fail_in(f, "ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型矩阵。)");
-    const mvx::array obj = c_f64(ObjV);
-    const Py_ssize_t nind = obj.shape(0), lind = obj.shape(1);
+    // Nind, like Lind, must fit the kernels' 32-bit int: taken from the shape
+    // before ObjV is copied or converted.
+    const mvx::array given_objv = array_view_of(ObjV, "ObjV");
+    const Py_ssize_t nind = given_objv.shape(0), lind = given_objv.shape(1);
     const int Lind = to_c_int(lind);
-    (void)to_c_int(nind);  // Nind, like Lind, must fit the kernels' 32-bit int
+    (void)to_c_int(nind);
+    const mvx::array obj = c_f64(ObjV);
     if (!is_ndarray(weights, 2)) fail_in(f, "weights must be a Numpy ndarray. (weights必须是numpy的array类型矩阵。)");
-    const auto given = py::reinterpret_borrow<mvx::array>(weights);
+    const auto given = array_view_of(weights, "weights");
     if (given.shape(1) != lind || (given.shape(0) != nind && nind != 1))
         fail_in(f, "weights and ObjV disagree. (weights和ObjV不匹配，详见help()帮助文档。)");
     const mvx::array W = c_f64(weights);
@@ -59,7 +62,7 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
             fail_in(
                 f,
                 "idealPoint must be a 1-D Numpy ndarray. (输入参数idealPoint必须是一个numpy ndarray类型的一维数组。)");
-        if (py::reinterpret_borrow<mvx::array>(idealPoint).shape(0) != lind)
+        if (array_view_of(idealPoint, "idealPoint").shape(0) != lind)
             fail_in(f,
                     "The length of idealPoint must be equal to the column number of ObjV. "
                     "(输入参数idealPoint的长度必须等于ObjV的列数。)");
@@ -68,12 +71,13 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
 
     const Py_ssize_t k = nind == 1 ? W.shape(0) : nind;
     const int rows = to_c_int(k);
-    if (W.ndim() != 2 || W.shape(0) != k || W.shape(1) != lind || z.size() != lind)
-        raise(PyExc_ValueError, "the data of weights or idealPoint do not match their shape");
+    if (W.ndim() != 2 || W.shape(0) != k || W.shape(1) != lind || z.size() != lind || work.ndim() != 2 ||
+        work.shape(0) != nind || work.shape(1) != lind)
+        raise(PyExc_ValueError, "the data of ObjV, weights or idealPoint do not match their shape");
     mvx::array_t<double> CombinObjV = empty<double>(k, 1);
     (nind == 1 ? f.one_row : f.rows)(static_cast<const double*>(work.data()), rows, Lind,
                                      static_cast<const double*>(W.data()), static_cast<const double*>(z.data()),
-                                     data(CombinObjV), Theta, mode);
+                                     data(CombinObjV), Theta, mode, interpreter_stop());
     return std::move(CombinObjV);
 }
 

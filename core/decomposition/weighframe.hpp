@@ -15,6 +15,7 @@
 #include <string>
 
 #include "host/minspace.hpp"
+#include "host/stop.hpp"
 
 // clang-format off
 // Help-text passages of the modules on this frame: the syntax lines up to
@@ -48,7 +49,7 @@ namespace weigh {
 
 // Both kernel shapes of a module: (objectives, rows, Lind, weights,
 // idealPoint, out, Theta, mode).  A module without Theta ignores it.
-using Kernel = void (*)(const double*, int, int, const double*, const double*, double*, float, int);
+using Kernel = void (*)(const double*, int, int, const double*, const double*, double*, float, int, const StopCheck&);
 
 struct Frame {
     const char* name;

@@ -19,9 +19,13 @@ static const char* const kDoc =
 
 static const mvx::weigh::Frame kFrame{"weighmax", false,
                                       [](const double* F, int n, int l, const double* W, const double* z, double* out,
-                                         float, int mode) { mvx::_weighmax(F, n, l, W, z, out, mode); },
+                                         float, int mode, const mvx::StopCheck& stop) {
+                                          mvx::_weighmax(F, n, l, W, z, out, mode, stop);
+                                      },
                                       [](const double* F, int k, int l, const double* W, const double* z, double* out,
-                                         float, int mode) { mvx::_weighmax_1D(F, k, l, W, z, out, mode); }};
+                                         float, int mode, const mvx::StopCheck& stop) {
+                                          mvx::_weighmax_1D(F, k, l, W, z, out, mode, stop);
+                                      }};
 
 static py::object weighmax(py::args args, py::kwargs kw) { return mvx::weigh::call(kFrame, args, kw); }
 

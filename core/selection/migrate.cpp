@@ -1,5 +1,6 @@
 // migrate: the migration plan between subpopulations (who emigrates, who
 // stays, where the immigrants come from), drawn from numpy's global generator.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -187,6 +188,12 @@ static void fitness_ranks(const py::object& FitnVs, Plan& p) {
         const char kind = mvx::array(column).dtype().kind();
         py::object key = mvx::call(np.attr(kind == 'i' || kind == 'u' ? "invert" : "negative"), column);
         p.rank[i] = int64_values(mvx::call(np.attr("argsort"), key));
+        // The ranks index the population: an object whose size or order
+        // said otherwise is refused before they are used.
+        const std::vector<int64_t>& r = p.rank[i];
+        if (static_cast<int64_t>(r.size()) != p.n[i] ||
+            std::any_of(r.begin(), r.end(), [&](int64_t v) { return v < 0 || v >= p.n[i]; }))
+            mvx::fail(bad);
     }
 }
 

@@ -46,9 +46,12 @@ static py::object pickarena(py::args args, py::kwargs kw) {
     const bool fits = !mvx::compare(a[1], mvx::kIntMax, Py_GT);
     mvx::array_t<int32_t> NewChrIx(fits ? PyLong_AsSsize_t(a[1].ptr()) : 0);
     const int32_t randDelta = mvx::rand_delta();
+    // Nind as a 32-bit int before the column is made contiguous and float64:
+    // a column beyond it is refused from its shape, not from a copy.
+    const int Nind = mvx::to_c_int(c.N);
     // a column of ones is not read: the kernel takes null for equal fitness
     const mvx::array_t<double> F = c.ones ? mvx::array_t<double>() : mvx::sel::float64_column(c);
-    const int Nind = mvx::to_c_int(c.N), Nsel = mvx::to_c_int(a[1]), tour = mvx::to_c_int(Tour);
+    const int Nsel = mvx::to_c_int(a[1]), tour = mvx::to_c_int(Tour);
     mvx::_pickarena(c.ones ? nullptr : F.data(), NewChrIx.mutable_data(), Nind, Nsel, tour, randDelta, parallel ? 1 : 0,
                     mvx::interpreter_stop());
     return std::move(NewChrIx);

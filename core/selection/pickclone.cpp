@@ -24,6 +24,7 @@ static py::object pickclone(py::args args, py::kwargs kw) {
     const auto& a = bound.args;
     const mvx::sel::Column& c = bound.col;
     mvx::sel::require_rows("pickclone", c);
+    (void)mvx::sel::rows32("pickclone", c);  // the order holds int32 row indices
     // a column of ones lists its rows in their own order: no order is made
     const mvx::array_t<int32_t> order = c.ones ? mvx::array_t<int32_t>() : mvx::sel::fitness_order(c);
     // The repetition counts what is still missing after the first pass as a 32-bit int.

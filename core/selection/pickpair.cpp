@@ -49,11 +49,13 @@ static py::object pickpair(py::args args, py::kwargs kw) {
     const Py_ssize_t nsel = PyLong_AsSsize_t(a[1].ptr()), SUBPOP = c.N / nsel;
     if (SUBPOP == 1) return mvx::call(mvx::numpy().attr("arange"), a[1]);
     const int32_t randDelta = mvx::rand_delta();
+    // Survivors are int32 row indices: the rows (and so Nsel and SUBPOP) as
+    // 32-bit ints, from the shape, before the column is converted.
+    (void)mvx::to_c_int(c.N);
+    const int Nsel = mvx::to_c_int(nsel), blocks = mvx::to_c_int(SUBPOP);
     // F(j, k) = FitnV[k * Nsel + j], read through the column's stride.
     mvx::array F = c.FitnV;
     if (!mvx::has_dtype<double>(F)) F = mvx::astype<double>(F);
-    const int Nsel = mvx::to_c_int(nsel), blocks = mvx::to_c_int(SUBPOP);
-    (void)mvx::to_c_int(c.N);  // survivors are int32 row indices
     mvx::array_t<int32_t> NewChrIx(Nsel);
     // In a column of ones every position keeps block 0: the later blocks
     // would lose every comparison, so none is made.

@@ -89,12 +89,12 @@ static void apply_maxormins(const py::object& maxormins, mvx::array_t<double, mv
 // The fitness of each sorted position under linear (RM 0) or non-linear
 // (RM 1) ranking; RM and SP checked here.
 static std::vector<double> rank_fitness(const py::object& RM, const py::object& SP, size_t Nind) {
-    std::vector<double> RFun(Nind);
+    std::vector<double> RFun = mvx::polled_fill(Nind, 0.0, mvx::interpreter_stop());
     const long nind = static_cast<long>(Nind);
     if (mvx::compare(RM, 0, Py_EQ)) {
         if (mvx::compare(SP, 1, Py_LT) || mvx::compare(SP, 2, Py_GT)) mvx::fail(kLinearSPErr);
         const double sp = static_cast<double>(py::float_(SP));
-        mvx::linear_rfun(Nind, sp, RFun.data());
+        mvx::linear_rfun(Nind, sp, RFun.data(), mvx::interpreter_stop());
         if (Nind == 1) {
             // 0 / 0: numpy's division says so (its warning, or its error under errstate).
             const double num = (2 * (sp - 1)) * 0.0;
@@ -108,7 +108,7 @@ static std::vector<double> rank_fitness(const py::object& RM, const py::object& 
         const double sp = static_cast<double>(py::float_(SP));
         double r;
         if (sp == sp) {
-            r = mvx::nonlinear_root(Nind, sp);
+            r = mvx::nonlinear_root(Nind, sp, mvx::interpreter_stop());
         } else {
             // A NaN SP passed both tests: numpy's root finder reports it.
             const py::object& np = mvx::numpy();
@@ -119,7 +119,7 @@ static std::vector<double> rank_fitness(const py::object& RM, const py::object& 
             py::object roots = mvx::call(np.attr("roots"), coeffs);
             r = static_cast<double>(py::float_(mvx::call(np.attr("abs"), roots[py::int_(0)])));
         }
-        mvx::nonlinear_rfun(Nind, r, RFun.data());
+        mvx::nonlinear_rfun(Nind, r, RFun.data(), mvx::interpreter_stop());
     } else {
         mvx::fail(kPMErr);
     }
@@ -132,8 +132,7 @@ static py::object ranking(py::args args, py::kwargs kw) {
                         mvx::opt("Mask")});
     const py::object &ObjV = a[0], &CV = a[1], &maxormins = a[2], &RM = a[3], &SP = a[4], &Mask = a[5];
 
-    if (!py::isinstance<mvx::array>(ObjV)) mvx::fail(kObjVErr);
-    auto obj = py::reinterpret_borrow<mvx::array>(ObjV);
+    auto obj = mvx::array_view(ObjV, kObjVErr);
     if (obj.ndim() != 2 || obj.shape(1) != 1) mvx::fail(kObjVErr);
     mvx::array_t<double, mvx::array::c_style> work = mvx::astype<double>(obj);  // ObjV.copy().astype(float)
     const size_t Nind = static_cast<size_t>(work.shape(0));
@@ -151,8 +150,8 @@ static py::object ranking(py::args args, py::kwargs kw) {
         mvx::penalise(work, CV, work.shape(0), 1);
     }
 
-    std::vector<size_t> first(Nind);
-    mvx::rank_tie_positions(work.data(), Nind, first.data());
+    std::vector<size_t> first = mvx::polled_fill<size_t>(Nind, 0, mvx::interpreter_stop());
+    mvx::rank_tie_positions(work.data(), Nind, first.data(), mvx::interpreter_stop());
 
     const Py_ssize_t rows = static_cast<Py_ssize_t>(Nind);
     if (!Mask.is_none()) {
@@ -162,7 +161,7 @@ static py::object ranking(py::args args, py::kwargs kw) {
         return mvx::call(Mask[idx].attr("reshape"), -1, 1);
     }
     mvx::array_t<double> FitnV = mvx::empty<double>(rows, 1);
-    mvx::gather_rfun(RFun.data(), first.data(), Nind, mvx::data(FitnV));
+    mvx::gather_rfun(RFun.data(), first.data(), Nind, mvx::data(FitnV), mvx::interpreter_stop());
     return std::move(FitnV);
 }
 

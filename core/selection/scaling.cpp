@@ -62,11 +62,14 @@ static py::object scaling(py::args args, py::kwargs kw) {
     const py::object &CV = a[1], &maxormins = a[2];
     py::object Smul = a[3];
 
-    if (!py::isinstance<mvx::array>(a[0])) mvx::fail(kObjVErr);
-    auto given = py::reinterpret_borrow<mvx::array>(a[0]);
+    auto given = mvx::array_view(a[0], kObjVErr);
     if (given.ndim() != 2 || given.shape(1) != 1) mvx::fail(kObjVErr);
+    // Nind as the native loops' 32-bit int, read from the shape before ObjV
+    // is copied or converted (the conversion keeps the shape).
+    const int Nind = mvx::to_c_int(given.shape(0));
     mvx::array ObjV = mvx::c_f64(given);
-    const int Nind = mvx::to_c_int(ObjV.shape(0));
+    if (ObjV.ndim() != 2 || ObjV.shape(0) != Nind || ObjV.shape(1) != 1)
+        mvx::raise(PyExc_ValueError, "the data of ObjV do not match its shape");
     const double* values = static_cast<const double*>(ObjV.data());
 
     // The working column: written only when it is a fresh array.
@@ -77,7 +80,7 @@ static py::object scaling(py::args args, py::kwargs kw) {
         const double x = static_cast<double>(py::float_(m[py::int_(0)]));
         own = mvx::empty<double>(Nind, 1);
         fresh = true;
-        mvx::m_mul_int(values, mvx::data(own), Nind, x);
+        mvx::m_mul_int(values, mvx::data(own), Nind, x, mvx::interpreter_stop());
     }
 
     if (Smul.is_none()) Smul = py::float_(2.0);
@@ -98,9 +101,10 @@ static py::object scaling(py::args args, py::kwargs kw) {
 
     if (Nind == 0) return ObjV[py::int_(0)];  // numpy's IndexError: the first row is read
     mvx::array_t<double> FitnV = mvx::empty<double>(Nind, 1);
-    if (mvx::all_equal(work, static_cast<size_t>(Nind)))
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    if (mvx::all_equal(work, static_cast<size_t>(Nind), stop))
         std::fill_n(mvx::data(FitnV), Nind, 1.0);  // numpy.ones((Nind, 1))
-    else mvx::_scaling(work, Nind, mvx::data(FitnV), smul);
+    else mvx::_scaling(work, Nind, mvx::data(FitnV), smul, stop);
     return std::move(FitnV);
 }
 

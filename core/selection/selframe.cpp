@@ -1,6 +1,8 @@
 // Out-of-line bodies of selection/selframe.hpp.
 #include "selection/selframe.hpp"
 
+#include "common/int32.hpp"
+
 namespace mvx {
 namespace sel {
 
@@ -11,11 +13,10 @@ Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
     if (is_int(FitnV_N)) {
         if (!compare(FitnV_N, 0, Py_GT)) fail(name, kNotPositive);
         const int N = to_c_int(FitnV_N);
-        c.FitnV = py::reinterpret_borrow<mvx::array>(mvx::call(numpy().attr("broadcast_to"), 1.0,
-                                                               mvx::make_tuple(N, 1)));
+        c.FitnV = array_view_of(mvx::call(numpy().attr("broadcast_to"), 1.0, mvx::make_tuple(N, 1)), "FitnV_N");
         c.ones = true;
     } else if (py::isinstance<mvx::array>(FitnV_N)) {
-        c.FitnV = py::reinterpret_borrow<mvx::array>(FitnV_N);
+        c.FitnV = array_view_of(FitnV_N, "FitnV_N");
         if (c.FitnV.ndim() != 2 || c.FitnV.shape(1) != 1) fail(name, kNotColumn);
     } else {
         fail(name, kNeither);
@@ -35,6 +36,11 @@ void require_rows(const char* name, const Column& c) {
     if (c.N < 1) fail(name, kEmpty);
 }
 
+int rows32(const char* name, const Column& c) {
+    if (c.N > kIntMax) raise(PyExc_OverflowError, std::string("error in ") + name + ": " + sentence(kTooMany));
+    return static_cast<int>(c.N);
+}
+
 size_t count(py::handle Nsel) { return static_cast<size_t>(to_c_int(Nsel)); }
 
 mvx::array_t<int32_t> fitness_order(const Column& c) {
@@ -44,16 +50,17 @@ mvx::array_t<int32_t> fitness_order(const Column& c) {
     const std::ptrdiff_t st = c.N > 0 ? a.strides(0) : 0;
     const size_t n = static_cast<size_t>(c.N);
     int32_t* o = order.mutable_data();
-    if (has_dtype<double>(a)) descending_order<double>(base, st, n, o);
-    else if (has_dtype<float>(a)) descending_order<float>(base, st, n, o);
-    else if (has_dtype<int64_t>(a)) descending_order<int64_t>(base, st, n, o);
-    else if (has_dtype<int32_t>(a)) descending_order<int32_t>(base, st, n, o);
-    else if (has_dtype<int16_t>(a)) descending_order<int16_t>(base, st, n, o);
-    else if (has_dtype<int8_t>(a)) descending_order<int8_t>(base, st, n, o);
-    else if (has_dtype<uint64_t>(a)) descending_order<uint64_t>(base, st, n, o);
-    else if (has_dtype<uint32_t>(a)) descending_order<uint32_t>(base, st, n, o);
-    else if (has_dtype<uint16_t>(a)) descending_order<uint16_t>(base, st, n, o);
-    else if (has_dtype<uint8_t>(a)) descending_order<uint8_t>(base, st, n, o);
+    const StopCheck stop = interpreter_stop();
+    if (has_dtype<double>(a)) descending_order<double>(base, st, n, o, stop);
+    else if (has_dtype<float>(a)) descending_order<float>(base, st, n, o, stop);
+    else if (has_dtype<int64_t>(a)) descending_order<int64_t>(base, st, n, o, stop);
+    else if (has_dtype<int32_t>(a)) descending_order<int32_t>(base, st, n, o, stop);
+    else if (has_dtype<int16_t>(a)) descending_order<int16_t>(base, st, n, o, stop);
+    else if (has_dtype<int8_t>(a)) descending_order<int8_t>(base, st, n, o, stop);
+    else if (has_dtype<uint64_t>(a)) descending_order<uint64_t>(base, st, n, o, stop);
+    else if (has_dtype<uint32_t>(a)) descending_order<uint32_t>(base, st, n, o, stop);
+    else if (has_dtype<uint16_t>(a)) descending_order<uint16_t>(base, st, n, o, stop);
+    else if (has_dtype<uint8_t>(a)) descending_order<uint8_t>(base, st, n, o, stop);
     else {
         PyObject* neg = PyNumber_Negative(a.ptr());
         if (!neg) throw py::error_already_set();
@@ -65,8 +72,8 @@ mvx::array_t<int32_t> fitness_order(const Column& c) {
 
 mvx::array_t<double> float64_column(const Column& c) {
     py::object a = c_contiguous(c.FitnV);
-    if (!has_dtype<double>(py::reinterpret_borrow<mvx::array>(a))) return astype<double>(a);
-    return py::reinterpret_borrow<mvx::array_t<double>>(a);
+    if (!has_dtype<double>(array_view_of(a, "FitnV_N"))) return astype<double>(a);
+    return array_view_of<mvx::array_t<double>>(a, "FitnV_N");
 }
 
 py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs& kw) {
@@ -74,6 +81,7 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
     const auto& a = bound.args;
     const Column& c = bound.col;
     require_rows(s.name, c);
+    const int Nind = rows32(s.name, c);
     mvx::array_t<double> F;
     mvx::array_t<int32_t> order;
     if (c.ones) {
@@ -82,13 +90,13 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
         F = float64_column(c);
         if (s.input == Scheme::kWeights) {
             const double* f = F.data();
-            for (Py_ssize_t i = 0; i < c.N; ++i)
+            for (int i = 0; i < Nind; ++i)
                 if (!(f[i] >= 0.0 && f[i] <= 1.7976931348623157e308)) fail(s.name, kBadWeights);
         }
     } else if (s.input == Scheme::kOrder) {
         order = fitness_order(c);
     }
-    const int Nind = to_c_int(c.N), nsel = to_c_int(a[1]);
+    const int nsel = to_c_int(a[1]);
     const int32_t randDelta = rand_delta();
     auto out = mvx::array_t<int32_t>(nsel);
     int32_t* o = out.mutable_data();

@@ -91,7 +91,7 @@ namespace sel {
 
 // ------------------------------------------------------------ messages --
 
-enum Msg { kNotPositive, kNotColumn, kNeither, kNsel, kEmpty, kBadWeights };
+enum Msg { kNotPositive, kNotColumn, kNeither, kNsel, kEmpty, kBadWeights, kTooMany };
 
 inline const char* sentence(Msg m) {
     switch (m) {
@@ -108,6 +108,8 @@ inline const char* sentence(Msg m) {
         return "Nsel must be an integer and be or bigger than 1. (要选择的个体数Nsel必须是int类型而且要不小于1。)";
     case kEmpty: return "FitnV_N must hold at least one individual. (输入参数FitnV_N必须至少包含一个个体。)";
     case kBadWeights: return "FitnV must be finite and not negative. (适应度FitnV必须是非负的有限值。)";
+    case kTooMany:
+        return "FitnV_N must hold at most 2147483647 individuals. (输入参数FitnV_N最多包含2147483647个个体。)";
     }
     return "";
 }
@@ -140,6 +142,10 @@ struct Call {
 Call call(const char* name, const py::args& args, const py::kwargs& kw);
 
 void require_rows(const char* name, const Column& c);
+
+// The rows of the column as the kernels' 32-bit int, read from its shape
+// before anything is copied or converted: OverflowError (kTooMany) beyond.
+int rows32(const char* name, const Column& c);
 
 // Nsel as a count of entries; OverflowError beyond a 32-bit int.
 size_t count(py::handle Nsel);

@@ -115,18 +115,23 @@ inline void mkuniform(T* Chrom, int Nind, int Lind, std::conditional_t<K == Unif
         if (N > 0) seeder.at(N - 1);
         return;
     }
-    // polled every kEvery / L rows; a reseeding (Parallel) costs about as
-    // much as CRand's 344 seeding steps
-    const size_t rows_per_poll = StopCheck::kEvery / (Parallel != 0 ? L + 344 : L);
-    for (const auto [lo, hi] : blocks(N, stop, rows_per_poll)) {
-        for (size_t i = lo; i < hi; ++i) {
-            CRand& g = seeder.at(i);
-            T* row = Chrom + i * L;
-            for (size_t j = 0; j < L; ++j) {
-                const double x = static_cast<double>(g.next()) * width[j] * CRand::kScale + lbs[j];
-                row[j] = uniform_store<T>(x, uniform_discrete<K>(varTypes, j));
-            }
+    // The genes [from, to) of row i.
+    auto genes = [=](CRand& g, size_t i, size_t from, size_t to) MVX_STOP_INLINE {
+        const double* w = width.data();
+        T* row = Chrom + i * L;
+        for (size_t j = from; j < to; ++j) {
+            const double x = static_cast<double>(g.next()) * w[j] * CRand::kScale + lbs[j];
+            row[j] = uniform_store<T>(x, uniform_discrete<K>(varTypes, j));
         }
+    };
+    if (L > StopCheck::kEvery) {  // rows longer than a poll's worth: polled inside
+        long_rows(seeder, N, L, stop, genes);
+        return;
+    }
+    // polled every kEvery / L rows, a reseeding (Parallel) counted too
+    const size_t rows_per_poll = StopCheck::kEvery / (Parallel != 0 ? L + kReseedSteps : L);
+    for (const auto [lo, hi] : blocks(N, stop, rows_per_poll)) {
+        for (size_t i = lo; i < hi; ++i) genes(seeder.at(i), i, 0, L);
     }
 }
 

@@ -13,19 +13,25 @@
 #include <cstddef>
 #include <limits>
 
+#include "common/stopcheck.hpp"
+
 namespace mvx {
 
 template <typename RowValue>
 inline void aggregate_rows(const double* F, size_t fstep, int rows, int Lind, const double* W, const double* z,
-                           double* out, int mode, RowValue value) {
+                           double* out, int mode, RowValue value, const StopCheck& stop) {
     if ((mode != 0 && mode != 1) || rows < 1) return;
     const size_t n = static_cast<size_t>(rows);
     if (Lind < 1) {
-        for (size_t i = 0; i < n; ++i) out[i] = std::numeric_limits<double>::quiet_NaN();
+        for (const auto [lo, hi] : blocks(n, stop)) {
+            for (size_t i = lo; i < hi; ++i) out[i] = std::numeric_limits<double>::quiet_NaN();
+        }
         return;
     }
     const size_t m = static_cast<size_t>(Lind);
-    for (size_t i = 0; i < n; ++i) out[i] = value(F + i * fstep, W + i * m, z, m);
+    for (const auto [lo, hi] : blocks(n, stop, StopCheck::kEvery / m)) {  // rows of m steps
+        for (size_t i = lo; i < hi; ++i) out[i] = value(F + i * fstep, W + i * m, z, m);
+    }
 }
 
 // fstep of the paired form (objective row i with weight row i).

@@ -40,15 +40,15 @@ struct BoundaryIntersection {
 };
 
 inline void _weighpen(const double* ObjV, int Nind, int Lind, const double* weights, const double* idealPoint,
-                      double* CombinObjV, float Theta, int mode) {
+                      double* CombinObjV, float Theta, int mode, const StopCheck& stop = StopCheck()) {
     aggregate_rows(ObjV, paired_rows(Lind), Nind, Lind, weights, idealPoint, CombinObjV, mode,
-                   BoundaryIntersection{static_cast<double>(Theta)});
+                   BoundaryIntersection{static_cast<double>(Theta)}, stop);
 }
 
 inline void _weighpen_1D(const double* ObjV, int K, int Lind, const double* weights, const double* idealPoint,
-                         double* CombinObjV, float Theta, int mode) {
+                         double* CombinObjV, float Theta, int mode, const StopCheck& stop = StopCheck()) {
     aggregate_rows(ObjV, 0, K, Lind, weights, idealPoint, CombinObjV, mode,
-                   BoundaryIntersection{static_cast<double>(Theta)});
+                   BoundaryIntersection{static_cast<double>(Theta)}, stop);
 }
 
 }  // namespace mvx

@@ -52,7 +52,6 @@
 namespace mvx {
 namespace pert {
 
-using mvx::kRowSteps;
 using mvx::rows_per_poll;
 
 // Rule R on x in column j; g is drawn from by rule 4 only.

@@ -98,7 +98,7 @@ inline void mutate_rows(const double* chrom, double* out, size_t n, size_t L, co
                 for (size_t j = 0; j < L; ++j) {
                     if constexpr (SeedPerGene) {
                         g = &seeder.at(j);
-                        reseeds.add(kRowSteps);
+                        reseeds.add(kReseedSteps);
                     }
                     if (cols.guarded(j)) {
                         y[j] = cols.finish(j, cols.lbs[j]);

@@ -31,7 +31,7 @@ inline void _pertperm(int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int Mu
     // A row costs its draw, and a mutating one its MutN changes besides.
     StopMeter meter(stop);
     for (size_t i = 0; i < n; ++i) {
-        meter.add(pert::kRowSteps);
+        meter.add(kReseedSteps);
         CRand& g = seeder.at(i);
         if (!(pm > g.uniform()) || !changes) continue;
         meter.add(L + 4 * static_cast<size_t>(MutN));

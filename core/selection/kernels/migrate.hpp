@@ -36,11 +36,7 @@ inline void from_places(const int64_t* step, int32_t* fromPlaces, int64_t SUBPOP
 // members that stay when the emigrants leave).
 inline std::vector<int64_t> others(const int64_t* out, size_t m, int64_t n, int64_t base,
                                    const StopCheck& stop = StopCheck()) {
-    std::vector<char> gone;  // filled in chunks: a large fill is polled too
-    gone.reserve(static_cast<size_t>(n));
-    for (const auto [lo, hi] : blocks(static_cast<size_t>(n), stop)) {
-        gone.insert(gone.end(), hi - lo, 0);
-    }
+    std::vector<char> gone = polled_fill<char>(static_cast<size_t>(n), 0, stop);
     for (const auto [lo, hi] : blocks(m, stop)) {
         for (size_t k = lo; k < hi; ++k) gone[static_cast<size_t>(out[k])] = 1;
     }

@@ -36,21 +36,39 @@ struct EqualFitness {
 // Without Parallel, each block between two polls draws from a generator of
 // its own, moved out of the seeder and back: a generator that lived across
 // the poll (an unknown call) would keep its state in memory, not in
-// registers, and the draws would slow by a fifth.
+// registers, and the draws would slow by a fifth.  A block holds about
+// StopCheck::kEvery steps: a pick's draws, and its reseeding with Parallel.
+// A pick of more entrants than that is polled inside instead, drawing from
+// the seeder's generator.
 template <typename Fit>
 inline void tournaments(Fit F, int32_t* out, size_t Nind, size_t Nsel, int Tour, int seed, bool parallel,
                         const StopCheck& stop) {
     Seeder<> seeder(seed, parallel);
     const Divisor rows(static_cast<uint32_t>(Nind));
-    auto pick = [&](CRand& g, size_t j) {
-        uint32_t w = rows.mod(static_cast<uint32_t>(g.next()));
-        for (int t = 1; t < Tour; ++t) {
+    const size_t challengers = Tour > 1 ? static_cast<size_t>(Tour) - 1 : 0;
+    // The winner of w and n challengers.
+    auto contest = [&](CRand& g, uint32_t w, size_t n) {
+        for (size_t t = 0; t < n; ++t) {
             const uint32_t c = rows.mod(static_cast<uint32_t>(g.next()));
             if (F[c] > F[w]) w = c;
         }
-        out[j] = static_cast<int32_t>(w);
+        return w;
     };
-    for (const auto [lo, hi] : blocks(Nsel, stop)) {
+    const size_t steps = 1 + challengers + (parallel ? kReseedSteps : 0);
+    if (steps > StopCheck::kEvery) {
+        for (size_t j = 0; j < Nsel; ++j) {
+            if (j > 0) stop.poll();
+            CRand& g = seeder.at(j);
+            uint32_t w = rows.mod(static_cast<uint32_t>(g.next()));
+            row_blocks(challengers, stop, [&](size_t lo, size_t hi) { w = contest(g, w, hi - lo); });
+            out[j] = static_cast<int32_t>(w);
+        }
+        return;
+    }
+    auto pick = [&](CRand& g, size_t j) {
+        out[j] = static_cast<int32_t>(contest(g, rows.mod(static_cast<uint32_t>(g.next())), challengers));
+    };
+    for (const auto [lo, hi] : blocks(Nsel, stop, StopCheck::kEvery / steps)) {
         if (parallel) {
             for (size_t j = lo; j < hi; ++j) pick(seeder.at(j), j);
         } else {

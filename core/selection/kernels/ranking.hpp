@@ -1,6 +1,9 @@
 // Rank-based fitness kernels: positions by a stable sort, tie groups, and
 // the fitness of each sorted position under linear or non-linear ranking.
 //
+// Every pass over the rows polls the stop check between blocks; a running
+// float64 lives in locals of the block and is handed on in the same order.
+//
 // Plain C++, no Python.
 #pragma once
 
@@ -10,6 +13,8 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 
@@ -35,7 +40,7 @@ struct RankItem {
 // lists by a least-significant-digit radix sort (8 bits a pass; a pass whose
 // digit is the same for every item is skipped); short ones by comparison,
 // rows being unique and ascending.
-inline void stable_key_sort(std::vector<RankItem>& items) {
+inline void stable_key_sort(std::vector<RankItem>& items, const StopCheck& stop) {
     const size_t n = items.size();
     if (n < 512) {
         std::sort(items.begin(), items.end(), [](const RankItem& a, const RankItem& b) {
@@ -44,9 +49,11 @@ inline void stable_key_sort(std::vector<RankItem>& items) {
         return;
     }
     std::vector<size_t> count(8 * 256, 0);
-    for (const RankItem& it : items)
-        for (size_t d = 0; d < 8; ++d) ++count[d * 256 + ((it.key >> (8 * d)) & 255)];
-    std::vector<RankItem> spare(n);
+    for (const auto [lo, hi] : blocks(n, stop, StopCheck::kEvery / 8)) {
+        for (size_t k = lo; k < hi; ++k)
+            for (size_t d = 0; d < 8; ++d) ++count[d * 256 + ((items[k].key >> (8 * d)) & 255)];
+    }
+    std::vector<RankItem> spare = polled_fill(n, RankItem{0, 0}, stop);
     for (size_t d = 0; d < 8; ++d) {
         size_t* c = count.data() + d * 256;
         if (c[(items[0].key >> (8 * d)) & 255] == n) continue;
@@ -56,7 +63,9 @@ inline void stable_key_sort(std::vector<RankItem>& items) {
             c[b] = at;
             at += k;
         }
-        for (const RankItem& it : items) spare[c[(it.key >> (8 * d)) & 255]++] = it;
+        for (const auto [lo, hi] : blocks(n, stop)) {
+            for (size_t k = lo; k < hi; ++k) spare[c[(items[k].key >> (8 * d)) & 255]++] = items[k];
+        }
         items.swap(spare);
     }
 }
@@ -67,22 +76,28 @@ inline void stable_key_sort(std::vector<RankItem>& items) {
 // Rows are sorted by their negated value, ascending (worst first), equal
 // values in row order; values equal as float64 share one group, and so do
 // all NaNs.
-inline void rank_tie_positions(const double* values, size_t N, size_t* first) {
+inline void rank_tie_positions(const double* values, size_t N, size_t* first, const StopCheck& stop = StopCheck()) {
     using ranking_detail::RankItem;
-    std::vector<RankItem> items(N);
-    for (size_t i = 0; i < N; ++i) items[i] = RankItem{ranking_detail::negated_key(values[i]), i};
-    ranking_detail::stable_key_sort(items);
+    std::vector<RankItem> items = polled_fill(N, RankItem{0, 0}, stop);
+    for (const auto [lo, hi] : blocks(N, stop)) {
+        for (size_t i = lo; i < hi; ++i) items[i] = RankItem{ranking_detail::negated_key(values[i]), i};
+    }
+    ranking_detail::stable_key_sort(items, stop);
     size_t lead = 0;
-    for (size_t p = 0; p < N; ++p) {
-        if (p == 0 || items[p].key != items[p - 1].key) lead = p;
-        first[items[p].row] = lead;
+    for (const auto [lo, hi] : blocks(N, stop)) {
+        for (size_t p = lo; p < hi; ++p) {
+            if (p == 0 || items[p].key != items[p - 1].key) lead = p;
+            first[items[p].row] = lead;
+        }
     }
 }
 
 // Linear ranking: RFun[k] = (2 - SP) + (2 (SP - 1) k) / (N - 1).
-inline void linear_rfun(size_t N, double SP, double* RFun) {
+inline void linear_rfun(size_t N, double SP, double* RFun, const StopCheck& stop = StopCheck()) {
     const double low = 2 - SP, step = 2 * (SP - 1), span = static_cast<double>(N) - 1;
-    for (size_t k = 0; k < N; ++k) RFun[k] = low + (step * static_cast<double>(k)) / span;
+    for (const auto [lo, hi] : blocks(N, stop)) {
+        for (size_t k = lo; k < hi; ++k) RFun[k] = low + (step * static_cast<double>(k)) / span;
+    }
 }
 
 // The positive root r of (SP - N) x^(N-1) + SP x^(N-2) + ... + SP x + SP, for
@@ -90,13 +105,18 @@ inline void linear_rfun(size_t N, double SP, double* RFun) {
 // y the root in (0, 1] of g(y) = SP (y + y^2 + ... + y^(N-1)) - (N - SP),
 // increasing and convex there, by Newton steps kept inside a bracket
 // (bisection where a step would leave it or shrink it too slowly).
-inline double nonlinear_root(size_t N, double SP) {
+inline double nonlinear_root(size_t N, double SP, const StopCheck& stop = StopCheck()) {
     const double c = static_cast<double>(N) - SP;
     auto eval = [&](double y, double& g, double& dg) {
         double p = 0.0, dp = 0.0;  // y + ... + y^(N-1) and its derivative, by Horner
-        for (size_t k = 1; k < N; ++k) {
-            dp = dp * y + p;
-            p = p * y + 1.0;
+        for (const auto [lo, hi] : blocks(N > 1 ? N - 1 : 0, stop)) {
+            double pb = p, dpb = dp;
+            for (size_t k = lo; k < hi; ++k) {
+                dpb = dpb * y + pb;
+                pb = pb * y + 1.0;
+            }
+            p = pb;
+            dp = dpb;
         }
         dp = dp * y + p;
         p = p * y;
@@ -133,26 +153,34 @@ inline double nonlinear_root(size_t N, double SP) {
 // Non-linear ranking: RFun[k] = r^k, then scaled to sum to N.  r^k is
 // r^(64 q) r^m (k = 64 q + m), two powers taken once each, so every value is
 // within two roundings of the exact power.
-inline void nonlinear_rfun(size_t N, double r, double* RFun) {
+inline void nonlinear_rfun(size_t N, double r, double* RFun, const StopCheck& stop = StopCheck()) {
     double low[64];
     for (size_t m = 0; m < 64 && m < N; ++m) low[m] = std::pow(r, static_cast<double>(m));
     double sum = 0.0;
-    for (size_t q = 0; q * 64 < N; ++q) {
-        const double high = std::pow(r, static_cast<double>(q * 64));
-        for (size_t m = 0; m < 64 && q * 64 + m < N; ++m) {
-            const double v = high * low[m];
-            RFun[q * 64 + m] = v;
-            sum += v;
+    for (const auto [qlo, qhi] : blocks((N + 63) / 64, stop, StopCheck::kEvery / 64)) {
+        double s = sum;
+        for (size_t q = qlo; q < qhi; ++q) {
+            const double high = std::pow(r, static_cast<double>(q * 64));
+            for (size_t m = 0; m < 64 && q * 64 + m < N; ++m) {
+                const double v = high * low[m];
+                RFun[q * 64 + m] = v;
+                s += v;
+            }
         }
+        sum = s;
     }
     const double n = static_cast<double>(N);
-    for (size_t k = 0; k < N; ++k) RFun[k] = RFun[k] / sum * n;
+    for (const auto [lo, hi] : blocks(N, stop)) {
+        for (size_t k = lo; k < hi; ++k) RFun[k] = RFun[k] / sum * n;
+    }
 }
 
 // FitnV[i] = RFun[first[i]].
 template <typename T>
-inline void gather_rfun(const T* RFun, const size_t* first, size_t N, T* FitnV) {
-    for (size_t i = 0; i < N; ++i) FitnV[i] = RFun[first[i]];
+inline void gather_rfun(const T* RFun, const size_t* first, size_t N, T* FitnV, const StopCheck& stop = StopCheck()) {
+    for (const auto [lo, hi] : blocks(N, stop)) {
+        for (size_t i = lo; i < hi; ++i) FitnV[i] = RFun[first[i]];
+    }
 }
 
 }  // namespace mvx

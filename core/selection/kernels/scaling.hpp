@@ -6,24 +6,29 @@
 #include <cstddef>
 
 #include "common/matcore.hpp"
+#include "common/stopcheck.hpp"
 
 namespace mvx {
 
 // destination[i] = source[i] * x for i below N (the buffers may be the same).
-inline void m_mul_int(const double* source, double* destination, int N, double x) {
-    for (size_t i = 0, n = N > 0 ? static_cast<size_t>(N) : 0; i < n; ++i) destination[i] = source[i] * x;
+inline void m_mul_int(const double* source, double* destination, int N, double x, const StopCheck& stop = StopCheck()) {
+    for (const auto [lo, hi] : blocks(N > 0 ? static_cast<size_t>(N) : 0, stop)) {
+        for (size_t i = lo; i < hi; ++i) destination[i] = source[i] * x;
+    }
 }
 
 // True when every one of the N values equals the first (a NaN never does).
-inline bool all_equal(const double* values, size_t N) {
-    for (size_t i = 0; i < N; ++i)
-        if (!(values[i] == values[0])) return false;
+inline bool all_equal(const double* values, size_t N, const StopCheck& stop = StopCheck()) {
+    for (const auto [lo, hi] : blocks(N, stop)) {
+        for (size_t i = lo; i < hi; ++i)
+            if (!(values[i] == values[0])) return false;
+    }
     return true;
 }
 
 // Raw fitness F = vmax - v, mapped to a * F + b so that the average stays and
 // the best becomes at most Smul times the average (N >= 1).
-inline void _scaling(const double* values, int N, double* fitness, double Smul) {
+inline void _scaling(const double* values, int N, double* fitness, double Smul, const StopCheck& stop = StopCheck()) {
     const size_t n = N > 0 ? static_cast<size_t>(N) : 0;
     if (n == 0) return;
     double vmax;  // the largest value: the first one, a later one only when strictly greater
@@ -32,12 +37,20 @@ inline void _scaling(const double* values, int N, double* fitness, double Smul) 
     double f = vmax - values[0];
     fitness[0] = f;
     double Fmax = f, Fmin = f, sum = f;
-    for (size_t i = 1; i < n; ++i) {
-        f = vmax - values[i];
-        fitness[i] = f;
-        sum += f;
-        if (f > Fmax) Fmax = f;
-        if (f < Fmin) Fmin = f;
+    // The running values are the block's own locals (a float64 that lived
+    // across a poll would stay in memory), handed on in the same order.
+    for (const auto [lo, hi] : blocks(n, stop)) {
+        double s = sum, top = Fmax, low = Fmin;
+        for (size_t i = lo == 0 ? 1 : lo; i < hi; ++i) {
+            const double v = vmax - values[i];
+            fitness[i] = v;
+            s += v;
+            if (v > top) top = v;
+            if (v < low) low = v;
+        }
+        sum = s;
+        Fmax = top;
+        Fmin = low;
     }
     const double avg = sum / N;
 
@@ -49,7 +62,9 @@ inline void _scaling(const double* values, int N, double* fitness, double Smul) 
         a = avg / (avg - Fmin);
         b = -(Fmin * a);
     }
-    for (size_t i = 0; i < n; ++i) fitness[i] = fitness[i] * a + b;
+    for (const auto [lo, hi] : blocks(n, stop)) {
+        for (size_t i = lo; i < hi; ++i) fitness[i] = fitness[i] * a + b;
+    }
 }
 
 }  // namespace mvx

@@ -32,17 +32,33 @@
 
 namespace mvx {
 
-// Cumulative fitness weights of finite, non-negative F[0..n): a pass over
-// the caller's column, not polled (a poll in the loop would keep the running
-// sum in memory, not in a register).
-inline std::vector<double> fitness_weights(const double* F, size_t n) {
-    std::vector<double> c(n);
-    const double top = *std::max_element(F, F + n);
-    double run = 0.0;
-    for (size_t i = 0; i < n; ++i) {
+// The largest of F[lo..hi), and c[i] = run += F[i] / top (or + 1 when top
+// is 0) for i in [lo, hi), the sum at hi returned.  Out of line: a float64
+// that lives across a poll is kept in memory (no vector register survives a
+// call), and so would the running value if these loops sat in the polled one.
+[[gnu::noinline]] inline double largest_weight(const double* F, size_t lo, size_t hi) {
+    return *std::max_element(F + lo, F + hi);
+}
+[[gnu::noinline]] inline double cumulate_weights(const double* F, double* c, size_t lo, size_t hi, double run,
+                                                 double top) {
+    for (size_t i = lo; i < hi; ++i) {
         run += top > 0.0 ? F[i] / top : 1.0;
         c[i] = run;
     }
+    return run;
+}
+
+// Cumulative fitness weights of finite, non-negative F[0..n), polled
+// between blocks.
+inline std::vector<double> fitness_weights(const double* F, size_t n, const StopCheck& stop) {
+    double top = F[0];  // the largest weight
+    for (const auto [lo, hi] : blocks(n, stop)) {
+        const double m = largest_weight(F, lo, hi);
+        if (top < m) top = m;
+    }
+    std::vector<double> c = polled_fill(n, 0.0, stop);
+    double run = 0.0;
+    for (const auto [lo, hi] : blocks(n, stop)) run = cumulate_weights(F, c.data(), lo, hi, run, top);
     return c;
 }
 
@@ -57,7 +73,7 @@ struct EqualWeights {
 };
 
 // Cumulative weights n, n - 1, ..., 1 (exact while n(n + 1)/2 < 2^53); up
-// to 2^24 rows (about 20 ms), not polled, like fitness_weights.
+// to 2^24 rows (about 20 ms), not polled.
 inline std::vector<double> rank_weights(size_t n) {
     std::vector<double> c(n);
     double run = 0.0;
@@ -79,10 +95,13 @@ inline void roulette(const std::vector<double>& c, int32_t* out, size_t Nsel, in
     const size_t n = c.size(), last = n - 1;
     const double total = c.back(), per = static_cast<double>(n) / total;
     auto bucket = [&](double x) { return std::min(last, static_cast<size_t>(x * per)); };
-    std::vector<size_t> guide(n + 1);  // over the table's rows: not polled, like the table
-    for (size_t b = 0, i = 0; b <= n; ++b) {
-        while (i < last && bucket(c[i]) < b) ++i;
-        guide[b] = i;
+    std::vector<size_t> guide = polled_fill<size_t>(n + 1, 0, stop);
+    size_t i = 0;
+    for (const auto [lo, hi] : blocks(n + 1, stop)) {
+        for (size_t b = lo; b < hi; ++b) {
+            while (i < last && bucket(c[i]) < b) ++i;
+            guide[b] = i;
+        }
     }
     CRand seeded(static_cast<uint32_t>(seed));
     for (const auto [lo, hi] : blocks(Nsel, stop)) {
@@ -190,10 +209,13 @@ inline RankSums rank_sums(size_t n, const StopCheck& stop) {
 
 // The roulette over such sums: the first block whose last sum exceeds the
 // target holds upper_bound's row, found by making the block's sums again.
+// A pick takes up to kStride additions after a search over the ends (each
+// of its steps a read far from the last): polled every kEvery / (2 kStride)
+// picks.
 inline void roulette(const RankSums& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
     const size_t last = c.n - 1;
     CRand seeded(static_cast<uint32_t>(seed));
-    for (const auto [lo, hi] : blocks(Nsel, stop)) {
+    for (const auto [lo, hi] : blocks(Nsel, stop, StopCheck::kEvery / (2 * RankSums::kStride))) {
         CRand g = std::move(seeded);  // a generator of the block's own (see tournaments)
         for (size_t j = lo; j < hi; ++j) {
             const double target = g.uniform() * c.total;
@@ -229,20 +251,20 @@ inline void uniform_picks(const int32_t* from, uint32_t h, int32_t* out, size_t 
 // pick(c) over the cumulative fitness weights c of F[0..Nind), or over
 // EqualWeights for a null F.
 template <typename Pick>
-inline void over_fitness(const double* F, int Nind, Pick&& pick) {
+inline void over_fitness(const double* F, int Nind, const StopCheck& stop, Pick&& pick) {
     const size_t n = static_cast<size_t>(Nind);
     if (F == nullptr) pick(EqualWeights{n});
-    else pick(fitness_weights(F, n));
+    else pick(fitness_weights(F, n, stop));
 }
 
 // pickamber: roulette wheel over the fitness.
 inline void _pickamber(const double* F, int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop) {
-    over_fitness(F, Nind, [&](const auto& c) { roulette(c, out, static_cast<size_t>(Nsel), seed, stop); });
+    over_fitness(F, Nind, stop, [&](const auto& c) { roulette(c, out, static_cast<size_t>(Nsel), seed, stop); });
 }
 
 // pickbirch: stochastic universal sampling over the fitness.
 inline void _pickbirch(const double* F, int32_t* out, int Nind, int Nsel, int seed, const StopCheck& stop) {
-    over_fitness(F, Nind, [&](const auto& c) { universal(c, out, static_cast<size_t>(Nsel), seed, stop); });
+    over_fitness(F, Nind, stop, [&](const auto& c) { universal(c, out, static_cast<size_t>(Nsel), seed, stop); });
 }
 
 // pickcedar: uniform random rows, fitness ignored.
