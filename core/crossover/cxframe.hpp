@@ -64,14 +64,14 @@ namespace cx {
 // ------------------------------------------------------------ kernels --
 
 template <typename T>
-using PairKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int randDelta, bool Parallel,
-                            double pc, const StopCheck& stop);
+using PairKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int randDelta, bool Parallel, double pc,
+                            const StopCheck& stop);
 template <typename T>
 using PairGroupKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int randDelta, bool Parallel,
                                  double pc, int32_t* geneId, const StopCheck& stop);
 template <typename T>
-using GlobalKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int Num, int randDelta,
-                              bool Parallel, const StopCheck& stop);
+using GlobalKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int Num, int randDelta, bool Parallel,
+                              const StopCheck& stop);
 template <typename T>
 using GlobalGroupKernel = void (*)(const T* OldChrom, int Nind, int Lind, T* NewChrom, int Num, int randDelta,
                                    bool Parallel, int32_t* geneId, const StopCheck& stop);

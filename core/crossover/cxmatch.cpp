@@ -72,8 +72,7 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
     const int32_t* src = pop.chrom.data();
     if (p.global)
         (two_point ? _cxmatch_gb : _cxumatch_gb)(src, pop.Nind, pop.Lind, pop.Lb, pop.Ub, data(NewChrom),
-                                                 cx::clamp_rows(p, pop.Nind), randDelta, Parallel,
-                                                 interpreter_stop());
+                                                 cx::clamp_rows(p, pop.Nind), randDelta, Parallel, interpreter_stop());
     else
         (p.first_only ? (two_point ? _cxmatch_half : _cxumatch_half) : (two_point ? _cxmatch : _cxumatch))(
             src, pop.Nind, pop.Lind, pop.Lb, pop.Ub, data(NewChrom), pc, randDelta, Parallel, interpreter_stop());

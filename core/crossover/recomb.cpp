@@ -30,7 +30,8 @@ void run_line(Run& r, const VecArg<double>& alpha, bool Parallel, const LineKern
     using A = VecArg<double>;
     if (r.pairing.global) {
         if (alpha.kind == A::None) k.global(src, N, L, dst, r.rows, r.randDelta, Parallel, stop);
-        else if (alpha.kind == A::Scalar) k.global_scalar(src, N, L, dst, r.rows, r.randDelta, Parallel, alpha.scalar, stop);
+        else if (alpha.kind == A::Scalar)
+            k.global_scalar(src, N, L, dst, r.rows, r.randDelta, Parallel, alpha.scalar, stop);
         else k.global_array(src, N, L, dst, r.rows, alpha.array.data(), r.randDelta, Parallel, stop);
     } else if (alpha.kind == A::None) {
         (first ? k.half : k.full)(src, N, L, dst, r.randDelta, Parallel, r.pc, stop);

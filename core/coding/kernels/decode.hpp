@@ -58,38 +58,41 @@ inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* 
         for (size_t k = 0; k < nvar; ++k) most[k] = vars[k].range != 0 ? INT64_MAX / vars[k].range : INT64_MAX;
 
     for (const auto [lo, hi] : blocks(nind, stop, StopCheck::kEvery / (lind + nvar + 1)))
-    for (size_t i = lo; i < hi; ++i) {
-        const G* row = chrom + i * lind;
-        Out* out = phen + i * nvar;
-        const bool bits = bgPackRow(row, lind, packed.data());
-        size_t p = 0;
-        for (size_t k = 0; k < nvar; ++k) {
-            const BgVar<Bound>& v = vars[k];
-            const int64_t c = bits ? bgPackedCode(packed.data(), p, v.len, v.gray) : bgReadCode(row + p, v.len, v.gray);
-            p += v.len;
-            if constexpr (M == DecodeMode::Whole) {
-                // C x range / full + lb in 64 bits.  A product beyond 64 bits
-                // makes |quotient| at least 2^63 / (2^31 - 1) > 2^32, so the
-                // value is outside int32 anyway.
-                if (v.full == 0) {
-                    out[k] = lb[k];
-                    continue;
+        for (size_t i = lo; i < hi; ++i) {
+            const G* row = chrom + i * lind;
+            Out* out = phen + i * nvar;
+            const bool bits = bgPackRow(row, lind, packed.data());
+            size_t p = 0;
+            for (size_t k = 0; k < nvar; ++k) {
+                const BgVar<Bound>& v = vars[k];
+                const int64_t c = bits ? bgPackedCode(packed.data(), p, v.len, v.gray)
+                                       : bgReadCode(row + p, v.len, v.gray);
+                p += v.len;
+                if constexpr (M == DecodeMode::Whole) {
+                    // C x range / full + lb in 64 bits.  A product beyond 64 bits
+                    // makes |quotient| at least 2^63 / (2^31 - 1) > 2^32, so the
+                    // value is outside int32 anyway.
+                    if (v.full == 0) {
+                        out[k] = lb[k];
+                        continue;
+                    }
+                    if (c > most[k] || c < -most[k]) return false;
+                    const int64_t val = bgQuotient(c * v.range, v.full) + lb[k];
+                    if (val < INT32_MIN || val > INT32_MAX) return false;
+                    out[k] = static_cast<int32_t>(val);
+                } else if (M == DecodeMode::Mixed && varTypes[k] != 0) {
+                    // lb plus the whole offset C x range / full rounded half up.
+                    out[k] = v.full == 0
+                                 ? lb[k]
+                                 : lb[k] +
+                                       bgTruncate(static_cast<double>(c) * v.range / static_cast<double>(v.full) + 0.5);
+                } else {
+                    out[k] = v.div == 0
+                                 ? lb[k]
+                                 : lb[k] + static_cast<double>(c + v.exclLb) * v.range / static_cast<double>(v.div);
                 }
-                if (c > most[k] || c < -most[k]) return false;
-                const int64_t val = bgQuotient(c * v.range, v.full) + lb[k];
-                if (val < INT32_MIN || val > INT32_MAX) return false;
-                out[k] = static_cast<int32_t>(val);
-            } else if (M == DecodeMode::Mixed && varTypes[k] != 0) {
-                // lb plus the whole offset C x range / full rounded half up.
-                out[k] = v.full == 0
-                             ? lb[k]
-                             : lb[k] + bgTruncate(static_cast<double>(c) * v.range / static_cast<double>(v.full) + 0.5);
-            } else {
-                out[k] = v.div == 0 ? lb[k]
-                                    : lb[k] + static_cast<double>(c + v.exclLb) * v.range / static_cast<double>(v.div);
             }
         }
-    }
     return true;
 }
 

@@ -35,19 +35,19 @@ inline void _encmix(const double* phen, size_t nind, size_t lind, const int32_t*
     const std::vector<BgVar<double>> vars = bgVars(lens, lbs, ubs, codes, lbins, ubins, nvar);
 
     for (const auto [lo, hi] : blocks(nind, stop, StopCheck::kEvery / (lind + nvar + 1)))
-    for (size_t r = lo; r < hi; ++r) {
-        const double* x = phen + r * nvar;
-        int32_t* row = chrom + r * lind;
-        size_t p = 0;
-        for (size_t k = 0; k < nvar; ++k) {
-            const BgVar<double>& v = vars[k];
-            const double d = x[k] - lbs[k];
-            const double scaled = varTypes[k] != 0 ? d * static_cast<double>(v.full) / v.range + 0.5
-                                                   : d * static_cast<double>(v.div) / v.range - v.exclLb;
-            bgWriteCode(encCode(scaled), v.len, v.gray, row + p);
-            p += v.len;
+        for (size_t r = lo; r < hi; ++r) {
+            const double* x = phen + r * nvar;
+            int32_t* row = chrom + r * lind;
+            size_t p = 0;
+            for (size_t k = 0; k < nvar; ++k) {
+                const BgVar<double>& v = vars[k];
+                const double d = x[k] - lbs[k];
+                const double scaled = varTypes[k] != 0 ? d * static_cast<double>(v.full) / v.range + 0.5
+                                                       : d * static_cast<double>(v.div) / v.range - v.exclLb;
+                bgWriteCode(encCode(scaled), v.len, v.gray, row + p);
+                p += v.len;
+            }
         }
-    }
 }
 
 }  // namespace mvx

@@ -120,10 +120,10 @@ void group_row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int ran
     Crossing<T> cross(Lind, pc, geneId);
     cx::for_each_global_row(Lind, dst, Num, randDelta, Parallel, stop,
                             [&cross, parents = ParentDraw(), src, L, Nind](CRand& g, T* out) mutable {
-        size_t p1, p2;
-        parents(g, Nind, p1, p2);
-        cross(g, cx::row(src, p1, L), cx::row(src, p2, L), out, nullptr);
-    });
+                                size_t p1, p2;
+                                parents(g, Nind, p1, p2);
+                                cross(g, cx::row(src, p1, L), cx::row(src, p2, L), out, nullptr);
+                            });
 }
 template <typename T>
 void row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int randDelta, bool Parallel, double pc,

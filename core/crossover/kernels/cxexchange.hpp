@@ -195,8 +195,8 @@ struct exchange_kernels {
                      const StopCheck& stop = StopCheck()) {
         rate_rows(src, Nind, Lind, dst, Num, seed, Parallel, kNoRate, stop);
     }
-    static void group_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
-                           int32_t* geneId, const StopCheck& stop = StopCheck()) {
+    static void group_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, int32_t* geneId,
+                           const StopCheck& stop = StopCheck()) {
         rate_group_rows(src, Nind, Lind, dst, Num, seed, Parallel, kNoRate, geneId, stop);
     }
 

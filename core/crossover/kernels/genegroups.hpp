@@ -154,10 +154,11 @@ inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelt
                           const StopCheck& stop, Cross&& cross, SeedOf seed_of = SeedOf()) {
     const size_t n = extent(Nind), L = extent(Lind), half = n / 2;
     Seeder<SeedOf> seeder(randDelta, parallel, seed_of);
-    seeded_blocks(seeder, half, rows_per_poll(2 * L), stop, [src, dst, L, half, first_only, &cross](CRand& g, size_t k) {
-        detail::with_index(cross, k, g, row(src, k, L), row(src, k + half, L), row(dst, k, L),
-                           first_only ? static_cast<T*>(nullptr) : row(dst, k + half, L));
-    });
+    seeded_blocks(seeder, half, rows_per_poll(2 * L), stop,
+                  [src, dst, L, half, first_only, &cross](CRand& g, size_t k) {
+                      detail::with_index(cross, k, g, row(src, k, L), row(src, k + half, L), row(dst, k, L),
+                                         first_only ? static_cast<T*>(nullptr) : row(dst, k + half, L));
+                  });
     if (!first_only && n % 2 == 1) copy_rows(row(src, n - 1, L), row(dst, n - 1, L), 1, L);
 }
 
@@ -207,7 +208,8 @@ inline void for_each_global_gene(int Nind, int Lind, T* dst, int Num, int randDe
     // the divisors of the parent draw, made once (Nind >= 2 when there are rows)
     const Divisor all(n), others(n > 0 ? n - 1 : 0);
     for_each_global_row<Discard>(
-        Lind, dst, Num, randDelta, parallel, stop, [n, L, all, others, start, gene](CRand& g, T* out, size_t k) mutable {
+        Lind, dst, Num, randDelta, parallel, stop,
+        [n, L, all, others, start, gene](CRand& g, T* out, size_t k) mutable {
             auto state = start(g, k);
             for (size_t j = 0; j < L; ++j) {
                 size_t p1, p2;

@@ -104,9 +104,8 @@ inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bo
         return;
     }
     const GroupWalk groups(geneId, Lind);
-    cx::for_each_global_row(Lind, dst, Num, seed, per_row, stop, [&groups, &at, rows_of, src](CRand& g, T* D) {
-        groups.gather(g, rows_of, src, D, at);
-    });
+    cx::for_each_global_row(Lind, dst, Num, seed, per_row, stop,
+                            [&groups, &at, rows_of, src](CRand& g, T* D) { groups.gather(g, rows_of, src, D, at); });
 }
 
 // The kernel shapes, over the element type.

@@ -85,11 +85,13 @@ inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, in
 
 inline void _mixray(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
                     double pc, const StopCheck& stop = StopCheck()) {
-    line::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr, 0.0, stop);
+    line::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr, 0.0,
+                                      stop);
 }
 inline void _mixray_half(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
                          double pc, const StopCheck& stop = StopCheck()) {
-    line::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr, 0.0, stop);
+    line::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr, 0.0,
+                                      stop);
 }
 inline void _mixray_array(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* Alpha,
                           int randDelta, bool Parallel, double pc, const StopCheck& stop = StopCheck()) {
@@ -101,11 +103,13 @@ inline void _mixray_half_array(const double* OldChrom, int Nind, int Lind, doubl
 }
 inline void _mixray_scalar(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
                            double pc, double Alpha, const StopCheck& stop = StopCheck()) {
-    line::pairs<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr, Alpha, stop);
+    line::pairs<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr, Alpha,
+                                      stop);
 }
 inline void _mixray_half_scalar(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta,
                                 bool Parallel, double pc, double Alpha, const StopCheck& stop = StopCheck()) {
-    line::pairs<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr, Alpha, stop);
+    line::pairs<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr, Alpha,
+                                      stop);
 }
 inline void _mixray_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N, int randDelta,
                        bool Parallel, const StopCheck& stop = StopCheck()) {

@@ -83,21 +83,21 @@ inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lb
             const double* ub = ubs;
             const double* rg = range.data();
             for (const auto [lo, hi] : blocks(nind, stop, rows_per_poll))
-            for (size_t i = lo; i < hi; ++i) {
-                const double* __restrict src = chrom + i * lind;
-                double* __restrict dst = out + i * lind;
-                for (const Run& run : runs) {
-                    if (run.kind == kPlain) {
-                        for (size_t j = run.begin; j < run.end; ++j)
-                            dst[j] = repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr);
-                    } else if (run.kind == kDiscrete) {
-                        for (size_t j = run.begin; j < run.end; ++j)
-                            dst[j] = round_half_away(repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr));
-                    } else {
-                        for (size_t j = run.begin; j < run.end; ++j) dst[j] = fixed[j];
+                for (size_t i = lo; i < hi; ++i) {
+                    const double* __restrict src = chrom + i * lind;
+                    double* __restrict dst = out + i * lind;
+                    for (const Run& run : runs) {
+                        if (run.kind == kPlain) {
+                            for (size_t j = run.begin; j < run.end; ++j)
+                                dst[j] = repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr);
+                        } else if (run.kind == kDiscrete) {
+                            for (size_t j = run.begin; j < run.end; ++j)
+                                dst[j] = round_half_away(repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr));
+                        } else {
+                            for (size_t j = run.begin; j < run.end; ++j) dst[j] = fixed[j];
+                        }
                     }
                 }
-            }
         }
     });
 }
