@@ -647,6 +647,7 @@ LONG_CALLS = [
     ("cxorder", "(np.tile(np.array([[0, 1]], np.int32), (10**7, 1)), 0.7, False, True)"),
     ("cxmatch", "(np.tile(np.array([[0, 1]], np.int32), (10**7, 1)), 0.7, 10**7, 1, True)"),
     ("pertbits", "('BG', np.zeros((10**7, 1), np.int32), None, 0.5, True)"),
+    ("cxtwo", "(np.zeros((2, 3 * 10**6)), 0.7, False, np.arange(3 * 10**6)[::-1])"),  # the sort of the gene IDs
     # bounded by the caller's array: short calls, each polled between its blocks of rows
     ("clampback", "('RI', np.zeros((10**7, 1)), np.array([[0.0], [1.0], [0.0]]), 4, False)"),
     ("decfloat", "(np.zeros((10**7, 2), np.int32), np.array([[2.0], [0.0], [1.0], [0.0], [0.0], [1.0], [1.0], [0.0]]))"),

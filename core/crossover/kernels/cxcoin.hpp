@@ -45,9 +45,9 @@ struct TimesIndexPlusTwo {
 template <typename T>
 class Crossing {
 public:
-    Crossing(int Lind, double rate, const int32_t* geneId) : L_(cx::extent(Lind)), coin_(rate) {
+    Crossing(int Lind, double rate, const int32_t* geneId, const StopCheck& stop) : L_(cx::extent(Lind)), coin_(rate) {
         if (geneId) {
-            walk_.emplace(geneId, Lind);
+            walk_.emplace(geneId, Lind, stop);
             taken_ = walk_->new_flags();
         }
     }
@@ -103,7 +103,7 @@ private:
 template <typename T, bool FirstOnly, typename SeedOf>
 void group_pair_kernel(const T* src, int Nind, int Lind, T* dst, int randDelta, bool Parallel, double pc,
                        int32_t* geneId, const StopCheck& stop = StopCheck()) {
-    cx::for_each_pair(src, Nind, Lind, dst, randDelta, Parallel, FirstOnly, stop, Crossing<T>(Lind, pc, geneId),
+    cx::for_each_pair(src, Nind, Lind, dst, randDelta, Parallel, FirstOnly, stop, Crossing<T>(Lind, pc, geneId, stop),
                       SeedOf());
 }
 template <typename T, bool FirstOnly, typename SeedOf>
@@ -117,7 +117,7 @@ template <typename T>
 void group_row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int randDelta, bool Parallel, double pc,
                       int32_t* geneId, const StopCheck& stop = StopCheck()) {
     const size_t L = cx::extent(Lind);
-    Crossing<T> cross(Lind, pc, geneId);
+    Crossing<T> cross(Lind, pc, geneId, stop);
     cx::for_each_global_row(Lind, dst, Num, randDelta, Parallel, stop,
                             [&cross, parents = ParentDraw(), src, L, Nind](CRand& g, T* out) mutable {
                                 size_t p1, p2;

@@ -172,7 +172,7 @@ struct exchange_kernels {
     template <bool FirstOnly>
     static void group_pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double rate,
                             int32_t* geneId, const StopCheck& stop = StopCheck()) {
-        const cx::GeneGroups groups = cx::GeneGroups::sorted(geneId, Lind);
+        const cx::GeneGroups groups = cx::GeneGroups::sorted(geneId, Lind, stop);
         const size_t n = cx::extent(Nind);
         if (single_group_copied(groups, src, Lind, dst, FirstOnly ? n / 2 : n)) return;
         crossings(src, Nind, Lind, dst, seed, Parallel, FirstOnly, GroupUnits{groups},
@@ -186,7 +186,7 @@ struct exchange_kernels {
     }
     static void rate_group_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, double rate,
                                 int32_t* geneId, const StopCheck& stop = StopCheck()) {
-        const cx::GeneGroups groups = cx::GeneGroups::sorted(geneId, Lind);
+        const cx::GeneGroups groups = cx::GeneGroups::sorted(geneId, Lind, stop);
         if (single_group_copied(groups, src, Lind, dst, cx::extent(Num))) return;
         global_rows(src, Nind, Lind, dst, Num, seed, Parallel, GroupUnits{groups},
                     Plan(static_cast<int>(groups.count()), rate), stop);

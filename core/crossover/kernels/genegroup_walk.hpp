@@ -77,8 +77,8 @@ public:
     using Flags = std::vector<unsigned char>;  // one per group: taken
 
     // Groups are numbered in the order of their lowest positions.
-    GroupWalk(const int32_t* geneId, int Lind) : group_(cx::extent(Lind)) {
-        const cx::GeneGroups groups = cx::GeneGroups::of(geneId, Lind);
+    GroupWalk(const int32_t* geneId, int Lind, const StopCheck& stop = StopCheck()) : group_(cx::extent(Lind)) {
+        const cx::GeneGroups groups = cx::GeneGroups::of(geneId, Lind, stop);
         std::vector<uint32_t> number(groups.count(), UINT32_MAX);
         uint32_t next = 0;
         for (size_t p = 0; p < group_.size(); ++p) {

@@ -64,13 +64,18 @@ inline void copy_rows(const T* src, T* dst, size_t rows, size_t L) {
 // companion ends up listing the positions by ascending value, equal values by
 // ascending position.  The outcome is exactly that of the neighbour-exchange
 // sort that swaps values[j] and values[j + 1] only when values[j] > values[j + 1];
-// it is reached by a merge sort, so it costs n log n instead of n^2.
-inline void sort_gene_ids(int32_t* values, int n, int32_t* companion) {
+// it is reached by a merge sort, so it costs n log n instead of n^2, its
+// comparisons polled for Ctrl-C.
+inline void sort_gene_ids(int32_t* values, int n, int32_t* companion, const StopCheck& stop = StopCheck()) {
     if (n < 2) return;
     const size_t m = static_cast<size_t>(n);
     std::vector<size_t> perm(m);
     std::iota(perm.begin(), perm.end(), size_t{0});
-    std::stable_sort(perm.begin(), perm.end(), [values](size_t a, size_t b) { return values[a] < values[b]; });
+    StopMeter meter(stop);
+    std::stable_sort(perm.begin(), perm.end(), [values, &meter](size_t a, size_t b) {
+        meter.add(1);
+        return values[a] < values[b];
+    });
     std::vector<int32_t> v(m), c(m);
     for (size_t i = 0; i < m; ++i) {
         v[i] = values[perm[i]];
@@ -90,9 +95,13 @@ inline void sort_gene_ids(int32_t* values, int n, int32_t* companion) {
 class GeneGroups {
 public:
     // The sorting kernels: geneId[0..L) is sorted ascending in place.
-    static GeneGroups sorted(int32_t* geneId, int L) { return GeneGroups(geneId, L, true); }
+    static GeneGroups sorted(int32_t* geneId, int L, const StopCheck& stop = StopCheck()) {
+        return GeneGroups(geneId, L, true, stop);
+    }
     // The done-flag kernels: geneId is only read.
-    static GeneGroups of(const int32_t* geneId, int L) { return GeneGroups(const_cast<int32_t*>(geneId), L, false); }
+    static GeneGroups of(const int32_t* geneId, int L, const StopCheck& stop = StopCheck()) {
+        return GeneGroups(const_cast<int32_t*>(geneId), L, false, stop);
+    }
 
     size_t count() const { return starts_.size() - 1; }   // G
     size_t genes() const { return order_.size(); }        // L
@@ -104,7 +113,7 @@ public:
     size_t group_of(size_t p) const { return group_of_[p]; }
 
 private:
-    GeneGroups(int32_t* geneId, int L, bool sort_in_place) {
+    GeneGroups(int32_t* geneId, int L, bool sort_in_place, const StopCheck& stop) {
         const size_t m = extent(L);
         order_.resize(m);
         std::iota(order_.begin(), order_.end(), int32_t{0});
@@ -114,7 +123,7 @@ private:
             ids.assign(geneId, geneId + m);
             keys = ids.data();
         }
-        sort_gene_ids(keys, L, order_.data());
+        sort_gene_ids(keys, L, order_.data(), stop);
         // A new group opens wherever the sorted ID differs from the ID that
         // opened the current group.
         starts_.reserve(m + 1);

@@ -68,7 +68,7 @@ inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Paral
                           });
         return;
     }
-    const GroupWalk groups(geneId, Lind);
+    const GroupWalk groups(geneId, Lind, stop);
     const Coin coin(pc);
     GroupWalk::Flags F1 = groups.new_flags(), F2 = groups.new_flags();
     cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only, stop,
@@ -103,7 +103,7 @@ inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bo
         });
         return;
     }
-    const GroupWalk groups(geneId, Lind);
+    const GroupWalk groups(geneId, Lind, stop);
     cx::for_each_global_row(Lind, dst, Num, seed, per_row, stop,
                             [&groups, &at, rows_of, src](CRand& g, T* D) { groups.gather(g, rows_of, src, D, at); });
 }
