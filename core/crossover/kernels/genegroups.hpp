@@ -151,19 +151,23 @@ inline void with_index(F& f, size_t k, A&&... a) {
 }
 }  // namespace detail
 
+// What a gene that draws for itself (its parents, a step's deviates) weighs
+// in the blocks between two polls: about as much as 16 cheap steps.
+inline constexpr size_t kDrawingGeneSteps = 16;
+
 // Pairwise mode: pair k (k < half = Nind / 2) joins source rows k and k + half.
 // cross(g, a, b, ca, cb[, k]) draws from g and writes child A into ca (result
 // row k) and, unless cb is null (first child only), child B into cb (result
 // row k + half); it may take the pair index k as a last argument.  With both
 // children an odd last row is copied unchanged.  The generator is seeded by
 // the Seeder rule, also when there is no pair.  Ctrl-C is polled between
-// blocks of pairs (seeded_blocks).
-template <typename T, typename Cross, typename SeedOf = PlusIndex>
+// blocks of pairs (seeded_blocks), a gene weighing GeneSteps.
+template <size_t GeneSteps = 1, typename T, typename Cross, typename SeedOf = PlusIndex>
 inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelta, bool parallel, bool first_only,
                           const StopCheck& stop, Cross&& cross, SeedOf seed_of = SeedOf()) {
     const size_t n = extent(Nind), L = extent(Lind), half = n / 2;
     Seeder<SeedOf> seeder(randDelta, parallel, seed_of);
-    seeded_blocks(seeder, half, rows_per_poll(2 * L), stop,
+    seeded_blocks(seeder, half, rows_per_poll(2 * L * GeneSteps), stop,
                   [src, dst, L, half, first_only, &cross](CRand& g, size_t k) {
                       detail::with_index(cross, k, g, row(src, k, L), row(src, k + half, L), row(dst, k, L),
                                          first_only ? static_cast<T*>(nullptr) : row(dst, k + half, L));
@@ -174,12 +178,12 @@ inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelt
 // for_each_pair where each pair first draws u = rand() * 2^-31 and crosses
 // only when pc > u (0 never, 1 always, NaN never); a pair that does not
 // cross copies its parents (the first only, with cb null) and draws no more.
-template <typename T, typename Cross, typename SeedOf = PlusIndex>
+template <size_t GeneSteps = 1, typename T, typename Cross, typename SeedOf = PlusIndex>
 inline void for_each_crossing_pair(const T* src, int Nind, int Lind, T* dst, int randDelta, bool parallel,
                                    bool first_only, double pc, const StopCheck& stop, Cross&& cross,
                                    SeedOf seed_of = SeedOf()) {
     const size_t L = extent(Lind);
-    for_each_pair(
+    for_each_pair<GeneSteps>(
         src, Nind, Lind, dst, randDelta, parallel, first_only, stop,
         [&](CRand& g, const T* a, const T* b, T* ca, T* cb, size_t k) {
             if (pc > g.uniform()) {
@@ -195,13 +199,13 @@ inline void for_each_crossing_pair(const T* src, int Nind, int Lind, T* dst, int
 // Global mode: make(g, out[, k]) draws from g and writes result row k (out),
 // for k < Num.  Needs Nind >= 2 whenever Num >= 1 if make draws parents.
 // Discard: draws thrown away after every seeding (see Seeder).  Ctrl-C is
-// polled between blocks of rows (seeded_blocks).
-template <unsigned Discard = 0, typename T, typename Make, typename SeedOf = PlusIndex>
+// polled between blocks of rows (seeded_blocks), a gene weighing GeneSteps.
+template <unsigned Discard = 0, size_t GeneSteps = 1, typename T, typename Make, typename SeedOf = PlusIndex>
 inline void for_each_global_row(int Lind, T* dst, int Num, int randDelta, bool parallel, const StopCheck& stop,
                                 Make&& make, SeedOf seed_of = SeedOf()) {
     const size_t L = extent(Lind), rows = extent(Num);
     Seeder<SeedOf, Discard> seeder(randDelta, parallel, seed_of);
-    seeded_blocks(seeder, rows, rows_per_poll(L), stop,
+    seeded_blocks(seeder, rows, rows_per_poll(L * GeneSteps), stop,
                   [dst, L, make](CRand& g, size_t k) mutable { detail::with_index(make, k, g, row(dst, k, L)); });
 }
 
@@ -216,7 +220,7 @@ inline void for_each_global_gene(int Nind, int Lind, T* dst, int Num, int randDe
     const uint32_t n = static_cast<uint32_t>(Nind);
     // the divisors of the parent draw, made once (Nind >= 2 when there are rows)
     const Divisor all(n), others(n > 0 ? n - 1 : 0);
-    for_each_global_row<Discard>(
+    for_each_global_row<Discard, kDrawingGeneSteps>(
         Lind, dst, Num, randDelta, parallel, stop,
         [n, L, all, others, start, gene](CRand& g, T* out, size_t k) mutable {
             auto state = start(g, k);

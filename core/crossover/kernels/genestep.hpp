@@ -38,18 +38,19 @@ inline void step_pairs(const double* src, int Nind, int Lind, double* dst, int r
                        bool first_only, const S& s, const StopCheck& stop) {
     const size_t L = extent(Lind);
     const Children who = first_only ? Children::First : Children::Both;
-    for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc, stop,
-                           [&s, L, who](CRand& g, const double* P1, const double* P2, double* C1, double* C2) {
-                               typename S::State st{};
-                               for (size_t j = 0; j < L; ++j) {
-                                   if (s.joins(static_cast<uint32_t>(g.next()), who)) {
-                                       s.step(g, st, j, P1[j], P2[j], C1 + j, C2 ? C2 + j : nullptr);
-                                   } else {
-                                       C1[j] = P1[j];
-                                       if (C2) C2[j] = P2[j];
-                                   }
-                               }
-                           });
+    for_each_crossing_pair<kDrawingGeneSteps>(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc, stop,
+                                              [&s, L, who](CRand& g, const double* P1, const double* P2, double* C1,
+                                                           double* C2) {
+                                                  typename S::State st{};
+                                                  for (size_t j = 0; j < L; ++j) {
+                                                      if (s.joins(static_cast<uint32_t>(g.next()), who)) {
+                                                          s.step(g, st, j, P1[j], P2[j], C1 + j, C2 ? C2 + j : nullptr);
+                                                      } else {
+                                                          C1[j] = P1[j];
+                                                          if (C2) C2[j] = P2[j];
+                                                      }
+                                                  }
+                                              });
 }
 
 template <typename S>
