@@ -560,8 +560,6 @@ REFUSED = [  # (function, arguments, exception, words of its message)
     ("mklattice", "(2, 2**63)", MemoryError, "Unable to allocate 128. EiB for an array with shape"),
     ("mklattice", "(2, 2**56)", MemoryError, "Unable to allocate 1.00 EiB for an array with shape"),
 
-    # decomposition
-
     # host: an ndarray subclass whose astype() hands back no array
     ("layerseq", SLY_INT32, TypeError, "astype's result must be a numpy.ndarray"),
     ("mkutopia", SLY_INT32, TypeError, "astype's result must be a numpy.ndarray"),
@@ -653,8 +651,6 @@ LONG_CALLS = [
     ("decfloat", "(np.zeros((10**7, 2), np.int32), np.array([[2.0], [0.0], [1.0], [0.0], [0.0], [1.0], [1.0], [0.0]]))"),
     ("encmix", "(np.zeros((10**7, 1)), np.array([[2.0], [0.0], [1.0], [0.0], [0.0], [1.0], [1.0], [0.0]]))"),
 
-    # selection
-
     # sorting
     # one NaN sends the rows down the NaN paths: pairs of rows (layerelim), the
     # blocks of four objectives (layertree, layerseq)
@@ -667,7 +663,6 @@ LONG_CALLS = [
     ("mksimplex", "(3, None, 4000)"),  # 8 million points, 192 MB
     ("pairmetric", "(np.ones((6000, 200)), np.full((6000, 200), 2.0))"),  # 36 million pairs, 288 MB
     ("pairmetric", "((X := np.ones((6000, 200))), X, 'cityblock')"),  # one matrix: its own pairs
-
 ]
 
 
