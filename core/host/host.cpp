@@ -147,6 +147,10 @@ int to_c_int(py::handle o) {
     return static_cast<int>(v);
 }
 
+void c_int_dims(const array& a) {
+    for (Py_ssize_t k = 0; k < a.ndim(); ++k) (void)to_c_int(a.shape(k));
+}
+
 int to_c_int(Py_ssize_t v) {
     if (v > kIntMax || v < INT32_MIN) raise(PyExc_OverflowError, "value too large to convert to int");
     return static_cast<int>(v);

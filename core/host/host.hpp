@@ -99,6 +99,11 @@ bool parallel_flag(py::handle o, const char* msg);
 int to_c_int(py::handle o);
 int to_c_int(Py_ssize_t v);
 
+// Every dimension of `a` as a C int, read from its shape alone (before
+// anything copies it): OverflowError "value too large to convert to int" for
+// one beyond.
+void c_int_dims(const array& a);
+
 // Unpacking a sequence into N names, as `a, b = seq` does.
 [[noreturn]] void raise_need_more(Py_ssize_t have);
 [[noreturn]] void raise_too_many(Py_ssize_t expected);

@@ -259,10 +259,7 @@ static py::object anchorguide(const py::dict& ns, const py::args& args, const py
         parallel);
     // a view of more rows or columns than a 32-bit count holds is refused
     // before astype copies it
-    if (py::isinstance<mvx::array>(a[1])) {
-        const mvx::array r = array_view_of(a[1], "refPoint");
-        for (Py_ssize_t k = 0; k < r.ndim(); ++k) (void)to_c_int(r.shape(k));
-    }
+    if (py::isinstance<mvx::array>(a[1])) c_int_dims(array_view_of(a[1], "refPoint"));
     py::object refPoint = mvx::call(a[1].attr("astype"), mvx::dtype::of<double>());
     const float P_theta = single(a[2]);
     return core(ns, obj, refPoint, P_theta, a[3], a[4], Parallel);

@@ -67,8 +67,7 @@ void core(const mvx::array& X, const size_t* rows, size_t n, const double* lv, d
 std::vector<double> checked_levels(const mvx::array& X, const mvx::array& levels) {
     if (X.ndim() != 2) wrong_dims(2, X.ndim());
     if (levels.ndim() != 1) wrong_dims(1, levels.ndim());
-    (void)mvx::to_c_int(X.shape(0));
-    (void)mvx::to_c_int(X.shape(1));
+    mvx::c_int_dims(X);
     if (levels.shape(0) != X.shape(0)) mvx::raise(PyExc_ValueError, "nichegap: levels do not match ObjV");
     std::vector<double> lv(static_cast<size_t>(levels.shape(0)));
     const char* p = static_cast<const char*>(levels.data());

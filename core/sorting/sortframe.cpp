@@ -16,10 +16,7 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
     if (!is_ndarray(ObjV)) py::object flags = ObjV.attr("flags");
     if (is_ndarray(ObjV, 2)) {  // rows and objectives are C ints: a matrix beyond them is refused before a copy
         const mvx::array given = array_view_of(ObjV, "ObjV");
-        if (!readable_in_place(given) || !has_dtype<double>(given)) {
-            (void)to_c_int(given.shape(0));
-            (void)to_c_int(given.shape(1));
-        }
+        if (!readable_in_place(given) || !has_dtype<double>(given)) c_int_dims(given);
     }
     const mvx::array X = c_f64(ObjV);
     py::object minObjV;  // null until a private matrix exists
