@@ -229,7 +229,7 @@ def refused(name, args, limit=1 << 30, timeout=60):
 
 
 INTERRUPTED_SCRIPT = r"""
-import collections, importlib, itertools, signal, sys
+import collections, importlib, itertools, os, signal, sys
 import numpy as np
 exec(sys.argv[3])  # the child's setup
 path, args = sys.argv[1], eval(sys.argv[2])
@@ -255,38 +255,75 @@ print("ready", flush=True)
 try:
     calls()
 except KeyboardInterrupt:
+    stat = sys.argv[4]  # the main thread's CPU time, read as the parent reads it
+    with open(stat.format(pid=os.getpid())) as f:
+        cpu = f.read()
     np.random.random()  # numpy's generator is free again (its lock released)
     print("KeyboardInterrupt", flush=True)
+    print("cpu " + cpu.rsplit(")", 1)[1].strip(), flush=True)
 """
 
+# A thread's statistics: after the command's name, fields 14 and 15 (user and
+# system time, in clock ticks) are the 12th and 13th.
+THREAD_STAT = "/proc/{pid}/task/{pid}/stat"
 
-def interrupted(name, args, after=0.5, answer=30, setup=""):
+
+def thread_cpu(stat_fields):
+    """The CPU time, in seconds, of the fields of a thread's statistics that
+    follow its command's name."""
+    fields = stat_fields.split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class Answer:
+    """What interrupted() saw: `output`, the lines the child printed
+    ("KeyboardInterrupt" when a poll inside a call answered, ["no answer"]
+    when none did), and `cpu`, the CPU seconds of the child's main thread
+    from the first SIGINT to the answer (None without one)."""
+
+    def __init__(self, output, cpu=None):
+        self.output, self.cpu = output, cpu
+
+    def __repr__(self):
+        return f"Answer({self.output!r}, cpu={self.cpu})"
+
+
+def interrupted(name, args, after=0.5, guard=120, setup=""):
     """Calls morvex.core.<name>(*eval(args)) over and over in a child process
     (`name` may also be the dotted path of any function; `setup`, statements
     run there first) and, from `after` seconds into the calls on, sends it
-    SIGINT every tenth of a second.  Returns what the child printed:
-    "KeyboardInterrupt" when a poll inside a call answered one within
-    `answer` seconds and left numpy's generator usable, "no answer" when
-    none did (the child is then killed).
+    SIGINT every tenth of a second.  Returns an Answer: the lines the child
+    printed and the CPU time its main thread spent from the first SIGINT to
+    the answer, which a busy machine does not inflate as it does wall time.
 
     The calls follow one another in compiled code, and only a poll inside a
     call may answer: a call that never polls is never interrupted, however
-    short it is, so that the outcome does not hang on how long one call
-    takes, nor a busy machine's slowness on the answer window."""
-    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_SCRIPT, name, args, setup], stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True, env=child_env())
+    short it is.  `guard` seconds of wall time without an answer give
+    ["no answer"] (the child is then killed): a guard against a hang, not
+    the measure."""
+    if not os.path.exists(THREAD_STAT.format(pid=os.getpid())):
+        pytest.skip("the answer is measured from /proc")
+    # one thread for numpy's linear algebra: the measure is the main thread's
+    env = dict(child_env(), OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1", MKL_NUM_THREADS="1")
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_SCRIPT, name, args, setup, THREAD_STAT],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
     try:
         assert child.stdout.readline() == "ready\n", child.stderr.read()
         time.sleep(after)
-        deadline = time.monotonic() + answer
+        with open(THREAD_STAT.format(pid=child.pid)) as f:
+            start = thread_cpu(f.read().rsplit(")", 1)[1])
+        deadline = time.monotonic() + guard
         while time.monotonic() < deadline:
             child.send_signal(signal.SIGINT)
             try:
                 out, err = child.communicate(timeout=0.1)
-                return out + err
             except subprocess.TimeoutExpired:
-                pass
-        return "no answer"
+                continue
+            lines = (out + err).splitlines()
+            if len(lines) >= 2 and lines[-1].startswith("cpu "):
+                return Answer(lines[:-1], thread_cpu(lines[-1][4:]) - start)
+            return Answer(lines)
+        return Answer(["no answer"])
     finally:
         if child.poll() is None:
             child.kill()

@@ -222,8 +222,8 @@ def test_a_long_search_answers_ctrl_c():
     if eval(RAM) < 16 << 30:
         pytest.skip("the walk is short on this machine")
     no_point_set = "import os, resource; resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))"
-    assert interrupted("mksimplex", f"(2, int({RAM} / 16) - 1000)", setup=no_point_set).splitlines() == [
-        "KeyboardInterrupt"]
+    answer = interrupted("mksimplex", f"(2, int({RAM} / 16) - 1000)", setup=no_point_set)
+    assert answer.output == ["KeyboardInterrupt"] and answer.cpu <= 0.5, answer
 
 
 def test_binding():

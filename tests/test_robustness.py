@@ -668,10 +668,12 @@ LONG_CALLS = [
 
 @pytest.mark.parametrize("name,args", LONG_CALLS, ids=[f"{n}{a}" for n, a in LONG_CALLS])
 def test_long_calls_answer_ctrl_c(name, args):
-    assert interrupted(name, args).splitlines() == ["KeyboardInterrupt"]
+    answer = interrupted(name, args)
+    assert answer.output == ["KeyboardInterrupt"]
+    assert answer.cpu <= 0.5, answer
 
 
 def test_a_call_that_never_polls_is_not_interrupted():
     # Python's sum over a range runs 10 ms between two lines of Python: the
     # harness must not count the answer that comes after such a call.
-    assert interrupted("builtins.sum", "(range(10**6),)", answer=3) == "no answer"
+    assert interrupted("builtins.sum", "(range(10**6),)", guard=3).output == ["no answer"]

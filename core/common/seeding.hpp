@@ -74,6 +74,8 @@ public:
         }
     }
     void keep(CRand&& g) { *g_ = std::move(g); }
+    // The generator as the last at() left it.
+    CRand& current() { return *g_; }
     bool parallel() const { return parallel_; }
 
 private:

@@ -1,32 +1,28 @@
-// The stop check of long kernel loops: how a kernel whose loop a legal count
-// can make run for seconds lets its caller stop it (Ctrl-C).
-//
-// A StopCheck is a function pointer and its context, handed to the kernel by
-// the host (host/stop.hpp makes the one that asks the interpreter for pending
-// signals).  The kernel polls it about every kEvery steps, between the
-// blocks of blocks(), through at(step), or with a StopMeter where the steps
-// of a loop differ in cost; when the check asks to stop, the poll throws
-// Stopped and the kernel unwinds.  A kernel that takes a stop check
-// therefore keeps its scratch memory in RAII owners (std::vector), writes
-// only into buffers that its caller drops on an exception, and catches
-// nothing.  A default StopCheck never stops.
+// The stop check of long kernel loops: a function pointer and its context,
+// handed to the kernel by the host (host/stop.hpp makes the one that asks
+// the interpreter for pending signals), polled by the loops of
+// common/polled.hpp, and StopMeter, which polls it in a loop whose count is
+// not known ahead.  When the check asks to stop, the poll throws Stopped and
+// the kernel unwinds.  A default StopCheck never stops.
 //
 // Plain C++, no Python.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
-#include <vector>
 
 #if defined(__GNUC__)
 #define MVX_STOP_COLD __attribute__((noinline, cold))
 #define MVX_STOP_UNLIKELY(c) __builtin_expect(static_cast<bool>(c), 0)
-// On a lambda that holds a polled loop's inner draws: inlined wherever it is
+// On a block of a polled loop: out of line, everything it calls inlined.
+#define MVX_STOP_BLOCK [[gnu::noinline, gnu::flatten]]
+// On a lambda that holds a loop's inner draws: inlined wherever it is
 // called, so that the generator it draws from stays in registers.
 #define MVX_STOP_INLINE __attribute__((always_inline))
 #else
 #define MVX_STOP_COLD
 #define MVX_STOP_UNLIKELY(c) (c)
+#define MVX_STOP_BLOCK
 #define MVX_STOP_INLINE
 #endif
 
@@ -36,15 +32,15 @@ namespace mvx {
 struct Stopped {};
 
 struct StopCheck {
-    // Steps between two polls: a power of two, a few milliseconds of the
-    // cheapest loops.
+    // Steps between two polls: a few milliseconds of the cheapest loops.
     static constexpr size_t kEvery = size_t(1) << 20;
 
     bool (*stop)(void* context) = nullptr;
     void* context = nullptr;
 
     // Poll now: Stopped when the check asks to stop.  Out of line and cold:
-    // the rare poll stays off the loop's hot path.
+    // the rare poll stays off the loop's hot path.  Kernels poll through
+    // polled() and StopMeter, not by hand.
     MVX_STOP_COLD void poll() const {
         if (stop != nullptr && stop(context)) throw Stopped();
     }
@@ -71,6 +67,9 @@ private:
     StopCheck check_;
     size_t since_ = 0;
 };
+
+// ------------------------------------------------------------ (going) --
+// The loops below give way to polled() (common/polled.hpp).
 
 // The blocks [lo, hi) of StopCheck::kEvery steps that cover [0, n), with a
 // poll between two blocks:
@@ -114,17 +113,6 @@ private:
 // Blocks of `len` steps (StopCheck::kEvery by default; for rows of L genes,
 // kEvery / L rows).
 inline Blocks blocks(size_t n, const StopCheck& check, size_t len = StopCheck::kEvery) { return Blocks(n, check, len); }
-
-// A vector of n copies of `value`, written between polls: fresh memory is
-// slow to fill (page faults), so a large table is not made by one
-// value-initialising constructor.
-template <typename T>
-inline std::vector<T> polled_fill(size_t n, const T& value, const StopCheck& check) {
-    std::vector<T> v;
-    v.reserve(n);
-    for (const Block b : blocks(n, check)) v.insert(v.end(), b.hi - b.lo, value);
-    return v;
-}
 
 // The n steps of one row (the genes of a row, the entrants of a pick) as
 // f(lo, hi): at once when they are no more than StopCheck::kEvery, else in

@@ -9,15 +9,9 @@
 //
 // The pool table is allocated once per call; after each row only the slots
 // that row wrote are set back to -1, which leaves the table as a fresh fill
-// would, so the rows are drawn exactly as with a new table per row.
-//
-// Ctrl-C: rows are taken in blocks of about StopCheck::kEvery steps (a
-// row's draws, the reset of the slots it wrote, a reseeding, a refill of the
-// pool), a row longer than that is polled inside (row_blocks), and the pool
-// table is filled in polled blocks.  Each block draws out of line from a
-// generator of its own: without Parallel the Seeder's, moved in and back;
-// with Parallel a Seeder of the block's, reseeded before each row as the
-// call's would be.  The draws are those of the loop without polls.
+// would, so the rows are drawn exactly as with a new table per row.  A row is
+// thus 2 Lind steps for the polled loop (common/polled.hpp): Lind draws, then
+// Lind resets; the pool left to draw from is the row's state.
 //
 // The caller guarantees Lind <= N < 2^31.  Plain C++, no Python.
 #pragma once
@@ -31,6 +25,7 @@
 #include "common/fastmod.hpp"
 #include "common/randomchoice.hpp"
 #include "common/seeding.hpp"
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
 
 namespace mvx {
@@ -68,39 +63,12 @@ inline void perm_reset(size_t from, size_t to, const PermPool& p) {
     for (size_t j = from; j < to; ++j) p.pool[static_cast<size_t>(p.touched[j])] = -1;
 }
 
-// A row of L genes drawn from a full pool, and the reset of the slots it
-// took.  Inlined into the block functions below, whose generator is a local
-// of their own: no call sits in the loop around the draws, so the
-// generator's positions stay in registers.
+// A row of L >= 1 genes drawn from a full pool, and the reset of the slots
+// it took.
 MVX_STOP_INLINE inline void perm_row(CRand& g, int32_t* row, size_t L, const PermPool& p) {
+    if (L == 0) __builtin_unreachable();  // spares the row loop a test of L per row
     (void)perm_genes(g, row, 0, L, p.N, p);
     perm_reset(0, L, p);
-}
-
-// Rows [lo, hi) of L genes from generator g.
-MVX_STOP_INLINE inline void perm_rows(CRand& g, int32_t* Chrom, size_t lo, size_t hi, size_t L, const PermPool& p) {
-    if (L == 0) return;  // never so here; it spares the row loop a test of L per row
-    for (int32_t *row = Chrom + lo * L, *end = Chrom + hi * L; row != end; row += L) perm_row(g, row, L, p);
-}
-
-// A block of rows without Parallel: out of line, from a generator moved in
-// from `shared` and back.  The loop is taken apart on the generator's kind,
-// so that its draws test nothing.
-[[gnu::noinline]] inline void perm_block(CRand& shared, int32_t* Chrom, size_t lo, size_t hi, size_t L, PermPool p) {
-    CRand g = std::move(shared);
-    if (g.replica()) perm_rows(g, Chrom, lo, hi, L, p);
-    else perm_rows(g, Chrom, lo, hi, L, p);
-    shared = std::move(g);
-}
-
-// A block of rows with Parallel: out of line, each row from a Seeder of the
-// block's own reseeded before it (the seeding rule does not depend on what
-// came before); the Seeder hands the last row's state to the C library when
-// the block ends.
-[[gnu::noinline]] inline void perm_block_parallel(int32_t randDelta, int32_t* Chrom, size_t lo, size_t hi, size_t L,
-                                                  PermPool p) {
-    Seeder<> seeder(randDelta, true);
-    for (size_t i = lo; i < hi; ++i) perm_row(seeder.at(i), Chrom + i * L, L, p);
 }
 
 inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t randDelta, int Parallel,
@@ -109,9 +77,9 @@ inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t 
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
     const int32_t N = static_cast<int32_t>(static_cast<int64_t>(Ub) - Lb + 1);
     const size_t n = N > 0 ? static_cast<size_t>(N) : 0;
+    Seeder<> seeder(randDelta, Parallel != 0);
     // Rows without genes draw nothing: only the last row's seeding shows.
     if (L == 0) {
-        Seeder<> seeder(randDelta, Parallel != 0);
         if (rows > 0) seeder.at(rows - 1);
         return;
     }
@@ -119,30 +87,20 @@ inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t 
     std::vector<int32_t> pool = polled_fill<int32_t>(n, -1, stop);
     std::vector<int32_t> touched(L);
     // Gene j of every row draws among N - j values: rand() mod N - j by a
-    // divisor prepared once.
+    // divisor prepared once (a 64-bit division each).
     std::vector<Divisor> mod;
     mod.reserve(L);
-    for (const auto [lo, hi] : blocks(L, stop, StopCheck::kEvery / 32)) {  // a divisor takes a 64-bit division
-        for (size_t j = lo; j < hi; ++j) mod.emplace_back(static_cast<uint32_t>(N - static_cast<int32_t>(j)));
-    }
+    polled(L, 32, stop, [&](size_t j) { mod.emplace_back(static_cast<uint32_t>(N - static_cast<int32_t>(j))); });
 
+    // Steps [0, L) of a row draw its genes, steps [L, 2L) reset the slots
+    // they took; a row that takes every value refills the pool besides.
     const PermPool p{Lb, N, pool.data(), n * sizeof(int32_t), touched.data(), mod.data()};
-    Seeder<> seeder(randDelta, Parallel != 0);
-    if (L > StopCheck::kEvery) {  // rows longer than a poll's worth: polled inside
-        int32_t rest = N;
-        long_rows(seeder, rows, L, stop, [&](CRand& g, size_t i, size_t from, size_t to) {
-            rest = perm_genes(g, Chrom + i * L, from, to, from == 0 ? N : rest, p);
-            if (to == L) row_blocks(L, stop, [&](size_t a, size_t b) { perm_reset(a, b, p); });
-        });
-        return;
-    }
-    // Blocks of rows of about StopCheck::kEvery steps: a row's draws and
-    // resets, the refill when it takes every value, its reseeding.
-    const size_t row_steps = 2 * L + (L == n ? n : 0) + (Parallel != 0 ? kReseedSteps : 0);
-    for (const auto [lo, hi] : blocks(rows, stop, StopCheck::kEvery / row_steps)) {
-        if (Parallel != 0) perm_block_parallel(randDelta, Chrom, lo, hi, L, p);
-        else perm_block(seeder.at(lo), Chrom, lo, hi, L, p);
-    }
+    polled(seeder, Rows{rows, 2 * L, 1, L == n ? n : 0}, stop, [N](CRand&, size_t) { return N; },
+           WholeOrPiece{[Chrom, L, p](CRand& g, int32_t&, size_t i) { perm_row(g, Chrom + i * L, L, p); },
+                        [Chrom, L, p](CRand& g, int32_t& rest, size_t i, size_t from, size_t to) {
+                            if (from < L) rest = perm_genes(g, Chrom + i * L, from, to < L ? to : L, rest, p);
+                            if (to > L) perm_reset(from > L ? from - L : 0, to - L, p);
+                        }});
 }
 
 }  // namespace mvx

@@ -34,9 +34,9 @@
 
 #include "common/crand.hpp"
 #include "common/int32.hpp"
+#include "common/polled.hpp"
 #include "common/round.hpp"
 #include "common/seeding.hpp"
-#include "common/stopcheck.hpp"
 #include "common/widen.hpp"
 
 namespace mvx {
@@ -115,24 +115,15 @@ inline void mkuniform(T* Chrom, int Nind, int Lind, std::conditional_t<K == Unif
         if (N > 0) seeder.at(N - 1);
         return;
     }
-    // The genes [from, to) of row i.
-    auto genes = [=](CRand& g, size_t i, size_t from, size_t to) MVX_STOP_INLINE {
-        const double* w = width.data();
+    // a gene: one draw, a product and a sum
+    const double* w = width.data();
+    polled(seeder, Rows{N, L}, stop, [=](CRand& g, size_t i, size_t from, size_t to) {
         T* row = Chrom + i * L;
         for (size_t j = from; j < to; ++j) {
             const double x = static_cast<double>(g.next()) * w[j] * CRand::kScale + lbs[j];
             row[j] = uniform_store<T>(x, uniform_discrete<K>(varTypes, j));
         }
-    };
-    if (L > StopCheck::kEvery) {  // rows longer than a poll's worth: polled inside
-        long_rows(seeder, N, L, stop, genes);
-        return;
-    }
-    // polled every kEvery / L rows, a reseeding (Parallel) counted too
-    const size_t rows_per_poll = StopCheck::kEvery / (Parallel != 0 ? L + kReseedSteps : L);
-    for (const auto [lo, hi] : blocks(N, stop, rows_per_poll)) {
-        for (size_t i = lo; i < hi; ++i) genes(seeder.at(i), i, 0, L);
-    }
+    });
 }
 
 // mkmixed: float64 population.

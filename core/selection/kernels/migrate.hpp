@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
 
 namespace mvx {

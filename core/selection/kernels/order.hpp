@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
 
 namespace mvx {

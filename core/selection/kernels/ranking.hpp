@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
 
 namespace mvx {

@@ -27,6 +27,7 @@
 
 #include "common/crand.hpp"
 #include "common/fastmod.hpp"
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
 #include "selection/kernels/pickarena.hpp"
 

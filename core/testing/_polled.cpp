@@ -1,0 +1,83 @@
+// _polled: the polled loop (common/polled.hpp), reachable from Python for the
+// test suite: how it cuts rows, the draws of its seeded rows, and a loop
+// whose stated cost may differ from the work it does.
+#include <cstdint>
+#include <vector>
+
+#include "common/polled.hpp"
+#include "host/host.hpp"
+#include "host/stop.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+size_t count_arg(const py::object& o) { return static_cast<size_t>(mvx::cast<long long>(o)); }
+
+mvx::Rows rows_arg(const std::vector<py::object>& a, size_t first) {
+    return mvx::Rows{count_arg(a[first]), count_arg(a[first + 1]), count_arg(a[first + 2]),
+                     count_arg(a[first + 3])};
+}
+
+// About `steps` nanoseconds of work the compiler cannot drop.
+void work(size_t steps) {
+    uint64_t x = steps;
+    for (size_t k = 0; k < steps; ++k) {
+        x = x * 6364136223846793005u + 1442695040888963407u;
+        __asm__ volatile("" : "+r"(x));
+    }
+}
+
+}  // namespace
+
+// The calls polled(Rows{count, length, item_cost, row_cost}) makes, as a list
+// of (i, from, to).
+static py::object pieces(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("pieces", args, kw,
+                       {mvx::req("count"), mvx::req("length"), mvx::req("item_cost"), mvx::req("row_cost")});
+    std::vector<size_t> calls;
+    mvx::polled(rows_arg(a, 0), mvx::interpreter_stop(), [&](size_t i, size_t from, size_t to) {
+        calls.insert(calls.end(), {i, from, to});
+    });
+    py::list out;
+    for (size_t k = 0; k < calls.size(); k += 3) out.append(mvx::make_tuple(calls[k], calls[k + 1], calls[k + 2]));
+    return out;
+}
+
+// Rows of draws by the seeded rows loop: row i holds its row state (the
+// first draw after its seeding) and then one draw per item, as a flat list.
+static py::object seeded_rows(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("seeded_rows", args, kw,
+                       {mvx::req("seed"), mvx::req("parallel"), mvx::req("count"), mvx::req("length"),
+                        mvx::req("item_cost"), mvx::req("row_cost")});
+    mvx::Seeder<> seeder(mvx::cast<int>(a[0]), mvx::cast<int>(a[1]) != 0);
+    const mvx::Rows r = rows_arg(a, 2);
+    std::vector<int32_t> out(r.count * (r.length + 1));
+    mvx::polled(
+        seeder, r, mvx::interpreter_stop(), [](mvx::CRand& g, size_t) { return g.next(); },
+        [&out, L = r.length](mvx::CRand& g, int first, size_t i, size_t from, size_t to) {
+            int32_t* row = out.data() + i * (L + 1);
+            row[0] = first;
+            for (size_t j = from; j < to; ++j) row[1 + j] = g.next();
+        });
+    py::list list;
+    for (int32_t v : out) list.append(py::int_(v));
+    return list;
+}
+
+// n units stated to cost `stated` steps each, each doing about `steps`
+// steps of work: a loop that states its cost right, or wrong.
+static py::object spin(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("spin", args, kw, {mvx::req("n"), mvx::req("stated"), mvx::req("steps")});
+    const size_t steps = count_arg(a[2]);
+    mvx::polled(count_arg(a[0]), count_arg(a[1]), mvx::interpreter_stop(), [steps](size_t) { work(steps); });
+    return py::none();
+}
+
+MVX_MODULE(_polled, m) {
+    m.attr("__doc__") = py::str("Internal: the polled loop, for tests.");
+    m.attr("STEPS_PER_POLL") = py::int_(mvx::StopCheck::kEvery);
+    mvx::def(m, "pieces", &pieces, "The (i, from, to) calls of a loop over rows.");
+    mvx::def(m, "seeded_rows", &seeded_rows, "The draws of a seeded loop over rows.");
+    mvx::def(m, "spin", &spin, "n units of a stated cost, each doing `steps` steps of work.");
+}
