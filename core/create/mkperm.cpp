@@ -60,10 +60,11 @@ static bool constant_row(const mvx::array& F, Py_ssize_t k, Key key) {
 // numpy.all(F[k, :] == F[k, 0]), decided without a copy of the row: in place
 // for a plain 2-D array of bools, integers, float32 or float64 (native) that
 // has a row k and a column; otherwise through numpy, whose indexing raises
-// for a missing row or column before anything is compared, and where a row
-// of stride 0 compares its first element alone.
+// for a missing row or column before anything is compared.  A row of stride
+// 0 repeats one element: where numpy takes that element as a scalar, it is
+// compared alone.
 static bool row_constant(const py::object& FieldDR, int k) {
-    bool repeated = false;
+    py::object end = py::none();  // the end of the row compared: all of it, or its first element
     if (mvx::is_plain_ndarray(FieldDR)) {
         const auto F = mvx::array_view_of(FieldDR, "FieldDR");
         if (F.ndim() == 2 && k < F.shape(0) && F.shape(1) >= 1) {
@@ -82,10 +83,11 @@ static bool row_constant(const py::object& FieldDR, int k) {
             }
             if (mvx::has_dtype<double>(F)) return constant_row<double>(F, k, same);
             if (mvx::has_dtype<float>(F)) return constant_row<float>(F, k, same);
-            repeated = F.strides(1) == 0;
+            if (F.strides(1) == 0 && mvx::cast<int64_t>(mvx::call(mvx::numpy().attr("ndim"),
+                                                                  py::object(FieldDR[mvx::make_tuple(k, 0)]))) == 0)
+                end = py::int_(1);
         }
     }
-    const py::object end = repeated ? py::object(py::int_(1)) : py::object(py::none());
     py::object row = FieldDR[mvx::make_tuple(k, py::slice(py::none(), end, py::none()))];
     py::object first = FieldDR[mvx::make_tuple(k, 0)];
     py::object eq = py::reinterpret_steal<py::object>(PyObject_RichCompare(row.ptr(), first.ptr(), Py_EQ));

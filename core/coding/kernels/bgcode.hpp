@@ -1,6 +1,7 @@
 // Binary/Gray coding of decision variables: the per-variable quantities a
-// variable's code is read and written with, shared by the decoders
-// (decmix, decfloat, decwhole) and the encoder (encmix).
+// variable's code is read and written with, and the cost of a row in the
+// polled loop, shared by the decoders (decmix, decfloat, decwhole) and the
+// encoder (encmix).
 //
 // A variable of `len` genes spells an integer code, its first gene being the
 // most significant bit.  Lengths are 0 .. 31, so 2^len, `full` and `div` are

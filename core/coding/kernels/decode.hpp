@@ -5,7 +5,8 @@
 //
 // Buffers are row-major: the chromosome holds nind x lind int32 genes, the
 // result nind x nvar values.  The caller guarantees that the code lengths lie
-// in 0 .. 31 and sum to lind.
+// in 0 .. 31 and sum to lind.  The rows go through the polled loop at the
+// cost bgRows states, a long row cut between its variables.
 //
 // Plain C++, no Python.
 #pragma once
@@ -42,21 +43,23 @@ inline int64_t bgQuotient(int64_t a, int64_t b) {
     return a < 0 ? -q : q;
 }
 
-// Decodes variables [from, to) (from < to) of one row of genes into `out`.
-// Their genes are first packed into bits, the first of them the top bit of
-// the first chunk; where one is neither 0 nor 1 they are read gene by gene
-// instead (the codes are the same either way).  Bounds are float64 (Mixed,
-// Float) or int32 (Whole); the values float64 (Mixed, Float) or int32
-// (Whole).  Returns false at a Whole value outside int32.
+// Decodes variables [from, to) of one row of genes into `out`, their genes
+// being [base, end) of the row.  The genes are first packed into bits, gene
+// `base` the top bit of the first chunk; where one is neither 0 nor 1 they
+// are read gene by gene instead (the codes are the same either way).  Bounds
+// are float64 (Mixed, Float) or int32 (Whole); the values float64 (Mixed,
+// Float) or int32 (Whole).  Returns false at a Whole value outside int32.
 template <DecodeMode M, typename G, typename Bound, typename Out>
-inline bool decodeVars(const G* row, Out* out, size_t from, size_t to, const BgVar<Bound>* vars, const Bound* lb,
-                       const int32_t* varTypes, const int64_t* most, uint16_t* packed) {
-    const size_t base = vars[from].pos;
-    const bool bits = bgPackRow(row + base, vars[to - 1].pos + vars[to - 1].len - base, packed);
+inline bool decodeVars(const G* row, Out* out, size_t from, size_t to, size_t base, size_t end,
+                       const BgVar<Bound>* vars, const Bound* lb, const int32_t* varTypes, const int64_t* most,
+                       uint16_t* packed) {
+    const G* genes = row + base;
+    const bool bits = bgPackRow(genes, end - base, packed);
+    size_t p = 0;  // the first gene of variable k in `genes`
     for (size_t k = from; k < to; ++k) {
         const BgVar<Bound>& v = vars[k];
-        const int64_t c = bits ? bgPackedCode(packed, v.pos - base, v.len, v.gray)
-                               : bgReadCode(row + v.pos, v.len, v.gray);
+        const int64_t c = bits ? bgPackedCode(packed, p, v.len, v.gray) : bgReadCode(genes + p, v.len, v.gray);
+        p += v.len;
         if constexpr (M == DecodeMode::Whole) {
             // C x range / full + lb in 64 bits.  A product beyond 64 bits
             // makes |quotient| at least 2^63 / (2^31 - 1) > 2^32, so the
@@ -82,10 +85,10 @@ inline bool decodeVars(const G* row, Out* out, size_t from, size_t to, const BgV
     return true;
 }
 
-// Decodes every row (bgRows: cut between variables where a row is long).
-// lbin/ubin are read by Mixed and Float, varTypes by Mixed only (others may
-// be null).  Returns false when a Whole value falls outside int32 (the
-// result is then incomplete); otherwise true.
+// Decodes every row: a whole row, or a piece of a long one (its variables and
+// their genes).  lbin/ubin are read by Mixed and Float, varTypes by Mixed
+// only (others may be null).  Returns false when a Whole value falls outside
+// int32 (the result is then incomplete); otherwise true.
 template <DecodeMode M, typename G, typename Bound, typename Out>
 inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const Bound* lb, const Bound* ub,
                        const int32_t* codes, const int32_t* lbin, const int32_t* ubin, const int32_t* varTypes,
@@ -100,10 +103,18 @@ inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* 
     const BgVar<Bound>* v = vars.data();
     const int64_t* m = most.data();
     uint16_t* bits = packed.data();
-    bool ok = true;
-    polled(bgRows(nind, lind, nvar), stop, [=, &ok](size_t i, size_t from, size_t to) {
-        if (ok) ok = decodeVars<M>(chrom + i * lind, phen + i * nvar, from, to, v, lb, varTypes, m, bits);
-    });
+    bool ok = true;  // carried: no Whole value outside int32 so far
+    polled(bgRows(nind, lind, nvar), stop, ok,
+           WholeOrPiece{[=](bool& good, size_t i) {
+                            if (good)
+                                good = decodeVars<M>(chrom + i * lind, phen + i * nvar, 0, nvar, 0, lind, v, lb,
+                                                     varTypes, m, bits);
+                        },
+                        [=](bool& good, size_t i, size_t from, size_t to) {
+                            if (good)
+                                good = decodeVars<M>(chrom + i * lind, phen + i * nvar, from, to, v[from].pos,
+                                                     v[to - 1].pos + v[to - 1].len, v, lb, varTypes, m, bits);
+                        }});
     return ok;
 }
 

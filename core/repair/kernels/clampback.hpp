@@ -34,7 +34,9 @@ inline double fixValue(const double* range, const double* lbs, const double* ubs
     return repair::round_discrete(v, varTypes[j]);
 }
 
-// The steps of one gene under rule R (see the header).
+// The steps of one gene under rule R (see the header): truncation 2, random
+// repair 8 (a draw for a gene out of bounds), cyclic and reciprocating
+// repair the worst fmod, about 1000.
 constexpr size_t clampGeneSteps(int R) {
     return R == repair::kTruncate                              ? 2
            : R == repair::kRandom                              ? 8
@@ -51,23 +53,16 @@ struct ClampRun {
     Kind kind;
 };
 
-// The columns a run loop reads: the widened bounds, their ranges and the
-// value of each degenerate column.
-struct ClampCols {
-    const double *lb, *ub, *range, *fixed;
-};
-
 // Genes [b, e) of one row, all of the run's kind, under rule R (no draws).
 template <int R>
-inline void clampGenes(ClampRun::Kind kind, size_t b, size_t e, const double* __restrict src, double* __restrict dst,
-                       const ClampCols& c) {
-    const double *lb = c.lb, *ub = c.ub, *rg = c.range;
+inline void clampGenes(ClampRun::Kind kind, size_t b, size_t e, const double* src, double* dst, const double* lb,
+                       const double* ub, const double* rg, const double* fixed) {
     if (kind == ClampRun::kPlain) {
         for (size_t j = b; j < e; ++j) dst[j] = repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr);
     } else if (kind == ClampRun::kDiscrete) {
         for (size_t j = b; j < e; ++j) dst[j] = round_half_away(repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr));
     } else {
-        for (size_t j = b; j < e; ++j) dst[j] = c.fixed[j];
+        for (size_t j = b; j < e; ++j) dst[j] = fixed[j];
     }
 }
 
@@ -111,22 +106,32 @@ inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lb
                 if (runs.empty() || runs.back().kind != kind) runs.push_back(ClampRun{j, j, kind});
                 runs.back().end = j + 1;
             }
-            const ClampCols cols{lbs, ubs, rg, fixed.data()};
-            const ClampRun *first = runs.data(), *last = first + runs.size();
+            // a sentinel after the last run: a piece's loop ends at the run its
+            // last gene ends or cuts, the last piece of a row at this one
+            runs.push_back(ClampRun{lind, SIZE_MAX, ClampRun::kPlain});
+            const double* fx = fixed.data();
+            const ClampRun *first = runs.data(), *last = first + runs.size() - 1;
             polled(rows, stop,
                    WholeOrPiece{[=](size_t i) {
+                                    const double* src = chrom + i * lind;
+                                    double* dst = out + i * lind;
                                     for (const ClampRun* run = first; run != last; ++run)
-                                        clampGenes<R>(run->kind, run->begin, run->end, chrom + i * lind, out + i * lind,
-                                                      cols);
+                                        clampGenes<R>(run->kind, run->begin, run->end, src, dst, lbs, ubs, rg, fx);
                                 },
-                                // genes [from, to): the runs that meet them, cut to them
+                                // genes [from, to) of a long row: the runs that meet them, the
+                                // first and the last cut to them
                                 [=](size_t i, size_t from, size_t to) {
+                                    const double* src = chrom + i * lind;
+                                    double* dst = out + i * lind;
                                     const ClampRun* run = std::partition_point(first, last, [from](const ClampRun& r) {
                                         return r.end <= from;
                                     });
-                                    for (; run != last && run->begin < to; ++run)
-                                        clampGenes<R>(run->kind, std::max(run->begin, from), std::min(run->end, to),
-                                                      chrom + i * lind, out + i * lind, cols);
+                                    size_t j = from;
+                                    for (; run->end <= to; ++run) {
+                                        clampGenes<R>(run->kind, j, run->end, src, dst, lbs, ubs, rg, fx);
+                                        j = run->end;
+                                    }
+                                    clampGenes<R>(run->kind, j, to, src, dst, lbs, ubs, rg, fx);
                                 }});
         }
     });
