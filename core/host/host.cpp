@@ -189,6 +189,16 @@ PopShape pop_shape(py::handle obj) {
     return PopShape{Nind, Lind};
 }
 
+// The process-wide statics of this file (numpy's module and the randint call
+// held below, the translator's registration flag and the module body handed
+// over at import, g_module_body) are safe because every access holds the GIL
+// and the modules declare no sub-interpreter support: PYBIND11_MODULE without
+// a multiple_interpreters option makes Python 3.12 and newer refuse to import
+// them into a second interpreter.  Declaring that support would break them:
+// a second interpreter would call objects of the first (numpy, its randint)
+// held here, and with a GIL of its own would race the first on these
+// variables and on the C library generator.  (Python before 3.12 has no such
+// declaration; importing morvex into a sub-interpreter there is unsupported.)
 const py::object& numpy() {
     PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::module_> store;
     return store.call_once_and_store_result([] { return mvx::import("numpy"); }).get_stored();
