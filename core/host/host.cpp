@@ -2,7 +2,9 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include "common/polled.hpp"
 #include "host/host.hpp"
+#include "host/stop.hpp"
 
 namespace mvx {
 
@@ -285,8 +287,8 @@ array_t<int32_t> int32_result(const array_t<double>& a, const char* name, PyObje
     array_t<int32_t> out(std::vector<Py_ssize_t>(a.shape(), a.shape() + a.ndim()));
     const double* s = a.data();
     int32_t* d = out.mutable_data();
-    const Py_ssize_t n = a.size();
-    for (Py_ssize_t i = 0; i < n; ++i) {
+    // a value tested and converted: a few steps
+    polled(static_cast<size_t>(a.size()), 2, interpreter_stop(), [&](size_t i) {
         if (!truncates_to_int32(s[i])) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.17g", s[i]);
@@ -296,7 +298,7 @@ array_t<int32_t> int32_result(const array_t<double>& a, const char* name, PyObje
                    name, what, buf);
         }
         d[i] = static_cast<int32_t>(s[i]);
-    }
+    });
     return out;
 }
 
