@@ -103,17 +103,16 @@ inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* 
     const BgVar<Bound>* v = vars.data();
     const int64_t* m = most.data();
     uint16_t* bits = packed.data();
-    bool ok = true;  // carried: no Whole value outside int32 so far
+    bool ok = true;  // carried: no Whole value outside int32 so far (only Whole can fail)
+    // variables [from, to) of row i, their genes [base, end)
+    const auto rows = [=](bool& good, size_t i, size_t from, size_t to, size_t base, size_t end) {
+        if (M != DecodeMode::Whole || good)
+            good = decodeVars<M>(chrom + i * lind, phen + i * nvar, from, to, base, end, v, lb, varTypes, m, bits);
+    };
     polled(bgRows(nind, lind, nvar), stop, ok,
-           WholeOrPiece{[=](bool& good, size_t i) {
-                            if (good)
-                                good = decodeVars<M>(chrom + i * lind, phen + i * nvar, 0, nvar, 0, lind, v, lb,
-                                                     varTypes, m, bits);
-                        },
+           WholeOrPiece{[=](bool& good, size_t i) { rows(good, i, 0, nvar, 0, lind); },
                         [=](bool& good, size_t i, size_t from, size_t to) {
-                            if (good)
-                                good = decodeVars<M>(chrom + i * lind, phen + i * nvar, from, to, v[from].pos,
-                                                     v[to - 1].pos + v[to - 1].len, v, lb, varTypes, m, bits);
+                            rows(good, i, from, to, v[from].pos, v[to - 1].pos + v[to - 1].len);
                         }});
     return ok;
 }
