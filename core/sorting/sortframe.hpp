@@ -74,8 +74,8 @@ inline Distinct distinct_rows(const mvx::array& X, size_t n, size_t m) {
     const double* x = static_cast<const double*>(X.data());
     Distinct d;
     d.nan = has_nan(x, n * m, stop);
-    RowUnique u = unique_rows(x, n, m, d.nan, stop);
-    if (!u.tied) {
+    if (!d.nan || !nan_rows_alike(x, n, m, stop)) {
+        RowUnique u = unique_rows(x, n, m, d.nan, stop);
         const size_t k = u.first.size();
         d.rows.reserve(k * m);
         d.rowPtr.reserve(k);

@@ -42,19 +42,21 @@ namespace sorting {
 inline void cut_levels(int32_t* levels, size_t N, const std::vector<int64_t>& count, int needCount, int needLevel,
                        int64_t* levelNo, const StopCheck& stop) {
     int64_t ranked = 0;
-    for (size_t k = 1; k < count.size(); ++k) {
-        ranked += count[k];
-        if (ranked >= needCount) {
-            *levelNo = static_cast<int64_t>(k);
-            const int32_t top = static_cast<int32_t>(k);
-            polled(N, 1, stop, [levels, top](Block b) {
-                for (size_t i = b.lo; i < b.hi; ++i)
-                    if (levels[i] > top) levels[i] = 0;
-            });
-            return;
-        }
+    size_t top = 0;  // the level found, 0 for none
+    polled(count.size() - 1, 1, stop, [&](size_t k) {
+        ranked += count[k + 1];
+        if (ranked >= needCount) top = k + 1;
+        return top == 0;
+    });
+    if (top == 0) {
+        *levelNo = static_cast<int64_t>(needLevel) + 1;
+        return;
     }
-    *levelNo = static_cast<int64_t>(needLevel) + 1;
+    *levelNo = static_cast<int64_t>(top);
+    polled(N, 1, stop, [levels, cut = static_cast<int32_t>(top)](Block b) {
+        for (size_t i = b.lo; i < b.hi; ++i)
+            if (levels[i] > cut) levels[i] = 0;
+    });
 }
 
 // Each row takes the first level that does not keep it out, found by

@@ -227,13 +227,14 @@ struct Ranks {
     std::vector<size_t> count;
 
     Ranks(const double* const* rowPtr, size_t N, size_t W_, const StopCheck& stop)
-        : W(W_), rank(polled_fill<int32_t>(N * W_, 0, stop)), count(W_, 0) {
+        : W(W_), rank(polled_fill<int32_t>(N * W_, 0, stop)), count(polled_fill<size_t>(W_, 0, stop)) {
         std::vector<uint64_t> key, key2;
         std::vector<int32_t> row, row2;
         polled_size(key, N, stop);
         polled_size(row, N, stop);
         StopMeter meter(stop);
         for (size_t k = 0; k < W; ++k) {
+            meter.add(4 * 512);  // the radix sort's four passes over 256 buckets, besides the keys
             polled(N, 2, stop, [rowPtr, k, kd = key.data(), rd = row.data()](size_t i) {
                 kd[i] = order_key(rowPtr[i][k + 1]);
                 rd[i] = static_cast<int32_t>(i);
@@ -280,14 +281,19 @@ inline void raise_levels(const int32_t* rank, const uint8_t* const* below, const
 // so prefix[below[r]] is the block rows whose rank is at most r.
 class BlockMasks {
 public:
-    BlockMasks(const Ranks& rk, const StopCheck& stop) : rk_(rk), W_(rk.W), belowAt_(rk.W + 1, 0), prefix_(rk.W * 65) {
-        for (size_t k = 0; k < W_; ++k) belowAt_[k + 1] = belowAt_[k] + rk.count[k];
+    BlockMasks(const Ranks& rk, const StopCheck& stop)
+        : rk_(rk), W_(rk.W), belowAt_(polled_fill<size_t>(rk.W + 1, 0, stop)),
+          prefix_(polled_fill<uint64_t>(rk.W * 65, 0, stop)) {
+        most_ = 0;
+        polled(W_, 2, stop, [&](size_t k) {
+            belowAt_[k + 1] = belowAt_[k] + rk.count[k];
+            most_ = std::max(most_, rk.count[k]);
+        });
         below_ = polled_fill<uint8_t>(belowAt_[W_], 0, stop);
-        most_ = W_ ? *std::max_element(rk.count.begin(), rk.count.end()) : 0;
-        for (size_t k = 0; k < W_; ++k) {
+        polled(W_, 2, stop, [&](size_t k) {
             bk_.push_back(below_.data() + belowAt_[k]);
             pk_.push_back(prefix_.data() + k * 65);
-        }
+        });
     }
 
     // An objective's table: a sort of 64 keys, then up to as many entries as

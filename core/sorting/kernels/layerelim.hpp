@@ -79,15 +79,15 @@ inline void layersort(const double* const* rowPtr, size_t N, int M, int needNum,
             f[nfreed++] = static_cast<int32_t>(c);
         }
     });
-    polled(pairs, stop,
-           [&nfreed, rowPtr, m, levels, f = freed.data(), p = pending.data()](size_t t, size_t from, size_t to) {
-               if (t >= nfreed) return;
+    polled(pairs, stop, nfreed,
+           [rowPtr, m, levels, f = freed.data(), p = pending.data()](size_t& nf, size_t t, size_t from, size_t to) {
+               if (t >= nf) return;
                const double* xo = rowPtr[f[t]];
                const int32_t next = levels[f[t]] + 1;
                for (size_t c = from; c < to; ++c)
                    if (p[c] > 0 && dominates(xo, rowPtr[c], m)) {
                        levels[c] = std::max(levels[c], next);
-                       if (--p[c] == 0) f[nfreed++] = static_cast<int32_t>(c);
+                       if (--p[c] == 0) f[nf++] = static_cast<int32_t>(c);
                    }
            });
     // 3. the passes' stops: rows per level (a row that a cycle reaches has
@@ -102,16 +102,21 @@ inline void layersort(const double* const* rowPtr, size_t N, int M, int needNum,
             ++count[k];
         }
     });
-    const int64_t top = static_cast<int64_t>(count.size()) - 1;
-    int64_t ranked = 0;
-    for (; L <= needLevel && ranked < needNum; ++L) {
-        if (L > top) {  // a pass that places nothing
-            L = static_cast<int64_t>(needLevel) + 1;
-            break;
-        }
-        ranked += count[static_cast<size_t>(L)];
-    }
-    *levelNo = L - 1;
+    // a pass a step, up to one past the top level
+    struct Passes {
+        int64_t L, ranked;
+    } passes{L, 0};
+    polled(count.size() + 1, 1, stop, passes,
+           [top = static_cast<int64_t>(count.size()) - 1, needLevel, needNum, c = count.data()](Passes& p, size_t) {
+               if (p.L > needLevel || p.ranked >= needNum) return false;
+               if (p.L > top) {  // a pass that places nothing
+                   p.L = static_cast<int64_t>(needLevel) + 1;
+                   return false;
+               }
+               p.ranked += c[p.L++];
+               return true;
+           });
+    *levelNo = passes.L - 1;
     polled(N, 1, stop, [levels, cut = *levelNo](Block b) {
         for (size_t c = b.lo; c < b.hi; ++c)
             if (levels[c] > cut) levels[c] = 0;

@@ -8,8 +8,8 @@
 // equal, so -0.0 equals 0.0 and a row holding NaN equals no row: it is a
 // distinct row of its own.  Two rows that hold NaN at the same places and
 // are equal elsewhere sort alike without being equal; their order is then
-// the sort's own choice (numpy's unstable sort and this stable one may
-// differ), and the result says so (`tied`).
+// the sort's own choice, in which numpy's unstable sort and this stable one
+// may differ (nan_rows_alike finds them).
 //
 // The rows are sorted by the high half of column 0's key first (a radix
 // sort, stable, so equal keys keep the row order); runs that tie there are
@@ -45,7 +45,6 @@ struct RowUnique {
     std::vector<size_t> first;    // per distinct row: its first occurrence (a row number)
     std::vector<int32_t> counts;  // per distinct row: how many rows equal it
     std::vector<size_t> back;     // per row: the index of its distinct row
-    bool tied = false;            // two rows holding NaN sort alike
 };
 
 namespace rowunique {
@@ -64,12 +63,21 @@ inline uint64_t key_of(double v) {
     else return order_key(v);
 }
 
-// Whether rows x and y of m values sort alike: equal or both NaN, value by value.
-inline bool alike(const double* x, const double* y, size_t m) {
-    for (size_t k = 0; k < m; ++k)
-        if (!(x[k] == y[k] || (std::isnan(x[k]) && std::isnan(y[k])))) return false;
-    return true;
-}
+// The order of rows x and y of m values at a: by their values, then by
+// their row numbers.
+template <bool Nan>
+struct RowLess {
+    const double* a;
+    size_t m;
+    bool operator()(size_t x, size_t y) const {
+        const double *p = a + x * m, *q = a + y * m;
+        for (size_t k = 0; k < m; ++k) {
+            if (before<Nan>(p[k], q[k])) return true;
+            if (before<Nan>(q[k], p[k])) return false;
+        }
+        return x < y;
+    }
+};
 
 template <bool Nan>
 inline RowUnique unique(const double* a, size_t n, size_t m, const StopCheck& stop) {
@@ -83,16 +91,8 @@ inline RowUnique unique(const double* a, size_t n, size_t m, const StopCheck& st
     });
     key_sort(key, order, key2, order2, 32, stop);
     StopMeter meter(stop);
-    auto row_less = [a, m](size_t x, size_t y) {
-        const double *p = a + x * m, *q = a + y * m;
-        for (size_t k = 0; k < m; ++k) {
-            if (before<Nan>(p[k], q[k])) return true;
-            if (before<Nan>(q[k], p[k])) return false;
-        }
-        return x < y;
-    };
-    high_half_runs(key, meter, [&meter, row_less, o = order.data(), m](size_t s, size_t e) {
-        polled_sort(o + s, o + e, m + 1, meter, row_less);
+    high_half_runs(key, meter, [&meter, less = RowLess<Nan>{a, m}, o = order.data(), m](size_t s, size_t e) {
+        polled_sort(o + s, o + e, m + 1, meter, less);
     });
     RowUnique u;
     polled_size(u.back, n, stop);
@@ -101,8 +101,6 @@ inline RowUnique unique(const double* a, size_t n, size_t m, const StopCheck& st
         const size_t r = o[s];
         const double *x = a + r * m, *last = s == 0 ? x : a + u.first.back() * m;
         if (s == 0 || !std::equal(x, x + m, last)) {
-            // a row holding NaN is a distinct row of its own, so `last` is the row before
-            if (Nan && s != 0 && alike(x, last, m)) u.tied = true;
             u.first.push_back(r);
             u.counts.push_back(0);
         }
@@ -118,6 +116,24 @@ inline RowUnique unique(const double* a, size_t n, size_t m, const StopCheck& st
 // holds NaN.
 inline RowUnique unique_rows(const double* a, size_t n, size_t m, bool nan, const StopCheck& stop = StopCheck()) {
     return nan ? rowunique::unique<true>(a, n, m, stop) : rowunique::unique<false>(a, n, m, stop);
+}
+
+// Whether two rows holding NaN sort alike (NaN at the same places, equal
+// elsewhere): the rows holding NaN sorted, then compared side by side.
+// A row is scanned for NaN, a pair of rows compared: m values.
+inline bool nan_rows_alike(const double* a, size_t n, size_t m, const StopCheck& stop = StopCheck()) {
+    std::vector<size_t> rows;
+    polled(n, m, stop, [&rows, a, m](size_t r) {
+        if (std::any_of(a + r * m, a + (r + 1) * m, [](double v) { return std::isnan(v); })) rows.push_back(r);
+    });
+    StopMeter meter(stop);
+    polled_sort(rows.begin(), rows.end(), m + 1, meter, rowunique::RowLess<true>{a, m});
+    return rows.size() > 1 && !polled(rows.size() - 1, m, stop, [&rows, a, m](size_t t) {
+               const double *x = a + rows[t] * m, *y = a + rows[t + 1] * m;
+               for (size_t k = 0; k < m; ++k)
+                   if (!(x[k] == y[k] || (std::isnan(x[k]) && std::isnan(y[k])))) return true;
+               return false;
+           });
 }
 
 }  // namespace sorting
