@@ -113,21 +113,20 @@ struct Grid {
 
     Grid(const double* const* rowPtr, const int32_t* rows, size_t n, const StopCheck& stop) {
         side = std::max<size_t>(1, static_cast<size_t>(std::sqrt(static_cast<double>(n) / 100.0)));
-        double y1 = -HUGE_VAL, z1 = -HUGE_VAL;
-        y0 = z0 = HUGE_VAL;
-        polled(n, 4, stop, [&](Block b) {  // the spans' ends in registers through the block
-            double ylo = y0, yhi = y1, zlo = z0, zhi = z1;
-            for (size_t t = b.lo; t < b.hi; ++t) {
-                const double* x = rowPtr[rows[t]];
-                ylo = std::min(ylo, x[1]);
-                yhi = std::max(yhi, x[1]);
-                zlo = std::min(zlo, x[2]);
-                zhi = std::max(zhi, x[2]);
-            }
-            y0 = ylo, y1 = yhi, z0 = zlo, z1 = zhi;
+        struct Spans {
+            double y0, y1, z0, z1;
+        } sp{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+        polled(n, 4, stop, sp, [rowPtr, rows](Spans& s, size_t t) {
+            const double* x = rowPtr[rows[t]];
+            s.y0 = std::min(s.y0, x[1]);
+            s.y1 = std::max(s.y1, x[1]);
+            s.z0 = std::min(s.z0, x[2]);
+            s.z1 = std::max(s.z1, x[2]);
         });
-        ys = scale(y0, y1);
-        zs = scale(z0, z1);
+        y0 = sp.y0;
+        z0 = sp.z0;
+        ys = scale(sp.y0, sp.y1);
+        zs = scale(sp.z0, sp.z1);
     }
     double scale(double lo, double hi) const {
         const double span = hi - lo;
@@ -240,8 +239,8 @@ struct Ranks {
                 rd[i] = static_cast<int32_t>(i);
             });
             key_sort(key, row, key2, row2, 32, stop);
-            high_half_runs(key, meter,
-                           [&](size_t t, size_t e) { sort_run(key, row, t, e, meter); });  // by the whole key
+            // the runs that tie in the high half, by the whole key
+            high_half_runs(key, meter, [&](size_t t, size_t e) { sort_run(key, row, t, e, meter); });
             int32_t r = -1;
             polled(N, 2, stop, [&r, kd = key.data(), rd = row.data(), to = rank.data() + k, W = W](size_t t) {
                 if (t == 0 || kd[t - 1] != kd[t]) ++r;

@@ -119,21 +119,23 @@ inline RowUnique unique_rows(const double* a, size_t n, size_t m, bool nan, cons
 }
 
 // Whether two rows holding NaN sort alike (NaN at the same places, equal
-// elsewhere): the rows holding NaN sorted, then compared side by side.
-// A row is scanned for NaN, a pair of rows compared: m values.
+// elsewhere): the rows holding NaN sorted, then compared side by side.  A
+// row is scanned for NaN, a pair of rows compared: m values.
 inline bool nan_rows_alike(const double* a, size_t n, size_t m, const StopCheck& stop = StopCheck()) {
     std::vector<size_t> rows;
     polled(n, m, stop, [&rows, a, m](size_t r) {
         if (std::any_of(a + r * m, a + (r + 1) * m, [](double v) { return std::isnan(v); })) rows.push_back(r);
     });
+    if (rows.size() < 2) return false;
     StopMeter meter(stop);
     polled_sort(rows.begin(), rows.end(), m + 1, meter, rowunique::RowLess<true>{a, m});
-    return rows.size() > 1 && !polled(rows.size() - 1, m, stop, [&rows, a, m](size_t t) {
-               const double *x = a + rows[t] * m, *y = a + rows[t + 1] * m;
-               for (size_t k = 0; k < m; ++k)
-                   if (!(x[k] == y[k] || (std::isnan(x[k]) && std::isnan(y[k])))) return true;
-               return false;
-           });
+    // the loop ends at the first pair alike
+    return !polled(rows.size() - 1, m, stop, [r = rows.data(), a, m](size_t t) {
+        const double *x = a + r[t] * m, *y = a + r[t + 1] * m;
+        for (size_t k = 0; k < m; ++k)
+            if (!(x[k] == y[k] || (std::isnan(x[k]) && std::isnan(y[k])))) return true;
+        return false;
+    });
 }
 
 }  // namespace sorting
