@@ -376,6 +376,16 @@ def test_fast_path_many_blocks(m, kind):
     compare_paths(X, None, 4)
 
 
+@pytest.mark.parametrize("name", SORTS)
+def test_long_run_alike_in_objective_1(name):
+    # one sort of 30,000 rows by objective 2, long enough to count its
+    # comparisons one by one: a chain, level by level
+    f2 = np.random.default_rng(11).permutation(30000).astype(float)
+    levels, cri = SORTS[name](np.c_[np.zeros(30000), f2])
+    np.testing.assert_array_equal(levels, f2 + 1)
+    assert cri == 30000
+
+
 @limits_address_space
 def test_fast_path_memory_at_scale():
     # 100,000 rows of 10 objectives under an address-space limit of 1 GB
