@@ -672,6 +672,15 @@ LONG_CALLS = [
     ("layerelim", "(np.r_[[[np.nan, 0.0, 0.0]], np.repeat(np.arange(50000.0)[:, None], 3, 1)],)"),
     ("layertree", "(np.r_[[[np.nan, 0, 0, 0]], np.random.default_rng(1).random((500000, 4))],)"),
     ("layerseq", "(np.r_[[[np.nan, 0, 0, 0]], np.random.default_rng(1).random((500000, 4))],)"),
+    # rows of many objectives, 160 MB: pairs that compare 20,000 values each
+    # (layerelim), the sort of equal rows into distinct ones (layertree, layerseq)
+    ("layerelim", "((X := np.zeros((1000, 20000)), X.__setitem__((0, 0), np.nan), X)[2],)"),
+    ("layertree", "((X := np.zeros((1000, 20000)), X.__setitem__((0, 0), np.nan), X)[2],)"),
+    ("layerseq", "((X := np.zeros((1000, 20000)), X.__setitem__((0, 0), np.nan), X)[2],)"),
+    # one run of 4 million rows alike in objective 1, sorted by objective 2, 64 MB
+    ("layertree", "(np.c_[np.zeros(4 * 10**6), np.random.default_rng(1).random(4 * 10**6)],)"),
+    # 20,000 objectives sorted in one level, 160 MB
+    ("nichegap", "(np.random.default_rng(1).random((1000, 20000)), np.ones(1000))"),
 
     # reference points
     ("mklattice", "(2, 4000**2)"),  # 16 million points, 256 MB
