@@ -170,7 +170,8 @@ static void check_options(const Plan& p) {
 }
 
 // Check 9 and the fitness ranks, local positions from the fittest down: a
-// population's numpy calls, and per member its sort and its checks.
+// population's numpy calls, and per member its sort and its checks, about
+// 64 steps.
 static void fitness_ranks(const py::object& FitnVs, Plan& p) {
     if (p.Select != 1 && p.Replacement != 2) return;
     const py::object& np = mvx::numpy();
@@ -269,7 +270,7 @@ private:
 
 // Per population: who emigrates and who stays (global positions in the
 // joined form), drawn in population order; per member a draw or two and a
-// few values written.
+// few values written, about 64 steps.
 struct Moves {
     std::vector<std::vector<int64_t>> emigrants, stay;
 };
@@ -304,7 +305,7 @@ static Moves moves(const Plan& p) {
 }
 
 // Separate False: per population its immigrants, then its members that
-// stay; per member a value copied and an int made.
+// stay; per member a value copied and an int made, about 64 steps.
 static py::list joined_form(const Moves& mv, const mvx::array_t<int32_t>& fromPlaces) {
     const int32_t* from = fromPlaces.data();
     const mvx::StopCheck stop = mvx::interpreter_stop();
@@ -323,8 +324,8 @@ static py::list joined_form(const Moves& mv, const mvx::array_t<int32_t>& fromPl
 
 // Separate True: (Aborigines, Foreigners, FromPlaces); the emigrant lists hold
 // numpy int32 scalars, and populations with one source share its list.  Per
-// member a numpy scalar or an int is made; a population's list is then
-// appended once more, about 16 steps.
+// member a numpy scalar or an int is made, about 64 steps; a population's
+// list is then appended once more, about 16.
 static py::tuple separate_form(const Moves& mv, const mvx::array_t<int32_t>& fromPlaces) {
     const mvx::StopCheck stop = mvx::interpreter_stop();
     mvx::StopMeter meter(stop);

@@ -28,8 +28,10 @@ namespace mvx {
 constexpr size_t kSortRun = size_t(1) << 17;
 
 // `items` in the order of `before`: runs of kSortRun items sorted one by
-// one, then merged pairwise, pass after pass, an item merged being a
-// comparison and a copy, the rest of a run being copied between polls.  Out
+// one (a run's sort is 17 levels of kSortRun comparisons, about 2 steps
+// each), then merged pairwise, pass after pass.  Two runs are merged in
+// rounds of as many items as neither run can run out in, then the rest of
+// the longer run is copied; an item merged is a comparison and a copy.  Out
 // of line: only long columns take it.
 template <typename Item, typename Before>
 [[gnu::noinline]] void sort_runs(std::vector<Item>& items, const Before& before, const StopCheck& stop) {
@@ -38,7 +40,7 @@ template <typename Item, typename Before>
     polled((m + kSortRun - 1) / kSortRun, 2 * 17 * kSortRun, stop,
            [&](size_t r) { std::sort(at(r * kSortRun), at(std::min(m, (r + 1) * kSortRun)), before); });
     std::vector<Item> spare = polled_fill(m, Item(), stop);
-    StopMeter meter(stop);
+    StopMeter meter(stop);  // short rounds, which their own loops do not poll
     for (size_t width = kSortRun; width < m; width *= 2) {
         Item* o = spare.data();
         const auto rest = [&o, &stop](const Item* from, const Item* end) {
@@ -50,8 +52,9 @@ template <typename Item, typename Before>
             const Item *a = items.data() + lo, *b = items.data() + std::min(m, lo + width);
             const Item *ae = b, *be = items.data() + std::min(m, lo + 2 * width);
             while (a < ae && b < be) {
-                *o++ = before(*b, *a) ? *b++ : *a++;
-                meter.add(2);
+                const size_t round = static_cast<size_t>(std::min(ae - a, be - b));
+                polled(round, 2, stop, [&](size_t) { *o++ = before(*b, *a) ? *b++ : *a++; });
+                meter.add(2 * round);
             }
             rest(a, ae);
             rest(b, be);
