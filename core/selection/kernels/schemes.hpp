@@ -123,49 +123,51 @@ inline void roulette(const EqualWeights& c, int32_t* out, size_t Nsel, int seed,
 // ceil(C_{i-1} - u), C_i = Nsel * c[i] / total, which telescopes to Nsel.
 // upto(i), the pointers below row i's end, never decreases with i, so rows
 // that take no pointer are passed over by a galloping search for the first
-// row past the pointers written: a few rows per pointer, not every row.
-// Each upto() is a read at a distance, a quotient, a product and a ceiling,
-// counted as the search goes; a row's pointers are written between polls.
+// row past the pointers written: a few rows per pointer, not every row.  A
+// pointer is written, and on average a row or two looked at (upto(): a read
+// at a distance, a quotient, a product and a ceiling).
 template <typename Cumulative>
 inline void universal(const Cumulative& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
     CRand g(static_cast<uint32_t>(seed));
     const double u = g.uniform();
     const double total = c.back(), scale = static_cast<double>(Nsel);
     const size_t n = c.size();
-    size_t looks = 0;  // upto()'s since the last count
-    auto upto = [&](size_t i) -> size_t {
-        ++looks;
+    const auto upto = [&c, u, total, scale, n, Nsel](size_t i) -> size_t {
         if (i + 1 >= n) return Nsel;
         const double k = std::ceil(scale * (c[i] / total) - u);
         return k <= 0.0 ? 0 : std::min(Nsel, static_cast<size_t>(k));
     };
-    StopMeter meter(stop);
-    for (size_t i = 0, done = 0; done < Nsel; ++i) {
-        size_t to = upto(i);
-        if (to <= done) {  // upto(n - 1) = Nsel > done ends the search
-            size_t lo = i, hi = i;
-            for (size_t step = 1;; step *= 2) {
-                hi = std::min(n - 1, lo + step);
-                if ((to = upto(hi)) > done) break;
-                lo = hi;
-            }
-            while (hi - lo > 1) {
-                const size_t mid = lo + (hi - lo) / 2, t = upto(mid);
-                if (t > done) {
-                    hi = mid;
-                    to = t;
-                } else {
-                    lo = mid;
+    // the row whose pointers are being written, and the pointers below its end
+    struct Sweep {
+        size_t row, to;
+    } sweep{~size_t(0), 0};
+    polled(Nsel, 32, stop, sweep, [out, n, upto](Sweep& s, Block b) {
+        for (size_t done = b.lo; done < b.hi;) {
+            if (done == s.to) {  // the next row that takes a pointer
+                size_t i = s.row + 1, to = upto(i);
+                if (to <= done) {  // upto(n - 1) = Nsel > done ends the search
+                    size_t lo = i, hi = i;
+                    for (size_t step = 1;; step *= 2) {
+                        hi = std::min(n - 1, lo + step);
+                        if ((to = upto(hi)) > done) break;
+                        lo = hi;
+                    }
+                    while (hi - lo > 1) {
+                        const size_t mid = lo + (hi - lo) / 2, t = upto(mid);
+                        if (t > done) {
+                            hi = mid;
+                            to = t;
+                        } else {
+                            lo = mid;
+                        }
+                    }
+                    i = hi;
                 }
+                s = Sweep{i, to};
             }
-            i = hi;
+            for (const size_t end = std::min(s.to, b.hi); done < end; ++done) out[done] = static_cast<int32_t>(s.row);
         }
-        meter.add(16 * looks);
-        looks = 0;
-        polled(to - done, 1, stop,
-               [o = out + done, row = static_cast<int32_t>(i)](Block b) { std::fill(o + b.lo, o + b.hi, row); });
-        done = to;
-    }
+    });
 }
 
 // The rank weights of a large population as every kStride-th running sum of
