@@ -74,11 +74,13 @@ static const char* const kDoc =
 // members cost in each loop.
 constexpr size_t kPopulationSteps = 1024;
 
-// A numpy integer array as int64 values.
+// A numpy integer array as int64 values, copied a block at a time.
 static std::vector<int64_t> int64_values(const py::object& arr) {
     mvx::array_t<int64_t> a = mvx::astype<int64_t>(arr);
     std::vector<int64_t> v;
-    mvx::append_shifted(v, a.data(), static_cast<size_t>(a.size()), 0, mvx::interpreter_stop());
+    v.reserve(static_cast<size_t>(a.size()));
+    mvx::polled(static_cast<size_t>(a.size()), 1, mvx::interpreter_stop(),
+                [&v, from = a.data()](mvx::Block b) { v.insert(v.end(), from + b.lo, from + b.hi); });
     return v;
 }
 
@@ -139,17 +141,18 @@ static void population_sizes(const py::object& PopSizes, const py::object& Separ
     if (sizes.ndim() != 1)
         mvx::raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected %d, got %d)", 1,
                     static_cast<int>(sizes.ndim()));
-    p.n.reserve(static_cast<size_t>(SUBPOP));
-    p.start.reserve(static_cast<size_t>(SUBPOP));
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    p.n = mvx::polled_fill<int64_t>(static_cast<size_t>(SUBPOP), 0, stop);
+    p.start = mvx::polled_fill<int64_t>(p.n.size(), 0, stop);
     const mvx::array_t<double> f = mvx::astype<double>(sizes);
     int64_t total = 0;
-    mvx::polled(static_cast<size_t>(SUBPOP), 4, mvx::interpreter_stop(), [&p, &total, d = f.data()](size_t i) {
+    mvx::polled(p.n.size(), 4, stop, [&total, d = f.data(), n = p.n.data(), start = p.start.data()](size_t i) {
         const double v = std::trunc(d[i]);
         if (std::isnan(v)) mvx::raise(PyExc_ValueError, "cannot convert float NaN to integer");
         if (!mvx::truncates_to_int32(v)) mvx::raise(PyExc_OverflowError, "value too large to convert to int");
-        p.n.push_back(static_cast<int64_t>(v));
-        p.start.push_back(total);
-        total += p.n.back();
+        n[i] = static_cast<int64_t>(v);
+        start[i] = total;
+        total += n[i];
     });
     if (Separate.ptr() == Py_False && total > mvx::kIntMax)
         mvx::raise(PyExc_OverflowError, "value too large to convert to int");
