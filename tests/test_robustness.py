@@ -627,6 +627,8 @@ LONG_CALLS = [
     ("pickgroups", "('pickcedar', [np.ones((3, 1))], 5 * 10**6)"),  # a list of Python ints: 40 bytes a pick
     ("migrate", "([2 * 10**6, 2 * 10**6],)"),
     ("migrate", "([2 * 10**6, 2 * 10**6], 0.2, 0, 0, 1, None, False)"),
+    ("pickarena", "(np.random.default_rng(1).random((10**6, 1)), 1000, 10**6, True)"),  # a million entrants a pick
+    ("pickgroups", "('pickcedar', [np.ones((1, 1))] * 4 * 10**5)"),  # a few calls into numpy per population
     ("mkcont", "(2 * 10**7, np.array([[0.0], [1.0], [1.0]]), True)"),
     ("mkbits", "(2 * 10**7, 1)"),
     # create
