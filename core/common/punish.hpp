@@ -13,6 +13,10 @@
 #include <cstring>
 #include <vector>
 
+#include "common/matcore.hpp"
+#include "common/polled.hpp"
+#include "common/stopcheck.hpp"
+
 namespace mvx {
 
 // x when x > 0, else +0.0 (NaN included), without a branch: violations are
@@ -26,7 +30,9 @@ inline double positive_part(double x) {
 }
 
 // In place: each row with violation v > 0 (sum of its CV entries above 0) becomes column maxima + v.
-inline void modifyObjV(double* ObjV, const double* CV, int N, int M, int NCV) {
+// A row is a polled loop (common/polled.hpp) of its NCV entries of CV, then
+// its M objectives, a step each.
+inline void modifyObjV(double* ObjV, const double* CV, int N, int M, int NCV, const StopCheck& stop = StopCheck()) {
     if (N <= 0 || M <= 0 || NCV <= 0) return;  // nothing to penalise, nothing read
     const size_t n = static_cast<size_t>(N);
     const size_t m = static_cast<size_t>(M);
@@ -34,23 +40,23 @@ inline void modifyObjV(double* ObjV, const double* CV, int N, int M, int NCV) {
     // Column maxima before any row changes: row 0 first, then strictly
     // greater values only (a NaN in row 0 stays, a later NaN never wins).
     // A failed allocation throws here, before any entry is written.
-    std::vector<double> maxima(ObjV, ObjV + m);
-    for (size_t i = 1; i < n; ++i) {
-        const double* row = ObjV + i * m;
-        for (size_t j = 0; j < m; ++j)
-            if (row[j] > maxima[j]) maxima[j] = row[j];
-    }
+    std::vector<double> maxima = polled_fill(m, 0.0, stop);
+    m_max_axis(ObjV, N, M, 0, maxima.data(), 0, stop);
 
+    // Steps [0, NCV) of row i add its violations into the carried sum v,
+    // steps [NCV, NCV + M) set its objectives when v > 0.
     const size_t ncv = static_cast<size_t>(NCV);
-    for (size_t i = 0; i < n; ++i) {
+    const double* top = maxima.data();
+    double carried = 0.0;
+    polled(Rows{n, ncv + m}, stop, carried, [=](double& v, size_t i, size_t from, size_t to) {
         const double* cv = CV + i * ncv;
-        double v = 0.0;
-        for (size_t k = 0; k < ncv; ++k) v += positive_part(cv[k]);
+        if (from == 0) v = 0.0;
+        for (size_t k = from; k < ncv && k < to; ++k) v += positive_part(cv[k]);
         if (v > 0.0) {
             double* row = ObjV + i * m;
-            for (size_t j = 0; j < m; ++j) row[j] = maxima[j] + v;
+            for (size_t j = from > ncv ? from : ncv; j < to; ++j) row[j - ncv] = top[j - ncv] + v;
         }
-    }
+    });
 }
 
 }  // namespace mvx

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
 #include "common/uint128.hpp"
 
@@ -33,8 +34,9 @@ inline size_t count(size_t H, size_t D, size_t limit) {
 }
 
 // Writes `rows` = count(H, D) rows of D values into `out`: entry j of a row
-// is value[g_j].  D >= 1.  Polls `stop` about every StopCheck::kEvery values
-// written (billions of rows are legal).
+// is value[g_j].  D >= 1.  A row is a unit of 2 D steps: the copy of the
+// previous row and the search for the part to move (billions of rows are
+// legal).
 inline void lattice(size_t H, size_t D, const double* value, double* out, size_t rows,
                     const StopCheck& stop = StopCheck()) {
     if (rows == 0) return;
@@ -42,10 +44,8 @@ inline void lattice(size_t H, size_t D, const double* value, double* out, size_t
     g[D - 1] = H;
     for (size_t j = 0; j < D; ++j) out[j] = value[g[j]];
     const size_t last = D - 1;
-    StopMeter meter(stop);
-    for (size_t r = 1; r < rows; ++r) {
-        meter.add(D);
-        double* row = out + r * D;
+    polled(rows - 1, 2 * D, stop, [&](size_t k) {
+        double* row = out + (k + 1) * D;
         std::memcpy(row, row - D, D * sizeof(double));
         // Next vector: raise the rightmost g_k (k < D) that has a positive
         // part after it, moving one unit off that part and the rest of the
@@ -65,7 +65,7 @@ inline void lattice(size_t H, size_t D, const double* value, double* out, size_t
             row[p] = value[0];
             row[last] = value[g[last]];
         }
-    }
+    });
 }
 
 }  // namespace simplex
