@@ -44,13 +44,14 @@ inline void normalize_rows(const double* src, double* dst, double* norms, int ro
     polled(Rows{n, 2 * m, 4, 4}, stop, carried, [=](double& s, size_t i, size_t from, size_t to) {
         const double* a = src + i * m;
         double* d = dst + i * m;
-        if (from == 0) s = 0.0;
-        for (size_t j = from; j < m && j < to; ++j) s += a[j] * a[j];
-        if (from < m && to >= m) {
-            s = std::sqrt(s);
-            if (norms) norms[i] = s;
+        if (from < m) {
+            double sum = from == 0 ? 0.0 : s;
+            for (size_t j = from, end = to < m ? to : m; j < end; ++j) sum += a[j] * a[j];
+            s = to < m ? sum : std::sqrt(sum);
+            if (to >= m && norms) norms[i] = s;
         }
-        for (size_t j = from > m ? from : m; j < to; ++j) d[j - m] = a[j - m] / s;
+        const double norm = s;
+        for (size_t j = from > m ? from - m : 0; j + m < to; ++j) d[j] = a[j] / norm;
     });
 }
 

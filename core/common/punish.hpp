@@ -50,11 +50,15 @@ inline void modifyObjV(double* ObjV, const double* CV, int N, int M, int NCV, co
     double carried = 0.0;
     polled(Rows{n, ncv + m}, stop, carried, [=](double& v, size_t i, size_t from, size_t to) {
         const double* cv = CV + i * ncv;
-        if (from == 0) v = 0.0;
-        for (size_t k = from; k < ncv && k < to; ++k) v += positive_part(cv[k]);
-        if (v > 0.0) {
+        if (from < ncv) {
+            double sum = from == 0 ? 0.0 : v;
+            for (size_t k = from, end = to < ncv ? to : ncv; k < end; ++k) sum += positive_part(cv[k]);
+            v = sum;
+        }
+        const double add = v;
+        if (add > 0.0) {
             double* row = ObjV + i * m;
-            for (size_t j = from > ncv ? from : ncv; j < to; ++j) row[j - ncv] = top[j - ncv] + v;
+            for (size_t j = from > ncv ? from - ncv : 0; j + ncv < to; ++j) row[j] = top[j] + add;
         }
     });
 }

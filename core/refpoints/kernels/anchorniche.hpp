@@ -66,20 +66,21 @@ inline void cal_extreme(const double* src, int rows, int cols, int32_t* idx, int
     niche::Top carried{};
     polled(Rows{n, 2 * m, niche::kDivSteps}, stop, carried, [=](niche::Top& t, size_t i, size_t from, size_t to) {
         const double* s = src + i * m;
-        if (from == 0) t = niche::Top{-INFINITY, -INFINITY, m};
-        for (size_t k = from; k < m && k < to; ++k) {
+        niche::Top r = from == 0 ? niche::Top{-INFINITY, -INFINITY, m} : t;
+        for (size_t k = from, end = to < m ? to : m; k < end; ++k) {
             const double w = s[k] / 1e-6;
             if (std::isnan(w)) continue;
-            if (t.at == m || w > t.top) {
-                t.second = t.at == m ? t.second : t.top;
-                t.top = w;
-                t.at = k;
-            } else if (w > t.second) {
-                t.second = w;
+            if (r.at == m || w > r.top) {
+                r.second = r.at == m ? r.second : r.top;
+                r.top = w;
+                r.at = k;
+            } else if (w > r.second) {
+                r.second = w;
             }
         }
+        t = r;
         for (size_t j = from > m ? from - m : 0; j + m < to; ++j) {
-            const double off = j == t.at ? t.second : t.top;
+            const double off = j == r.at ? r.second : r.top;
             const double v = std::isnan(s[j]) || !(off > s[j]) ? s[j] : off;
             if (i == 0 || v < best[j]) {
                 best[j] = v;
