@@ -7,10 +7,9 @@
 // writes nothing (m_sum then returns 0.0).  Nothing allocates; only
 // shuffle_index touches the C library generator.
 //
-// Every routine runs its loop through polled() (common/polled.hpp), an
-// element costing one step (a square root or a draw and a swap a few), and
-// takes the stop check last; a row is cut into pieces when it is longer
-// than a block, a running sum or best carried from piece to piece.
+// Every routine's loop is polled (common/polled.hpp), the stop check its last
+// parameter: an element is a step (a square root a few, a draw and a swap
+// sixteen), and a running sum or best is carried through a row however long.
 //
 // Plain C++, no Python.
 #pragma once

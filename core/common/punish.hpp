@@ -29,6 +29,17 @@ inline double positive_part(double x) {
     return x;
 }
 
+// v plus the violations of CV entries [from, to), in order.
+inline double add_violations(const double* cv, size_t from, size_t to, double v) {
+    for (size_t k = from; k < to; ++k) v += positive_part(cv[k]);
+    return v;
+}
+
+// Objectives [from, to) of a penalised row: the column maxima top plus v.
+inline void raise_row(double* row, const double* top, double v, size_t from, size_t to) {
+    for (size_t j = from; j < to; ++j) row[j] = top[j] + v;
+}
+
 // In place: each row with violation v > 0 (sum of its CV entries above 0) becomes column maxima + v.
 // A row is a polled loop (common/polled.hpp) of its NCV entries of CV, then
 // its M objectives, a step each.
@@ -43,24 +54,23 @@ inline void modifyObjV(double* ObjV, const double* CV, int N, int M, int NCV, co
     std::vector<double> maxima = polled_fill(m, 0.0, stop);
     m_max_axis(ObjV, N, M, 0, maxima.data(), 0, stop);
 
-    // Steps [0, NCV) of row i add its violations into the carried sum v,
-    // steps [NCV, NCV + M) set its objectives when v > 0.
+    // Steps [0, NCV) of row i add its violations into v (carried through a
+    // long row), steps [NCV, NCV + M) set its objectives when v > 0.
     const size_t ncv = static_cast<size_t>(NCV);
     const double* top = maxima.data();
     double carried = 0.0;
-    polled(Rows{n, ncv + m}, stop, carried, [=](double& v, size_t i, size_t from, size_t to) {
-        const double* cv = CV + i * ncv;
-        if (from < ncv) {
-            double sum = from == 0 ? 0.0 : v;
-            for (size_t k = from, end = to < ncv ? to : ncv; k < end; ++k) sum += positive_part(cv[k]);
-            v = sum;
-        }
-        const double add = v;
-        if (add > 0.0) {
-            double* row = ObjV + i * m;
-            for (size_t j = from > ncv ? from - ncv : 0; j + ncv < to; ++j) row[j] = top[j] + add;
-        }
-    });
+    polled(Rows{n, ncv + m}, stop, carried,
+           WholeOrPiece{[=](double&, size_t i) {
+                            if (ncv == 0 || m == 0) __builtin_unreachable();  // spares the row two tests
+                            const double v = add_violations(CV + i * ncv, 0, ncv, 0.0);
+                            if (v > 0.0) raise_row(ObjV + i * m, top, v, 0, m);
+                        },
+                        [=](double& v, size_t i, size_t from, size_t to) {
+                            if (from < ncv)
+                                v = add_violations(CV + i * ncv, from, to < ncv ? to : ncv, from == 0 ? 0.0 : v);
+                            if (v > 0.0 && to > ncv)
+                                raise_row(ObjV + i * m, top, v, from > ncv ? from - ncv : 0, to - ncv);
+                        }});
 }
 
 }  // namespace mvx

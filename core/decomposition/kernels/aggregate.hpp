@@ -7,9 +7,9 @@
 // An aggregation (Value) adds the terms of the objectives [from, to) of a row
 // into its running state, from objective 0 on: add(acc, f, w, z, from, to),
 // then finish(acc) gives the row's value.  Its kCost is the steps of one
-// objective, kFinish those of the finish.  The rows are a polled loop
-// (common/polled.hpp): a row whose objectives fill more than a block is
-// handed over in pieces, its state carried from one to the next.
+// objective, kFinish those of the finish: the costs of the polled row loop
+// (common/polled.hpp), which adds a long row up in pieces [from, to), its
+// running state carried between them.
 //
 // With no objectives (Lind of 0 or less) every result row is NaN.  Modes 0
 // and 1 run the same loop; any other mode, and a row count of 0 or less,

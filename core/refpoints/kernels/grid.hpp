@@ -45,23 +45,31 @@ inline void points(size_t n, size_t dim, double* out, size_t rows, const StopChe
     order[0] = 1, order[1] = 0;
     const size_t fast = order[dim - 1];
     std::vector<double> prefix(dim, lins[0]);
-    polled(rows / n, (n + 1) * dim, stop, [&](size_t unit) {
-        double* row = out + unit * n * dim;
-        for (size_t t = 0; t < n; ++t, row += dim) {
-            for (size_t k = 0; k < dim; ++k) row[k] = prefix[k];
-            row[fast] = lins[t];
-        }
-        // Odometer step over the slower columns.
-        for (size_t p = dim - 1; p-- > 0;) {
-            const size_t col = order[p];
-            if (++idx[col] < n) {
-                prefix[col] = lins[idx[col]];
-                break;
-            }
-            idx[col] = 0;
-            prefix[col] = lins[0];
-        }
-    });
+    polled(rows / n, (n + 1) * dim, stop,
+           [=, lins = lins.data(), order = order.data(), idx = idx.data(), prefix = prefix.data()](size_t unit) {
+               // the unit's n rows column by column: lins down the fastest
+               // column, the prefix down every other
+               double* const rows_of = out + unit * n * dim;
+               for (size_t k = 0; k < dim; ++k) {
+                   double* col = rows_of + k;
+                   if (k == fast) {
+                       for (size_t t = 0; t < n; ++t) col[t * dim] = lins[t];
+                   } else {
+                       const double v = prefix[k];
+                       for (size_t t = 0; t < n; ++t) col[t * dim] = v;
+                   }
+               }
+               // Odometer step over the slower columns.
+               for (size_t p = dim - 1; p-- > 0;) {
+                   const size_t col = order[p];
+                   if (++idx[col] < n) {
+                       prefix[col] = lins[idx[col]];
+                       break;
+                   }
+                   idx[col] = 0;
+                   prefix[col] = lins[0];
+               }
+           });
 }
 
 }  // namespace grid

@@ -15,9 +15,9 @@
 // Modes 0 and 1 run the same serial loop; any other mode, and a row count of
 // 0 or less, write nothing.  A column count of 0 or less gives 0.0 sums.
 // The distance kernels are polled loops (common/polled.hpp): a term (a
-// difference and its square or absolute value, added) is a step, the rows
-// of A met by a chunk of rows of B one unit each, cut inside when a row is
-// wider than a block (two matrices of modest size make billions of pairs).
+// difference, its square or absolute value, added) is a step, and a row of A
+// meeting a chunk of rows of B costs a term per column and row of B, however
+// wide the rows are (two matrices of modest size make billions of pairs).
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once

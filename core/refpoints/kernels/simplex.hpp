@@ -44,7 +44,7 @@ inline void lattice(size_t H, size_t D, const double* value, double* out, size_t
     g[D - 1] = H;
     for (size_t j = 0; j < D; ++j) out[j] = value[g[j]];
     const size_t last = D - 1;
-    polled(rows - 1, 2 * D, stop, [&](size_t k) {
+    polled(rows - 1, 2 * D, stop, [&](size_t k) MVX_STOP_INLINE {
         double* row = out + (k + 1) * D;
         std::memcpy(row, row - D, D * sizeof(double));
         // Next vector: raise the rightmost g_k (k < D) that has a positive
