@@ -661,6 +661,7 @@ LONG_CALLS = [
     # reference points
     ("mklattice", "(2, 4000**2)"),  # 16 million points, 256 MB
     ("mksimplex", "(3, None, 4000)"),  # 8 million points, 192 MB
+    ("mksimplex", "(10**9, None, 1)"),  # seconds to count a billion rows, which numpy then refuses to hold
     ("pairmetric", "(np.ones((6000, 200)), np.full((6000, 200), 2.0))"),  # 36 million pairs, 288 MB
     ("pairmetric", "((X := np.ones((6000, 200))), X, 'cityblock')"),  # one matrix: its own pairs
     ("pairmetric", "(np.ones((1000, 5000)), np.full((1000, 5000), 2.0))"),  # 5000 objectives a pair, 88 MB

@@ -186,7 +186,7 @@ static mvx::array_t<double> empty_matrix(size_t rows, size_t cols) {
 
 // Rows of the lattice of H divisions in D dimensions, or MemoryError.
 static size_t lattice_rows(long long H, size_t D) {
-    const size_t n = mvx::simplex::count(static_cast<size_t>(H), D, PY_SSIZE_T_MAX / 8 / D);
+    const size_t n = mvx::simplex::count(static_cast<size_t>(H), D, PY_SSIZE_T_MAX / 8 / D, mvx::interpreter_stop());
     if (n == 0) too_large();
     return n;
 }

@@ -22,15 +22,16 @@ namespace mvx {
 namespace simplex {
 
 // C(H + D - 1, D - 1), the number of rows for H divisions in D >= 1
-// dimensions; 0 when the count (or H + D) passes `limit`.
-inline size_t count(size_t H, size_t D, size_t limit) {
+// dimensions; 0 when the count (or H + D) passes `limit`.  A step is a
+// 128-bit product and division (D may run to a billion).
+inline size_t count(size_t H, size_t D, size_t limit, const StopCheck& stop = StopCheck()) {
     if (D == 0 || H > limit || D > limit - H) return 0;
     uint128 c = 1;
-    for (size_t i = 1; i < D; ++i) {
-        c = c * (H + i) / i;  // C(H + i, i), exact at every step
-        if (c > limit) return 0;
-    }
-    return static_cast<size_t>(c);
+    const bool fits = polled(D - 1, 8, stop, c, [H, limit](uint128& r, size_t k) {
+        r = r * (H + k + 1) / (k + 1);  // C(H + i, i) for i = k + 1, exact at every step
+        return r <= limit;
+    });
+    return fits ? static_cast<size_t>(c) : 0;
 }
 
 // Writes `rows` = count(H, D) rows of D values into `out`: entry j of a row
