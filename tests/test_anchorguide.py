@@ -16,6 +16,7 @@ from hypothesis import strategies as st
 from models import unaligned
 
 import morvex.core.anchorguide as mod
+from morvex.core._polled import STEPS_PER_POLL as EVERY
 from morvex.core.anchorguide import anchorguide, cos_pairmetric
 from morvex.core.anchorguide import cos_simularity_self_and_modify_the_eye_elements as cos_self
 
@@ -107,7 +108,7 @@ def test_more_reference_vectors_than_a_block():
     # cosine distances, the best so far carried between them: individuals 0
     # and 1 are nearest to a reference in the last piece and in the first.
     rng = np.random.default_rng(5)
-    K = 2**20 + 9
+    K = EVERY + 9
     O = 1.0 + rng.random((6, 2))
     O[4], O[5] = [1.0, 5.0], [5.0, 1.0]  # the ideal point (1, 1)
     O[0], O[1] = [2.0, 2.0], [2.0, 2.001]
@@ -290,10 +291,10 @@ def test_cos_pairmetric_values_and_edges():
 
 
 def test_cosine_rows_wider_than_a_block():
-    # A row's squares are added in pieces and its norm carried into the
-    # divisions of the next piece.
+    # A row's squares (and then its divisions, four steps each) are added in
+    # pieces, the sum and then the norm carried between them.
     rng = np.random.default_rng(6)
-    A, B = rng.normal(size=(2, 2**18 + 3)), rng.normal(size=(3, 2**18 + 3))
+    A, B = rng.normal(size=(2, EVERY // 4 + 3)), rng.normal(size=(3, EVERY // 4 + 3))
     (Au, An), (Bu, _) = unit(A), unit(B)
     C, n = cos_pairmetric(A, B, False)
     assert np.array_equal(n, An) and np.array_equal(C, 1.0 - Au @ Bu.T)

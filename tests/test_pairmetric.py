@@ -4,6 +4,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 from hypothesis.extra import numpy as hnp
 
+from morvex.core._polled import STEPS_PER_POLL as EVERY
 from morvex.core.pairmetric import pairmetric
 
 MSG = {
@@ -83,10 +84,11 @@ def column_order(A, B, metric):
 
 @pytest.mark.parametrize("metric", ["euclidean", "cityblock"])
 def test_rows_wider_than_a_block_keep_the_column_order(metric):
-    # A row of A meets a tile of B's rows in more terms than a block holds:
-    # its sums are carried from piece to piece, also across a tile's end.
+    # A row of A meets a tile of four of B's rows in more terms than a poll
+    # block holds: its sums are carried from piece to piece, also across a
+    # tile's end.
     rng = np.random.default_rng(12)
-    A, B = rng.normal(size=(2, 2**18 + 5)), rng.normal(size=(5, 2**18 + 5))
+    A, B = rng.normal(size=(2, EVERY // 4 + 5)), rng.normal(size=(5, EVERY // 4 + 5))
     assert np.array_equal(pairmetric(A, B, metric), column_order(A, B, metric))
     assert np.array_equal(pairmetric(B, B, metric), column_order(B, B, metric))
 
