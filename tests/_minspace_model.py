@@ -17,10 +17,8 @@ def penalty(F, CV):
                 colmax[j] = x
     out = F.copy()
     for i, cv in enumerate(np.asarray(CV, dtype=np.float64)):
-        v = 0.0
-        for c in cv:
-            if c > 0:
-                v += c
+        # the entries above 0 added in order from 0.0
+        v = float(np.add.accumulate(np.where(cv > 0, cv, 0.0))[-1]) if cv.size else 0.0
         if v > 0:
             out[i] = colmax + v
     return out

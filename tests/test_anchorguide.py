@@ -16,6 +16,7 @@ from hypothesis import strategies as st
 from models import unaligned
 
 import morvex.core.anchorguide as mod
+from morvex.core._polled import STEPS_PER_POLL as EVERY
 from morvex.core.anchorguide import anchorguide, cos_pairmetric
 from morvex.core.anchorguide import cos_simularity_self_and_modify_the_eye_elements as cos_self
 
@@ -37,13 +38,14 @@ def unit(X):
     return X / n[:, None], n
 
 
-def model(O, R, P, CV=None):
+def model(O, R, P, CV=None, gamma=None):
     with np.errstate(invalid="ignore", divide="ignore"):
         Ru, _ = unit(R)
-        S = Ru @ Ru.T
-        np.fill_diagonal(S, 0.0)
-        S[S >= 1] = 0
-        gamma = np.arccos(S.max(axis=1))
+        if gamma is None:
+            S = Ru @ Ru.T
+            np.fill_diagonal(S, 0.0)
+            S[S >= 1] = 0
+            gamma = np.arccos(S.max(axis=1))
         T = O - O.min(axis=0)
         Tu, norm = unit(T)
         cosd = 1.0 - Tu @ Ru.T
@@ -99,6 +101,24 @@ def test_matches_the_model(seed, M, N, K, P, with_cv):
     np.testing.assert_array_equal(flags, want)
     np.testing.assert_allclose(g, gamma, rtol=1e-12)
     assert flags.sum() == len(np.unique(np.argmin(cos_pairmetric(O - O.min(0), R, False)[0], axis=1)))
+
+
+def test_more_reference_vectors_than_a_block():
+    # Each individual's nearest reference is found in pieces of its row of
+    # cosine distances, the best so far carried between them: individuals 0
+    # and 1 are nearest to a reference in the last piece and in the first.
+    rng = np.random.default_rng(5)
+    K = EVERY + 9
+    O = 1.0 + rng.random((6, 2))
+    O[4], O[5] = [1.0, 5.0], [5.0, 1.0]  # the ideal point (1, 1)
+    O[0], O[1] = [2.0, 2.0], [2.0, 2.001]
+    R = rng.random((K, 2)) * [1.0, 0.01]  # the others near the first axis
+    R[5], R[-1] = O[1] - 1.0, O[0] - 1.0
+    gamma = np.full(K, 0.5)
+    want, _ = model(O, R, 2.0, gamma=gamma)
+    flags, g = anchorguide(O, R, 2.0, None, gamma)
+    np.testing.assert_array_equal(flags, want)
+    assert g is gamma
 
 
 def test_single_reference_vector_and_single_individual():
@@ -268,6 +288,16 @@ def test_cos_pairmetric_values_and_edges():
     C, n = cos_pairmetric(np.zeros((2, 0)), np.zeros((3, 0)), 0)
     assert n.tolist() == [0.0, 0.0] and C.tolist() == [[1.0] * 3] * 2
     assert cos_pairmetric(np.zeros((0, 2)), REF, 0)[0].shape == (0, 2)
+
+
+def test_cosine_rows_wider_than_a_block():
+    # A row's squares (and then its divisions, four steps each) are added in
+    # pieces, the sum and then the norm carried between them.
+    rng = np.random.default_rng(6)
+    A, B = rng.normal(size=(2, EVERY // 4 + 3)), rng.normal(size=(3, EVERY // 4 + 3))
+    (Au, An), (Bu, _) = unit(A), unit(B)
+    C, n = cos_pairmetric(A, B, False)
+    assert np.array_equal(n, An) and np.array_equal(C, 1.0 - Au @ Bu.T)
 
 
 def test_cos_self_values_and_edges():

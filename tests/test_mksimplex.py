@@ -21,6 +21,7 @@ MSG = {
     "one_dim": "error in mksimplex: The number of expected points must not be smaller than 2 when the dimension is 1. (当空间维数是1时，期望得到的点集大小不能小于2。)",
     "dim": "error in mksimplex: The number of expected points must not be smaller than the dimension. (期望得到的点集大小不能小于空间的维数。)",
     "both_none": "error in mksimplex: One of the NUM and Div must not be None. (当参数NUM和参数Div必须不能同时为空。)",
+    "dim_low": "error in mksimplex: Dim must be an int number which is bigger than 0. (空间维数Dim必须是一个大于0的int型整数。)",
 }
 F = 1e-6
 
@@ -149,6 +150,12 @@ def test_num_equal_to_dim_gives_the_vertices(Dim):
     ((3, 0), {}, "num"),
     ((3, False), {}, "num"),
     ((2.5, 2), {}, "dim"),                    # the messages come before the Dim check
+    ((0, 0), {}, "num"),                      # ... and before Dim's own
+    ((0, 5), {}, "dim_low"),
+    ((-2, None, 3), {}, "dim_low"),
+    ((False, None, 2), {}, "dim_low"),
+    ((np.int8(-1), 5), {}, "dim_low"),
+    ((-10**30, 5), {}, "dim_low"),
 ])
 def test_messages_in_order(args, kw, msg):
     with pytest.raises(RuntimeError) as e:
@@ -156,12 +163,9 @@ def test_messages_in_order(args, kw, msg):
     assert str(e.value) == MSG[msg]
 
 
-@pytest.mark.parametrize("args,exc", [
-    ((2.5, 5), TypeError), (("3", None, 2), TypeError), ((None, None, 2), TypeError), ((2.5, None, 3), TypeError),
-    ((0, 5), ValueError), ((-2, None, 3), ValueError), ((False, None, 2), ValueError), ((np.int8(-1), 5), ValueError),
-])
-def test_bad_dim(args, exc):
-    with pytest.raises(exc, match="Dim"):
+@pytest.mark.parametrize("args", [(2.5, 5), ("3", None, 2), (None, None, 2), (2.5, None, 3)])
+def test_dim_of_another_type(args):
+    with pytest.raises(TypeError, match="Dim"):
         mksimplex(*args)
 
 

@@ -4,6 +4,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 from hypothesis.extra import numpy as hnp
 
+from morvex.core._polled import STEPS_PER_POLL as EVERY
 from morvex.core.pairmetric import pairmetric
 
 MSG = {
@@ -72,6 +73,24 @@ def test_wide_rows_in_many_blocks(metric):
     np.testing.assert_allclose(pairmetric(A, B, metric), reference(A, B, metric), rtol=1e-12)
     C = pairmetric(A, A, metric)
     assert np.array_equal(C, pairmetric(A, A.copy(), metric)) and np.array_equal(C, C.T)
+
+
+def column_order(A, B, metric):
+    """Every pair's terms added column by column from 0.0, as the kernel adds them."""
+    terms = [(a - b) ** 2 if metric == "euclidean" else np.abs(a - b) for a in A for b in B]
+    sums = np.array([np.add.accumulate(t)[-1] for t in terms]).reshape(len(A), len(B))
+    return np.sqrt(sums) if metric == "euclidean" else sums
+
+
+@pytest.mark.parametrize("metric", ["euclidean", "cityblock"])
+def test_rows_wider_than_a_block_keep_the_column_order(metric):
+    # A row of A meets a tile of four of B's rows in more terms than a poll
+    # block holds: its sums are carried from piece to piece, also across a
+    # tile's end.
+    rng = np.random.default_rng(12)
+    A, B = rng.normal(size=(2, EVERY // 4 + 5)), rng.normal(size=(5, EVERY // 4 + 5))
+    assert np.array_equal(pairmetric(A, B, metric), column_order(A, B, metric))
+    assert np.array_equal(pairmetric(B, B, metric), column_order(B, B, metric))
 
 
 def test_worked_examples():

@@ -703,8 +703,18 @@ LONG_CALLS = [
     # reference points
     ("mklattice", "(2, 4000**2)"),  # 16 million points, 256 MB
     ("mksimplex", "(3, None, 4000)"),  # 8 million points, 192 MB
+    ("mksimplex", "(10**9, None, 1)"),  # seconds to count a billion rows, which numpy then refuses to hold
     ("pairmetric", "(np.ones((6000, 200)), np.full((6000, 200), 2.0))"),  # 36 million pairs, 288 MB
     ("pairmetric", "((X := np.ones((6000, 200))), X, 'cityblock')"),  # one matrix: its own pairs
+    ("pairmetric", "(np.ones((1000, 5000)), np.full((1000, 5000), 2.0))"),  # 5000 objectives a pair, 88 MB
+    # 500 objectives of 30000 candidates, one reference point: numpy's copy of
+    # the candidates, its determinant and product are a sixth of a call
+    ("anchorniche", "((F := np.random.default_rng(1).random((30000, 500))), np.ones(30000), 1, 29999, F[:1])"),
+    # decomposition: bounded by the caller's arrays, short calls polled inside
+    ("weighmax", "(np.ones((2000, 10000)), np.ones((2000, 10000)), np.zeros(10000))"),  # 320 MB
+    ("weighpen", "(np.ones((1, 10**7)), np.ones((3, 10**7)), np.zeros(10**7))"),  # rows cut into pieces
+    ("weighauto", "(np.ones((1000, 2)), np.ones((1000, 20000)))"),  # the penalty's constraints, 160 MB
+    ("mkutopia", "(np.ones((1000, 5000)), np.ones((1000, 30000)), np.ones(5000, np.int32), np.zeros(5000))"),
 ]
 
 

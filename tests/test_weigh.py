@@ -10,6 +10,7 @@ from hypothesis import strategies as st
 from hypothesis.extra import numpy as hnp
 
 from _minspace_model import minspace
+from morvex.core._polled import STEPS_PER_POLL as EVERY
 from morvex.core.weighmax import weighmax
 from morvex.core.weighpen import weighpen
 
@@ -149,6 +150,21 @@ def test_one_row_with_k_weight_rows(name):
         np.testing.assert_array_equal(alone, np.zeros((3, 1)))
     else:
         assert np.isnan(alone).all()
+
+
+@pytest.mark.parametrize("name", MODULES)
+def test_rows_longer_than_a_block(name):
+    # More objectives (two steps each at least) or constraints in a row than
+    # a poll block holds: the row's running value is carried from piece to
+    # piece.
+    rng = np.random.default_rng(21)
+    M = EVERY // 2 + 7
+    F, W, z = rng.random((2, M)), rng.random((3, M)), rng.random(M)
+    f = MODULES[name]
+    assert np.array_equal(f(F[:1], W, z), model(name, F[:1], W, z))
+    assert np.array_equal(f(F, W[:2], z), model(name, F, W[:2], z))
+    F, W, CV = rng.random((2, 3)), rng.random((2, 3)), rng.normal(size=(2, EVERY + 3))
+    assert np.array_equal(f(F, W, np.zeros(3), CV), model(name, F, W, np.zeros(3), CV))
 
 
 @pytest.mark.parametrize("name", MODULES)

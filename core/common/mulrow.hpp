@@ -6,7 +6,8 @@
 // ascending order.  Each element is read before it is written, so dst may be
 // src.  mode 0 and 1 run the same loop; any other mode, and rows or cols
 // below 1, leave dst untouched.  Positions are size_t, so a matrix of 2^32
-// elements or more is addressed correctly.
+// elements or more is addressed correctly.  The element loop is matcore's
+// (common/matcore.hpp), polled, an element one step.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -14,16 +15,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/matcore.hpp"
+#include "common/stopcheck.hpp"
+
 namespace mvx {
 
-inline void m_mul_row_int(const double* src, const int32_t* vec, double* dst, int rows, int cols, int mode) {
-    if ((mode != 0 && mode != 1) || rows < 1 || cols < 1) return;
-    const size_t n = static_cast<size_t>(rows), m = static_cast<size_t>(cols);
-    for (size_t i = 0; i < n; ++i) {
-        const double* s = src + i * m;
-        double* d = dst + i * m;
-        for (size_t j = 0; j < m; ++j) d[j] = static_cast<double>(vec[j]) * s[j];
-    }
+inline void m_mul_row_int(const double* src, const int32_t* vec, double* dst, int rows, int cols, int mode,
+                          const StopCheck& stop = StopCheck()) {
+    matcore::each(
+        dst, rows, cols, mode, [=](size_t k, size_t, size_t j) { return static_cast<double>(vec[j]) * src[k]; }, stop);
 }
 
 }  // namespace mvx

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <vector>
 
+#include "common/matcore.hpp"
+#include "common/polled.hpp"
+#include "common/stopcheck.hpp"
+
 namespace mvx {
 
 // x when x > 0, else +0.0 (NaN included), without a branch: violations are
@@ -25,8 +29,21 @@ inline double positive_part(double x) {
     return x;
 }
 
+// v plus the violations of CV entries [from, to), in order.
+inline double add_violations(const double* cv, size_t from, size_t to, double v) {
+    for (size_t k = from; k < to; ++k) v += positive_part(cv[k]);
+    return v;
+}
+
+// Objectives [from, to) of a penalised row: the column maxima top plus v.
+inline void raise_row(double* row, const double* top, double v, size_t from, size_t to) {
+    for (size_t j = from; j < to; ++j) row[j] = top[j] + v;
+}
+
 // In place: each row with violation v > 0 (sum of its CV entries above 0) becomes column maxima + v.
-inline void modifyObjV(double* ObjV, const double* CV, int N, int M, int NCV) {
+// A row is a polled loop (common/polled.hpp) of its NCV entries of CV, then
+// its M objectives, a step each.
+inline void modifyObjV(double* ObjV, const double* CV, int N, int M, int NCV, const StopCheck& stop = StopCheck()) {
     if (N <= 0 || M <= 0 || NCV <= 0) return;  // nothing to penalise, nothing read
     const size_t n = static_cast<size_t>(N);
     const size_t m = static_cast<size_t>(M);
@@ -34,23 +51,26 @@ inline void modifyObjV(double* ObjV, const double* CV, int N, int M, int NCV) {
     // Column maxima before any row changes: row 0 first, then strictly
     // greater values only (a NaN in row 0 stays, a later NaN never wins).
     // A failed allocation throws here, before any entry is written.
-    std::vector<double> maxima(ObjV, ObjV + m);
-    for (size_t i = 1; i < n; ++i) {
-        const double* row = ObjV + i * m;
-        for (size_t j = 0; j < m; ++j)
-            if (row[j] > maxima[j]) maxima[j] = row[j];
-    }
+    std::vector<double> maxima = polled_fill(m, 0.0, stop);
+    m_max_axis(ObjV, N, M, 0, maxima.data(), 0, stop);
 
+    // Steps [0, NCV) of row i add its violations into v (carried through a
+    // long row), steps [NCV, NCV + M) set its objectives when v > 0.
     const size_t ncv = static_cast<size_t>(NCV);
-    for (size_t i = 0; i < n; ++i) {
-        const double* cv = CV + i * ncv;
-        double v = 0.0;
-        for (size_t k = 0; k < ncv; ++k) v += positive_part(cv[k]);
-        if (v > 0.0) {
-            double* row = ObjV + i * m;
-            for (size_t j = 0; j < m; ++j) row[j] = maxima[j] + v;
-        }
-    }
+    const double* top = maxima.data();
+    double carried = 0.0;
+    polled(Rows{n, ncv + m}, stop, carried,
+           WholeOrPiece{[=](double&, size_t i) {
+                            if (ncv == 0 || m == 0) __builtin_unreachable();  // spares the row two tests
+                            const double v = add_violations(CV + i * ncv, 0, ncv, 0.0);
+                            if (v > 0.0) raise_row(ObjV + i * m, top, v, 0, m);
+                        },
+                        [=](double& v, size_t i, size_t from, size_t to) {
+                            if (from < ncv)
+                                v = add_violations(CV + i * ncv, from, to < ncv ? to : ncv, from == 0 ? 0.0 : v);
+                            if (v > 0.0 && to > ncv)
+                                raise_row(ObjV + i * m, top, v, from > ncv ? from - ncv : 0, to - ncv);
+                        }});
 }
 
 }  // namespace mvx

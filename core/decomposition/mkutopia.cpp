@@ -74,7 +74,7 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
     if (previous.size() < M) mvx::raise(PyExc_ValueError, "the data of old_idealPoint do not match its shape");
     (reverse ? mvx::_mkutopia_reverse : mvx::_mkutopia)(static_cast<const double*>(zm.data()), mvx::to_c_int(M),
                                                         static_cast<const double*>(previous.data()),
-                                                        mvx::data(idealPoint), 0);
+                                                        mvx::data(idealPoint), 0, mvx::interpreter_stop());
     return std::move(idealPoint);
 }
 

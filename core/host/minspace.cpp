@@ -26,8 +26,9 @@ mvx::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const 
     if (a.dtype().kind() == 'f') {
         const mvx::array_t<double> v = c_f64(a);
         const double* p = v.data();
-        for (Py_ssize_t j = 0; j < v.size(); ++j)
-            if (!truncates_to_int32(p[j])) fail(msg);
+        if (!polled(static_cast<size_t>(v.size()), 1, interpreter_stop(),
+                    [p](size_t j) { return truncates_to_int32(p[j]); }))
+            fail(msg);
     }
     return astype<int32_t>(a);
 }
@@ -53,7 +54,7 @@ void penalise(mvx::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols)
     if (work.ndim() != 2 || work.shape(0) != rows || work.shape(1) != cols || cv.ndim() != 2 || cv.shape(0) != rows)
         raise(PyExc_ValueError, "the data of ObjV or CV do not match their shape");
     modifyObjV(static_cast<double*>(work.mutable_data()), static_cast<const double*>(cv.data()), n, m,
-               to_c_int(cv.shape(1)));
+               to_c_int(cv.shape(1)), interpreter_stop());
 }
 
 mvx::array minimisation_space(const mvx::array& ObjV, py::handle maxormins, py::handle CV, const char* mm_msg,
@@ -64,7 +65,8 @@ mvx::array minimisation_space(const mvx::array& ObjV, py::handle maxormins, py::
     if (!maxormins.is_none()) {
         const mvx::array_t<int32_t> mm = maxormins_int32(maxormins, M, mm_msg);
         mvx::array_t<double> scaled = empty<double>(N, M);
-        m_mul_row_int(static_cast<const double*>(ObjV.data()), mm.data(), data(scaled), to_c_int(N), to_c_int(M), mode);
+        m_mul_row_int(static_cast<const double*>(ObjV.data()), mm.data(), data(scaled), to_c_int(N), to_c_int(M), mode,
+                      interpreter_stop());
         work = std::move(scaled);
         own = true;
     }

@@ -1,7 +1,8 @@
 // The objective matrix in the minimisation space, as the ideal-point and
 // decomposition modules take it: their checks of maxormins and CV, the int32
 // form of maxormins, the scaling and the feasibility penalty, always on a
-// private working matrix so the caller's arrays are only read.
+// private working matrix so the caller's arrays are only read.  Their loops
+// over the caller's ObjV, CV and maxormins answer Ctrl-C (interpreter_stop()).
 #pragma once
 
 #include "common/mulrow.hpp"

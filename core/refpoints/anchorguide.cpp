@@ -55,17 +55,7 @@ static const char* const kDoc =
 static const char* const kPairDoc = "cos_pairmetric: 计算余弦距离, 同时返回A的范数, 以免后续重复计算。";
 
 static py::object cos_pairmetric(py::args args, py::kwargs kw) {
-    using namespace mvx::cosine;
-    auto v = mvx::bind("cos_pairmetric", args, kw, {mvx::req("A"), mvx::req("B"), mvx::req("Parallel")});
-    const py::object &A = v[0], &B = v[1], &Parallel = v[2];
-    const mvx::array a = working(A, "A"), b = working(B, "B");
-    const Dims da = dims(a), db = dims(b);
-    mvx::array_t<double> A_norm;
-    auto A_unit = unit_rows(a, da, Parallel, &A_norm);
-    auto B_unit = unit_rows(b, db, Parallel);
-    auto C = dot_t(A_unit, B_unit);
-    mvx::m_num_sub(mvx::data(C), mvx::data(C), da.rows, db.rows, mode_of(Parallel), 1);
-    return mvx::make_tuple(C, A_norm);
+    return mvx::cosine::between("cos_pairmetric", args, kw, true);
 }
 
 static py::object cos_self(py::args args, py::kwargs kw) {
@@ -75,9 +65,9 @@ static py::object cos_self(py::args args, py::kwargs kw) {
     const py::object &A = v[0], &Parallel = v[1];
     const mvx::array a = working(A, "A");
     const Dims da = dims(a);
-    auto A_unit = unit_rows(a, da, Parallel);
+    auto A_unit = unit_rows(a, da, mode_of(Parallel));
     auto C = dot_t(A_unit, A_unit);
-    mvx::modify_the_eye_elements(mvx::data(C), da.rows, mode_of(Parallel));
+    mvx::modify_the_eye_elements(mvx::data(C), da.rows, mode_of(Parallel), mvx::interpreter_stop());
     return std::move(C);
 }
 
@@ -107,15 +97,17 @@ static py::object gamma_of(const py::dict& ns, const mvx::array_t<double>& refPo
                            const py::object& Parallel, int mode) {
     using namespace mvx;
     if (Gamma.is_none()) {
+        const StopCheck stop = interpreter_stop();
         mvx::array_t<double> selfCos = matrix(
             mvx::call(lookup(ns, "cos_simularity_self_and_modify_the_eye_elements"), refPoint, Parallel), "selfCos");
         double* s = data(selfCos);
         bool ones = false;
-        for (Py_ssize_t k = 0; k < selfCos.size(); ++k)
+        polled(static_cast<size_t>(selfCos.size()), 1, stop, [s, &ones](size_t k) {
             if (s[k] >= 1.0) {  // above 1 only by rounding: the same directions
                 s[k] = 0.0;
                 ones = true;
             }
+        });
         if (ones)
             mvx::call(
                 module_global(ns, "warnings").attr("warn"),
@@ -124,7 +116,7 @@ static py::object gamma_of(const py::dict& ns, const mvx::array_t<double>& refPo
         const int rows = to_c_int(static_cast<Py_ssize_t>(selfCos.shape(0)));
         Gamma = mvx::array_t<double>(rows);
         calGamma(s, rows, to_c_int(static_cast<Py_ssize_t>(selfCos.shape(1))),
-                 static_cast<double*>(mvx::array(Gamma).mutable_data()), mode);
+                 static_cast<double*>(mvx::array(Gamma).mutable_data()), mode, stop);
     }
     const mvx::array gamma = array_view(Gamma, PyExc_TypeError, "error in anchorguide: Gamma must be a Numpy ndarray.");
     if (gamma.ndim() != 1 || !mvx::has_dtype<double>(gamma) || !(gamma.flags() & mvx::array::c_style))
@@ -138,7 +130,8 @@ static py::object gamma_of(const py::dict& ns, const mvx::array_t<double>& refPo
 // 0 in place first; all 0 without CV.
 static std::vector<double> violation_sums(const py::object& CV, int N) {
     using namespace mvx;
-    std::vector<double> cvSum(static_cast<size_t>(N), 0.0);
+    const StopCheck stop = interpreter_stop();
+    std::vector<double> cvSum = polled_fill(static_cast<size_t>(N), 0.0, stop);
     if (CV.is_none()) return cvSum;
     const mvx::array cv = array_view(CV, PyExc_TypeError, "error in anchorguide: CV must be a Numpy ndarray.");
     if (cv.ndim() != 2 || !mvx::has_dtype<double>(cv))
@@ -151,7 +144,8 @@ static std::vector<double> violation_sums(const py::object& CV, int N) {
                                                                mvx::call(np.attr("sum"), CV, mvx::arg("axis") = 1)));
     if (sums.size() != N || !(sums.flags() & mvx::array::c_style))
         raise(PyExc_ValueError, "error in anchorguide: the row sums of CV must be one value per row of ObjV.");
-    std::copy(sums.data(), sums.data() + N, cvSum.begin());
+    polled(static_cast<size_t>(N), 1, stop,
+           [from = sums.data(), to = cvSum.data()](Block b) { std::copy(from + b.lo, from + b.hi, to + b.lo); });
     return cvSum;
 }
 
@@ -167,10 +161,11 @@ static Cosines cosines(const py::dict& ns, const mvx::array_t<double>& ObjV, con
     using namespace mvx;
     const int N = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(0))),
               M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
-    std::vector<double> idealPoint(static_cast<size_t>(M));
-    m_min_axis(ObjV.data(), N, M, 0, idealPoint.data(), mode);
+    const StopCheck stop = interpreter_stop();
+    std::vector<double> idealPoint = polled_fill(static_cast<size_t>(M), 0.0, stop);
+    m_min_axis(ObjV.data(), N, M, 0, idealPoint.data(), mode, stop);
     auto transObjV = empty<double>(N, M);
-    m_sub_row(ObjV.data(), idealPoint.data(), data(transObjV), N, M, mode);
+    m_sub_row(ObjV.data(), idealPoint.data(), data(transObjV), N, M, mode, stop);
 
     py::tuple pair = mvx::call(lookup(ns, "cos_pairmetric"), transObjV, refPoint, Parallel);
     if (pair.size() != 2) check_unpack(static_cast<Py_ssize_t>(pair.size()), 2);
@@ -195,27 +190,32 @@ static mvx::array_t<bool> survivors(const Cosines& c, const std::vector<double>&
     const int N = to_c_int(static_cast<Py_ssize_t>(c.cosDist.shape(0)));
     const Py_ssize_t K = c.cosDist.shape(1);
     const int Kc = to_c_int(K);
-    std::vector<int> nearestRef(static_cast<size_t>(N));
-    m_argmin_axis(c.cosDist.data(), N, Kc, 1, nearestRef.data(), mode);
+    const size_t n = static_cast<size_t>(N), k = static_cast<size_t>(K);
+    const StopCheck stop = interpreter_stop();
+    std::vector<int> nearestRef = polled_fill(n, 0, stop);
+    m_argmin_axis(c.cosDist.data(), N, Kc, 1, nearestRef.data(), mode, stop);
     const mvx::array aligned = array_view_of(c_contiguous(gamma), "Gamma");  // the caller's, read
     const double* g = static_cast<const double*>(aligned.data());
-    std::vector<double> anglePenalty(static_cast<size_t>(gamma.shape(0)));
-    for (size_t k = 0; k < anglePenalty.size(); ++k) anglePenalty[k] = static_cast<double>(P_theta) / g[k];
+    std::vector<double> anglePenalty = polled_fill(static_cast<size_t>(gamma.shape(0)), 0.0, stop);
+    polled(anglePenalty.size(), 4, stop,
+           [g, P_theta, a = anglePenalty.data()](size_t r) { a[r] = static_cast<double>(P_theta) / g[r]; });
     // usedRefs: the distinct references, ascending; groupIdx: each individual's position in it.
-    std::vector<int32_t> position(static_cast<size_t>(K), -1), usedRefs, groupIdx(static_cast<size_t>(N));
-    for (int r : nearestRef) position[static_cast<size_t>(r)] = 0;
-    for (Py_ssize_t r = 0; r < K; ++r)
-        if (position[static_cast<size_t>(r)] == 0) {
-            position[static_cast<size_t>(r)] = static_cast<int32_t>(usedRefs.size());
+    std::vector<int32_t> position = polled_fill<int32_t>(k, -1, stop), usedRefs;
+    std::vector<int32_t> groupIdx = polled_fill<int32_t>(n, 0, stop);
+    polled(n, 1, stop, [&](size_t i) { position[static_cast<size_t>(nearestRef[i])] = 0; });
+    polled(k, 1, stop, [&](size_t r) {
+        if (position[r] == 0) {
+            position[r] = static_cast<int32_t>(usedRefs.size());
             usedRefs.push_back(static_cast<int32_t>(r));
         }
-    for (size_t i = 0; i < groupIdx.size(); ++i) groupIdx[i] = position[static_cast<size_t>(nearestRef[i])];
-    std::vector<int32_t> flags(static_cast<size_t>(N), 0);
+    });
+    polled(n, 1, stop, [&](size_t i) { groupIdx[i] = position[static_cast<size_t>(nearestRef[i])]; });
+    std::vector<int32_t> flags = polled_fill<int32_t>(n, 0, stop);
     cal_choose_flag(flags.data(), N, static_cast<int>(usedRefs.size()), usedRefs.data(), groupIdx.data(),
                     static_cast<const double*>(c.transNorm.data()), cvSum.data(), c.cosDist.data(), Kc,
-                    anglePenalty.data());
+                    anglePenalty.data(), stop);
     mvx::array_t<bool> chooseFlag(N);
-    for (size_t i = 0; i < flags.size(); ++i) data(chooseFlag)[i] = flags[i] == 1;
+    polled(n, 1, stop, [&, out = data(chooseFlag)](size_t i) { out[i] = flags[i] == 1; });
     return chooseFlag;
 }
 

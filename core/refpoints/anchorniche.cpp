@@ -57,12 +57,7 @@ static const char* const kDoc =
 static const char* const kCosDoc = "cos_simularity: 计算两个矩阵各行向量之间的余弦相似度。";
 
 static py::object cos_simularity(py::args args, py::kwargs kw) {
-    using namespace mvx::cosine;
-    auto v = mvx::bind("cos_simularity", args, kw, {mvx::req("A"), mvx::req("B"), mvx::req("Parallel")});
-    const py::object &A = v[0], &B = v[1], &Parallel = v[2];
-    const mvx::array a = working(A, "A"), b = working(B, "B");
-    const Dims da = dims(a), db = dims(b);
-    return dot_t(unit_rows(a, da, Parallel), unit_rows(b, db, Parallel));
+    return mvx::cosine::between("cos_simularity", args, kw, false);
 }
 
 static const char* const kCandErr =
@@ -117,8 +112,9 @@ static Levels split_levels(const py::object& levels, int criLevel, Py_ssize_t N)
     l.critIdx = mvx::array_t<int32_t>(mvx::call(mvx::call(np.attr("where"), is_crit)[py::int_(0)].attr("astype"),
                                                 mvx::dtype::of<int32_t>()));
     if (l.critIdx.ndim() != 1 || !(l.critIdx.flags() & mvx::array::c_style)) raise(PyExc_ValueError, kLevelsErr);
-    for (Py_ssize_t k = 0; k < l.critIdx.size(); ++k)
-        if (l.critIdx.data()[k] < 0 || l.critIdx.data()[k] >= N) raise(PyExc_ValueError, kLevelsErr);
+    if (!mvx::polled(static_cast<size_t>(l.critIdx.size()), 1, mvx::interpreter_stop(),
+                     [crit = l.critIdx.data(), N](size_t k) { return crit[k] >= 0 && crit[k] < N; }))
+        raise(PyExc_ValueError, kLevelsErr);
     l.N1 = py::int_(mvx::call(np.attr("sum"), l.chooseFlag));
     l.N2 = mvx::to_c_int(static_cast<Py_ssize_t>(l.critIdx.size()));
     l.candMask = mvx::call(np.attr("logical_or"), l.chooseFlag, is_crit);
@@ -132,17 +128,18 @@ static Levels split_levels(const py::object& levels, int criLevel, Py_ssize_t N)
 static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
     using namespace mvx;
     const py::object& np = numpy();
+    const StopCheck stop = interpreter_stop();
     double* cand = data(candObjV);
-    std::vector<double> idealPoint(static_cast<size_t>(M));
-    m_min_axis(cand, NC, M, 0, idealPoint.data(), mode);
-    m_sub_row(cand, idealPoint.data(), cand, NC, M, mode);
+    std::vector<double> idealPoint = polled_fill(static_cast<size_t>(M), 0.0, stop);
+    m_min_axis(cand, NC, M, 0, idealPoint.data(), mode, stop);
+    m_sub_row(cand, idealPoint.data(), cand, NC, M, mode, stop);
     mvx::array_t<int32_t> extremeIdx(M);
-    cal_extreme(cand, NC, M, data(extremeIdx), mode, interpreter_stop());
+    cal_extreme(cand, NC, M, data(extremeIdx), mode, stop);
     py::object extremePts = candObjV[extremeIdx];
     mvx::array_t<double> interceptInv;
     if (static_cast<double>(py::float_(mvx::call(np.attr("linalg").attr("det"), extremePts))) == 0.0) {
         interceptInv = mvx::array_t<double>(M);
-        cal_a(cand, data(interceptInv), NC, M, mode, interpreter_stop());
+        cal_a(cand, data(interceptInv), NC, M, mode, stop);
     } else {
         interceptInv = mvx::array_t<double>(mvx::call(
             np.attr("ascontiguousarray"), mvx::call(mvx::call(np.attr("linalg").attr("solve"), extremePts,
@@ -150,7 +147,7 @@ static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
                                                         .attr("reshape"),
                                                     M)));
     }
-    m_mul_row(cand, interceptInv.data(), cand, NC, M, mode);
+    m_mul_row(cand, interceptInv.data(), cand, NC, M, mode, stop);
 }
 
 // Each candidate's nearest reference line (the largest |cos|) and its
@@ -175,11 +172,12 @@ static Association associate(const py::dict& ns, const mvx::array_t<double>& can
         raise(PyExc_ValueError, kCosErr);
     cm = mvx::array_view_of(c_contiguous(cm), "cosM");  // an unaligned result: an aligned copy
     double* cosv = static_cast<double*>(cm.mutable_data());
-    do_one_minus_cos_square(cosv, NC, NR, mode, interpreter_stop());
-    std::vector<int> assoc(static_cast<size_t>(NC));
-    m_argmin_axis(cosv, NC, NR, 1, assoc.data(), mode);
-    Association a{std::vector<int32_t>(assoc.begin(), assoc.end()), std::vector<double>(static_cast<size_t>(NC))};
-    cal_d(candObjV.data(), cosv, a.assocRef.data(), a.perpDist.data(), NC, M, NR, mode, interpreter_stop());
+    const StopCheck stop = interpreter_stop();
+    do_one_minus_cos_square(cosv, NC, NR, mode, stop);
+    const size_t n = static_cast<size_t>(NC);
+    Association a{polled_fill<int32_t>(n, 0, stop), polled_fill(n, 0.0, stop)};
+    m_argmin_axis(cosv, NC, NR, 1, a.assocRef.data(), mode, stop);  // int32 positions
+    cal_d(candObjV.data(), cosv, a.assocRef.data(), a.perpDist.data(), NC, M, NR, mode, stop);
     return a;
 }
 
@@ -188,31 +186,35 @@ static Association associate(const py::dict& ns, const mvx::array_t<double>& can
 // each in ascending row order.
 static void choose_in_critical_level(Levels& l, const Association& a, int needNum, int NR, int32_t randDelta) {
     using namespace mvx;
+    const StopCheck stop = interpreter_stop();
     mvx::array_t<bool> earlier = mvx::array_t<bool>(mvx::call(numpy().attr("ascontiguousarray"),
                                                               l.chooseFlag[l.candMask], "bool"));
     // the candidates of the earlier levels are the N1 marked in chooseFlag
-    if (earlier.ndim() != 1 || static_cast<size_t>(earlier.size()) != a.assocRef.size() ||
-        std::count(earlier.data(), earlier.data() + earlier.size(), true) != l.N1)
-        raise(PyExc_ValueError, kLevelsErr);
-    std::vector<int32_t> arrRef(a.assocRef.size());
-    std::vector<double> arrDist(a.perpDist.size());
+    const size_t n = a.assocRef.size();
+    if (earlier.ndim() != 1 || static_cast<size_t>(earlier.size()) != n) raise(PyExc_ValueError, kLevelsErr);
+    const bool* early = earlier.data();
+    long long marked = 0;
+    polled(n, 1, stop, marked, [early](long long& m, Block b) { m += std::count(early + b.lo, early + b.hi, true); });
+    if (marked != l.N1) raise(PyExc_ValueError, kLevelsErr);
+    std::vector<int32_t> arrRef = polled_fill<int32_t>(n, 0, stop);
+    std::vector<double> arrDist = polled_fill(n, 0.0, stop);
     size_t e = 0, c = static_cast<size_t>(l.N1);
-    for (size_t i = 0; i < a.assocRef.size(); ++i) {
-        const size_t to = earlier.data()[i] ? e++ : c++;
+    polled(n, 1, stop, [&](size_t i) {
+        const size_t to = early[i] ? e++ : c++;
         arrRef[to] = a.assocRef[i];
         arrDist[to] = a.perpDist[i];
-    }
+    });
+    // K <= N2: the candidates, N1 + N2 of them, are at least needNum
     const long long K = static_cast<long long>(needNum) - l.N1;
-    std::vector<int32_t> critChoose(static_cast<size_t>(l.N2), 0);
-    const int k = K > l.N2 ? l.N2 + 1 : static_cast<int>(K < 0 ? 0 : K);
-    if (!cal_Crichoose(critChoose.data(), k, static_cast<int>(l.N1), l.N2, NR, arrRef.data(), arrDist.data(), randDelta,
-                       interpreter_stop()))
+    std::vector<int32_t> critChoose = polled_fill<int32_t>(static_cast<size_t>(l.N2), 0, stop);
+    if (!cal_Crichoose(critChoose.data(), static_cast<int>(K < 0 ? 0 : K), static_cast<int>(l.N1), l.N2, NR,
+                       arrRef.data(), arrDist.data(), randDelta, stop))
         fail("error in anchorniche: the niche choice found no reference point left to serve.");
-    bool* flag = static_cast<bool*>(l.chooseFlag.mutable_data());
+    char* flag = reinterpret_cast<char*>(l.chooseFlag.mutable_data());
     const auto strides = l.chooseFlag.strides(0);
-    for (size_t i = 0; i < critChoose.size(); ++i)
-        if (critChoose[i] == 1)
-            *reinterpret_cast<bool*>(reinterpret_cast<char*>(flag) + l.critIdx.data()[i] * strides) = true;
+    polled(critChoose.size(), 1, stop, [&](size_t i) {
+        if (critChoose[i] == 1) *reinterpret_cast<bool*>(flag + l.critIdx.data()[i] * strides) = true;
+    });
 }
 
 static py::object core(const py::dict& ns, const mvx::array_t<double>& ObjV, const py::object& levels, int criLevel,

@@ -1,6 +1,8 @@
 // Out-of-line bodies of refpoints/cosine.hpp.
 #include "refpoints/cosine.hpp"
 
+#include "common/matcore.hpp"
+
 namespace mvx {
 namespace cosine {
 
@@ -39,21 +41,34 @@ Dims dims(const mvx::array& a) {
     return d;
 }
 
-mvx::array_t<double> unit_rows(const mvx::array& a, const Dims& d, const py::object& Parallel,
-                               mvx::array_t<double>* norms) {
+mvx::array_t<double> unit_rows(const mvx::array& a, const Dims& d, int mode, mvx::array_t<double>* norms) {
     auto unit = empty<double>(d.rows, d.cols);
     const double* src = static_cast<const double*>(a.data());
     if (norms) {
         *norms = mvx::array_t<double>(d.rows);
-        _matrix_normalize_and_get_norm(src, data(unit), data(*norms), d.rows, d.cols, mode_of(Parallel));
+        _matrix_normalize_and_get_norm(src, data(unit), data(*norms), d.rows, d.cols, mode, interpreter_stop());
     } else {
-        _matrix_normalize(src, data(unit), d.rows, d.cols, mode_of(Parallel));
+        _matrix_normalize(src, data(unit), d.rows, d.cols, mode, interpreter_stop());
     }
     return unit;
 }
 
 mvx::array_t<double> dot_t(const mvx::array_t<double>& a, const mvx::array_t<double>& b) {
     return mvx::array_t<double>(mvx::call(numpy().attr("matmul"), a, b.attr("T")));
+}
+
+py::object between(const char* name, const py::args& args, const py::kwargs& kw, bool distance) {
+    auto v = bind(name, args, kw, {req("A"), req("B"), req("Parallel")});
+    const py::object &A = v[0], &B = v[1], &Parallel = v[2];
+    const mvx::array a = working(A, "A"), b = working(B, "B");
+    const Dims da = dims(a), db = dims(b);
+    mvx::array_t<double> A_norm;
+    auto A_unit = unit_rows(a, da, mode_of(Parallel), distance ? &A_norm : nullptr);
+    auto B_unit = unit_rows(b, db, mode_of(Parallel));
+    auto C = dot_t(A_unit, B_unit);
+    if (!distance) return std::move(C);
+    m_num_sub(data(C), data(C), da.rows, db.rows, mode_of(Parallel), 1, interpreter_stop());
+    return mvx::make_tuple(C, A_norm);
 }
 
 }  // namespace cosine

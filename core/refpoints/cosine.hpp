@@ -1,7 +1,8 @@
 // The Python-facing steps of the cosine functions (cos_simularity of
-// anchorniche; cos_pairmetric and the self-cosine function of anchorguide):
-// the working copy of an argument, its two dimensions, the unit rows and the
-// mode that carries Parallel to the native routines.
+// anchorniche; cos_pairmetric and the self-cosine function of anchorguide;
+// pairmetric's cosine metrics): the working copy of an argument, its two
+// dimensions, the unit rows, the mode that carries Parallel to the native
+// routines, and the one body of cos_simularity and cos_pairmetric.
 #pragma once
 
 #include "common/matnorm.hpp"
@@ -28,11 +29,16 @@ struct Dims {
 Dims dims(const mvx::array& a);
 
 // A new matrix of a's unit rows (norms, when given, receives each row's norm).
-mvx::array_t<double> unit_rows(const mvx::array& a, const Dims& d, const py::object& Parallel,
-                               mvx::array_t<double>* norms = nullptr);
+mvx::array_t<double> unit_rows(const mvx::array& a, const Dims& d, int mode, mvx::array_t<double>* norms = nullptr);
 
 // numpy.matmul(a, b.T)
 mvx::array_t<double> dot_t(const mvx::array_t<double>& a, const mvx::array_t<double>& b);
+
+// cos_simularity (distance false) and cos_pairmetric (true), bound as `name`
+// with (A, B, Parallel): numpy's product of the unit rows of the working
+// copies of A and B; with distance, 1 - cosine, returned with the norms of
+// A's rows as (C, A_norm).
+py::object between(const char* name, const py::args& args, const py::kwargs& kw, bool distance);
 
 }  // namespace cosine
 }  // namespace mvx

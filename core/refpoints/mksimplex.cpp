@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/polled.hpp"
 #include "host/host.hpp"
 #include "refpoints/kernels/grid.hpp"
 #include "refpoints/kernels/simplex.hpp"
@@ -166,9 +167,11 @@ static long long division_search(const py::dict& ns, long long Dim, long long s,
     // the limit, the walk is bound to meet an LHS between the two.
     const double step = static_cast<double>(H + Dim) / static_cast<double>(H + 1) * (1.0 + 0x1p-40);
     if (limit > 0.0 && LHS <= rhs && rhs >= limit * step) too_large();
-    for (unsigned long long n = 1; LHS <= rhs; ++n) {
+    // a step of the walk: a product and a division on the carried LHS
+    mvx::StopMeter meter(mvx::interpreter_stop());
+    while (LHS <= rhs) {
         if (limit > 0.0 && LHS > limit) too_large();
-        mvx::check_signals_at(n);
+        meter.add(8);
         ++H;
         LHS = LHS * static_cast<double>(H + Dim - 1) / static_cast<double>(H);
     }
@@ -183,7 +186,7 @@ static mvx::array_t<double> empty_matrix(size_t rows, size_t cols) {
 
 // Rows of the lattice of H divisions in D dimensions, or MemoryError.
 static size_t lattice_rows(long long H, size_t D) {
-    const size_t n = mvx::simplex::count(static_cast<size_t>(H), D, PY_SSIZE_T_MAX / 8 / D);
+    const size_t n = mvx::simplex::count(static_cast<size_t>(H), D, PY_SSIZE_T_MAX / 8 / D, mvx::interpreter_stop());
     if (n == 0) too_large();
     return n;
 }
@@ -191,16 +194,15 @@ static size_t lattice_rows(long long H, size_t D) {
 // value[g] for g = 0 .. H: the outer coordinates g / H, or the inner ones
 // (g / H) / 2 + 1 / (2 Dim); each lifted to the floor.
 static std::vector<double> coordinates(long long H, size_t D, bool inner) {
-    // filled block by block, polled: H + 1 may run to billions
+    // H + 1 may run to billions: a value is a division and a few steps
     std::vector<double> v;
     v.reserve(static_cast<size_t>(H) + 1);
     const double centre = 1.0 / (2.0 * static_cast<double>(D));
-    for (const mvx::Block b : mvx::blocks(static_cast<size_t>(H) + 1, mvx::interpreter_stop()))
-        for (size_t g = b.lo; g < b.hi; ++g) {
-            double w = static_cast<double>(g) / static_cast<double>(H);
-            if (inner) w = w / 2.0 + centre;
-            v.push_back(w < kFloor ? kFloor : w);
-        }
+    mvx::polled(static_cast<size_t>(H) + 1, 8, mvx::interpreter_stop(), [&](size_t g) {
+        double w = static_cast<double>(g) / static_cast<double>(H);
+        if (inner) w = w / 2.0 + centre;
+        v.push_back(w < kFloor ? kFloor : w);
+    });
     return v;
 }
 
@@ -220,15 +222,19 @@ static py::object line(py::handle n_obj) {
 // `Dim == 1`, as the interpreter decides it (1.0 and True are 1).
 static bool equals_one(py::handle o) { return mvx::compare(o, 1, Py_EQ); }
 
-// Dim as an integer of at least 1 (TypeError, ValueError otherwise);
-// LLONG_MAX stands for any larger value.
+// Dim as an integer of at least 1 (TypeError for any other type, the
+// RuntimeError of mksimplex's own messages for 0 or less); LLONG_MAX stands
+// for any larger value.
 static long long dimension(py::handle Dim) {
     const int np_int = PyObject_IsInstance(Dim.ptr(), mvx::numpy().attr("integer").ptr());
     if (np_int < 0) throw py::error_already_set();
     if (!PyLong_Check(Dim.ptr()) && !np_int)
         mvx::raisef(PyExc_TypeError, "mksimplex: Dim must be an integer, not '%.200s'", Py_TYPE(Dim.ptr())->tp_name);
     py::object d = mvx::exact_int(Dim);
-    if (mvx::compare(d, 1, Py_LT)) mvx::raise(PyExc_ValueError, "mksimplex: Dim must be at least 1");
+    if (mvx::compare(d, 1, Py_LT))
+        mvx::fail(
+            "error in mksimplex: Dim must be an int number which is bigger than 0. "
+            "(空间维数Dim必须是一个大于0的int型整数。)");
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(d.ptr(), &overflow);
     return overflow ? LLONG_MAX : v;

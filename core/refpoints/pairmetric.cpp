@@ -96,19 +96,14 @@ static py::object pairmetric(py::args args, py::kwargs kw) {
         }
         return std::move(C);
     }
-    mvx::array_t<double> A_unit = mvx::empty<double>(row_a, col_a);
-    mvx::_pairmetric_cos_normalize(Ad.data(), mvx::data(A_unit), row_a, col_a, mode);
-    mvx::array_t<double> B_unit = A_unit;
-    if (!same) {
-        B_unit = mvx::empty<double>(row_b, col_b);
-        mvx::_pairmetric_cos_normalize(Bd.data(), mvx::data(B_unit), row_b, col_b, mode);
-    }
+    const mvx::array_t<double> A_unit = mvx::cosine::unit_rows(Ad, {row_a, col_a}, mode);
+    const mvx::array_t<double> B_unit = same ? A_unit : mvx::cosine::unit_rows(Bd, {row_b, col_b}, mode);
     mvx::array_t<double> C = mvx::cosine::dot_t(A_unit, B_unit);
     if (kind == kCosineSimilarity) return std::move(C);
     if (!(C.flags() & mvx::array::c_style) || C.ndim() != 2)
         mvx::raise(PyExc_ValueError, "pairmetric: the matrix product is not a C-contiguous matrix");
     const int rows = mvx::to_c_int(C.shape(0)), cols = mvx::to_c_int(C.shape(1));
-    mvx::num_sub_matrix(C.data(), mvx::data(C), rows, cols, mode, 1.0);
+    mvx::num_sub_matrix(C.data(), mvx::data(C), rows, cols, mode, 1.0, mvx::interpreter_stop());
     return std::move(C);
 }
 

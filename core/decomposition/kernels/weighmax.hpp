@@ -19,14 +19,19 @@
 namespace mvx {
 
 struct Chebyshev {
-    double operator()(const double* f, const double* w, const double* z, size_t m) const {
-        double best = std::fabs(f[0] - z[0]) * w[0];
-        for (size_t j = 1; j < m; ++j) {
-            const double t = std::fabs(f[j] - z[j]) * w[j];
+    using Acc = double;  // the running value
+    static constexpr size_t kCost = 2, kFinish = 1;
+    static double term(const double* f, const double* w, const double* z, size_t j) {
+        return std::fabs(f[j] - z[j]) * w[j];
+    }
+    void add(double& best, const double* f, const double* w, const double* z, size_t from, size_t to) const {
+        if (from == 0) best = term(f, w, z, from++);
+        for (size_t j = from; j < to; ++j) {
+            const double t = term(f, w, z, j);
             if (t > best) best = t;
         }
-        return best;
     }
+    double finish(double best) const { return best; }
 };
 
 inline void _weighmax(const double* ObjV, int Nind, int Lind, const double* weights, const double* idealPoint,
@@ -36,7 +41,7 @@ inline void _weighmax(const double* ObjV, int Nind, int Lind, const double* weig
 
 inline void _weighmax_1D(const double* ObjV, int K, int Lind, const double* weights, const double* idealPoint,
                          double* CombinObjV, int mode, const StopCheck& stop = StopCheck()) {
-    aggregate_rows(ObjV, 0, K, Lind, weights, idealPoint, CombinObjV, mode, Chebyshev{}, stop);
+    aggregate_rows(ObjV, OneRow{}, K, Lind, weights, idealPoint, CombinObjV, mode, Chebyshev{}, stop);
 }
 
 }  // namespace mvx

@@ -22,17 +22,25 @@
 namespace mvx {
 
 struct BoundaryIntersection {
+    struct Acc {
+        double sw, sa, sd;
+    };
+    // three products added per objective; three square roots and two
+    // divisions per row
+    static constexpr size_t kCost = 3, kFinish = 16;
     double theta;
-    double operator()(const double* f, const double* w, const double* z, size_t m) const {
-        double sw = 0.0, sa = 0.0, sd = 0.0;
-        for (size_t j = 0; j < m; ++j) {
+    void add(Acc& s, const double* f, const double* w, const double* z, size_t from, size_t to) const {
+        if (from == 0) s = Acc{0.0, 0.0, 0.0};
+        for (size_t j = from; j < to; ++j) {
             const double d = f[j] - z[j];
-            sw += w[j] * w[j];
-            sa += d * w[j];
-            sd += d * d;
+            s.sw += w[j] * w[j];
+            s.sa += d * w[j];
+            s.sd += d * d;
         }
-        const double nw = std::sqrt(std::fabs(sw)), nd = std::sqrt(std::fabs(sd));
-        const double d1 = sa / nw;
+    }
+    double finish(const Acc& s) const {
+        const double nw = std::sqrt(std::fabs(s.sw)), nd = std::sqrt(std::fabs(s.sd));
+        const double d1 = s.sa / nw;
         const double r = d1 / nd;
         const double d2 = std::sqrt(std::fabs(1.0 - r * r)) * nd;
         return d2 * theta + d1;
@@ -47,7 +55,7 @@ inline void _weighpen(const double* ObjV, int Nind, int Lind, const double* weig
 
 inline void _weighpen_1D(const double* ObjV, int K, int Lind, const double* weights, const double* idealPoint,
                          double* CombinObjV, float Theta, int mode, const StopCheck& stop = StopCheck()) {
-    aggregate_rows(ObjV, 0, K, Lind, weights, idealPoint, CombinObjV, mode,
+    aggregate_rows(ObjV, OneRow{}, K, Lind, weights, idealPoint, CombinObjV, mode,
                    BoundaryIntersection{static_cast<double>(Theta)}, stop);
 }
 

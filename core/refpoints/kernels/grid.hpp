@@ -14,22 +14,25 @@
 #include <cstddef>
 #include <vector>
 
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
 
 namespace mvx {
 namespace grid {
 
 // numpy's linspace(0, 1, n) for n >= 2: value k is k * (1 / (n - 1)), the
-// last one exactly 1.  Polls `stop` (a column of billions is legal).
+// last one exactly 1.  A value is a step (a column of billions is legal).
 inline void linspace(double* out, size_t n, const StopCheck& stop = StopCheck()) {
     const double step = 1.0 / static_cast<double>(n - 1);
-    for (const Block b : blocks(n, stop))
+    polled(n, 1, stop, [out, step](Block b) {
         for (size_t k = b.lo; k < b.hi; ++k) out[k] = static_cast<double>(k) * step;
+    });
     out[n - 1] = 1.0;
 }
 
 // Writes `rows` = n^dim rows of dim values into `out`.  n >= 2, dim >= 1.
-// Polls `stop` about every StopCheck::kEvery values written.
+// A unit is n rows that share all columns but the fastest: n dim values
+// written, then a step of the odometer over the slower columns.
 inline void points(size_t n, size_t dim, double* out, size_t rows, const StopCheck& stop = StopCheck()) {
     if (rows == 0 || dim == 0) return;
     if (dim == 1) return linspace(out, rows, stop);
@@ -42,25 +45,31 @@ inline void points(size_t n, size_t dim, double* out, size_t rows, const StopChe
     order[0] = 1, order[1] = 0;
     const size_t fast = order[dim - 1];
     std::vector<double> prefix(dim, lins[0]);
-    StopMeter meter(stop);
-    for (size_t r0 = 0; r0 < rows; r0 += n) {
-        meter.add(n * dim);
-        double* row = out + r0 * dim;
-        for (size_t t = 0; t < n; ++t, row += dim) {
-            for (size_t k = 0; k < dim; ++k) row[k] = prefix[k];
-            row[fast] = lins[t];
-        }
-        // Odometer step over the slower columns.
-        for (size_t p = dim - 1; p-- > 0;) {
-            const size_t col = order[p];
-            if (++idx[col] < n) {
-                prefix[col] = lins[idx[col]];
-                break;
-            }
-            idx[col] = 0;
-            prefix[col] = lins[0];
-        }
-    }
+    polled(rows / n, (n + 1) * dim, stop,
+           [=, lins = lins.data(), order = order.data(), idx = idx.data(), prefix = prefix.data()](size_t unit) {
+               // the unit's n rows column by column: lins down the fastest
+               // column, the prefix down every other
+               double* const rows_of = out + unit * n * dim;
+               for (size_t k = 0; k < dim; ++k) {
+                   double* col = rows_of + k;
+                   if (k == fast) {
+                       for (size_t t = 0; t < n; ++t) col[t * dim] = lins[t];
+                   } else {
+                       const double v = prefix[k];
+                       for (size_t t = 0; t < n; ++t) col[t * dim] = v;
+                   }
+               }
+               // Odometer step over the slower columns.
+               for (size_t p = dim - 1; p-- > 0;) {
+                   const size_t col = order[p];
+                   if (++idx[col] < n) {
+                       prefix[col] = lins[idx[col]];
+                       break;
+                   }
+                   idx[col] = 0;
+                   prefix[col] = lins[0];
+               }
+           });
 }
 
 }  // namespace grid

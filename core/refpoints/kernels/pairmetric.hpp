@@ -14,8 +14,10 @@
 //
 // Modes 0 and 1 run the same serial loop; any other mode, and a row count of
 // 0 or less, write nothing.  A column count of 0 or less gives 0.0 sums.
-// The distance kernels poll `stop` about every StopCheck::kEvery terms (two
-// matrices of modest size make billions of pairs).
+// The distance kernels are polled loops (common/polled.hpp): a term (a
+// difference, its square or absolute value, added) is a step, and a row of A
+// meeting a chunk of rows of B costs a term per column and row of B, however
+// wide the rows are (two matrices of modest size make billions of pairs).
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -31,6 +33,7 @@
 
 #include "common/matcore.hpp"
 #include "common/matnorm.hpp"
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
 
 namespace mvx {
@@ -60,19 +63,29 @@ struct CityBlock {
     }
 };
 
-// C(j, i) = C(i, j) for every j > i, block by block.
+// The terms of row a of A against a packed tile p over columns [k0, k1),
+// added into the tile's sums s.
+template <class Metric>
+inline void add_terms(const double* a, const double* p, size_t k0, size_t k1, double* s) {
+    p += k0 * kTile;
+    for (size_t k = k0; k < k1; ++k, p += kTile) {
+        const double x = a[k];
+        for (size_t t = 0; t < kTile; ++t) s[t] += Metric::term(x - p[t]);
+    }
+}
+
+// C(j, i) = C(i, j) for every j > i, in squares of b x b; a stripe of b rows
+// is a unit of at most b n steps.
 inline void mirror_upper(double* C, size_t n, const StopCheck& stop) {
     constexpr size_t b = 32;
-    StopMeter meter(stop);
-    for (size_t i0 = 0; i0 < n; i0 += b) {
-        meter.add(b * (n - i0));
-        const size_t i1 = std::min(i0 + b, n);
+    polled((n + b - 1) / b, b * n, stop, [C, n](size_t stripe) {
+        const size_t i0 = stripe * b, i1 = std::min(i0 + b, n);
         for (size_t j0 = i0; j0 < n; j0 += b) {
             const size_t j1 = std::min(j0 + b, n);
             for (size_t i = i0; i < i1; ++i)
                 for (size_t j = std::max(j0, i + 1); j < j1; ++j) C[j * n + i] = C[i * n + j];
         }
-    }
+    });
 }
 
 // Self: B is A; the pairs j >= i are computed and then mirrored.
@@ -85,37 +98,57 @@ inline void distances(const double* A, const double* B, double* C, int row_a, in
     const size_t m = cols > 0 ? static_cast<size_t>(cols) : 0;
     // Rows of B packed per chunk: about 64 KiB of scratch.
     const size_t chunk = std::max<size_t>(1, 2048 / std::max<size_t>(m, 1)) * kTile;
-    std::vector<double> packed(std::min(chunk, rb + kTile) * std::max<size_t>(m, 1));
-    StopMeter meter(stop);
-    for (size_t b0 = 0; b0 < rb; b0 += chunk) {
-        const size_t b1 = std::min(b0 + chunk, rb);
+    std::vector<double> scratch = polled_fill(std::min(chunk, rb + kTile) * std::max<size_t>(m, 1), 0.0, stop);
+    double* const packed = scratch.data();
+    // A chunk: its rows of B packed, then met by each row of A, a tile of B
+    // being a term per column and row of it, besides its finish.
+    const size_t tiles_max = chunk / kTile;
+    polled((rb + chunk - 1) / chunk, tiles_max * kTile * (m + ra * (m + 1)), stop, [=](size_t c0) {
+        const size_t b0 = c0 * chunk, b1 = std::min(b0 + chunk, rb);
         const size_t tiles = (b1 - b0 + kTile - 1) / kTile;
-        for (size_t q = 0; q < tiles; ++q)
-            for (size_t k = 0; k < m; ++k)
+        polled(Rows{tiles, m, kTile}, stop, [=](size_t q, size_t from, size_t to) {
+            for (size_t k = from; k < to; ++k)
                 for (size_t t = 0; t < kTile; ++t) {
                     const size_t j = b0 + q * kTile + t;
                     packed[(q * m + k) * kTile + t] = j < b1 ? B[j * m + k] : 0.0;
                 }
-        const size_t i_end = Self ? b1 : ra;
-        for (size_t i = 0; i < i_end; ++i) {
-            meter.add(tiles * (m + 1) * kTile);
-            const double* a = A + i * m;
-            double* c = C + i * rb;
-            for (size_t q = Self && i > b0 ? (i - b0) / kTile : 0; q < tiles; ++q) {
-                const double* p = packed.data() + q * m * kTile;
-                double s[kTile] = {};
-                for (size_t k = 0; k < m; ++k, p += kTile) {
-                    const double x = a[k];
-                    for (size_t t = 0; t < kTile; ++t) s[t] += Metric::term(x - p[t]);
-                }
-                double v[kTile];
-                Metric::finish(s, v);
-                const size_t j0 = b0 + q * kTile;
-                const size_t from = Self && i > j0 ? i - j0 : 0, to = std::min(kTile, b1 - j0);
-                for (size_t t = from; t < to; ++t) c[j0 + t] = v[t];
-            }
-        }
-    }
+        });
+        // Row i of A meets the tiles q >= first(i): all of them, or under Self
+        // those holding a j >= i; tile q writes the entries j0 + [from, to)
+        // of its rows j0 = b0 + q kTile, ...
+        auto first = [=](size_t i) { return Self && i > b0 ? (i - b0) / kTile : 0; };
+        // ... their Euclidean or city-block distances to row a of A.
+        auto put = [=](const double* s, double* c, size_t i, size_t q) {
+            const size_t j0 = b0 + q * kTile;
+            const size_t from = Self && i > j0 ? i - j0 : 0, to = std::min(kTile, b1 - j0);
+            double v[kTile];
+            Metric::finish(s, v);
+            if (to - from == kTile) std::copy(v, v + kTile, c + j0);  // a whole tile: a copy of fixed size
+            else std::copy(v + from, v + to, c + j0 + from);
+        };
+        double cut[kTile];  // the sums of a tile cut between pieces of a row
+        polled(Rows{Self ? b1 : ra, tiles * m, kTile, tiles * kTile}, stop,
+               WholeOrPiece{[=](size_t i) {
+                                const double* a = A + i * m;
+                                for (size_t q = first(i); q < tiles; ++q) {
+                                    double s[kTile] = {};
+                                    add_terms<Metric>(a, packed + q * m * kTile, 0, m, s);
+                                    put(s, C + i * rb, i, q);
+                                }
+                            },
+                            [=, &cut](size_t i, size_t from, size_t to) {
+                                const double* a = A + i * m;
+                                for (size_t x = std::max(from, first(i) * m); x < to;) {
+                                    const size_t q = x / m, k0 = x % m, k1 = std::min(m, k0 + (to - x));
+                                    double s[kTile];
+                                    for (size_t t = 0; t < kTile; ++t) s[t] = k0 == 0 ? 0.0 : cut[t];
+                                    add_terms<Metric>(a, packed + q * m * kTile, k0, k1, s);
+                                    if (k1 == m) put(s, C + i * rb, i, q);
+                                    else std::copy(s, s + kTile, cut);
+                                    x += k1 - k0;
+                                }
+                            }});
+    });
     if (Self) mirror_upper(C, rb, stop);
 }
 

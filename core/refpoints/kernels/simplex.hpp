@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
 #include "common/uint128.hpp"
 
@@ -21,20 +22,22 @@ namespace mvx {
 namespace simplex {
 
 // C(H + D - 1, D - 1), the number of rows for H divisions in D >= 1
-// dimensions; 0 when the count (or H + D) passes `limit`.
-inline size_t count(size_t H, size_t D, size_t limit) {
+// dimensions; 0 when the count (or H + D) passes `limit`.  A step is a
+// 128-bit product and division (D may run to a billion).
+inline size_t count(size_t H, size_t D, size_t limit, const StopCheck& stop = StopCheck()) {
     if (D == 0 || H > limit || D > limit - H) return 0;
     uint128 c = 1;
-    for (size_t i = 1; i < D; ++i) {
-        c = c * (H + i) / i;  // C(H + i, i), exact at every step
-        if (c > limit) return 0;
-    }
-    return static_cast<size_t>(c);
+    const bool fits = polled(D - 1, 8, stop, c, [H, limit](uint128& r, size_t k) {
+        r = r * (H + k + 1) / (k + 1);  // C(H + i, i) for i = k + 1, exact at every step
+        return r <= limit;
+    });
+    return fits ? static_cast<size_t>(c) : 0;
 }
 
 // Writes `rows` = count(H, D) rows of D values into `out`: entry j of a row
-// is value[g_j].  D >= 1.  Polls `stop` about every StopCheck::kEvery values
-// written (billions of rows are legal).
+// is value[g_j].  D >= 1.  A row is a unit of 2 D steps: the copy of the
+// previous row and the search for the part to move (billions of rows are
+// legal).
 inline void lattice(size_t H, size_t D, const double* value, double* out, size_t rows,
                     const StopCheck& stop = StopCheck()) {
     if (rows == 0) return;
@@ -42,10 +45,8 @@ inline void lattice(size_t H, size_t D, const double* value, double* out, size_t
     g[D - 1] = H;
     for (size_t j = 0; j < D; ++j) out[j] = value[g[j]];
     const size_t last = D - 1;
-    StopMeter meter(stop);
-    for (size_t r = 1; r < rows; ++r) {
-        meter.add(D);
-        double* row = out + r * D;
+    polled(rows - 1, 2 * D, stop, [&](size_t k) MVX_STOP_INLINE {
+        double* row = out + (k + 1) * D;
         std::memcpy(row, row - D, D * sizeof(double));
         // Next vector: raise the rightmost g_k (k < D) that has a positive
         // part after it, moving one unit off that part and the rest of the
@@ -65,7 +66,7 @@ inline void lattice(size_t H, size_t D, const double* value, double* out, size_t
             row[p] = value[0];
             row[last] = value[g[last]];
         }
-    }
+    });
 }
 
 }  // namespace simplex
