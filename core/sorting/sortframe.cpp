@@ -29,7 +29,7 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
         if (X.ndim() != 2) wrong_dims(2, X.ndim());
         mvx::array_t<double> scaled = empty<double>(X.shape(0), X.shape(1));
         m_mul_row_int(static_cast<const double*>(X.data()), vec.data(), data(scaled), to_c_int(X.shape(0)),
-                      to_c_int(X.shape(1)), 0);
+                      to_c_int(X.shape(1)), 0, interpreter_stop());
         minObjV = std::move(scaled);
     }
 

@@ -30,7 +30,7 @@ inline void _scaling(const double* values, int N, double* fitness, double Smul, 
     const size_t n = N > 0 ? static_cast<size_t>(N) : 0;
     if (n == 0) return;
     double vmax;  // the largest value: the first one, a later one only when strictly greater
-    m_max_axis(values, 1, N, 1, &vmax, 0);
+    m_max_axis(values, 1, N, 1, &vmax, 0, stop);
 
     const double f = vmax - values[0];
     fitness[0] = f;
