@@ -18,28 +18,30 @@
 #pragma once
 
 #include <cstdint>
-#include <numeric>
 #include <vector>
 
 #include "crossover/kernels/cxexchange.hpp"
 
 namespace mvx {
 
-class OnePointPlan {
+class OnePointPlan : public WithoutUnitSteps {
 public:
     static constexpr bool kSingleGroupCopies = true;
     static constexpr bool kRunsInIndexOrder = true;
 
-    OnePointPlan(int U, double rate)
-        : U_(U), rate_(rate), cut_(U > 1 ? static_cast<uint32_t>(U - 1) : 0u),
-          units_(static_cast<size_t>(U > 0 ? U : 0)) {
-        std::iota(units_.begin(), units_.end(), 0);
-    }
+    OnePointPlan(int U, double rate, const StopCheck& stop)
+        : U_(U), rate_(rate), cut_(U > 1 ? static_cast<uint32_t>(U - 1) : 0u), units_(unit_list(U, stop)) {}
 
-    UnitRun pair(CRand& g) { return rate_ > g.uniform() ? tail(g) : UnitRun{}; }
-    UnitRun row(CRand& g, int Nind, size_t& p1, size_t& p2) {
-        parents_(g, Nind, p1, p2);
-        return tail(g);
+    Exchange pair(CRand& g) {
+        Exchange x;
+        if (rate_ > g.uniform()) x.run = tail(g);
+        return x;
+    }
+    Exchange row(CRand& g, int Nind) {
+        Exchange x;
+        parents_(g, Nind, x.p1, x.p2);
+        x.run = tail(g);
+        return x;
     }
 
 private:

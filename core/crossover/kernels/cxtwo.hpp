@@ -16,27 +16,30 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <vector>
 
 #include "crossover/kernels/cxexchange.hpp"
 
 namespace mvx {
 
-class TwoPointPlan {
+class TwoPointPlan : public WithoutUnitSteps {
 public:
     static constexpr bool kSingleGroupCopies = true;
     static constexpr bool kRunsInIndexOrder = true;
 
-    TwoPointPlan(int U, double rate)
-        : rate_(rate), cut_(static_cast<uint32_t>(U > 0 ? U : 0)), units_(static_cast<size_t>(U > 0 ? U : 0)) {
-        std::iota(units_.begin(), units_.end(), 0);
-    }
+    TwoPointPlan(int U, double rate, const StopCheck& stop)
+        : rate_(rate), cut_(static_cast<uint32_t>(U > 0 ? U : 0)), units_(unit_list(U, stop)) {}
 
-    UnitRun pair(CRand& g) { return rate_ > g.uniform() ? segment(g) : UnitRun{}; }
-    UnitRun row(CRand& g, int Nind, size_t& p1, size_t& p2) {
-        parents_(g, Nind, p1, p2);
-        return segment(g);
+    Exchange pair(CRand& g) {
+        Exchange x;
+        if (rate_ > g.uniform()) x.run = segment(g);
+        return x;
+    }
+    Exchange row(CRand& g, int Nind) {
+        Exchange x;
+        parents_(g, Nind, x.p1, x.p2);
+        x.run = segment(g);
+        return x;
     }
 
 private:

@@ -36,7 +36,7 @@ inline void _pertperm(int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int Mu
         if (!(pm > g.uniform()) || !changes) continue;
         meter.add(L + 4 * static_cast<size_t>(MutN));
         int32_t* row = chrom + i * L;
-        map.fill(row, L);
+        map.fill(row, 0, L);
         for (int c = 0; c < MutN; ++c) {
             const size_t k = static_cast<size_t>(g.next()) % L;
             const int32_t old = row[k];
@@ -54,7 +54,7 @@ inline void _pertperm(int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int Mu
                 map.set(value, static_cast<int32_t>(k));
             }
         }
-        map.reset();
+        map.clear(row, 0, L);
     }
 }
 
