@@ -251,10 +251,11 @@ def rows_of(half_n):
 
 
 @pytest.mark.parametrize("name", list(LONG_ROWS))
-@pytest.mark.parametrize("half_n", [False, True, 2])
+@pytest.mark.parametrize("half_n", [False, True, 4])
 def test_rows_longer_than_a_poll_match_the_model(name, half_n):
     lind, call, model = LONG_ROWS[name]
-    P = perm_population(np.random.default_rng(7), 3, lind, lb=-9, extra=30)  # rows of different values
+    # rows of different values: a value a crossing leaves in a map would show in the next one
+    P = perm_population(np.random.default_rng(7), 9, lind, lb=-9, extra=lind)
     for parallel in (False, True):
         np.random.seed(6)
         np.testing.assert_array_equal(call(P, half_n, parallel), model(P, half_n, parallel))

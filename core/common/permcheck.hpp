@@ -184,8 +184,7 @@ inline Extremes<T> extremes(const char* base, size_t rows, size_t cols, std::ptr
 // holds one that does not.
 inline bool values_within(const int32_t* v, size_t n, int Lb, int Ub, const StopCheck& stop = StopCheck()) {
     if (n == 0) return true;
-    const Extremes<int32_t> e =
-        extremes<int32_t>(reinterpret_cast<const char*>(v), 1, n, 0, sizeof(int32_t), stop);
+    const Extremes<int32_t> e = extremes<int32_t>(reinterpret_cast<const char*>(v), 1, n, 0, sizeof(int32_t), stop);
     return e.lo >= Lb && e.hi <= Ub;
 }
 

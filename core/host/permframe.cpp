@@ -45,37 +45,19 @@ static void extremes_of(const mvx::array& a, py::object& lo, py::object& hi) {
     hi = scalar(e.hi);
 }
 
+// The extremes of a when its element type is one of T...
+template <typename T, typename... Rest>
+static void extremes_by_type(const mvx::array& a, py::object& lo, py::object& hi) {
+    if (has_dtype<T>(a)) extremes_of<T>(a, lo, hi);
+    else if constexpr (sizeof...(Rest) != 0) extremes_by_type<Rest...>(a, lo, hi);
+}
+
 Extremes::Extremes(const py::object& chrom) : chrom_(chrom) {
     if (!is_plain_ndarray(chrom)) return;
     const mvx::array a = array_view_of(chrom, "OldChrom");
     if (a.ndim() != 2 || a.size() == 0) return;  // numpy's own error for no values
-    const mvx::dtype t = a.dtype();
-    const char order = t.byteorder();
-    if (order != '=' && order != '|') return;
-    const Py_ssize_t size = t.itemsize();
-    switch (t.kind()) {
-    case 'b':
-        if (size == 1) extremes_of<bool>(a, min_, max_);
-        break;
-    case 'i':
-        if (size == 1) extremes_of<int8_t>(a, min_, max_);
-        else if (size == 2) extremes_of<int16_t>(a, min_, max_);
-        else if (size == 4) extremes_of<int32_t>(a, min_, max_);
-        else if (size == 8) extremes_of<int64_t>(a, min_, max_);
-        break;
-    case 'u':
-        if (size == 1) extremes_of<uint8_t>(a, min_, max_);
-        else if (size == 2) extremes_of<uint16_t>(a, min_, max_);
-        else if (size == 4) extremes_of<uint32_t>(a, min_, max_);
-        else if (size == 8) extremes_of<uint64_t>(a, min_, max_);
-        break;
-    case 'f':
-        if (size == 4) extremes_of<float>(a, min_, max_);
-        else if (size == 8) extremes_of<double>(a, min_, max_);
-        break;
-    default:
-        break;
-    }
+    extremes_by_type<int32_t, int64_t, double, float, bool, int8_t, int16_t, uint8_t, uint16_t, uint32_t, uint64_t>(
+        a, min_, max_);
 }
 
 py::object Extremes::min() const { return min_ ? min_ : mvx::call(numpy().attr("min"), chrom_); }

@@ -80,8 +80,8 @@ public:
         cx::phases(
             from, to, L_,
             [&](size_t x, size_t y) {
-                walk_->walk(g, taken_, [coin = coin_, jr](CRand& r, size_t j) { return coin.flip(r) || j == jr; }, x,
-                            y);
+                walk_->walk(
+                    g, taken_, [coin = coin_, jr](CRand& r, size_t j) { return coin.flip(r) || j == jr; }, x, y);
             },
             L_,
             [&](size_t x, size_t y) {

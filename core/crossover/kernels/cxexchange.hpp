@@ -326,8 +326,9 @@ private:
                          },
                          [&plan, &units, L](CRand& g, Exchange& x, const T* a, const T* b, T* ca, T* cb, size_t from,
                                             size_t to) {
-                             exchange_piece(g, x, plan, units, 0, L, [a, b](const Exchange&) { return std::pair(a, b); },
-                                            ca, cb, from, to);
+                             exchange_piece(
+                                 g, x, plan, units, 0, L, [a, b](const Exchange&) { return std::pair(a, b); }, ca, cb,
+                                 from, to);
                          }});
     }
     template <typename Units>
@@ -363,6 +364,30 @@ private:
 struct WithoutUnitSteps {
     static size_t steps() { return 0; }
     static void step(CRand&, Exchange&, int, size_t, size_t) {}
+};
+
+// A plan whose run is drawn at once by Plan::run(g): a pair draws it when it
+// crosses (rate > u), a global row after its two parents.
+template <typename Plan>
+class RunAtOnce : public WithoutUnitSteps {
+public:
+    explicit RunAtOnce(double rate) : rate_(rate) {}
+
+    Exchange pair(CRand& g) {
+        Exchange x;
+        if (rate_ > g.uniform()) x.run = static_cast<const Plan&>(*this).run(g);
+        return x;
+    }
+    Exchange row(CRand& g, int Nind) {
+        Exchange x;
+        parents_(g, Nind, x.p1, x.p2);
+        x.run = static_cast<const Plan&>(*this).run(g);
+        return x;
+    }
+
+private:
+    double rate_;
+    ParentDraw parents_;
 };
 
 }  // namespace mvx

@@ -24,34 +24,20 @@
 
 namespace mvx {
 
-class OnePointPlan : public WithoutUnitSteps {
+class OnePointPlan : public RunAtOnce<OnePointPlan> {
 public:
     static constexpr bool kSingleGroupCopies = true;
     static constexpr bool kRunsInIndexOrder = true;
 
     OnePointPlan(int U, double rate, const StopCheck& stop)
-        : U_(U), rate_(rate), cut_(U > 1 ? static_cast<uint32_t>(U - 1) : 0u), units_(unit_list(U, stop)) {}
+        : RunAtOnce(rate), U_(U), cut_(U > 1 ? static_cast<uint32_t>(U - 1) : 0u), units_(unit_list(U, stop)) {}
 
-    Exchange pair(CRand& g) {
-        Exchange x;
-        if (rate_ > g.uniform()) x.run = tail(g);
-        return x;
-    }
-    Exchange row(CRand& g, int Nind) {
-        Exchange x;
-        parents_(g, Nind, x.p1, x.p2);
-        x.run = tail(g);
-        return x;
-    }
+    // The cut, and the units behind it.
+    UnitRun run(CRand& g) const { return tail_after_cut(g, units_.data(), U_, cut_); }
 
 private:
-    // The cut, and the units behind it.
-    UnitRun tail(CRand& g) const { return tail_after_cut(g, units_.data(), U_, cut_); }
-
     int U_;
-    double rate_;
     Divisor cut_;                 // U - 1: the cut is drawn below it
-    ParentDraw parents_;
     std::vector<int32_t> units_;  // 0 .. U-1: the units in cut order
 };
 

@@ -33,8 +33,8 @@ struct Crossing {
 
 // Items [from, to) of the child of keeping parent K and donor D over lo..hi;
 // `segment` is a scratch map, empty on entry and after the last item.
-inline void child(const int32_t* K, const int32_t* D, size_t L, Crossing& c, perm::PositionMap& segment,
-                  int32_t* out, size_t from, size_t to) {
+inline void child(const int32_t* K, const int32_t* D, size_t L, Crossing& c, perm::PositionMap& segment, int32_t* out,
+                  size_t from, size_t to) {
     const size_t lo = c.lo, hi = c.hi;
     cx::phases(
         from, to, L,
@@ -59,8 +59,8 @@ inline void child(const int32_t* K, const int32_t* D, size_t L, Crossing& c, per
 
 // Items [from, to) of a crossing of rows of L >= 2 genes: the child of a and
 // b into ca, then, unless cb is null, the child of b and a into cb.
-inline void children(const int32_t* a, const int32_t* b, size_t L, Crossing& c, perm::PositionMap& segment,
-                     int32_t* ca, int32_t* cb, size_t from, size_t to) {
+inline void children(const int32_t* a, const int32_t* b, size_t L, Crossing& c, perm::PositionMap& segment, int32_t* ca,
+                     int32_t* cb, size_t from, size_t to) {
     cx::phases(
         from, to, 3 * L, [&](size_t x, size_t y) { child(a, b, L, c, segment, ca, x, y); }, cb ? 3 * L : 0,
         [&](size_t x, size_t y) { child(b, a, L, c, segment, cb, x, y); });

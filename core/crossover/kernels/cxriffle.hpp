@@ -54,7 +54,6 @@ public:
     }
 
 private:
-
     int U_;
     double rate_;
     Shuffle shuffle_;

@@ -47,10 +47,10 @@ public:
         const Divisor* d = steps_.data();
         cx::phases(
             from, to, steps_.size(),
-            [order](size_t a, size_t b) { std::iota(order + a, order + b, static_cast<int32_t>(a)); },
-            steps_.size(),
+            [order](size_t a, size_t b) { std::iota(order + a, order + b, static_cast<int32_t>(a)); }, steps_.size(),
             [order, d, &g](size_t a, size_t b) {
-                for (size_t i = a; i < b; ++i) std::swap(order[i], order[i + d[i].mod(static_cast<uint32_t>(g.next()))]);
+                for (size_t i = a; i < b; ++i)
+                    std::swap(order[i], order[i + d[i].mod(static_cast<uint32_t>(g.next()))]);
             });
     }
 

@@ -22,38 +22,24 @@
 
 namespace mvx {
 
-class TwoPointPlan : public WithoutUnitSteps {
+class TwoPointPlan : public RunAtOnce<TwoPointPlan> {
 public:
     static constexpr bool kSingleGroupCopies = true;
     static constexpr bool kRunsInIndexOrder = true;
 
     TwoPointPlan(int U, double rate, const StopCheck& stop)
-        : rate_(rate), cut_(static_cast<uint32_t>(U > 0 ? U : 0)), units_(unit_list(U, stop)) {}
+        : RunAtOnce(rate), cut_(static_cast<uint32_t>(U > 0 ? U : 0)), units_(unit_list(U, stop)) {}
 
-    Exchange pair(CRand& g) {
-        Exchange x;
-        if (rate_ > g.uniform()) x.run = segment(g);
-        return x;
-    }
-    Exchange row(CRand& g, int Nind) {
-        Exchange x;
-        parents_(g, Nind, x.p1, x.p2);
-        x.run = segment(g);
-        return x;
-    }
-
-private:
     // The two cuts, a first; the units lo .. hi between them, both included.
-    UnitRun segment(CRand& g) const {
+    UnitRun run(CRand& g) const {
         const size_t a = cut_.mod(static_cast<uint32_t>(g.next()));
         const size_t b = cut_.mod(static_cast<uint32_t>(g.next()));
         const size_t lo = std::min(a, b), hi = std::max(a, b);
         return UnitRun{units_.data() + lo, hi + 1 - lo};
     }
 
-    double rate_;
+private:
     Divisor cut_;                 // U: each cut is drawn below it
-    ParentDraw parents_;
     std::vector<int32_t> units_;  // 0 .. U-1: the units in index order
 };
 

@@ -3,6 +3,7 @@
 // Every crossover kernel family (cxtwo, cxriffle, cxone, cxrun, cxcoin,
 // mixpick, cxflat, cxriffrun) includes this header instead of carrying its own
 // copies:
+//   - copy_genes, copy_rows: rows or parts of rows copied;
 //   - sort_gene_ids: the stable ascending sort of gene IDs with a
 //     companion array;
 //   - GeneGroups: the gene groups of a gene-ID buffer, as runs of the
@@ -13,8 +14,16 @@
 //     and the global rows (two distinct parents per row, or per gene for the
 //     recombination kernels), seeded by the Seeder rule of the Parallel flag
 //     (common/seeding.hpp, which also draws the parents of the global mode).
-//     The recombination kernels (mixray, mixmid, mixgauss, mixsimbin) use the
-//     same loops.
+//     The recombination kernels (mixray, mixmid, mixgauss, mixsimbin) and
+//     the permutation crossovers (cxmatch, cxorder) use the same loops.
+//
+// Every loop here is a polled loop (common/polled.hpp).  A pair or global
+// row is a row of items whose cost the kernel states (Work): its genes, or
+// the steps of its phases one after the other (phases()); the draws it makes
+// before its items are its state, made right after it is seeded.  A pair or
+// row longer than a poll's worth of work is crossed in pieces, in order,
+// with polls between them, so the kernels write their crossing over a range
+// of items.
 //
 // Plain C++ over raw buffers, no Python.  Counts are int at the kernel
 // boundary (the frame guarantees 0 <= value <= 2^31 - 1); every offset is
@@ -205,7 +214,7 @@ inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelt
     Seeder<SeedOf> seeder(randDelta, parallel, seed_of);
     polled(seeder, Rows{half, work.items, work.item_cost, work.fixed}, stop, start,
            [src, dst, L, half, first_only, cross = C(cross)](CRand& g, State& st, size_t k, auto... span) mutable
-           -> decltype(std::declval<C&>()(g, st, src, src, dst, dst, span...)) {
+               -> decltype(std::declval<C&>()(g, st, src, src, dst, dst, span...)) {
                return cross(g, st, row(src, k, L), row(src, k + half, L), row(dst, k, L),
                             first_only ? static_cast<T*>(nullptr) : row(dst, k + half, L), span...);
            });
@@ -267,7 +276,7 @@ inline void for_each_global_row(int Lind, T* dst, int Num, int randDelta, bool p
     Seeder<SeedOf, Discard> seeder(randDelta, parallel, seed_of);
     polled(seeder, Rows{rows, work.items, work.item_cost, work.fixed}, stop, start,
            [dst, L, make = M(make)](CRand& g, State& st, size_t k, auto... span) mutable
-           -> decltype(std::declval<M&>()(g, st, dst, span...)) { return make(g, st, row(dst, k, L), span...); });
+               -> decltype(std::declval<M&>()(g, st, dst, span...)) { return make(g, st, row(dst, k, L), span...); });
 }
 
 // Global mode gene by gene (the recombination kernels): result row k first

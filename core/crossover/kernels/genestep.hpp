@@ -43,19 +43,20 @@ inline void step_pairs(const double* src, int Nind, int Lind, double* dst, int r
     using State = typename S::State;
     const size_t L = extent(Lind);
     const Children who = first_only ? Children::First : Children::Both;
-    for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc,
-                           Work{L, S::kGeneSteps, kStartSteps}, stop, [](CRand&, size_t) { return State{}; },
-                           [&s, who](CRand& g, State& st, const double* P1, const double* P2, double* C1, double* C2,
-                                     size_t from, size_t to) {
-                               for (size_t j = from; j < to; ++j) {
-                                   if (s.joins(static_cast<uint32_t>(g.next()), who)) {
-                                       s.step(g, st, j, P1[j], P2[j], C1 + j, C2 ? C2 + j : nullptr);
-                                   } else {
-                                       C1[j] = P1[j];
-                                       if (C2) C2[j] = P2[j];
-                                   }
-                               }
-                           });
+    for_each_crossing_pair(
+        src, Nind, Lind, dst, randDelta, Parallel, first_only, pc, Work{L, S::kGeneSteps, kStartSteps}, stop,
+        [](CRand&, size_t) { return State{}; },
+        [&s, who](CRand& g, State& st, const double* P1, const double* P2, double* C1, double* C2, size_t from,
+                  size_t to) {
+            for (size_t j = from; j < to; ++j) {
+                if (s.joins(static_cast<uint32_t>(g.next()), who)) {
+                    s.step(g, st, j, P1[j], P2[j], C1 + j, C2 ? C2 + j : nullptr);
+                } else {
+                    C1[j] = P1[j];
+                    if (C2) C2[j] = P2[j];
+                }
+            }
+        });
 }
 
 template <typename S>

@@ -32,8 +32,8 @@ inline void pairs(const double* src, int Nind, int Lind, double* dst, int randDe
     const size_t L = cx::extent(Lind), half = cx::extent(Nind) / 2;
     const size_t gene = F == Factor::Vector ? line::kLineGeneSteps : cx::kDrawingGeneSteps;
     cx::for_each_crossing_pair(
-        src, Nind, Lind, dst, randDelta, Parallel, first_only, pc, cx::Work{L, first_only ? gene : 2 * gene, cx::kStartSteps},
-        stop, [](CRand&, size_t k) { return k; },
+        src, Nind, Lind, dst, randDelta, Parallel, first_only, pc,
+        cx::Work{L, first_only ? gene : 2 * gene, cx::kStartSteps}, stop, [](CRand&, size_t k) { return k; },
         [=](CRand& g, size_t k, const double* A, const double* B, double* C1, double* C2, size_t from, size_t to) {
             if (F == Factor::Vector) {
                 for (size_t j = from; j < to; ++j) C1[j] = line::point(A[j], B[j], alpha[k * L + j]);

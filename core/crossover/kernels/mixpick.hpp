@@ -117,19 +117,19 @@ inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bo
     if (!geneId) {
         std::vector<size_t> at = polled_fill<size_t>(L, 0, stop);  // the drawn genes' offsets in src
         size_t* R = at.data();
-        cx::for_each_global_row(
-            Lind, dst, Num, seed, per_row, cx::Work{2 * L, cx::kDrawingGeneSteps, cx::kStartSteps}, stop, no_draws,
-            [R, rows_of, L, src](CRand& g, Nothing, T* D, size_t from, size_t to) {
-                cx::phases(
-                    from, to, L,
-                    [&](size_t x, size_t y) {
-                        for (size_t j = x; j < y; ++j) R[j] = rows_of.mod(static_cast<uint32_t>(g.next())) * L + j;
-                    },
-                    L,
-                    [&](size_t x, size_t y) {
-                        for (size_t j = x; j < y; ++j) D[j] = src[R[j]];
-                    });
-            });
+        cx::for_each_global_row(Lind, dst, Num, seed, per_row, cx::Work{2 * L, cx::kDrawingGeneSteps, cx::kStartSteps},
+                                stop, no_draws, [R, rows_of, L, src](CRand& g, Nothing, T* D, size_t from, size_t to) {
+                                    cx::phases(
+                                        from, to, L,
+                                        [&](size_t x, size_t y) {
+                                            for (size_t j = x; j < y; ++j)
+                                                R[j] = rows_of.mod(static_cast<uint32_t>(g.next())) * L + j;
+                                        },
+                                        L,
+                                        [&](size_t x, size_t y) {
+                                            for (size_t j = x; j < y; ++j) D[j] = src[R[j]];
+                                        });
+                                });
         return;
     }
     const GroupWalk groups(geneId, Lind, stop);
@@ -137,7 +137,8 @@ inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bo
     std::vector<size_t> at = polled_fill<size_t>(G, 0, stop);  // the drawn rows' offsets in src
     size_t* R = at.data();
     cx::for_each_global_row(Lind, dst, Num, seed, per_row, cx::Work{G + L, cx::kDrawingGeneSteps, cx::kStartSteps},
-                            stop, no_draws, [&groups, R, rows_of, G, L, src](CRand& g, Nothing, T* D, size_t from, size_t to) {
+                            stop, no_draws,
+                            [&groups, R, rows_of, G, L, src](CRand& g, Nothing, T* D, size_t from, size_t to) {
                                 cx::phases(
                                     from, to, G, [&](size_t x, size_t y) { groups.draw_rows(g, rows_of, R, x, y); }, L,
                                     [&](size_t x, size_t y) { groups.gather(src, D, R, x, y); });

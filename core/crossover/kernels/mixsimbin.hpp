@@ -40,6 +40,7 @@ struct Step {
     Step(const double* n, int Lind, const StopCheck& stop) {
         const size_t L = cx::extent(Lind);
         exponent.reserve(L);
+        // a division each
         polled(L, cx::kDrawingGeneSteps, stop, [&](size_t k) { exponent.push_back(1.0 / (n[k] + 1.0)); });
     }
 
