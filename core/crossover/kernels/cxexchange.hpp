@@ -17,7 +17,8 @@
 //                                steps [from, to), and once the last is made
 //                                the draws after them, which settle x.run
 //                                (and, Nind not 0, a global row's parents
-//                                where they come last);
+//                                where they come last); plan.all_steps(g, x,
+//                                Nind) all of them at once;
 //   Plan::kSingleGroupCopies     whether the gene-group kernels with a single
 //                                group copy the source rows without seeding
 //                                or drawing;
@@ -320,7 +321,7 @@ private:
             src, Nind, Lind, dst, seed, Parallel, first_only, work(plan, L, first_only ? 1 : 2), stop,
             [&plan](CRand& g, size_t) { return plan.pair(g); },
             WholeOrPiece{[&plan, &units, L](CRand& g, Exchange& x, const T* a, const T* b, T* ca, T* cb) {
-                             plan.step(g, x, 0, 0, plan.steps());
+                             plan.all_steps(g, x, 0);
                              if (cb) write_children(ca, cb, a, b, L, units, x.run);
                              else write_child(ca, a, b, L, units, x.run);
                          },
@@ -340,7 +341,7 @@ private:
             Lind, dst, Num, seed, Parallel, work(plan, L, 1), stop,
             [&plan, Nind](CRand& g, size_t) { return plan.row(g, Nind); },
             WholeOrPiece{[&plan, &units, L, Nind, parents](CRand& g, Exchange& x, T* out) {
-                             plan.step(g, x, Nind, 0, plan.steps());
+                             plan.all_steps(g, x, Nind);
                              const auto [A, B] = parents(x);
                              write_child(out, A, B, L, units, x.run);
                          },
@@ -364,6 +365,7 @@ private:
 struct WithoutUnitSteps {
     static size_t steps() { return 0; }
     static void step(CRand&, Exchange&, int, size_t, size_t) {}
+    static void all_steps(CRand&, Exchange&, int) {}
 };
 
 // A plan whose run is drawn at once by Plan::run(g): a pair draws it when it

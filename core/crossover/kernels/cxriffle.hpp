@@ -50,10 +50,16 @@ public:
     void step(CRand& g, Exchange& x, int, size_t from, size_t to) {
         if (!x.stepping) return;
         shuffle_.step(order_.data(), g, from, to);
-        if (to == steps()) x.run = tail_after_cut(g, order_.data(), U_, cut_);
+        if (to == steps()) cut(g, x);
+    }
+    void all_steps(CRand& g, Exchange& x, int) {
+        if (!x.stepping) return;
+        shuffle_(order_.data(), g);
+        cut(g, x);
     }
 
 private:
+    void cut(CRand& g, Exchange& x) const { x.run = tail_after_cut(g, order_.data(), U_, cut_); }
     int U_;
     double rate_;
     Shuffle shuffle_;

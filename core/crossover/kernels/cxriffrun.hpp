@@ -33,12 +33,19 @@ public:
     size_t steps() const { return shuffle_.steps(); }
     void step(CRand& g, Exchange& x, int Nind, size_t from, size_t to) {
         shuffle_.step(order_.data(), g, from, to);
-        if (to != steps()) return;
+        if (to == steps()) run(g, x, Nind);
+    }
+    void all_steps(CRand& g, Exchange& x, int Nind) {
+        shuffle_(order_.data(), g);
+        run(g, x, Nind);
+    }
+
+private:
+    void run(CRand& g, Exchange& x, int Nind) {
         if (Nind != 0) parents_(g, Nind, x.p1, x.p2);
         x.run = draw_run(g, len_, order_.data(), U_);
     }
 
-private:
     Divisor U_;  // the run starts at a unit drawn below it
     RunLength len_;
     Shuffle shuffle_;

@@ -19,7 +19,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -41,20 +40,27 @@ public:
 
     size_t steps() const { return 2 * steps_.size(); }
 
-    // Steps [from, to) of a fresh random permutation of 0 .. n-1 in
-    // order[0 .. n-1]: the places, then n draws.
+    // A fresh random permutation of 0 .. n-1 in order[0 .. n-1]: n draws.
+    void operator()(int32_t* order, CRand& g) const {
+        places(order, 0, steps_.size());
+        swaps(order, g, 0, steps_.size());
+    }
+    // Its steps [from, to): the places, then the swaps.
     void step(int32_t* order, CRand& g, size_t from, size_t to) const {
-        const Divisor* d = steps_.data();
         cx::phases(
-            from, to, steps_.size(),
-            [order](size_t a, size_t b) { std::iota(order + a, order + b, static_cast<int32_t>(a)); }, steps_.size(),
-            [order, d, &g](size_t a, size_t b) {
-                for (size_t i = a; i < b; ++i)
-                    std::swap(order[i], order[i + d[i].mod(static_cast<uint32_t>(g.next()))]);
-            });
+            from, to, steps_.size(), [&](size_t a, size_t b) { places(order, a, b); }, steps_.size(),
+            [&](size_t a, size_t b) { swaps(order, g, a, b); });
     }
 
 private:
+    static void places(int32_t* order, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) order[i] = static_cast<int32_t>(i);
+    }
+    void swaps(int32_t* order, CRand& g, size_t from, size_t to) const {
+        for (size_t i = from; i < to; ++i)
+            std::swap(order[i], order[i + steps_[i].mod(static_cast<uint32_t>(g.next()))]);
+    }
+
     std::vector<Divisor> steps_;  // steps_[i]: n - i
 };
 

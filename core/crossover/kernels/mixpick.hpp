@@ -53,9 +53,10 @@ inline void cross_genes(CRand& g, const Coin coin, const T* A, const T* B, T* C1
     }
 }
 
-// No draws before a pair's or row's genes.
+// No draws before a pair's or row's genes (a function object, which the
+// loop inlines: a call it cannot see into would keep the generator in memory).
 struct Nothing {};
-inline Nothing no_draws(CRand&, size_t) { return Nothing{}; }
+inline constexpr auto no_draws = [](CRand&, size_t) { return Nothing{}; };
 
 // Pairwise mode; geneId null: no gene groups.  A pair is its L positions, a
 // draw each (two with both children drawing); with gene groups it is the
