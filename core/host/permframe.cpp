@@ -63,14 +63,13 @@ Extremes::Extremes(const py::object& chrom) : chrom_(chrom) {
 py::object Extremes::min() const { return min_ ? min_ : mvx::call(numpy().attr("min"), chrom_); }
 py::object Extremes::max() const { return max_ ? max_ : mvx::call(numpy().attr("max"), chrom_); }
 
-int c_int_of(const py::object& extreme) { return to_c_int(exact_int(extreme)); }
-
 Population population(const char* name, const py::object& OldChrom, bool parallel) {
     const auto [Nind, Lind] = pop_shape(OldChrom);
     const mvx::array view = population_view(OldChrom, PopShape{Nind, Lind}, name);
+    // as 32-bit ints (NaN: ValueError, infinities and values beyond int32: OverflowError)
     const Extremes extremes(OldChrom);
-    const int Lb = c_int_of(extremes.min());
-    const int Ub = c_int_of(extremes.max());
+    const int Lb = to_c_int(exact_int(extremes.min()));
+    const int Ub = to_c_int(exact_int(extremes.max()));
     Population pop{as_int32(view), Nind, Lind, Lb, Ub};
     check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel, is_plain_ndarray(OldChrom));
     return pop;

@@ -42,10 +42,6 @@ private:
     py::object chrom_, min_, max_;
 };
 
-// An extreme as a 32-bit int (NaN: ValueError, infinities and values beyond
-// int32: OverflowError).
-int c_int_of(const py::object& extreme);
-
 // The crossovers' population: shape, extremes Lb and Ub of the population as
 // passed, its C-contiguous int32 form, checked to repeat no value in a row.
 struct Population {

@@ -13,7 +13,9 @@
 //   whole group from the other parent.  So the group of jr always moves, and
 //   a group of m positions moves with probability 1 - (1 - rate)^m.
 // Global mode draws the two parents p1, p2 first; a result row is p1 with the
-// chosen genes from p2.
+// chosen genes from p2.  In the polled loop a crossing is its positions, a
+// draw each (with gene groups the walk and then the write), so a long one is
+// crossed in pieces.
 //
 // Seeding: Parallel false seeds once with randDelta; Parallel true reseeds
 // before pair or row k with randDelta + k, except the float64 pairwise

@@ -16,7 +16,9 @@
 //
 // Seeding otherwise: Parallel false seeds once on entry, Parallel true
 // reseeds with seed + k (unsigned 32-bit) before pair or row k.  The gene IDs
-// are only read.
+// are only read.  In the polled loop a pair or row is its genes (with gene
+// groups, or in global mode, the draws and then the writes), so a long one
+// is made in pieces.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
