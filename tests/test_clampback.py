@@ -86,6 +86,20 @@ def test_every_rule_matches_the_model(fix):
     same(got, ref)
 
 
+@glibc
+@pytest.mark.parametrize("fix", [1, 2, 3, 4])
+def test_a_long_row_is_repaired_as_its_parts_are_as_rows(fix):
+    # one row of 588000 genes, cut between genes (inside runs of columns of
+    # one kind) for Ctrl-C: the values and draws of its 84000 parts as rows
+    X = np.tile(X_MIXED, (12000, 1))
+    libc.srand(7)
+    want = clampback("RI", X, F_MIXED, fix)
+    after = libc.rand()
+    libc.srand(7)
+    same(clampback("RI", X.reshape(1, -1), np.tile(F_MIXED, X.shape[0]), fix), want.reshape(1, -1))
+    assert libc.rand() == after
+
+
 @pytest.mark.parametrize("fix,x,expected", [
     (2, [2.1, 3.1, -2.1, -3.1], [0.1, 1.1, 1.9, 0.9]),
     (3, [2.1, 3.1, -2.1, -3.1], [1.9, 0.9, 0.1, 1.1]),

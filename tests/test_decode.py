@@ -146,6 +146,31 @@ def test_rows_of_bits_and_rows_with_other_genes_side_by_side(name):
 
 
 @pytest.mark.parametrize("name", DECODERS)
+def test_a_long_row_decodes_as_its_parts_do_as_rows(name):
+    # one row of 1.58 million genes, decoded in pieces between its variables,
+    # each piece packed from its first gene, or read gene by gene where one
+    # is neither 0 nor 1 (here in the first and the last parts only, so that
+    # the pieces between are packed): the values of its 20000 parts decoded
+    # as rows of their own
+    r = np.random.RandomState(4)
+    lens = np.array([13, 31, 5, 20, 1, 9])
+    fd = field(lens, [0, -50, 3, 0, 1, -9], [40, 50, 11, 99, 2, 9], codes=[0, 1, 1, 0, 1, 0], vt=[0, 1, 0, 1, 1, 0])
+    parts = r.randint(0, 2, (20000, int(lens.sum())))
+    parts[r.randint(-50, 50, 100), r.randint(0, int(lens.sum()), 100)] = 2
+    got = DECODERS[name](parts.reshape(1, -1), np.tile(fd, 20000))
+    np.testing.assert_array_equal(got, DECODERS[name](parts, fd).reshape(1, -1))
+
+
+def test_decwhole_value_outside_int32_early_in_a_long_row_raises():
+    # the first of 400000 variables overflows; the pieces after it decode fine
+    fd = np.tile(field([1], [0], [1]), 400000)
+    fd[1, 0], fd[2, 0] = 2147483647, 2147483646
+    with pytest.raises(RuntimeError) as e:
+        decwhole(np.ones((1, 400000), np.int32), fd)
+    assert str(e.value) == WHOLE_RANGE_ERR
+
+
+@pytest.mark.parametrize("name", DECODERS)
 def test_int64_genes_count_as_their_int32_conversion(name):
     # read in place: each gene is its lowest 32 bits, as numpy's astype gives
     r = np.random.RandomState(6)

@@ -83,6 +83,17 @@ def test_matches_reference_including_out_of_range_values(seed):
     np.testing.assert_array_equal(got, ref_encode(phen, fd))
 
 
+def test_a_long_row_encodes_as_its_parts_do_as_rows():
+    # one row of 120000 variables (1.58 million genes), encoded in pieces
+    # between its variables: the genes of its 20000 parts encoded as rows
+    r = np.random.RandomState(5)
+    lens = [13, 31, 5, 20, 1, 9]
+    fd = field(lens, [0, -50, 3, 0, 1, -9], [40, 50, 11, 99, 2, 9], codes=[0, 1, 1, 0, 1, 0], vt=[0, 1, 0, 1, 1, 0])
+    parts = r.uniform(fd[1] - 5, fd[2] + 5, (20000, 6))
+    got = encmix(parts.reshape(1, -1), np.tile(fd, 20000))
+    np.testing.assert_array_equal(got, encmix(parts, fd).reshape(1, -1))
+
+
 @pytest.mark.parametrize("x,binary,gray", [
     (2, [0, 1, 1], [0, 1, 0]),     # code trunc(2 x 7 / 5 + 0.5) = 3
     (5.3, [1, 1, 1], [1, 0, 0]),

@@ -183,6 +183,42 @@ def test_bounds_read_from_the_buffer(F, exc, text):
     assert str(e.value) == text
 
 
+def repeated(rows, dtype, lind):
+    """A FieldDR whose rows repeat one element each (stride 0)."""
+    return np.broadcast_to(np.array(rows, dtype)[:, None], (len(rows), lind))
+
+
+# FieldDR rows of every element type are compared as numpy's == compares
+# their elements, in place or by a repeated element; None: not constant.
+@pytest.mark.parametrize("F,bounds", [
+    (np.array([[0, 0], [1, 2], [1, 1]], np.uint8).view(bool), (0, 1)),  # any nonzero byte is True
+    (np.array([[0, 1], [1, 1], [1, 1]], bool), None),
+    (np.array([[0, 0, 1], [9, 9, 9], [1, 1, 1]], np.int8), None),
+    (np.array([[3] * 3, [2**16 - 1] * 3, [1] * 3], np.uint16), (3, 2**16 - 1)),
+    (np.array([[-2] * 3, [9] * 3, [1] * 3], ">i4"), (-2, 9)),
+    (np.array([[0, 256], [9, 9], [1, 1]], ">i4"), None),
+    (np.array([[2**63, 2**63 + 2**62], [9, 9], [1, 1]], np.uint64), None),
+    (np.array([[0.0, -0.0, 0.0], [9] * 3, [1] * 3], np.float32), (0, 9)),
+    (np.array([[0.0, 0.0], [9, np.nan], [1, 1]], np.float32), None),
+    (repeated([np.nan, 9, 1], np.float32, 3), None),
+    (repeated([1, 9, 1], np.float16, 3), (1, 9)),
+    (repeated([np.nan, 9, 1], np.float16, 3), None),
+    (repeated([np.nan, 9, 1], np.complex128, 3), None),
+    (repeated([2, 9, 1], object, 3), (2, 9)),
+    (np.array([[2, 2, 3], [9] * 3, [1] * 3], object), None),
+])
+def test_rows_compared_as_numpy_compares_their_elements(F, bounds):
+    np.random.seed(3)
+    if bounds is None:
+        with pytest.raises(RuntimeError) as e:
+            mkperm(4, F, True)
+        assert str(e.value) == SYNTAX_ERR
+        return
+    a = mkperm(4, F, True)
+    np.random.seed(3)
+    np.testing.assert_array_equal(a, mkperm(4, field(*bounds, F.shape[1]), True))
+
+
 def test_caller_array_unchanged_and_int_input():
     F = field(0, 9, 5)
     before = F.copy()
@@ -285,5 +321,5 @@ def test_binding_and_help():
     np.random.seed(1)
     np.testing.assert_array_equal(mkperm(3, field(0, 9, 3), True), a)
     lines = mkperm.__doc__.splitlines()
-    assert lines[0] == "mkperm : funtcion - 创建一个排列编码种群染色体矩阵(Create permutation chromosomes)"
+    assert lines[0] == "mkperm : function - 创建一个排列编码种群染色体矩阵(Create permutation chromosomes)"
     assert lines[-1] == "Core version: 2.7"

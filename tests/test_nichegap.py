@@ -101,9 +101,10 @@ def test_fed_by_each_sort(sort, X):
         same(nichegap(X, levels, True), crowd_enhanced(X, levels))
 
 
-def test_large_random_front():
+@pytest.mark.parametrize("n", [2000, 40001])  # 40,001 rows: sorts that count their comparisons one by one
+def test_large_random_front(n):
     rng = np.random.default_rng(5)
-    X = rng.random((2000, 3))
+    X = rng.random((n, 3))
     X[::7] = X[1::7]  # duplicates
     levels, _ = layertree(X, 1000)
     same(nichegap(X, levels), crowd(X, levels))

@@ -471,8 +471,13 @@ SLY_INT32 = ('(np.array([[1, 2], [2, 1], [3, 3]], np.int32)'
 
 REFUSED = [  # (function, arguments, exception, words of its message)
     # create
-    ("mkperm", "(3, np.broadcast_to(np.array([[0.0], [9.0], [1.0]]), (3, 2**31 + 5)))", OverflowError,
-     "value too large to convert to int"),  # its rows are not copied to be compared
+    # A FieldDR view of 2^31 + 5 columns, of any element type: its rows are
+    # compared in place or by their one repeated element, never copied, before
+    # its shape is refused (or its missing row 1).
+    *[("mkperm", f"(3, np.broadcast_to(np.array({rows}, {dtype}), ({rows.count('[') - 1}, 2**31 + 5)))", exc, words)
+      for dtype in ("bool", "np.int32", "np.int64", "np.float64", "np.float32", "np.complex128", "object")
+      for rows, exc, words in [("[[0], [9], [1]]", OverflowError, "value too large to convert to int"),
+                               ("[[0]]", IndexError, "index 1 is out of bounds for axis 0 with size 1")]],
 
     # crossover and mutation
     # A GeneID view of 2^31 + 5 IDs (or a 2-D one of as many), in each
@@ -630,6 +635,16 @@ LONG_CALLS = [
     # without Parallel: 57 blocks of rows drawn out of line, 120 MB
     ("mkperm", "(3 * 10**7, np.array([[0.0], [9.0], [1.0]]))"),
     ("mkpop", "('P', 3 * 10**7, np.array([[0.0], [9.0], [1.0]]), True)"),
+    # coding and repair: one row of 10^7 genes (of 400000 variables), cut
+    # between its variables or genes; cyclic repair of values that fmod walks
+    # a thousand binary orders down, 4 * 10^6 genes, over 3 s a call
+    *[(name, f"({genes}, np.broadcast_to(np.c_[[25.0, 0, 9, 1, 0, 1, 1, {vt}]], (8, 4 * 10**5)))")
+      for name, genes, vt in [("decfloat", "np.zeros((1, 10**7), np.int32)", 0),
+                              ("decmix", "np.ones((1, 10**7), np.int32)", 1),
+                              ("decwhole", "np.ones((1, 10**7), np.int32)", 1),
+                              ("encmix", "np.full((1, 4 * 10**5), 5.0)", 0)]],
+    ("clampback", "('RI', np.full((1, 5 * 10**6), 2.0), np.broadcast_to(np.c_[[0.0, 1, 0]], (3, 5 * 10**6)), 4)"),
+    ("clampback", "('RI', np.full((1, 4 * 10**6), 1e300), np.broadcast_to(np.c_[[0.0, 1e-14, 0]], (3, 4 * 10**6)), 2)"),
 
     # crossover and mutation
     ("pertdiff", "('RI', np.zeros((2, 1)), np.array([[0.0], [1.0], [0.0]]), None, 0.5, 1, 10**7, True)"),
@@ -666,6 +681,15 @@ LONG_CALLS = [
     ("layerelim", "(np.r_[[[np.nan, 0.0, 0.0]], np.repeat(np.arange(50000.0)[:, None], 3, 1)],)"),
     ("layertree", "(np.r_[[[np.nan, 0, 0, 0]], np.random.default_rng(1).random((500000, 4))],)"),
     ("layerseq", "(np.r_[[[np.nan, 0, 0, 0]], np.random.default_rng(1).random((500000, 4))],)"),
+    # rows of many objectives, 160 MB: pairs that compare 20,000 values each
+    # (layerelim), the sort of equal rows into distinct ones (layertree, layerseq)
+    ("layerelim", "((X := np.zeros((1000, 20000)), X.__setitem__((0, 0), np.nan), X)[2],)"),
+    ("layertree", "((X := np.zeros((1000, 20000)), X.__setitem__((0, 0), np.nan), X)[2],)"),
+    ("layerseq", "((X := np.zeros((1000, 20000)), X.__setitem__((0, 0), np.nan), X)[2],)"),
+    # one run of 4 million rows alike in objective 1, sorted by objective 2, 64 MB
+    ("layertree", "(np.c_[np.zeros(4 * 10**6), np.random.default_rng(1).random(4 * 10**6)],)"),
+    # 20,000 objectives sorted in one level, 160 MB
+    ("nichegap", "(np.random.default_rng(1).random((1000, 20000)), np.ones(1000))"),
 
     # reference points
     ("mklattice", "(2, 4000**2)"),  # 16 million points, 256 MB

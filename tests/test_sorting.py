@@ -240,6 +240,43 @@ def test_nan_layertree_layerseq_follow_their_kernels(name, X, needNum, needLevel
     assert own_cri == cri
 
 
+@st.composite
+def distinct_inputs(draw):
+    """Rows of a few values, NaN, infinities and both zeros among them, some
+    of them copied: enough rows for numpy's sort to partition."""
+    m = draw(st.integers(1, 4))
+    grid = st.sampled_from([-1.0, -0.0, 0.0, 1.0, INF, -INF, np.nan])
+    X = draw(hnp.arrays(np.float64, (draw(st.integers(0, 60)), m), elements=grid))
+    if len(X):
+        X = np.vstack([X, X[draw(st.lists(st.integers(0, len(X) - 1), max_size=4))]])
+    return X
+
+
+def nan_rows_tie(X):
+    """Whether two rows holding NaN sort alike: NaN at the same places and
+    equal elsewhere, where numpy's own sort chooses their order."""
+    seen = set()
+    for row in X:
+        if np.isnan(row).any():
+            key = tuple("nan" if np.isnan(v) else v + 0.0 for v in row)
+            if key in seen:
+                return True
+            seen.add(key)
+    return False
+
+
+@settings(max_examples=400, deadline=None)
+@given(X=distinct_inputs())
+def test_distinct_rows_are_numpys(X):
+    # numpy's unique over rows, found natively unless rows holding NaN sort alike
+    rows, inverse, counts, native = _sortpaths.distinct(X)
+    uni, inv, cnt = np.unique(X, axis=0, return_inverse=True, return_counts=True)
+    np.testing.assert_array_equal(rows, uni)
+    np.testing.assert_array_equal(inverse, inv.reshape(-1))
+    np.testing.assert_array_equal(counts, cnt)
+    assert native == (not nan_rows_tie(X))
+
+
 @pytest.mark.parametrize("m", [2, 3, 4, 7])
 def test_nan_many_rows(m):
     # enough rows for the blocks of the four-objective path, NaN sprinkled in
@@ -337,6 +374,16 @@ def test_fast_path_many_blocks(m, kind):
     compare_paths(X, None, None)
     compare_paths(X, 300, None)
     compare_paths(X, None, 4)
+
+
+@pytest.mark.parametrize("name", SORTS)
+def test_long_run_alike_in_objective_1(name):
+    # one sort of 30,000 rows by objective 2, long enough to count its
+    # comparisons one by one: a chain, level by level
+    f2 = np.random.default_rng(11).permutation(30000).astype(float)
+    levels, cri = SORTS[name](np.c_[np.zeros(30000), f2])
+    np.testing.assert_array_equal(levels, f2 + 1)
+    assert cri == 30000
 
 
 @limits_address_space

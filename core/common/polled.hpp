@@ -57,6 +57,7 @@
 // Plain C++, no Python.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -367,6 +368,34 @@ inline std::vector<T> polled_fill(size_t n, const T& value, const StopCheck& che
     v.reserve(n);
     polled(n, 1, check, [&](Block b) { v.insert(v.end(), b.hi - b.lo, value); });
     return v;
+}
+
+// ---------------------------------------------------------------- sorts --
+//
+// A sort's comparisons are not known ahead, so a sort polls through a
+// StopMeter.  A meter in every comparison of a short sort, though, costs as
+// much as the comparison itself: polled_sort counts a sort that stays within
+// a block as a whole and meters only the longer ones comparison by
+// comparison, which polls inside them.
+
+// std::sort of [first, last) by `less`, a comparison costing `cost` steps on
+// `meter`; std::sort's order either way (the same comparisons).  A sort of n
+// items is taken as 2 n log2 n comparisons.
+template <typename It, typename Less>
+inline void polled_sort(It first, It last, size_t cost, StopMeter& meter, Less less) {
+    const size_t n = static_cast<size_t>(last - first);
+    if (n < 2) return;
+    size_t log = 1;
+    while (log < 63 && (size_t(1) << log) < n) ++log;
+    if (n <= StopCheck::kEvery && cost <= StopCheck::kEvery / (2 * n * log)) {
+        meter.add(2 * n * log * cost);
+        std::sort(first, last, less);
+        return;
+    }
+    std::sort(first, last, [&meter, cost, &less](const auto& a, const auto& b) {
+        meter.add(cost);
+        return less(a, b);
+    });
 }
 
 }  // namespace mvx

@@ -1,6 +1,7 @@
 // mkbits: a random binary population, drawn from numpy's global generator.
 #include <pybind11/gil_safe_call_once.h>
 
+#include "common/polled.hpp"
 #include "host/host.hpp"
 #include "host/numpyctx.hpp"
 
@@ -33,17 +34,16 @@ static const char* const kDoc =
 // 32-bit draw per element, in C order, and keeps its lowest bit (its masked
 // bounded draw with the range 1 and the mask 1 never rejects).  The legacy
 // stream is frozen by numpy, so the matrix and the generator's state after
-// the call are exactly numpy's.
+// the call are exactly numpy's.  A value costs a draw through the bit
+// generator's function pointer, about 8 steps.
 static py::object draw_bits(const mvx::NumpyBitGen& g, Py_ssize_t rows, Py_ssize_t cols) {
     auto Chrom = mvx::empty<int64_t>(rows, cols);
     int64_t* out = mvx::data(Chrom);
     const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
     mvx::NumpyBitGenC* c = g.c;
     mvx::Entered held(g.lock, "mkbits");
-    const mvx::StopCheck stop = mvx::interpreter_stop();
-    for (const auto [lo, hi] : mvx::blocks(n, stop)) {
-        for (size_t i = lo; i < hi; ++i) out[i] = static_cast<int64_t>(c->next_uint32(c->state) & 1u);
-    }
+    mvx::polled(n, 8, mvx::interpreter_stop(),
+                [out, c](size_t i) { out[i] = static_cast<int64_t>(c->next_uint32(c->state) & 1u); });
     return std::move(Chrom);
 }
 

@@ -9,7 +9,7 @@ namespace py = pybind11;
 
 // clang-format off
 static const char* const kDoc =
-    "mkperm : funtcion - 创建一个排列编码种群染色体矩阵(Create permutation chromosomes)\n"
+    "mkperm : function - 创建一个排列编码种群染色体矩阵(Create permutation chromosomes)\n"
     "\n"
     "描述: 创建一个排列编码的种群染色体矩阵, 每条染色体中的各个基因互不相同。\n"
     "\n"
@@ -36,30 +36,63 @@ static const char* const kDoc =
 // The largest range whose pool table the kernel takes (4 bytes a value).
 static constexpr int64_t kMaxRange = 536870911;  // 2^29 - 1
 
-// numpy.all(F[k, :] == F[k, 0])
-static bool row_constant(const py::object& F, int k) {
-    py::object row = F[mvx::make_tuple(k, py::slice(py::none(), py::none(), py::none()))];
-    py::object first = F[mvx::make_tuple(k, 0)];
+// Row k of a plain 2-D FieldDR read in place and compared with its first
+// value as numpy's == compares elements of type Raw: by key(value), so that
+// integers compare by their bytes (equal in either byte order), bools by
+// their truth, floats as floats (NaN unequal, -0.0 equal to 0.0).  A row of
+// stride 0 (a broadcast view) repeats its first value: nothing more is read.
+template <typename Raw, typename Key>
+static bool constant_row(const mvx::array& F, Py_ssize_t k, Key key) {
+    const char* p = static_cast<const char*>(F.data()) + k * F.strides(0);
+    const Py_ssize_t step = F.strides(1);
+    Raw raw;
+    std::memcpy(&raw, p, sizeof raw);
+    const auto first = key(raw);
+    if (step == 0) return first == first;
+    // a value: one read and one comparison
+    return mvx::polled(static_cast<size_t>(F.shape(1)), 1, mvx::interpreter_stop(), [=](size_t j) {
+        Raw v;
+        std::memcpy(&v, p + static_cast<Py_ssize_t>(j) * step, sizeof v);
+        return key(v) == first;
+    });
+}
+
+// numpy.all(F[k, :] == F[k, 0]), decided without a copy of the row: in place
+// for a plain 2-D array of bools, integers, float32 or float64 (native) that
+// has a row k and a column; otherwise through numpy, whose indexing raises
+// for a missing row or column before anything is compared.  A row of stride
+// 0 repeats one element: where numpy takes that element as a scalar, it is
+// compared alone.
+static bool row_constant(const py::object& FieldDR, int k) {
+    py::object end = py::none();  // the end of the row compared: all of it, or its first element
+    if (mvx::is_plain_ndarray(FieldDR)) {
+        const auto F = mvx::array_view_of(FieldDR, "FieldDR");
+        if (F.ndim() == 2 && k < F.shape(0) && F.shape(1) >= 1) {
+            const auto same = [](auto v) { return v; };
+            const mvx::dtype dt = F.dtype();
+            const char kind = dt.kind();
+            if (kind == 'b') return constant_row<uint8_t>(F, k, [](uint8_t v) { return v != 0; });
+            if (kind == 'i' || kind == 'u') {
+                switch (dt.itemsize()) {
+                case 1: return constant_row<uint8_t>(F, k, same);
+                case 2: return constant_row<uint16_t>(F, k, same);
+                case 4: return constant_row<uint32_t>(F, k, same);
+                case 8: return constant_row<uint64_t>(F, k, same);
+                default: break;
+                }
+            }
+            if (mvx::has_dtype<double>(F)) return constant_row<double>(F, k, same);
+            if (mvx::has_dtype<float>(F)) return constant_row<float>(F, k, same);
+            if (F.strides(1) == 0 && mvx::cast<int64_t>(mvx::call(mvx::numpy().attr("ndim"),
+                                                                  py::object(FieldDR[mvx::make_tuple(k, 0)]))) == 0)
+                end = py::int_(1);
+        }
+    }
+    py::object row = FieldDR[mvx::make_tuple(k, py::slice(py::none(), end, py::none()))];
+    py::object first = FieldDR[mvx::make_tuple(k, 0)];
     py::object eq = py::reinterpret_steal<py::object>(PyObject_RichCompare(row.ptr(), first.ptr(), Py_EQ));
     if (!eq) throw py::error_already_set();
     return py::bool_(mvx::call(mvx::numpy().attr("all"), eq));
-}
-
-// The same test on row k of a plain float64 matrix, read in place (NaN is
-// unequal), and its first value: a row of stride 0 (a broadcast view) is
-// one value, so it is decided without reading the row.
-static bool row_constant(const mvx::array& F, Py_ssize_t k, double& first) {
-    const char* p = static_cast<const char*>(F.data()) + k * F.strides(0);
-    const Py_ssize_t n = F.shape(1), step = F.strides(1);
-    std::memcpy(&first, p, sizeof first);
-    if (step == 0) return first == first;
-    for (Py_ssize_t j = 0; j < n; ++j) {
-        mvx::check_signals_at(static_cast<size_t>(j));
-        double v;
-        std::memcpy(&v, p + j * step, sizeof v);
-        if (!(v == first)) return false;
-    }
-    return true;
 }
 
 // int(v) handed on as a signed 32-bit int, for a finite float v.
@@ -73,17 +106,7 @@ static py::object mkperm(py::args args, py::kwargs kw) {
     const int Nind = mvx::to_c_int_number(a[0]);
     const py::object& FieldDR = a[1];
     if (Nind <= 0) mvx::fail("error in mkperm: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)");
-    // A plain float64 FieldDR with two rows and a column is read in place
-    // (nothing is copied before its column count is checked); any other
-    // object goes through numpy, indexing errors included.
-    double row0 = 0.0, row1 = 0.0;  // the first values of its rows
-    bool plain = mvx::is_plain_f64_matrix(FieldDR), constant = false;
-    if (plain) {
-        const auto F = mvx::array_view_of(FieldDR, "FieldDR");
-        plain = F.shape(0) >= 2 && F.shape(1) >= 1;
-        constant = plain && row_constant(F, 0, row0) && row_constant(F, 1, row1);
-    }
-    if (plain ? !constant : !row_constant(FieldDR, 0) || !row_constant(FieldDR, 1))
+    if (!row_constant(FieldDR, 0) || !row_constant(FieldDR, 1))
         mvx::fail("error in mkperm: Invalid syntax of FieldDR. (FieldDR的格式错误。)");
     py::object shape = FieldDR.attr("shape");
     const int mF = mvx::to_c_int(py::object(shape[py::int_(0)]));
@@ -91,12 +114,19 @@ static py::object mkperm(py::args args, py::kwargs kw) {
     if (mF != 3)
         mvx::fail(
             "error in mkperm: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须是3行的Numpy ndarray类型矩阵。)");
-    auto bound = [&](int k, double first) {
-        if (plain && std::isfinite(first)) return finite_to_c_int(first);
+    // A finite bound of a plain float64 FieldDR is read from its buffer; any
+    // other goes through Python's integer conversion.
+    auto bound = [&](int k) {
+        if (mvx::is_plain_f64_matrix(FieldDR)) {
+            const auto F = mvx::array_view_of(FieldDR, "FieldDR");
+            double first;
+            std::memcpy(&first, static_cast<const char*>(F.data()) + k * F.strides(0), sizeof first);
+            if (std::isfinite(first)) return finite_to_c_int(first);
+        }
         return mvx::to_c_int(mvx::exact_int(py::object(FieldDR[mvx::make_tuple(k, 0)])));
     };
-    const int Lb = bound(0, row0);
-    const int Ub = bound(1, row1);
+    const int Lb = bound(0);
+    const int Ub = bound(1);
     const int64_t N = static_cast<int64_t>(Ub) - Lb + 1;
     if (N < Lind)
         mvx::fail(

@@ -2,7 +2,9 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include "common/polled.hpp"
 #include "host/host.hpp"
+#include "host/stop.hpp"
 
 namespace mvx {
 
@@ -189,6 +191,16 @@ PopShape pop_shape(py::handle obj) {
     return PopShape{Nind, Lind};
 }
 
+// The process-wide statics of this file (numpy's module and the randint call
+// held below, the translator's registration flag and the module body handed
+// over at import, g_module_body) are safe because every access holds the GIL
+// and the modules declare no sub-interpreter support: PYBIND11_MODULE without
+// a multiple_interpreters option makes Python 3.12 and newer refuse to import
+// them into a second interpreter.  Declaring that support would break them:
+// a second interpreter would call objects of the first (numpy, its randint)
+// held here, and with a GIL of its own would race the first on these
+// variables and on the C library generator.  (Python before 3.12 has no such
+// declaration; importing morvex into a sub-interpreter there is unsupported.)
 const py::object& numpy() {
     PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::module_> store;
     return store.call_once_and_store_result([] { return mvx::import("numpy"); }).get_stored();
@@ -275,8 +287,8 @@ array_t<int32_t> int32_result(const array_t<double>& a, const char* name, PyObje
     array_t<int32_t> out(std::vector<Py_ssize_t>(a.shape(), a.shape() + a.ndim()));
     const double* s = a.data();
     int32_t* d = out.mutable_data();
-    const Py_ssize_t n = a.size();
-    for (Py_ssize_t i = 0; i < n; ++i) {
+    // a value tested and converted: a few steps
+    polled(static_cast<size_t>(a.size()), 2, interpreter_stop(), [&](size_t i) {
         if (!truncates_to_int32(s[i])) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.17g", s[i]);
@@ -286,7 +298,7 @@ array_t<int32_t> int32_result(const array_t<double>& a, const char* name, PyObje
                    name, what, buf);
         }
         d[i] = static_cast<int32_t>(s[i]);
-    }
+    });
     return out;
 }
 

@@ -101,12 +101,12 @@ public:
     Py_ssize_t ndim() const { return f()->nd; }
     const Py_ssize_t* shape() const { return f()->dimensions; }
     Py_ssize_t shape(Py_ssize_t dim) const {
-        if (dim >= ndim()) nd::fail_dim(dim, f()->nd);
+        if (dim < 0 || dim >= ndim()) nd::fail_dim(dim, f()->nd);
         return shape()[dim];
     }
     const Py_ssize_t* strides() const { return f()->strides; }
     Py_ssize_t strides(Py_ssize_t dim) const {
-        if (dim >= ndim()) nd::fail_dim(dim, f()->nd);
+        if (dim < 0 || dim >= ndim()) nd::fail_dim(dim, f()->nd);
         return strides()[dim];
     }
     Py_ssize_t size() const {
@@ -154,9 +154,11 @@ public:
 // ------------------------------------------------------ checked views --
 
 // The one way to view a Python object as an array without converting it:
-// `o` itself as A (mvx::array, or mvx::array_t<T>), after checking that it
-// is a numpy.ndarray (a subclass too) and, for array_t<T>, that its element
-// type is T's.  Otherwise raises `type` with `msg`, so a caller names the
+// `o` itself as A (mvx::array, or mvx::array_t<T, F>), after checking that
+// it is a numpy.ndarray (a subclass too) and, for array_t<T, F>, that its
+// element type is T's and its layout the one F promises (C order for
+// array::c_style, Fortran order for array::f_style), since code that holds
+// such a type reads its buffer that way.  Otherwise raises `type` with `msg`, so a caller names the
 // argument in its own words.  A bare reinterpret_borrow to an array type
 // outside core/host/ is refused by the build: an object that only looks like
 // an array would have its memory read as an array header.
@@ -168,8 +170,10 @@ struct elem_check {
 template <typename T, int F>
 struct elem_check<array_t<T, F>> {
     static bool ok(PyObject* o) {
-        return reinterpret_cast<const Fields*>(o)->descr != nullptr &&
-               py::reinterpret_borrow<dtype>(reinterpret_cast<const Fields*>(o)->descr).equal(dtype::of<T>());
+        const Fields* a = reinterpret_cast<const Fields*>(o);
+        if ((F & array::c_style) != 0 && (a->flags & c_contiguous) == 0) return false;
+        if ((F & array::f_style) != 0 && (a->flags & f_contiguous) == 0) return false;
+        return a->descr != nullptr && py::reinterpret_borrow<dtype>(a->descr).equal(dtype::of<T>());
     }
 };
 [[noreturn]] void fail_view(PyObject* type, const char* msg);

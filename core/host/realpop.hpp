@@ -1,6 +1,8 @@
-// The population argument of the real-valued operators (the recombination
-// operators mixray, mixmid, mixgauss, mixsimbin): its shape and its float64
-// form.
+// The population argument of the operators that take a population matrix:
+// the crossover frame, the recombinations (mixray, mixmid, mixgauss,
+// mixsimbin), the permutation frame (cxmatch, cxorder, pertperm), the
+// real-valued and bit mutations and the segment moves: its shape, its view
+// and its form as the kernels read it (float64, or int32 genes).
 //
 // Its shape is read by pop_shape (host/host.hpp): a 1-D or 3-D array is
 // refused by the unpacking before anything reads its entries.

@@ -22,7 +22,8 @@ static py::tuple _layerelim(const mvx::array& X, int needNum, int needLevel) {
     // Row and objective counts are C ints.
     const size_t n = static_cast<size_t>(mvx::to_c_int(X.shape(0))), m = static_cast<size_t>(mvx::to_c_int(X.shape(1)));
     const double* x = static_cast<const double*>(X.data());
-    if (!mvx::sorting::has_nan(x, n * m)) {
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    if (!mvx::sorting::has_nan(x, n * m, stop)) {
         // Without NaN the levels follow from dominance alone, equal rows
         // together; the cap by needLevel leaves levelNo at needLevel here.
         const mvx::sorting::Distinct d = mvx::sorting::distinct_rows(X, n, m);
@@ -30,12 +31,12 @@ static py::tuple _layerelim(const mvx::array& X, int needNum, int needLevel) {
         const int64_t levelNo = std::min(mvx::cast<int64_t>(t[1]), std::max<int64_t>(needLevel, 0));
         return mvx::make_tuple(t[0], levelNo);
     }
-    std::vector<const double*> rowPtr(n);
-    for (size_t i = 0; i < n; ++i) rowPtr[i] = x + i * m;
-    std::vector<int32_t> levels(n, 0);
+    std::vector<const double*> rowPtr;
+    rowPtr.reserve(n);
+    mvx::polled(n, 1, stop, [&rowPtr, x, m](size_t i) { rowPtr.push_back(x + i * m); });
+    std::vector<int32_t> levels = mvx::polled_fill<int32_t>(n, 0, stop);
     int64_t levelNo = 1;
-    mvx::elim::layersort(rowPtr.data(), n, static_cast<int>(m), needNum, needLevel, levels.data(), &levelNo,
-                         mvx::interpreter_stop());
+    mvx::elim::layersort(rowPtr.data(), n, static_cast<int>(m), needNum, needLevel, levels.data(), &levelNo, stop);
     return mvx::make_tuple(mvx::sorting::row_levels(levels.data(), nullptr, n), levelNo);
 }
 

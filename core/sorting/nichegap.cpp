@@ -1,8 +1,9 @@
 // nichegap: crowding distance of every individual within its non-dominated level.
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <vector>
+
+#include "common/polled.hpp"
 
 #include "sorting/kernels/nichegap.hpp"
 #include "sorting/kernels/rowunique.hpp"
@@ -69,13 +70,17 @@ std::vector<double> checked_levels(const mvx::array& X, const mvx::array& levels
     if (levels.ndim() != 1) wrong_dims(1, levels.ndim());
     mvx::c_int_dims(X);
     if (levels.shape(0) != X.shape(0)) mvx::raise(PyExc_ValueError, "nichegap: levels do not match ObjV");
-    std::vector<double> lv(static_cast<size_t>(levels.shape(0)));
-    const char* p = static_cast<const char*>(levels.data());
-    for (size_t k = 0; k < lv.size(); ++k, p += levels.strides(0)) {
-        lv[k] = *reinterpret_cast<const double*>(p);
-        // A NaN level value has no members, so its block is empty: no level.
-        if (std::isnan(lv[k])) mvx::raise(PyExc_IndexError, "nichegap: levels holds NaN, which is no level");
-    }
+    const size_t n = static_cast<size_t>(levels.shape(0));
+    std::vector<double> lv;
+    lv.reserve(n);
+    // a value read and tested
+    mvx::polled(n, 2, mvx::interpreter_stop(),
+                [&lv, p = static_cast<const char*>(levels.data()), step = levels.strides(0)](size_t k) {
+                    const double v = *reinterpret_cast<const double*>(p + static_cast<Py_ssize_t>(k) * step);
+                    // A NaN level value has no members, so its block is empty: no level.
+                    if (std::isnan(v)) mvx::raise(PyExc_IndexError, "nichegap: levels holds NaN, which is no level");
+                    lv.push_back(v);
+                });
     return lv;
 }
 
@@ -85,10 +90,11 @@ std::vector<size_t> first_occurrences(const py::object& ObjV) {
     if (py::isinstance<mvx::array>(ObjV)) {
         const mvx::array a = mvx::array_view_of(ObjV, "ObjV");
         if (a.ndim() == 2 && mvx::has_dtype<double>(a)) {
+            // numpy sorts stably here (return_index), so the native rows are its own
             const mvx::array_t<double> c = mvx::c_f64(a);
             const size_t n = static_cast<size_t>(c.shape(0)), m = static_cast<size_t>(c.shape(1));
-            if (!mvx::sorting::has_nan(c.data(), n * m))
-                return mvx::sorting::unique_rows(c.data(), n, m, mvx::interpreter_stop()).first;
+            const mvx::StopCheck stop = mvx::interpreter_stop();
+            return mvx::sorting::unique_rows(c.data(), n, m, mvx::sorting::has_nan(c.data(), n * m, stop), stop).first;
         }
     }
     py::tuple t = mvx::call(mvx::numpy().attr("unique"), ObjV, mvx::arg("return_index") = true, mvx::arg("axis") = 0);
@@ -117,8 +123,9 @@ static py::object nichegap(py::args args, py::kwargs kw) {
     if (mvx::compare(enhanceFlag, py::bool_(false), Py_EQ)) {
         const mvx::array X = float64(ObjV);
         const std::vector<double> lv = checked_levels(X, levels);
-        std::vector<size_t> rows(lv.size());
-        std::iota(rows.begin(), rows.end(), size_t{0});
+        std::vector<size_t> rows;
+        rows.reserve(lv.size());
+        mvx::polled(lv.size(), 1, mvx::interpreter_stop(), [&rows](size_t r) { rows.push_back(r); });
         mvx::array_t<double> dis(static_cast<Py_ssize_t>(lv.size()));
         core(X, rows.data(), rows.size(), lv.data(), mvx::data(dis), par);
         return std::move(dis);
@@ -132,39 +139,40 @@ static py::object nichegap(py::args args, py::kwargs kw) {
         mvx::raise(PyExc_IndexError, "too many indices for array: array is 1-dimensional, but 2 were indexed");
     const std::vector<double> lv = checked_levels(X, levels);
     const size_t n = lv.size();
-    std::vector<char> first(n, 0);
-    for (const size_t r : uniIdx) {
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    std::vector<char> first = mvx::polled_fill<char>(n, 0, stop);
+    mvx::polled(uniIdx.size(), 1, stop, [&first, n, u = uniIdx.data()](size_t i) {
         // numpy's unique saw ObjV itself, the kernels see its float64 form
-        if (r >= n) mvx::raise(PyExc_ValueError, "nichegap: the distinct rows of ObjV do not match its rows");
-        first[r] = 1;
-    }
+        if (u[i] >= n) mvx::raise(PyExc_ValueError, "nichegap: the distinct rows of ObjV do not match its rows");
+        first[u[i]] = 1;
+    });
     std::vector<size_t> repIdx;
-    for (size_t r = 0; r < n; ++r)
+    mvx::polled(n, 1, stop, [&repIdx, &first](size_t r) {
         if (!first[r]) repIdx.push_back(r);
+    });
 
     mvx::array_t<double> out(static_cast<Py_ssize_t>(n));
     double* dis = mvx::data(out);
-    std::vector<double> sub, d;
     for (const std::vector<size_t>* part : {&uniIdx, static_cast<const std::vector<size_t>*>(&repIdx)}) {
-        sub.resize(part->size());
-        d.resize(part->size());
-        for (size_t p = 0; p < part->size(); ++p) sub[p] = lv[(*part)[p]];
-        core(X, part->data(), part->size(), sub.data(), d.data(), par);
-        for (size_t p = 0; p < part->size(); ++p) dis[(*part)[p]] = d[p];
+        const size_t k = part->size();
+        const size_t* at = part->data();
+        std::vector<double> sub = mvx::polled_fill(k, 0.0, stop), d = mvx::polled_fill(k, 0.0, stop);
+        mvx::polled(k, 1, stop, [&sub, &lv, at](size_t p) { sub[p] = lv[at[p]]; });
+        core(X, at, k, sub.data(), d.data(), par);
+        mvx::polled(k, 1, stop, [&d, dis, at](size_t p) { dis[at[p]] = d[p]; });
     }
     // g: the largest repeat distance that is not +inf (NaN when one is NaN, as numpy's max).
     const double inf = std::numeric_limits<double>::infinity();
     bool any = false;
     double g = -inf;
-    for (const size_t r : repIdx) {
-        const double v = dis[r];
-        if (v == inf) continue;
+    mvx::polled(repIdx.size(), 2, stop, [&](size_t i) {
+        const double v = dis[repIdx[i]];
+        if (v == inf) return;
         if (!any) g = v;
         else if (!std::isnan(g) && (std::isnan(v) || v > g)) g = v;
         any = true;
-    }
-    if (any)
-        for (const size_t r : uniIdx) dis[r] += g;
+    });
+    if (any) mvx::polled(uniIdx.size(), 1, stop, [dis, g, u = uniIdx.data()](size_t i) { dis[u[i]] += g; });
     return std::move(out);
 }
 

@@ -66,10 +66,10 @@ mvx::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_
     mvx::array_t<double> out(static_cast<Py_ssize_t>(n));
     double* d = data(out);
     const double inf = std::numeric_limits<double>::infinity();
-    for (size_t r = 0; r < n; ++r) {
+    polled(n, 2, interpreter_stop(), [levels, back, d, inf](size_t r) {
         const int32_t l = levels[back ? back[r] : r];
         d[r] = l == 0 ? inf : static_cast<double>(l);
-    }
+    });
     return out;
 }
 

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "common/mulrow.hpp"
+#include "common/polled.hpp"
 #include "host/host.hpp"
 #include "host/minspace.hpp"
+#include "host/stop.hpp"
 #include "host/version.hpp"
 #include "sorting/kernels/domlevels.hpp"
 #include "sorting/kernels/rowunique.hpp"
@@ -25,7 +27,9 @@
 namespace mvx {
 namespace sorting {
 
-// The level kernels' common form (tree::layersort, seq::layersort).
+// The level kernels' common form (dominance_levels, cover_levels; the
+// modules' own kernels for one or two objectives, tree::layersort and
+// seq::layersort).
 using LevelKernel = void (*)(const double* const*, size_t, int, int, int, int32_t*, int64_t*, const int32_t*,
                              const StopCheck&);
 
@@ -52,10 +56,12 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
 mvx::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_t n);
 
 // The distinct rows of _ObjV in lexicographic order, contiguous, with their
-// multiplicities and each row's distinct row: a native sort without NaN,
-// numpy's unique over rows otherwise.
+// multiplicities and each row's distinct row: numpy's unique over rows.  A
+// native sort gives them, except where two rows holding NaN sort alike
+// (their order is then numpy's own choice): numpy gives those.
 struct Distinct {
     bool nan = false;
+    bool tied = false;  // numpy gave the rows
     std::vector<const double*> rowPtr;
     std::vector<int32_t> rowCount;
     std::vector<size_t> back;
@@ -64,20 +70,26 @@ struct Distinct {
 };
 
 inline Distinct distinct_rows(const mvx::array& X, size_t n, size_t m) {
+    const StopCheck stop = interpreter_stop();
     const double* x = static_cast<const double*>(X.data());
     Distinct d;
-    d.nan = has_nan(x, n * m);
-    if (!d.nan) {
-        RowUnique u = unique_rows(x, n, m, interpreter_stop());
-        d.rows.resize(u.first.size() * m);
-        for (size_t i = 0; i < u.first.size(); ++i)
-            std::copy(x + u.first[i] * m, x + (u.first[i] + 1) * m, d.rows.data() + i * m);
-        d.rowPtr.reserve(u.first.size());
-        for (size_t i = 0; i < u.first.size(); ++i) d.rowPtr.push_back(d.rows.data() + i * m);
+    d.nan = has_nan(x, n * m, stop);
+    if (!d.nan || !nan_rows_alike(x, n, m, stop)) {
+        RowUnique u = unique_rows(x, n, m, d.nan, stop);
+        const size_t k = u.first.size();
+        d.rows.reserve(k * m);
+        d.rowPtr.reserve(k);
+        // a distinct row copied: m values
+        polled(k, m + 1, stop, [&d, x, m, first = u.first.data()](size_t i) {
+            const double* r = x + first[i] * m;
+            d.rowPtr.push_back(d.rows.data() + d.rows.size());
+            d.rows.insert(d.rows.end(), r, r + m);
+        });
         d.rowCount = std::move(u.counts);
         d.back = std::move(u.back);
         return d;
     }
+    d.tied = true;
     py::tuple t = mvx::call(numpy().attr("unique"), X, mvx::arg("return_index") = false,
                             mvx::arg("return_inverse") = true, mvx::arg("return_counts") = true, mvx::arg("axis") = 0);
     d.uni = mvx::array_t<double, mvx::array::c_style | mvx::array::forcecast>(t[0]);
@@ -89,30 +101,37 @@ inline Distinct distinct_rows(const mvx::array& X, size_t n, size_t m) {
     if (d.uni.ndim() != 2 || static_cast<size_t>(d.uni.shape(1)) != m || static_cast<size_t>(cnt.size()) != nu ||
         static_cast<size_t>(inv.size()) != n)
         raise(PyExc_RuntimeError, "the distinct rows of ObjV do not match its rows");
-    for (size_t r = 0; r < n; ++r)
-        if (inv.data()[r] < 0 || static_cast<size_t>(inv.data()[r]) >= nu)
+    d.back.reserve(n);
+    polled(n, 2, stop, [&d, nu, v = inv.data()](size_t r) {
+        if (v[r] < 0 || static_cast<size_t>(v[r]) >= nu)
             raise(PyExc_RuntimeError, "the distinct rows of ObjV do not match its rows");
-    for (size_t i = 0; i < nu; ++i) d.rowPtr.push_back(d.uni.data() + i * m);
-    d.rowCount.assign(cnt.data(), cnt.data() + nu);
-    d.back.assign(inv.data(), inv.data() + n);
+        d.back.push_back(static_cast<size_t>(v[r]));
+    });
+    d.rowPtr.reserve(nu);
+    d.rowCount.reserve(nu);
+    polled(nu, 2, stop, [&d, m, c = cnt.data(), uni = d.uni.data()](size_t i) {
+        d.rowPtr.push_back(uni + i * m);
+        d.rowCount.push_back(c[i]);
+    });
     return d;
 }
 
 // The levels of the distinct rows by `kernel`, spread back to every row.
 inline py::tuple spread_levels(const Distinct& d, size_t n, size_t m, int needNum, int needLevel, LevelKernel kernel) {
-    std::vector<int32_t> levels(d.rowPtr.size(), 0);
+    const StopCheck stop = interpreter_stop();
+    std::vector<int32_t> levels = polled_fill<int32_t>(d.rowPtr.size(), 0, stop);
     const int needCount = std::min<int64_t>(needNum, static_cast<int64_t>(n));
     int64_t levelNo = 0;
     kernel(d.rowPtr.data(), d.rowPtr.size(), static_cast<int>(m), needCount, needLevel, levels.data(), &levelNo,
-           d.rowCount.data(), interpreter_stop());
+           d.rowCount.data(), stop);
     return mvx::make_tuple(row_levels(levels.data(), d.back.data(), n), levelNo);
 }
 
 // The core of layertree and layerseq: the distinct rows of _ObjV, their
 // levels, spread back to every row.  Without NaN the levels follow from
-// dominance alone.  With NaN they follow the module's own kernel: with one
-// or two objectives that kernel itself, with three or more the covering
-// rule the two kernels share (cover_levels).
+// dominance alone.  With NaN they follow the module's own kernel for one or
+// two objectives (`kernel`), and from three on the covering rule the two
+// kernels share (cover_levels).
 inline py::tuple unique_core(const mvx::array& X, int needNum, int needLevel, LevelKernel kernel) {
     // Row and objective counts are C ints.
     const size_t n = static_cast<size_t>(to_c_int(X.shape(0))), m = static_cast<size_t>(to_c_int(X.shape(1)));

@@ -1,14 +1,18 @@
 // _sortpaths: the ways the sorting modules assign levels, side by side for
 // the test suite: the fast path that serves NaN-free input, and each
 // module's own method taken step by step (layertree's search trees,
-// layerseq's scan of the members), which input holding NaN must follow.
+// layerseq's scan of the members, both compiled here alone), which input
+// holding NaN must follow.
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "sorting/sortframe.hpp"
 #include "sorting/kernels/layerelim.hpp"
 #include "sorting/kernels/layerseq.hpp"
 #include "sorting/kernels/layertree.hpp"
+#include "sorting/sortframe.hpp"
+#include "testing/memberscan.hpp"
+#include "testing/searchtrees.hpp"
 
 namespace py = pybind11;
 
@@ -26,25 +30,54 @@ static py::object levels(py::args args, py::kwargs kw) {
     if (X.ndim() != 2) mvx::sorting::wrong_dims(2, X.ndim());
     const size_t n = static_cast<size_t>(X.shape(0)), m = static_cast<size_t>(X.shape(1));
     if (path == "layerelim") {
-        std::vector<const double*> rowPtr(n);
-        for (size_t i = 0; i < n; ++i) rowPtr[i] = X.data() + i * m;
-        std::vector<int32_t> lv(n, 0);
+        const mvx::StopCheck stop = mvx::interpreter_stop();
+        std::vector<const double*> rowPtr;
+        rowPtr.reserve(n);
+        mvx::polled(n, 1, stop, [&rowPtr, x = X.data(), m](size_t i) { rowPtr.push_back(x + i * m); });
+        std::vector<int32_t> lv = mvx::polled_fill<int32_t>(n, 0, stop);
         int64_t levelNo = 1;
-        mvx::elim::layersort(rowPtr.data(), n, static_cast<int>(m), needNum, needLevel, lv.data(), &levelNo);
+        mvx::elim::layersort(rowPtr.data(), n, static_cast<int>(m), needNum, needLevel, lv.data(), &levelNo, stop);
         return mvx::make_tuple(mvx::sorting::row_levels(lv.data(), nullptr, n), levelNo);
     }
-    mvx::sorting::LevelKernel kernel = path == "fast"        ? &mvx::sorting::dominance_levels
-                                       : path == "layertree" ? &mvx::tree::layersort
-                                       : path == "layerseq"  ? &mvx::seq::layersort
-                                                             : nullptr;
+    // the modules' own kernels for one or two objectives, from three on the
+    // search trees and the scan of the members
+    const bool many = m >= 3;
+    mvx::sorting::LevelKernel kernel = path == "fast" ? &mvx::sorting::dominance_levels
+                                       : path == "layertree"
+                                           ? (many ? &mvx::tree::layersort_trees : &mvx::tree::layersort)
+                                       : path == "layerseq" ? (many ? &mvx::seq::layersort_scan : &mvx::seq::layersort)
+                                                            : nullptr;
     if (!kernel) mvx::raise(PyExc_ValueError, "unknown path: " + path);
     const mvx::sorting::Distinct d = mvx::sorting::distinct_rows(X, n, m);
     if (d.nan && path == "fast") mvx::raise(PyExc_ValueError, "the fast path takes NaN-free rows");
     return mvx::sorting::spread_levels(d, n, m, needNum, needLevel, kernel);
 }
 
+// The distinct rows of a C-contiguous float64 matrix as the sorts take them:
+// (rows, inverse, counts, native), native false where numpy gave them.
+static py::object distinct(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("distinct", args, kw, {mvx::req("X")});
+    const mvx::array_t<double, mvx::array::c_style | mvx::array::forcecast> X(a[0]);
+    if (X.ndim() != 2) mvx::sorting::wrong_dims(2, X.ndim());
+    const size_t n = static_cast<size_t>(X.shape(0)), m = static_cast<size_t>(X.shape(1));
+    const mvx::sorting::Distinct d = mvx::sorting::distinct_rows(X, n, m);
+    const size_t k = d.rowPtr.size();
+    mvx::array_t<double> rows = mvx::empty<double>(static_cast<Py_ssize_t>(k), static_cast<Py_ssize_t>(m));
+    mvx::array_t<int64_t> inverse(static_cast<Py_ssize_t>(n));
+    mvx::array_t<int32_t> counts(static_cast<Py_ssize_t>(k));
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    mvx::polled(k, m + 1, stop, [&d, m, to = mvx::data(rows), c = mvx::data(counts)](size_t i) {
+        std::copy(d.rowPtr[i], d.rowPtr[i] + m, to + i * m);
+        c[i] = d.rowCount[i];
+    });
+    mvx::polled(n, 1, stop, [&d, to = mvx::data(inverse)](size_t r) { to[r] = static_cast<int64_t>(d.back[r]); });
+    return mvx::make_tuple(rows, inverse, counts, py::bool_(!d.tied));
+}
+
 MVX_MODULE(_sortpaths, m) {
     mvx::import_numpy();
     m.attr("__doc__") = py::str("Internal: the sorting modules' fast path and their own kernels, for tests.");
     mvx::def(m, "levels", &levels, "(levels, levelNo) of X by one level assignment path.");
+    mvx::def(m, "distinct", &distinct,
+             "(rows, inverse, counts, native): the distinct rows of X as the sorts take them.");
 }

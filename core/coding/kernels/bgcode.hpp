@@ -1,6 +1,7 @@
 // Binary/Gray coding of decision variables: the per-variable quantities a
-// variable's code is read and written with, shared by the decoders
-// (decmix, decfloat, decwhole) and the encoder (encmix).
+// variable's code is read and written with, and the cost of a row in the
+// polled loop, shared by the decoders (decmix, decfloat, decwhole) and the
+// encoder (encmix).
 //
 // A variable of `len` genes spells an integer code, its first gene being the
 // most significant bit.  Lengths are 0 .. 31, so 2^len, `full` and `div` are
@@ -13,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "common/polled.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -60,6 +63,7 @@ inline int64_t bgRange(int32_t lb, int32_t ub) {
 // (the integer decoder reads none) both bounds count as included.
 template <typename Bound>
 struct BgVar {
+    size_t pos;                                         // its first gene in the row
     size_t len;                                         // genes
     bool gray;                                          // codes entry nonzero
     int32_t exclLb;
@@ -71,9 +75,12 @@ template <typename Bound>
 inline std::vector<BgVar<Bound>> bgVars(const int32_t* lens, const Bound* lb, const Bound* ub, const int32_t* codes,
                                         const int32_t* lbin, const int32_t* ubin, size_t nvar) {
     std::vector<BgVar<Bound>> v(nvar);
+    size_t pos = 0;
     for (size_t k = 0; k < nvar; ++k) {
         const int32_t li = lbin ? lbin[k] : 1, ui = ubin ? ubin[k] : 1;
+        v[k].pos = pos;
         v[k].len = static_cast<size_t>(lens[k]);
+        pos += v[k].len;
         v[k].gray = codes[k] != 0;
         v[k].exclLb = bgExclLb(li);
         v[k].full = bgFull(lens[k]);
@@ -81,6 +88,15 @@ inline std::vector<BgVar<Bound>> bgVars(const int32_t* lens, const Bound* lb, co
         v[k].range = bgRange(lb[k], ub[k]);
     }
     return v;
+}
+
+// The rows of a coder's loop (common/polled.hpp): nind rows of nvar
+// variables, cut between variables where a row is long.  A variable costs
+// about 5 steps (its code scaled by a division) and a step a gene (read or
+// written), its genes counted as the row's average.
+inline Rows bgRows(size_t nind, size_t lind, size_t nvar) {
+    const size_t genes = nvar == 0 ? 0 : (lind + nvar - 1) / nvar;
+    return Rows{nind, nvar, 5 + genes, 1};
 }
 
 // Bit weights: the m-th gene of a variable of `len` genes weighs

@@ -5,7 +5,8 @@
 //
 // Buffers are row-major: the chromosome holds nind x lind int32 genes, the
 // result nind x nvar values.  The caller guarantees that the code lengths lie
-// in 0 .. 31 and sum to lind.
+// in 0 .. 31 and sum to lind.  The rows go through the polled loop at the
+// cost bgRows states, a long row cut between its variables.
 //
 // Plain C++, no Python.
 #pragma once
@@ -16,7 +17,7 @@
 #include <vector>
 
 #include "coding/kernels/bgcode.hpp"
-#include "common/stopcheck.hpp"
+#include "common/polled.hpp"
 
 namespace mvx {
 
@@ -42,58 +43,78 @@ inline int64_t bgQuotient(int64_t a, int64_t b) {
     return a < 0 ? -q : q;
 }
 
-// Decodes every row.  Bounds are float64 (Mixed, Float) or int32 (Whole);
-// the result is float64 (Mixed, Float) or int32 (Whole).  lbin/ubin are read
-// by Mixed and Float, varTypes by Mixed only (others may be null).
-// Returns false when a Whole value falls outside int32 (the result is then
-// incomplete); otherwise true.
+// Decodes variables [from, to) of one row of genes into `out`, their genes
+// being [base, end) of the row.  The genes are first packed into bits, gene
+// `base` the top bit of the first chunk; where one is neither 0 nor 1 they
+// are read gene by gene instead (the codes are the same either way).  Bounds
+// are float64 (Mixed, Float) or int32 (Whole); the values float64 (Mixed,
+// Float) or int32 (Whole).  Returns false at a Whole value outside int32.
+template <DecodeMode M, typename G, typename Bound, typename Out>
+inline bool decodeVars(const G* row, Out* out, size_t from, size_t to, size_t base, size_t end,
+                       const BgVar<Bound>* vars, const Bound* lb, const int32_t* varTypes, const int64_t* most,
+                       uint16_t* packed) {
+    const G* genes = row + base;
+    const bool bits = bgPackRow(genes, end - base, packed);
+    size_t p = 0;  // the first gene of variable k in `genes`
+    for (size_t k = from; k < to; ++k) {
+        const BgVar<Bound>& v = vars[k];
+        const int64_t c = bits ? bgPackedCode(packed, p, v.len, v.gray) : bgReadCode(genes + p, v.len, v.gray);
+        p += v.len;
+        if constexpr (M == DecodeMode::Whole) {
+            // C x range / full + lb in 64 bits.  A product beyond 64 bits
+            // makes |quotient| at least 2^63 / (2^31 - 1) > 2^32, so the
+            // value is outside int32 anyway.
+            if (v.full == 0) {
+                out[k] = lb[k];
+                continue;
+            }
+            if (c > most[k] || c < -most[k]) return false;
+            const int64_t val = bgQuotient(c * v.range, v.full) + lb[k];
+            if (val < INT32_MIN || val > INT32_MAX) return false;
+            out[k] = static_cast<int32_t>(val);
+        } else if (M == DecodeMode::Mixed && varTypes[k] != 0) {
+            // lb plus the whole offset C x range / full rounded half up.
+            out[k] = v.full == 0
+                         ? lb[k]
+                         : lb[k] + bgTruncate(static_cast<double>(c) * v.range / static_cast<double>(v.full) + 0.5);
+        } else {
+            out[k] = v.div == 0 ? lb[k]
+                                : lb[k] + static_cast<double>(c + v.exclLb) * v.range / static_cast<double>(v.div);
+        }
+    }
+    return true;
+}
+
+// Decodes every row: a whole row, or a piece of a long one (its variables and
+// their genes).  lbin/ubin are read by Mixed and Float, varTypes by Mixed
+// only (others may be null).  Returns false when a Whole value falls outside
+// int32 (the result is then incomplete); otherwise true.
 template <DecodeMode M, typename G, typename Bound, typename Out>
 inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const Bound* lb, const Bound* ub,
                        const int32_t* codes, const int32_t* lbin, const int32_t* ubin, const int32_t* varTypes,
                        Out* phen, size_t nvar, const StopCheck& stop) {
+    if (nvar == 0) return true;  // rows without variables (nor genes) decode to nothing
     const std::vector<BgVar<Bound>> vars = bgVars(lens, lb, ub, codes, lbin, ubin, nvar);
     std::vector<uint16_t> packed(bgChunks(lind));
     std::vector<int64_t> most(M == DecodeMode::Whole ? nvar : 0);  // largest |C| whose product fits 64 bits
     if constexpr (M == DecodeMode::Whole)
         for (size_t k = 0; k < nvar; ++k) most[k] = vars[k].range != 0 ? INT64_MAX / vars[k].range : INT64_MAX;
 
-    for (const auto [lo, hi] : blocks(nind, stop, StopCheck::kEvery / (lind + nvar + 1)))
-        for (size_t i = lo; i < hi; ++i) {
-            const G* row = chrom + i * lind;
-            Out* out = phen + i * nvar;
-            const bool bits = bgPackRow(row, lind, packed.data());
-            size_t p = 0;
-            for (size_t k = 0; k < nvar; ++k) {
-                const BgVar<Bound>& v = vars[k];
-                const int64_t c = bits ? bgPackedCode(packed.data(), p, v.len, v.gray)
-                                       : bgReadCode(row + p, v.len, v.gray);
-                p += v.len;
-                if constexpr (M == DecodeMode::Whole) {
-                    // C x range / full + lb in 64 bits.  A product beyond 64 bits
-                    // makes |quotient| at least 2^63 / (2^31 - 1) > 2^32, so the
-                    // value is outside int32 anyway.
-                    if (v.full == 0) {
-                        out[k] = lb[k];
-                        continue;
-                    }
-                    if (c > most[k] || c < -most[k]) return false;
-                    const int64_t val = bgQuotient(c * v.range, v.full) + lb[k];
-                    if (val < INT32_MIN || val > INT32_MAX) return false;
-                    out[k] = static_cast<int32_t>(val);
-                } else if (M == DecodeMode::Mixed && varTypes[k] != 0) {
-                    // lb plus the whole offset C x range / full rounded half up.
-                    out[k] = v.full == 0
-                                 ? lb[k]
-                                 : lb[k] +
-                                       bgTruncate(static_cast<double>(c) * v.range / static_cast<double>(v.full) + 0.5);
-                } else {
-                    out[k] = v.div == 0
-                                 ? lb[k]
-                                 : lb[k] + static_cast<double>(c + v.exclLb) * v.range / static_cast<double>(v.div);
-                }
-            }
-        }
-    return true;
+    const BgVar<Bound>* v = vars.data();
+    const int64_t* m = most.data();
+    uint16_t* bits = packed.data();
+    bool ok = true;  // carried: no Whole value outside int32 so far (only Whole can fail)
+    // variables [from, to) of row i, their genes [base, end)
+    const auto rows = [=](bool& good, size_t i, size_t from, size_t to, size_t base, size_t end) {
+        if (M != DecodeMode::Whole || good)
+            good = decodeVars<M>(chrom + i * lind, phen + i * nvar, from, to, base, end, v, lb, varTypes, m, bits);
+    };
+    polled(bgRows(nind, lind, nvar), stop, ok,
+           WholeOrPiece{[=](bool& good, size_t i) { rows(good, i, 0, nvar, 0, lind); },
+                        [=](bool& good, size_t i, size_t from, size_t to) {
+                            rows(good, i, from, to, v[from].pos, v[to - 1].pos + v[to - 1].len);
+                        }});
+    return ok;
 }
 
 // `parallel` (0 or 1) selects nothing: both run the same loops.  The genes

@@ -14,7 +14,7 @@
 
 #include "coding/kernels/bgcode.hpp"
 #include "common/int32.hpp"
-#include "common/stopcheck.hpp"
+#include "common/polled.hpp"
 
 namespace mvx {
 
@@ -27,27 +27,25 @@ inline int32_t encCode(double v) {
 
 // Discrete variable (varTypes nonzero): code = trunc((x - lb) x full / range
 // + 0.5).  Continuous: code = trunc((x - lb) x div / range - exclLb).  Values
-// and codes are not clamped.  `parallel` (0 or 1) selects nothing.
+// and codes are not clamped.  The rows are bgRows (cut between variables
+// where a row is long).  `parallel` (0 or 1) selects nothing.
 inline void _encmix(const double* phen, size_t nind, size_t lind, const int32_t* lens, const double* lbs,
                     const double* ubs, const int32_t* codes, const int32_t* lbins, const int32_t* ubins,
                     const int32_t* varTypes, int32_t* chrom, size_t nvar, int /*parallel*/,
                     const StopCheck& stop = StopCheck()) {
     const std::vector<BgVar<double>> vars = bgVars(lens, lbs, ubs, codes, lbins, ubins, nvar);
-
-    for (const auto [lo, hi] : blocks(nind, stop, StopCheck::kEvery / (lind + nvar + 1)))
-        for (size_t r = lo; r < hi; ++r) {
-            const double* x = phen + r * nvar;
-            int32_t* row = chrom + r * lind;
-            size_t p = 0;
-            for (size_t k = 0; k < nvar; ++k) {
-                const BgVar<double>& v = vars[k];
-                const double d = x[k] - lbs[k];
-                const double scaled = varTypes[k] != 0 ? d * static_cast<double>(v.full) / v.range + 0.5
-                                                       : d * static_cast<double>(v.div) / v.range - v.exclLb;
-                bgWriteCode(encCode(scaled), v.len, v.gray, row + p);
-                p += v.len;
-            }
+    const BgVar<double>* vs = vars.data();
+    polled(bgRows(nind, lind, nvar), stop, [=](size_t r, size_t from, size_t to) {
+        const double* x = phen + r * nvar;
+        int32_t* row = chrom + r * lind;
+        for (size_t k = from; k < to; ++k) {
+            const BgVar<double>& v = vs[k];
+            const double d = x[k] - lbs[k];
+            const double scaled = varTypes[k] != 0 ? d * static_cast<double>(v.full) / v.range + 0.5
+                                                   : d * static_cast<double>(v.div) / v.range - v.exclLb;
+            bgWriteCode(encCode(scaled), v.len, v.gray, row + v.pos);
         }
+    });
 }
 
 }  // namespace mvx

@@ -85,7 +85,7 @@ inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t 
     }
 
     std::vector<int32_t> pool = polled_fill<int32_t>(n, -1, stop);
-    std::vector<int32_t> touched(L);
+    std::vector<int32_t> touched = polled_fill<int32_t>(L, 0, stop);
     // Gene j of every row draws among N - j values: rand() mod N - j by a
     // divisor prepared once (a 64-bit division each).
     std::vector<Divisor> mod;
@@ -95,12 +95,13 @@ inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t 
     // Steps [0, L) of a row draw its genes, steps [L, 2L) reset the slots
     // they took; a row that takes every value refills the pool besides.
     const PermPool p{Lb, N, pool.data(), n * sizeof(int32_t), touched.data(), mod.data()};
-    polled(seeder, Rows{rows, 2 * L, 1, L == n ? n : 0}, stop, [N](CRand&, size_t) { return N; },
-           WholeOrPiece{[Chrom, L, p](CRand& g, int32_t&, size_t i) { perm_row(g, Chrom + i * L, L, p); },
-                        [Chrom, L, p](CRand& g, int32_t& rest, size_t i, size_t from, size_t to) {
-                            if (from < L) rest = perm_genes(g, Chrom + i * L, from, to < L ? to : L, rest, p);
-                            if (to > L) perm_reset(from > L ? from - L : 0, to - L, p);
-                        }});
+    polled(
+        seeder, Rows{rows, 2 * L, 1, L == n ? n : 0}, stop, [N](CRand&, size_t) { return N; },
+        WholeOrPiece{[Chrom, L, p](CRand& g, int32_t&, size_t i) { perm_row(g, Chrom + i * L, L, p); },
+                     [Chrom, L, p](CRand& g, int32_t& rest, size_t i, size_t from, size_t to) {
+                         if (from < L) rest = perm_genes(g, Chrom + i * L, from, to < L ? to : L, rest, p);
+                         if (to > L) perm_reset(from > L ? from - L : 0, to - L, p);
+                     }});
 }
 
 }  // namespace mvx

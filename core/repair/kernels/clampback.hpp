@@ -2,19 +2,26 @@
 // column bounds and round the genes of discrete columns, by the rules of
 // common/boundrepair.hpp.
 //
-// Ctrl-C is polled between blocks of rows.
+// The rows go through the polled loop (common/polled.hpp), a row of many
+// genes cut between its genes.  What a gene costs depends on the rule:
+// truncation two selects; random repair a draw where the gene is out of
+// bounds; cyclic and reciprocating repair reduce an excess by the C
+// library's fmod, which walks the binary orders between the excess and the
+// range, up to about a microsecond for an excess near the largest double
+// over a range near 1e-15.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "common/boundrepair.hpp"
 #include "common/crand.hpp"
+#include "common/polled.hpp"
 #include "common/round.hpp"
-#include "common/stopcheck.hpp"
 
 namespace mvx {
 
@@ -27,6 +34,38 @@ inline double fixValue(const double* range, const double* lbs, const double* ubs
     return repair::round_discrete(v, varTypes[j]);
 }
 
+// The steps of one gene under rule R (see the header): truncation 2, random
+// repair 8 (a draw for a gene out of bounds), cyclic and reciprocating
+// repair the worst fmod, about 1000.
+constexpr size_t clampGeneSteps(int R) {
+    return R == repair::kTruncate                              ? 2
+           : R == repair::kRandom                              ? 8
+           : R == repair::kCyclic || R == repair::kReciprocate ? 1024
+                                                               : 1;
+}
+
+// A run of columns of one kind, which the rules that draw nothing repair by
+// one tight loop each: the rule alone (plain), the rule and the rounding
+// (discrete), or the column's rounded lower bound (degenerate).
+struct ClampRun {
+    enum Kind { kPlain, kDiscrete, kDegenerate };
+    size_t begin, end;
+    Kind kind;
+};
+
+// Genes [b, e) of one row, all of the run's kind, under rule R (no draws).
+template <int R>
+inline void clampGenes(ClampRun::Kind kind, size_t b, size_t e, const double* src, double* dst, const double* lb,
+                       const double* ub, const double* rg, const double* fixed) {
+    if (kind == ClampRun::kPlain) {
+        for (size_t j = b; j < e; ++j) dst[j] = repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr);
+    } else if (kind == ClampRun::kDiscrete) {
+        for (size_t j = b; j < e; ++j) dst[j] = round_half_away(repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr));
+    } else {
+        for (size_t j = b; j < e; ++j) dst[j] = fixed[j];
+    }
+}
+
 // Repairs an nind x lind row-major population `chrom` into `out` (which must
 // not alias it).  lbs and ubs are widened in place.  Random repair continues
 // the C library generator from its current state and hands it back after.
@@ -34,70 +73,66 @@ inline double fixValue(const double* range, const double* lbs, const double* ubs
 //
 // Random repair calls fixValue gene by gene, in row-major order, since its
 // draws follow that order.  The other rules draw nothing, so the columns are
-// taken in runs of one kind (plain, discrete, degenerate), each run repaired
-// by a tight loop that gives what fixValue gives: the rule alone, the rule
-// and the rounding, or the (rounded) lower bound.
+// taken in runs of one kind, each repaired by a tight loop that gives what
+// fixValue gives.
 inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lbs, double* ubs, const int32_t* varTypes,
                        double* out, int fixType, int parallel, const StopCheck& stop = StopCheck()) {
     (void)parallel;
     std::vector<double> range(lind);
     repair::widen(lbs, ubs, varTypes, range.data(), lind);
     if (nind == 0 || lind == 0) return;
-    const size_t rows_per_poll = StopCheck::kEvery / lind;
+    const double* rg = range.data();
     repair::with_rule(fixType, [&](auto rule) {
         constexpr int R = decltype(rule)::value;
+        const Rows rows{nind, lind, clampGeneSteps(R)};
         if constexpr (R == repair::kRandom) {
-            CRand resumed = CRand::resume();
-            for (const auto [lo, hi] : blocks(nind, stop, rows_per_poll)) {
-                // a generator of the block's own: one that lived across the
-                // poll would keep its state in memory, not in registers
-                CRand g = std::move(resumed);
-                for (size_t i = lo; i < hi; ++i) {
-                    const double* src = chrom + i * lind;
-                    double* dst = out + i * lind;
-                    for (size_t j = 0; j < lind; ++j)
-                        dst[j] = fixValue<R>(range.data(), lbs, ubs, varTypes, j, src[j], &g);
-                }
-                resumed = std::move(g);
-            }
+            CRand g = CRand::resume();
+            polled(rows, stop, g, [=](CRand& r, size_t i, size_t from, size_t to) {
+                const double* src = chrom + i * lind;
+                double* dst = out + i * lind;
+                for (size_t j = from; j < to; ++j) dst[j] = fixValue<R>(rg, lbs, ubs, varTypes, j, src[j], &r);
+            });
         } else {
-            enum Kind { kPlain, kDiscrete, kDegenerate };
-            struct Run {
-                size_t begin, end;
-                Kind kind;
-            };
-            std::vector<Run> runs;
+            std::vector<ClampRun> runs;
             std::vector<double> fixed(lind);  // the value of a degenerate column
             for (size_t j = 0; j < lind; ++j) {
-                Kind kind = kPlain;
-                if (range[j] <= repair::kTinyRange) {
-                    kind = kDegenerate;
+                ClampRun::Kind kind = ClampRun::kPlain;
+                if (rg[j] <= repair::kTinyRange) {
+                    kind = ClampRun::kDegenerate;
                     fixed[j] = repair::round_discrete(lbs[j], varTypes[j]);
                 } else if (varTypes[j] == 1) {
-                    kind = kDiscrete;
+                    kind = ClampRun::kDiscrete;
                 }
-                if (runs.empty() || runs.back().kind != kind) runs.push_back(Run{j, j, kind});
+                if (runs.empty() || runs.back().kind != kind) runs.push_back(ClampRun{j, j, kind});
                 runs.back().end = j + 1;
             }
-            const double* lb = lbs;
-            const double* ub = ubs;
-            const double* rg = range.data();
-            for (const auto [lo, hi] : blocks(nind, stop, rows_per_poll))
-                for (size_t i = lo; i < hi; ++i) {
-                    const double* __restrict src = chrom + i * lind;
-                    double* __restrict dst = out + i * lind;
-                    for (const Run& run : runs) {
-                        if (run.kind == kPlain) {
-                            for (size_t j = run.begin; j < run.end; ++j)
-                                dst[j] = repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr);
-                        } else if (run.kind == kDiscrete) {
-                            for (size_t j = run.begin; j < run.end; ++j)
-                                dst[j] = round_half_away(repair::apply<R>(src[j], lb[j], ub[j], rg[j], nullptr));
-                        } else {
-                            for (size_t j = run.begin; j < run.end; ++j) dst[j] = fixed[j];
-                        }
-                    }
-                }
+            // a sentinel after the last run: a piece's loop ends at the run its
+            // last gene ends or cuts, the last piece of a row at this one
+            runs.push_back(ClampRun{lind, SIZE_MAX, ClampRun::kPlain});
+            const double* fx = fixed.data();
+            const ClampRun *first = runs.data(), *last = first + runs.size() - 1;
+            polled(rows, stop,
+                   WholeOrPiece{[=](size_t i) {
+                                    const double* src = chrom + i * lind;
+                                    double* dst = out + i * lind;
+                                    for (const ClampRun* run = first; run != last; ++run)
+                                        clampGenes<R>(run->kind, run->begin, run->end, src, dst, lbs, ubs, rg, fx);
+                                },
+                                // genes [from, to) of a long row: the runs that meet them, the
+                                // first and the last cut to them
+                                [=](size_t i, size_t from, size_t to) {
+                                    const double* src = chrom + i * lind;
+                                    double* dst = out + i * lind;
+                                    const ClampRun* run = std::partition_point(first, last, [from](const ClampRun& r) {
+                                        return r.end <= from;
+                                    });
+                                    size_t j = from;
+                                    for (; run->end <= to; ++run) {
+                                        clampGenes<R>(run->kind, j, run->end, src, dst, lbs, ubs, rg, fx);
+                                        j = run->end;
+                                    }
+                                    clampGenes<R>(run->kind, j, to, src, dst, lbs, ubs, rg, fx);
+                                }});
         }
     });
 }

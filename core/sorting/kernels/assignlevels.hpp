@@ -1,4 +1,5 @@
-// The level assignment that layertree and layerseq share.
+// The level assignment of layertree's and layerseq's kernels for one or two
+// objectives.
 //
 // Their levels are defined level by level: level k is built over the rows
 // not in levels 1..k-1, in ascending row order, and a candidate joins when
@@ -14,100 +15,65 @@
 // members `level` holds so far, and `join(level, p)`, which adds p to the
 // level (a level number one past the last opens a new level with p first).
 //
-// Two equivalent ways to get there:
-//   - by level: one pass over the unranked rows per level, the way the
-//     levels are defined; a level's members stay hot in the cache while its
-//     candidates are tested, and the sort stops as soon as needCount is met.
-//   - by row: a row's level depends only on the rows before it, so each row
-//     is taken once, in ascending order, and given the first level that does
-//     not keep it out, found by galloping (levels 1, 2, 4, ... then
-//     bisection).  Valid when a row kept out of level k is kept out of every
-//     level before k too, as with a transitive test.  The cut by needCount
-//     is applied afterwards.
-//
-// The walks poll the stop check about every StopCheck::kEvery tests.
+// A row's level depends only on the rows before it, so each row is taken
+// once, in ascending order, and given the first level that does not keep it
+// out, found by galloping (levels 1, 2, 4, ... then bisection): valid when a
+// row kept out of level k is kept out of every level before k too, as with
+// the kernels' tests here.  The cut by needCount is applied afterwards.  A
+// row costs the tests of its gallop and bisection.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <numeric>
 #include <vector>
 
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
 
 namespace mvx {
 namespace sorting {
-
-enum class Walk { by_level, by_row };
 
 // The cut by needCount over complete levels 1..count.size() - 1, count[k]
 // the rows ranked at level k: levelNo becomes the first level whose
 // completion ranks needCount rows, and the rows above it go back to 0; with
 // no such level, needLevel + 1 (the cap stopped the sort).
 inline void cut_levels(int32_t* levels, size_t N, const std::vector<int64_t>& count, int needCount, int needLevel,
-                       int64_t* levelNo) {
+                       int64_t* levelNo, const StopCheck& stop) {
     int64_t ranked = 0;
-    for (size_t k = 1; k < count.size(); ++k) {
-        ranked += count[k];
-        if (ranked >= needCount) {
-            *levelNo = static_cast<int64_t>(k);
-            for (size_t i = 0; i < N; ++i)
-                if (levels[i] > static_cast<int32_t>(k)) levels[i] = 0;
-            return;
-        }
+    size_t top = 0;  // the level found, 0 for none
+    polled(count.size() - 1, 1, stop, [&](size_t k) {
+        ranked += count[k + 1];
+        if (ranked >= needCount) top = k + 1;
+        return top == 0;
+    });
+    if (top == 0) {
+        *levelNo = static_cast<int64_t>(needLevel) + 1;
+        return;
     }
-    *levelNo = static_cast<int64_t>(needLevel) + 1;
+    *levelNo = static_cast<int64_t>(top);
+    polled(N, 1, stop, [levels, cut = static_cast<int32_t>(top)](Block b) {
+        for (size_t i = b.lo; i < b.hi; ++i)
+            if (levels[i] > cut) levels[i] = 0;
+    });
 }
 
-// By level: one pass over the unranked rows per level.
-template <typename KeptOut, typename Join>
-inline void levels_by_level(size_t N, int needCount, int needLevel, int32_t* levels, int64_t* levelNo,
-                            const int32_t* rowCount, const StopCheck& stop, KeptOut&& keptOut, Join&& join) {
-    StopMeter meter(stop);
-    std::vector<int32_t> rest(N);
-    std::iota(rest.begin(), rest.end(), 0);
-    size_t head = 0;  // rest[head..] are the unranked rows
-    int64_t ranked = 0;
-    while (head < rest.size()) {
-        ++*levelNo;
-        if (*levelNo > needLevel) return;
-        const int32_t L = static_cast<int32_t>(*levelNo);
-        const int32_t first = rest[head];
-        levels[first] = L;
-        join(L, first);
-        ranked += rowCount[first];
-        size_t k = ++head;
-        meter.add(rest.size() - head);
-        for (size_t s = head; s < rest.size(); ++s) {
-            const int32_t p = rest[s];
-            if (keptOut(L, p)) {
-                rest[k++] = p;
-            } else {
-                levels[p] = L;
-                join(L, p);
-                ranked += rowCount[p];
-            }
-        }
-        rest.resize(k);
-        if (ranked >= needCount) return;
-    }
-}
-
-// By row: each row takes the first level that does not keep it out, found by
+// Each row takes the first level that does not keep it out, found by
 // galloping; the cut comes afterwards.
 template <typename KeptOut, typename Join>
-inline void levels_by_row(size_t N, int needCount, int needLevel, int32_t* levels, int64_t* levelNo,
+inline void assign_levels(size_t N, int needCount, int needLevel, int32_t* levels, int64_t* levelNo,
                           const int32_t* rowCount, const StopCheck& stop, KeptOut&& keptOut, Join&& join) {
+    *levelNo = 0;
+    if (needCount <= 0) return;
     if (needLevel <= 0) {
         *levelNo = 1;
         return;
     }
-    StopMeter meter(stop);
     std::vector<int64_t> count{0};  // rows ranked per level, count[0] unused
     int32_t open = 0;               // levels opened so far
-    for (size_t i = 0; i < N; ++i) {
+    // a gallop and a bisection over up to 2^31 levels: about 64 tests
+    polled(N, 64, stop, [&](size_t i) {
         const int32_t p = static_cast<int32_t>(i);
         int32_t lo = 0, hi = open + 1;  // kept out of every level <= lo; hi takes p
         for (int32_t k = 1; k <= open;) {
@@ -124,27 +90,25 @@ inline void levels_by_row(size_t N, int needCount, int needLevel, int32_t* level
             else hi = mid;
         }
         const int32_t at = hi;  // the first level that takes p; open + 1 for a new one
-        meter.add(64);          // about the tests of a gallop
         if (at > open) {
-            if (open >= needLevel) continue;  // no level left for p
+            if (open >= needLevel) return;  // no level left for p
             ++open;
             count.push_back(0);
         }
         levels[p] = at;
         count[static_cast<size_t>(at)] += rowCount[p];
         join(at, p);
-    }
-    cut_levels(levels, N, count, needCount, needLevel, levelNo);
+    });
+    cut_levels(levels, N, count, needCount, needLevel, levelNo, stop);
 }
 
-template <typename KeptOut, typename Join>
-inline void assign_levels(Walk walk, size_t N, int needCount, int needLevel, int32_t* levels, int64_t* levelNo,
-                          const int32_t* rowCount, const StopCheck& stop, KeptOut&& keptOut, Join&& join) {
-    *levelNo = 0;
-    if (needCount <= 0) return;
-    if (walk == Walk::by_level)
-        levels_by_level(N, needCount, needLevel, levels, levelNo, rowCount, stop, keptOut, join);
-    else levels_by_row(N, needCount, needLevel, levels, levelNo, rowCount, stop, keptOut, join);
+// One objective (or none, which leaves a single distinct row): the first
+// row of a level keeps every later one out.
+inline void one_objective_levels(size_t N, int needCount, int needLevel, int32_t* levels, int64_t* levelNo,
+                                 const int32_t* rowCount, const StopCheck& stop) {
+    assign_levels(
+        N, needCount, needLevel, levels, levelNo, rowCount, stop, [](int32_t, int32_t) { return true; },
+        [](int32_t, int32_t) {});
 }
 
 }  // namespace sorting

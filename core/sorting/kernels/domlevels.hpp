@@ -26,11 +26,20 @@
 // at 0 and costs little.  A needCount below the number of rows needs the
 // level sizes: the walk is capped at level 1 first, then at most twice as
 // high each time, by the size of the last level, until the placed rows
-// reach needCount, each walk over the rows the one before left out.  Those rows lie above its cap, so the rows it placed
-// cannot raise them: the next walk numbers its levels on from the cap and
-// ignores the placed rows.  A cut after a few levels costs about a few
-// levels.  The levels and levelNo are those of the layertree / layerseq
-// kernels (levelNo 0, needLevel + 1 or the critical level).
+// reach needCount, each walk over the rows the one before left out.  Those
+// rows lie above its cap, so the rows it placed cannot raise them: the next
+// walk numbers its levels on from the cap and ignores the placed rows.  A
+// cut after a few levels costs about a few levels.  The levels and levelNo
+// are those of the layertree / layerseq kernels (levelNo 0, needLevel + 1 or
+// the critical level).
+//
+// What the polls count: a row of three objectives costs its search (up to
+// 2 log2 n + 2 bisections in staircases) and the points its placing moves
+// along; a row of four or more the rows of the block not yet full that it
+// meets, up to M values each; a full block its tables (a sort of 64 ranks
+// and up to as many entries as an objective has ranks, per objective) and
+// its spread (an AND of a mask per objective, per later row).  The ranks
+// are radix sorts, their ties sorted by comparisons.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -42,6 +51,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
 #include "sorting/kernels/assignlevels.hpp"
 #include "sorting/kernels/keysort.hpp"
@@ -49,6 +59,9 @@
 
 namespace mvx {
 namespace sorting {
+
+// The number of bits of v: 0 for 0, k + 1 for 2^k .. 2^(k + 1) - 1.
+inline size_t bit_length(size_t v) { return v == 0 ? 0 : 64 - static_cast<size_t>(__builtin_clzll(v)); }
 
 // The (f2, f3) minima of one level: f2 strictly ascending, f3 strictly
 // descending, each point's two values side by side.
@@ -98,19 +111,22 @@ struct Grid {
     size_t side = 1;
     double y0 = 0, ys = 0, z0 = 0, zs = 0;
 
-    Grid(const double* const* rowPtr, const int32_t* rows, size_t n) {
+    Grid(const double* const* rowPtr, const int32_t* rows, size_t n, const StopCheck& stop) {
         side = std::max<size_t>(1, static_cast<size_t>(std::sqrt(static_cast<double>(n) / 100.0)));
-        double y1 = -HUGE_VAL, z1 = -HUGE_VAL;
-        y0 = z0 = HUGE_VAL;
-        for (size_t t = 0; t < n; ++t) {
+        struct Spans {
+            double y0, y1, z0, z1;
+        } sp{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+        polled(n, 4, stop, sp, [rowPtr, rows](Spans& s, size_t t) {
             const double* x = rowPtr[rows[t]];
-            y0 = std::min(y0, x[1]);
-            y1 = std::max(y1, x[1]);
-            z0 = std::min(z0, x[2]);
-            z1 = std::max(z1, x[2]);
-        }
-        ys = scale(y0, y1);
-        zs = scale(z0, z1);
+            s.y0 = std::min(s.y0, x[1]);
+            s.y1 = std::max(s.y1, x[1]);
+            s.z0 = std::min(s.z0, x[2]);
+            s.z1 = std::max(s.z1, x[2]);
+        });
+        y0 = sp.y0;
+        z0 = sp.z0;
+        ys = scale(sp.y0, sp.y1);
+        zs = scale(sp.z0, sp.z1);
     }
     double scale(double lo, double hi) const {
         const double span = hi - lo;
@@ -133,10 +149,13 @@ inline int32_t staircase_levels(const double* const* rowPtr, const int32_t* rows
                                 int32_t* levels, const StopCheck& stop) {
     const size_t room = static_cast<size_t>(cap - base);  // levels this walk may open
     std::vector<Staircase> stairs;
-    const Grid grid(rowPtr, rows, n);
-    std::vector<size_t> last(grid.side * grid.side, 0);  // per cell: the count found last
+    const Grid grid(rowPtr, rows, n, stop);
+    std::vector<size_t> last = polled_fill<size_t>(grid.side * grid.side, 0, stop);  // per cell: the count found last
+    // A row's search tests up to 2 log2(n) + 2 levels, a test a bisection of
+    // up to log2(n) + 8 steps; placing the row moves the points after it.
+    const size_t search = (2 * bit_length(n) + 2) * (bit_length(n) + 8);
+    StopMeter meter(stop);
     for (size_t t = 0; t < n; ++t) {
-        stop.at(t * 64);  // a row costs a few dozen tests
         const double* x = rowPtr[rows[t]];
         const double y = x[1], z = x[2];
         const size_t L = stairs.size(), cell = grid.cell(y, z);
@@ -182,10 +201,16 @@ inline int32_t staircase_levels(const double* const* rowPtr, const int32_t* rows
             k = c ? k - half - 1 : half;
         }
         if (lo == L) {
-            if (lo >= room) continue;  // above the cap
+            if (lo >= room) {  // above the cap
+                meter.add(search);
+                continue;
+            }
             stairs.emplace_back();
         }
-        stairs[lo].add(y, z, freeLevel == lo ? freeUpto : stairs[lo].upto(y));
+        Staircase& s = stairs[lo];
+        const size_t below = freeLevel == lo ? freeUpto : s.upto(y);
+        meter.add(search + s.pt.size() - below);
+        s.add(y, z, below);
         levels[rows[t]] = base + static_cast<int32_t>(lo + 1);
         last[cell] = lo + 1;
     }
@@ -200,27 +225,27 @@ struct Ranks {
     std::vector<int32_t> rank;
     std::vector<size_t> count;
 
-    Ranks(const double* const* rowPtr, size_t N, size_t W_, const StopCheck& stop) : W(W_), rank(N * W_), count(W_, 0) {
-        std::vector<uint64_t> key(N), key2(N);
-        std::vector<int32_t> row(N), row2(N);
+    Ranks(const double* const* rowPtr, size_t N, size_t W_, const StopCheck& stop)
+        : W(W_), rank(polled_fill<int32_t>(N * W_, 0, stop)), count(polled_fill<size_t>(W_, 0, stop)) {
+        std::vector<uint64_t> key, key2;
+        std::vector<int32_t> row, row2;
+        polled_size(key, N, stop);
+        polled_size(row, N, stop);
+        StopMeter meter(stop);
         for (size_t k = 0; k < W; ++k) {
-            stop.poll();
-            for (size_t i = 0; i < N; ++i) {
-                key[i] = order_key(rowPtr[i][k + 1]);
-                row[i] = static_cast<int32_t>(i);
-            }
+            meter.add(4 * 512);  // the radix sort's four passes over 256 buckets, besides the keys
+            polled(N, 2, stop, [rowPtr, k, kd = key.data(), rd = row.data()](size_t i) {
+                kd[i] = order_key(rowPtr[i][k + 1]);
+                rd[i] = static_cast<int32_t>(i);
+            });
             key_sort(key, row, key2, row2, 32, stop);
-            for (size_t t = 0; t < N;) {  // runs that tie in the high half, by the whole key
-                size_t e = t + 1;
-                while (e < N && key[e] >> 32 == key[t] >> 32) ++e;
-                if (e - t > 1) sort_run(key, row, t, e);
-                t = e;
-            }
+            // the runs that tie in the high half, by the whole key
+            high_half_runs(key, meter, [&](size_t t, size_t e) { sort_run(key, row, t, e, meter); });
             int32_t r = -1;
-            for (size_t t = 0; t < N; ++t) {
-                if (t == 0 || key[t - 1] != key[t]) ++r;
-                rank[static_cast<size_t>(row[t]) * W + k] = r;
-            }
+            polled(N, 2, stop, [&r, kd = key.data(), rd = row.data(), to = rank.data() + k, W = W](size_t t) {
+                if (t == 0 || kd[t - 1] != kd[t]) ++r;
+                to[static_cast<size_t>(rd[t]) * W] = r;
+            });
             count[k] = static_cast<size_t>(r + 1);
         }
     }
@@ -255,18 +280,26 @@ inline void raise_levels(const int32_t* rank, const uint8_t* const* below, const
 // so prefix[below[r]] is the block rows whose rank is at most r.
 class BlockMasks {
 public:
-    explicit BlockMasks(const Ranks& rk) : rk_(rk), W_(rk.W), belowAt_(rk.W + 1, 0), prefix_(rk.W * 65) {
-        for (size_t k = 0; k < W_; ++k) belowAt_[k + 1] = belowAt_[k] + rk.count[k];
-        below_.resize(belowAt_[W_]);
-        for (size_t k = 0; k < W_; ++k) {
+    BlockMasks(const Ranks& rk, const StopCheck& stop)
+        : rk_(rk), W_(rk.W), belowAt_(polled_fill<size_t>(rk.W + 1, 0, stop)),
+          prefix_(polled_fill<uint64_t>(rk.W * 65, 0, stop)) {
+        most_ = 0;
+        polled(W_, 2, stop, [&](size_t k) {
+            belowAt_[k + 1] = belowAt_[k] + rk.count[k];
+            most_ = std::max(most_, rk.count[k]);
+        });
+        below_ = polled_fill<uint8_t>(belowAt_[W_], 0, stop);
+        polled(W_, 2, stop, [&](size_t k) {
             bk_.push_back(below_.data() + belowAt_[k]);
             pk_.push_back(prefix_.data() + k * 65);
-        }
+        });
     }
 
-    void build(const int32_t* byLevel) {
-        uint64_t keys[64];
-        for (size_t k = 0; k < W_; ++k) {
+    // An objective's table: a sort of 64 keys, then up to as many entries as
+    // the objective has ranks.
+    void build(const int32_t* byLevel, const StopCheck& stop) {
+        polled(W_, 400 + most_, stop, [this, byLevel](size_t k) {
+            uint64_t keys[64];
             for (int b = 0; b < 64; ++b)
                 keys[b] = (static_cast<uint64_t>(rk_.rank[static_cast<size_t>(byLevel[b]) * W_ + k]) << 6) |
                           static_cast<uint64_t>(b);
@@ -282,7 +315,7 @@ public:
                 pm[c + 1] = pm[c] | uint64_t{1} << (keys[c] & 63);
             }
             std::fill(tb + pos, tb + rk_.count[k], static_cast<uint8_t>(64));
-        }
+        });
     }
 
     // raise_levels over the rows rows[from..n), bit b of level lv[b].
@@ -306,6 +339,7 @@ private:
     const Ranks& rk_;
     size_t W_;
     std::vector<size_t> belowAt_;
+    size_t most_;  // the most ranks of an objective
     std::vector<uint8_t> below_;
     std::vector<uint64_t> prefix_;
     std::vector<const uint8_t*> bk_;
@@ -317,15 +351,17 @@ private:
 // opened (base when none).  lev: scratch of one entry per row.
 inline int32_t block_levels(const double* const* rowPtr, size_t M, const Ranks& rk, const int32_t* rows, size_t n,
                             int32_t base, int32_t cap, int32_t* levels, int32_t* lev, const StopCheck& stop) {
-    BlockMasks masks(rk);
+    BlockMasks masks(rk, stop);
     StopMeter meter(stop);
-    for (size_t t = 0; t < n; ++t) lev[rows[t]] = base;  // the highest level among a row's dominators, so far
+    polled(n, 1, stop, [rows, lev, base](Block b) {  // the highest level among a row's dominators, so far
+        for (size_t t = b.lo; t < b.hi; ++t) lev[rows[t]] = base;
+    });
     int32_t block[64];  // the rows of the block being filled, ascending
     size_t filled = 0;
     int32_t open = base;
     for (size_t t = 0; t < n; ++t) {
         const int32_t i = rows[t];
-        meter.add(filled + 1);
+        meter.add(filled * M + 1);  // the rows of the block not yet full, up to M values each
         int32_t li = lev[i];
         const double* xi = rowPtr[i];
         for (size_t p = 0; p < filled && li < cap; ++p) {  // the rows of the block not yet full
@@ -344,9 +380,11 @@ inline int32_t block_levels(const double* const* rowPtr, size_t M, const Ranks& 
             int32_t lv[64];
             std::stable_sort(block, block + 64, [&](int32_t a, int32_t b) { return levels[a] < levels[b]; });
             for (int b = 0; b < 64; ++b) lv[b] = levels[block[b]];
-            masks.build(block);
-            masks.raise(lv, rows, t + 1, n, lev);
-            meter.add((n - t) * rk.W);
+            masks.build(block, stop);
+            // a later row: an AND of a mask per objective
+            polled(n - t - 1, rk.W, stop, [&masks, &lv, rows, lev, from = t + 1](Block b) {
+                masks.raise(lv, rows, from + b.lo, from + b.hi, lev);
+            });
             filled = 0;
         }
     }
@@ -373,16 +411,19 @@ inline void dominance_levels(const double* const* rowPtr, size_t N, int M, int n
         return;
     }
     int64_t total = 0;
-    for (size_t i = 0; i < N; ++i) total += rowCount[i];
-    std::vector<int32_t> rest(N);  // the rows above every level placed so far
-    for (size_t i = 0; i < N; ++i) rest[i] = static_cast<int32_t>(i);
-    std::fill(levels, levels + N, 0);
+    std::vector<int32_t> rest;  // the rows above every level placed so far
+    polled_size(rest, N, stop);
+    polled(N, 2, stop, [&total, rowCount, levels, r = rest.data()](size_t i) {
+        total += rowCount[i];
+        r[i] = static_cast<int32_t>(i);
+        levels[i] = 0;
+    });
     const size_t m = static_cast<size_t>(M);
     std::vector<Ranks> ranks;  // four objectives or more
     std::vector<int32_t> lev;
     if (M >= 4) {
         ranks.emplace_back(rowPtr, N, m - 1, stop);
-        lev.resize(N);
+        polled_size(lev, N, stop);
     }
     std::vector<int64_t> count{0};  // rows placed per level, count[0] unused
     int64_t placed = 0;
@@ -393,14 +434,15 @@ inline void dominance_levels(const double* const* rowPtr, size_t N, int M, int n
                                                    lev.data(), stop);
         count.resize(static_cast<size_t>(open) + 1, 0);
         size_t k = 0;
-        for (const int32_t i : rest) {
+        polled(rest.size(), 2, stop, [&k, &placed, c = count.data(), r = rest.data(), levels, rowCount](size_t t) {
+            const int32_t i = r[t];
             if (levels[i] > 0) {
-                count[static_cast<size_t>(levels[i])] += rowCount[i];
+                c[static_cast<size_t>(levels[i])] += rowCount[i];
                 placed += rowCount[i];
             } else {
-                rest[k++] = i;
+                r[k++] = i;
             }
-        }
+        });
         rest.resize(k);
         if (placed >= needCount || cap >= needLevel || rest.empty()) break;
         // as many more levels as levels the size of the last would take, at
@@ -413,12 +455,14 @@ inline void dominance_levels(const double* const* rowPtr, size_t N, int M, int n
         base = cap;
         cap = static_cast<int32_t>(std::min<int64_t>(cap + more, needLevel));
     }
-    cut_levels(levels, N, count, needCount, needLevel, levelNo);
+    cut_levels(levels, N, count, needCount, needLevel, levelNo, stop);
 }
 
-// The levels of layertree's and layerseq's kernels over distinct rows that
-// may hold NaN, three objectives or more.  Both build each level in row
-// order, and a row joins unless an earlier member of the level covers it:
+// The levels of layertree's and layerseq's methods over distinct rows that
+// may hold NaN, three objectives or more (the methods themselves, step by
+// step, are the test suite's: core/testing/searchtrees.hpp, memberscan.hpp).
+// Both build each level in row order, and a row joins unless an earlier
+// member of the level covers it:
 // x_i[k] >= x_j[k] for k = 2..M, ordered (false with NaN).  layertree's
 // search skips only subtrees that cannot cover the row, NaN or not, so it
 // finds a covering member exactly when layerseq's scan does.  A row with a
@@ -438,7 +482,8 @@ inline void cover_levels(const double* const* rowPtr, size_t N, int M, int needC
     std::vector<const double*> rows;  // the rows without NaN in objectives 2..M, in order
     std::vector<int32_t> counts, at;  // their multiplicities and places
     int64_t total = 0, loose = 0;  // rows of those, rows with NaN
-    for (size_t i = 0; i < N; ++i) {
+    // a row's objectives 2..M tested for NaN
+    polled(N, m, stop, [&](size_t i) {
         const double* x = rowPtr[i];
         size_t k = 1;
         while (k < m && !std::isnan(x[k])) ++k;
@@ -451,19 +496,19 @@ inline void cover_levels(const double* const* rowPtr, size_t N, int M, int needC
             at.push_back(static_cast<int32_t>(i));
             total += rowCount[i];
         }
-    }
-    std::vector<int32_t> sub(rows.size(), 0);
+    });
+    std::vector<int32_t> sub = polled_fill<int32_t>(rows.size(), 0, stop);
     int64_t subNo = 0;
     dominance_levels(rows.data(), rows.size(), M, static_cast<int>(total), needLevel, sub.data(), &subNo, counts.data(),
                      stop);
     std::vector<int64_t> count{0, loose};  // rows per level, count[0] unused
-    for (size_t t = 0; t < rows.size(); ++t) {
+    polled(rows.size(), 2, stop, [&](size_t t) {
         const int32_t k = sub[t];
         levels[at[t]] = k;
         if (static_cast<size_t>(k) >= count.size()) count.resize(static_cast<size_t>(k) + 1, 0);
         count[static_cast<size_t>(k)] += counts[t];
-    }
-    cut_levels(levels, N, count, needCount, needLevel, levelNo);
+    });
+    cut_levels(levels, N, count, needCount, needLevel, levelNo, stop);
 }
 
 }  // namespace sorting

@@ -22,6 +22,10 @@
 // run them all: levelNo = needLevel, the rest unranked.  The level counter
 // is 64-bit.
 //
+// A sweep's row meets all N rows, a dominance test of up to M values each:
+// the sweeps are loops over rows of N such items, a long row cut into
+// pieces between polls.
+//
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
@@ -30,6 +34,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
 
 namespace mvx {
@@ -45,8 +50,7 @@ inline bool dominates(const double* o, const double* c, size_t m) {
 }
 
 // rowPtr[0..N) the rows, M objectives; `levels` all 0 on entry; *levelNo is 1
-// on entry and the last level number used on return.  Polls `stop` about
-// every StopCheck::kEvery pairs.
+// on entry and the last level number used on return.
 inline void layersort(const double* const* rowPtr, size_t N, int M, int needNum, int needLevel, int32_t* levels,
                       int64_t* levelNo, const StopCheck& stop = StopCheck()) {
     const size_t m = M > 0 ? static_cast<size_t>(M) : 0;
@@ -55,58 +59,68 @@ inline void layersort(const double* const* rowPtr, size_t N, int M, int needNum,
         *levelNo = L - 1;
         return;
     }
-    const size_t rowsPerPoll = StopCheck::kEvery / std::max<size_t>(N, 1);
+    const Rows pairs{N, N, m + 1};  // a sweep's rows
     // 1. dominators per row
-    std::vector<int32_t> pending(N, 0);
-    for (const Block b : blocks(N, stop, rowsPerPoll))
-        for (size_t c = b.lo; c < b.hi; ++c) {
-            const double* xc = rowPtr[c];
-            int32_t count = 0;
-            for (size_t o = 0; o < N; ++o) count += dominates(rowPtr[o], xc, m);
-            pending[c] = count;
-        }
-    // 2. the rows in the order they become free, each with its level
-    std::vector<int32_t> freed;
-    freed.reserve(N);
-    for (size_t c = 0; c < N; ++c)
-        if (pending[c] == 0) {
+    std::vector<int32_t> pending = polled_fill<int32_t>(N, 0, stop);
+    polled(pairs, stop, [rowPtr, m, p = pending.data()](size_t c, size_t from, size_t to) {
+        const double* xc = rowPtr[c];
+        int32_t count = 0;
+        for (size_t o = from; o < to; ++o) count += dominates(rowPtr[o], xc, m);
+        p[c] += count;
+    });
+    // 2. the rows in the order they become free, each with its level: the
+    // t-th freed row meets every row still pending (only rows that a cycle
+    // reaches are never freed, and they come last)
+    std::vector<int32_t> freed = polled_fill<int32_t>(N, 0, stop);
+    size_t nfreed = 0;
+    polled(N, 1, stop, [&nfreed, levels, f = freed.data(), p = pending.data()](size_t c) {
+        if (p[c] == 0) {
             levels[c] = 1;
-            freed.push_back(static_cast<int32_t>(c));
+            f[nfreed++] = static_cast<int32_t>(c);
         }
-    StopMeter meter(stop);
-    for (size_t t = 0; t < freed.size(); ++t) {
-        meter.add(N);
-        const size_t o = static_cast<size_t>(freed[t]);
-        const double* xo = rowPtr[o];
-        const int32_t next = levels[o] + 1;
-        for (size_t c = 0; c < N; ++c)
-            if (pending[c] > 0 && dominates(xo, rowPtr[c], m)) {
-                levels[c] = std::max(levels[c], next);
-                if (--pending[c] == 0) freed.push_back(static_cast<int32_t>(c));
-            }
-    }
-    for (size_t c = 0; c < N; ++c)
-        if (pending[c] > 0) levels[c] = 0;  // a cycle reaches it
-    // 3. the passes' stops: rows per level, then the levels the passes reach
+    });
+    polled(pairs, stop, nfreed,
+           [rowPtr, m, levels, f = freed.data(), p = pending.data()](size_t& nf, size_t t, size_t from, size_t to) {
+               if (t >= nf) return;
+               const double* xo = rowPtr[f[t]];
+               const int32_t next = levels[f[t]] + 1;
+               for (size_t c = from; c < to; ++c)
+                   if (p[c] > 0 && dominates(xo, rowPtr[c], m)) {
+                       levels[c] = std::max(levels[c], next);
+                       if (--p[c] == 0) f[nf++] = static_cast<int32_t>(c);
+                   }
+           });
+    // 3. the passes' stops: rows per level (a row that a cycle reaches has
+    // none), then the levels the passes reach
     std::vector<int64_t> count(1, 0);  // count[k]: rows of level k, count[0] unused
-    for (size_t c = 0; c < N; ++c)
-        if (levels[c] > 0) {
+    polled(N, 2, stop, [&](size_t c) {
+        if (pending[c] > 0) {
+            levels[c] = 0;
+        } else if (levels[c] > 0) {
             const size_t k = static_cast<size_t>(levels[c]);
             if (k >= count.size()) count.resize(k + 1, 0);
             ++count[k];
         }
-    const int64_t top = static_cast<int64_t>(count.size()) - 1;
-    int64_t ranked = 0;
-    for (; L <= needLevel && ranked < needNum; ++L) {
-        if (L > top) {  // a pass that places nothing
-            L = static_cast<int64_t>(needLevel) + 1;
-            break;
-        }
-        ranked += count[static_cast<size_t>(L)];
-    }
-    *levelNo = L - 1;
-    for (size_t c = 0; c < N; ++c)
-        if (levels[c] > *levelNo) levels[c] = 0;
+    });
+    // a pass a step, up to one past the top level
+    struct Passes {
+        int64_t L, ranked;
+    } passes{L, 0};
+    polled(count.size() + 1, 1, stop, passes,
+           [top = static_cast<int64_t>(count.size()) - 1, needLevel, needNum, c = count.data()](Passes& p, size_t) {
+               if (p.L > needLevel || p.ranked >= needNum) return false;
+               if (p.L > top) {  // a pass that places nothing
+                   p.L = static_cast<int64_t>(needLevel) + 1;
+                   return false;
+               }
+               p.ranked += c[p.L++];
+               return true;
+           });
+    *levelNo = passes.L - 1;
+    polled(N, 1, stop, [levels, cut = *levelNo](Block b) {
+        for (size_t c = b.lo; c < b.hi; ++c)
+            if (levels[c] > cut) levels[c] = 0;
+    });
 }
 
 }  // namespace elim

@@ -1,26 +1,26 @@
-// Level kernel of layertree: tree-based efficient non-dominated sorting over
-// the distinct rows of an objective matrix in ascending lexicographic order.
+// Level kernel of layertree for one or two objectives: tree-based efficient
+// non-dominated sorting over the distinct rows of an objective matrix in
+// ascending lexicographic order.
 //
-// Each level is a search tree whose root is the level's first row.  Node q
-// has M - 1 child slots, one per position of its objOrder row (its
-// objectives 2..M by descending value); a row stored below slot k of q is no
-// smaller than q at positions 0..k-1.  A candidate is compared with a node
-// at those positions in turn; the first position where it is not greater
-// or equal (smaller, or NaN on either side) is its cut at that node, and no
-// subtree in a slot beyond the cut can hold a row that dominates it.
+// Each level is a search tree whose root is the level's first row, and a
+// candidate joins unless a row of the tree covers it: no smaller in
+// objectives 2..M, by ordered comparisons (false with NaN).  Objective 1 is
+// never compared: every row of a level's tree comes earlier in the
+// lexicographic order than the candidate.  With one objective a level's
+// tree is its first row, which keeps out every later one; with two a node
+// has one child slot, so the tree is the chain of the level's rows.  The
+// kernels below take the levels straight from that, by row
+// (sorting::assign_levels).
 //
-// Objective 1 is never compared: every row of a level's tree comes earlier
-// in the lexicographic order than the candidate.
-//
-// The module runs these kernels for one or two objectives and input holding
-// NaN.  From three objectives on it takes sorting::cover_levels, which gives
-// the levels of the search trees at a fraction of their work; the trees
-// remain as the method itself, step by step, for the tests (_sortpaths).
+// The modules run them for every input of one or two objectives; from three
+// on they take sorting::dominance_levels (NaN-free) or sorting::cover_levels
+// (with NaN), which give the levels of the search trees at a fraction of
+// their work.  The trees themselves, step by step, are the test suite's
+// (core/testing/searchtrees.hpp).
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -32,45 +32,17 @@
 namespace mvx {
 namespace tree {
 
-// objOrder: per row the columns 1..M-1 by descending value, NaN last (the
-// order of equal values is free).  n rows of M - 1 int32, row-major.
-inline std::vector<int32_t> obj_order(const double* const* rowPtr, size_t n, size_t M) {
-    const size_t w = M - 1;
-    std::vector<int32_t> order(n * w);
-    for (size_t i = 0; i < n; ++i) {
-        const double* x = rowPtr[i];
-        int32_t* o = order.data() + i * w;
-        for (size_t k = 0; k < w; ++k) o[k] = static_cast<int32_t>(k + 1);
-        std::sort(o, o + w, [x](int32_t a, int32_t b) {
-            const double u = x[a], v = x[b];
-            if (std::isnan(v)) return !std::isnan(u);
-            return u > v;
-        });
-    }
-    return order;
-}
-
-// One objective (or none, which leaves a single distinct row): the first
-// row of a level keeps every later one out.
-inline void layersort_one(size_t N, int needCount, int needLevel, int32_t* levels, int64_t* levelNo,
-                          const int32_t* rowCount, const StopCheck& stop) {
-    sorting::assign_levels(
-        sorting::Walk::by_row, N, needCount, needLevel, levels, levelNo, rowCount, stop,
-        [](int32_t, int32_t) { return true; }, [](int32_t, int32_t) {});
-}
-
-// Two objectives: one slot per node, so a level's tree is the chain of its
-// rows, and the search walks it until a row whose objective 2 is no greater
-// than the candidate's.  That row exists exactly when the smallest
-// objective 2 of the level (NaN left aside) is no greater.  A row kept out
-// of level k by a member q is kept out of level k - 1 by the member that
-// kept q out, whose objective 2 is no greater than q's: the levels can be
-// walked by row, NaN or not.
+// Two objectives: the search walks a level's chain until a row whose
+// objective 2 is no greater than the candidate's.  That row exists exactly
+// when the smallest objective 2 of the level (NaN left aside) is no
+// greater.  A row kept out of level k by a member q is kept out of level
+// k - 1 by the member that kept q out, whose objective 2 is no greater than
+// q's: the levels can be walked by row, NaN or not.
 inline void layersort_two(const double* const* rowPtr, size_t N, int needCount, int needLevel, int32_t* levels,
                           int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop) {
     std::vector<double> lowest{0.0};  // per level, lowest[0] unused
     sorting::assign_levels(
-        sorting::Walk::by_row, N, needCount, needLevel, levels, levelNo, rowCount, stop,
+        N, needCount, needLevel, levels, levelNo, rowCount, stop,
         [&](int32_t level, int32_t p) { return rowPtr[p][1] >= lowest[static_cast<size_t>(level)]; },
         [&](int32_t level, int32_t p) {
             const double v = rowPtr[p][1];
@@ -80,120 +52,14 @@ inline void layersort_two(const double* const* rowPtr, size_t N, int needCount, 
         });
 }
 
-// The search trees of the levels, three objectives or more.  Per node, the
-// node's objectives 2..M in its objOrder order, and its int32 record: that
-// order, its child slots, then firstChild, nextSibling, parent and cutPos.
-class Trees {
-public:
-    Trees(const double* const* rowPtr, size_t N, size_t M)
-        : rowPtr_(rowPtr), w_(M - 1), ints_(2 * w_ + 4), x_(N * w_), rec_(N * ints_) {
-        const std::vector<int32_t> order = obj_order(rowPtr, N, M);
-        const int32_t none = static_cast<int32_t>(w_);  // w also marks "no slot"
-        for (size_t q = 0; q < N; ++q) {
-            const Node n = node(static_cast<int32_t>(q));
-            for (size_t k = 0; k < w_; ++k) {
-                n.ord[k] = order[q * w_ + k];
-                n.x[k] = rowPtr[q][n.ord[k]];
-                n.child[k] = -1;
-            }
-            n.link[kFirst] = none;
-            n.link[kNext] = none;
-            n.link[kParent] = -1;
-            n.link[kCut] = 0;
-        }
-    }
-
-    // Whether candidate p is dominated by a row of the level's tree.  Every
-    // node the search meets gets its cutPos entry first, and only those
-    // entries are read (here and by the join that follows a search that
-    // found p not dominated), so cutPos needs no clearing between searches.
-    bool dominated(int32_t level, int32_t p) {
-        const double* xp = rowPtr_[p];
-        Node q = node(root_[static_cast<size_t>(level)]);
-        for (;;) {
-            size_t m = 0;
-            while (m < w_ && xp[q.ord[m]] >= q.x[m]) ++m;
-            if (m == w_) return true;
-            q.link[kCut] = static_cast<int32_t>(m);
-            if (q.link[kFirst] <= static_cast<int32_t>(m)) {
-                q = node(q.child[q.link[kFirst]]);
-                continue;
-            }
-            for (;;) {  // climb to the next sibling slot not beyond its parent's cut
-                if (q.link[kParent] < 0) return false;
-                const int32_t s = q.link[kNext];
-                q = node(q.link[kParent]);
-                if (s <= q.link[kCut]) {
-                    q = node(q.child[s]);
-                    break;
-                }
-            }
-        }
-    }
-
-    // Adds p to the level's tree below the path of cuts its search left (a
-    // level one past the last opens a new tree with p as its root).
-    void join(int32_t level, int32_t p) {
-        if (static_cast<size_t>(level) == root_.size()) {
-            root_.push_back(p);
-            return;
-        }
-        int32_t at = root_[static_cast<size_t>(level)];
-        while (node(at).child[node(at).link[kCut]] >= 0) at = node(at).child[node(at).link[kCut]];
-        const Node n = node(at), np = node(p);
-        const int32_t s = n.link[kCut];
-        n.child[s] = p;
-        np.link[kParent] = at;
-        if (n.link[kFirst] > s) {
-            np.link[kNext] = n.link[kFirst];
-            n.link[kFirst] = s;
-        } else {
-            Node c = node(n.child[n.link[kFirst]]);
-            while (c.link[kNext] < s) c = node(n.child[c.link[kNext]]);
-            np.link[kNext] = c.link[kNext];
-            c.link[kNext] = s;
-        }
-    }
-
-private:
-    enum { kFirst = 0, kNext = 1, kParent = 2, kCut = 3 };
-    struct Node {
-        double* x;
-        int32_t *ord, *child, *link;  // link: firstChild, nextSibling, parent, cutPos
-    };
-    Node node(int32_t q) {
-        const size_t at = static_cast<size_t>(q);
-        int32_t* ints = rec_.data() + at * ints_;
-        return Node{x_.data() + at * w_, ints, ints + w_, ints + 2 * w_};
-    }
-
-    const double* const* rowPtr_;
-    size_t w_, ints_;
-    std::vector<double> x_;
-    std::vector<int32_t> rec_;
-    std::vector<int32_t> root_{-1};  // per level, root_[0] unused
-};
-
-// Three objectives or more: a search tree per level.
-inline void layersort_trees(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
-                            int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop) {
-    Trees trees(rowPtr, N, static_cast<size_t>(M));
-    sorting::assign_levels(
-        sorting::Walk::by_level, N, needCount, needLevel, levels, levelNo, rowCount, stop,
-        [&](int32_t level, int32_t p) { return trees.dominated(level, p); },
-        [&](int32_t level, int32_t p) { trees.join(level, p); });
-}
-
-// Distinct rows rowPtr[0..N) in lexicographic order, M objectives, rowCount
-// multiplicities.  Writes the level of each distinct row into `levels`
-// (all 0 on entry; 0 stays for unranked) and the last level number into
-// *levelNo.  Each level keeps its own tree; the rows of a level are the
-// candidates that no earlier row of that level's tree dominates.
+// Distinct rows rowPtr[0..N) in lexicographic order, M <= 2 objectives,
+// rowCount multiplicities.  Writes the level of each distinct row into
+// `levels` (all 0 on entry; 0 stays for unranked) and the last level number
+// into *levelNo.
 inline void layersort(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
                       int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop = StopCheck()) {
-    if (M <= 1) layersort_one(N, needCount, needLevel, levels, levelNo, rowCount, stop);
-    else if (M == 2) layersort_two(rowPtr, N, needCount, needLevel, levels, levelNo, rowCount, stop);
-    else layersort_trees(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount, stop);
+    if (M <= 1) sorting::one_objective_levels(N, needCount, needLevel, levels, levelNo, rowCount, stop);
+    else layersort_two(rowPtr, N, needCount, needLevel, levels, levelNo, rowCount, stop);
 }
 
 }  // namespace tree

@@ -7,8 +7,12 @@
 // the two ends of the sorted order get +inf in that objective and every
 // interior member the term (next - previous) / (last - first + 1e-6), written
 // straight into the member's own slot.  A member's distance is the sum of its
-// terms, objectives added in ascending order from 0 (m_sum_axis).  Rows of
-// no processed level keep 0.
+// terms, objectives added in ascending order from 0 (as m_sum_axis adds the
+// rows of a matrix of them).  Rows of no processed level keep 0.  mode is
+// Parallel's flag, 0 or 1, which changes nothing.
+//
+// The sorts count their comparisons; an objective of a level costs a few
+// steps a member (its value read, its term written and added).
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -20,8 +24,9 @@
 #include <limits>
 #include <vector>
 
-#include "common/matcore.hpp"
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
+#include "sorting/kernels/keysort.hpp"
 
 namespace mvx {
 namespace crowd {
@@ -65,38 +70,56 @@ inline void calSums(const Key* keys, size_t n, double* dst, int mode) {
 // them).  dis[p] for population row p.
 inline void nichegap(View X, const size_t* rows, size_t N, size_t M, const double* lv, double* dis, int mode,
                      const StopCheck& stop = StopCheck()) {
-    std::fill(dis, dis + N, 0.0);
+    polled(N, 1, stop, [dis](Block b) { std::fill(dis + b.lo, dis + b.hi, 0.0); });
     if (N == 0) return;
-    std::vector<Key> byLevel(N);
-    for (size_t p = 0; p < N; ++p) byLevel[p] = Key{lv[p], static_cast<uint32_t>(p)};
-    // the sorts poll about every StopCheck::kEvery comparisons
-    size_t compared = 0;
-    auto less = [&](const Key& a, const Key& b) {
-        stop.at(++compared);
-        return key_less(a, b);
-    };
-    std::sort(byLevel.begin(), byLevel.end(), less);
+    StopMeter meter(stop);  // the sorts' comparisons, the levels and their objectives
+    auto less = [](const Key& a, const Key& b) { return key_less(a, b); };
+    std::vector<Key> byLevel = polled_fill(N, Key{}, stop), keys;
+    polled(N, 1, stop, [lv, k = byLevel.data()](size_t p) { k[p] = Key{lv[p], static_cast<uint32_t>(p)}; });
+    polled_sort(byLevel.begin(), byLevel.end(), 1, meter, less);
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<Key> keys;
+    // a level's terms of one objective, and their sums over the objectives
+    // in ascending order from 0 (all 0 between levels)
     std::vector<double> terms, sums;
+    const Key* const members = byLevel.data();
     for (size_t start = 0; start < N;) {
         size_t end = start + 1;
         while (end < N && byLevel[end].v == byLevel[start].v) ++end;
+        meter.add(end - start);
         if (end == N && std::isinf(byLevel[start].v)) break;  // the largest value, infinite: unranked rows
         const size_t n = end - start;
-        terms.assign(M * n, 0.0);
-        keys.resize(n);
-        for (size_t r = 0; r < M; ++r) {
-            for (size_t k = 0; k < n; ++k) keys[k] = Key{X.at(rows[byLevel[start + k].k], r), static_cast<uint32_t>(k)};
-            std::sort(keys.begin(), keys.end(), less);
-            double* t = terms.data() + r * n;
-            calSums(keys.data(), n, t, mode);
-            t[keys[0].k] = inf;
-            t[keys[n - 1].k] = inf;
+        if (keys.size() < n) {
+            sorting::polled_size(keys, n, stop);
+            sorting::polled_size(terms, n, stop);
+            sorting::polled_size(sums, n, stop);
         }
-        sums.resize(n);
-        m_sum_axis(terms.data(), static_cast<int>(M), static_cast<int>(n), 0, sums.data(), mode);
-        for (size_t k = 0; k < n; ++k) dis[byLevel[start + k].k] = sums[k];
+        const Key* const level = members + start;
+        Key* const kd = keys.data();
+        double* const t = terms.data();
+        double* const sd = sums.data();
+        for (size_t r = 0; r < M; ++r) {
+            // a member's value read and its term cleared, then its term written and added
+            polled(n, 3, stop, [X, rows, level, kd, t, r](Block b) {
+                for (size_t k = b.lo; k < b.hi; ++k) {
+                    kd[k] = Key{X.at(rows[level[k].k], r), static_cast<uint32_t>(k)};
+                    t[k] = 0.0;
+                }
+            });
+            polled_sort(kd, kd + n, 1, meter, less);
+            meter.add(n + 16);  // calSums, and the objective's own few steps
+            calSums(kd, n, t, mode);
+            t[kd[0].k] = inf;
+            t[kd[n - 1].k] = inf;
+            polled(n, 1, stop, [t, sd](Block b) {
+                for (size_t k = b.lo; k < b.hi; ++k) sd[k] += t[k];
+            });
+        }
+        polled(n, 2, stop, [dis, level, sd](Block b) {
+            for (size_t k = b.lo; k < b.hi; ++k) {
+                dis[level[k].k] = sd[k];
+                sd[k] = 0.0;  // for the next level
+            }
+        });
         start = end;
     }
 }
