@@ -6,8 +6,9 @@ import math
 import numpy as np
 import pytest
 
-from _realmut_model import columns, finish, fix_value, ri_result
+from _realmut_model import SEED, columns, finish, fix_value, ri_result
 from models import libc, seeded, uniform
+from morvex.core import _polled
 
 
 def per_gene(v, lind, dtype=np.float64):
@@ -214,6 +215,32 @@ def result_types(fn, name, nan_from_inf=None):
     if nan_from_inf is not None:
         with pytest.raises(ValueError, match=r"^error in " + name + ": .*int32"):
             fn("RI", np.array([[math.inf, 1.0]]), F, 1.0, *nan_from_inf)
+
+
+# Short rows of L genes in a row of more genes than a block of the polled
+# loop has steps (a gene weighs at least one).
+LONG = _polled.STEPS_PER_POLL // L + 1
+
+
+def long_rows_as_whole_rows(seeds, fn, X, args, encoding="RI"):
+    """fn(encoding, X, *args, Parallel=...), X holding 2 LONG short rows and
+    args the arguments after X for one short row (FieldDR and vectors tiled
+    for the long ones).  Rows too long for a block are cut into pieces and
+    come out as whole rows of the same genes: without Parallel the two long
+    rows of X's genes as X does (one run of draws through every gene), with
+    Parallel long row i as its LONG short rows do alone under
+    randDelta + i."""
+    _, given = seeds
+
+    def run(X, k, parallel):
+        return fn(encoding, X, *(np.tile(a, k) if isinstance(a, np.ndarray) else a for a in args), Parallel=parallel)
+
+    long = X.reshape(2, LONG * X.shape[1])
+    given += [SEED, SEED, 1000, 1000, 1001]
+    same(run(long, LONG, False), run(X, 1, False).reshape(long.shape))
+    par = run(long, LONG, True)
+    for i in range(2):
+        same(par[i], run(X[i * LONG:(i + 1) * LONG], 1, False).reshape(long.shape[1]))
 
 
 def rows_independent(fn, seeds, args, rows=lambda X, i: X[i:i + 1]):

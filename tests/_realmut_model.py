@@ -32,11 +32,9 @@ def columns(F):
     F = np.asarray(F)
     lbs, ubs = F[0].astype(np.float64), F[1].astype(np.float64)
     vts = F[2].astype(np.int32)
-    for j in range(len(vts)):
-        if vts[j] == 1:
-            lbs[j], ubs[j] = lbs[j] - WIDEN, ubs[j] + WIDEN
-    return [float(v) for v in lbs], [float(v) for v in ubs], [int(v) for v in vts], \
-        [abs(float(u) - float(l)) for l, u in zip(lbs, ubs)]
+    lbs[vts == 1] -= WIDEN
+    ubs[vts == 1] += WIDEN
+    return lbs.tolist(), ubs.tolist(), vts.tolist(), np.abs(ubs - lbs).tolist()
 
 
 def fix_value(x, lb, ub, rng, fix):

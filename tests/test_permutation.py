@@ -16,6 +16,7 @@ from morvex.core.cxorder import cxorder
 from morvex.core.pertperm import pertperm
 
 from models import crossover_model, glibc_only, libc, parents, seed_of, unaligned
+from morvex.core import _polled
 
 pytestmark = glibc_only
 
@@ -318,6 +319,18 @@ def test_the_extremes_read_in_place_are_numpys(fn, case):
 
     P = EXTREMES[case]()
     assert outcome(P) == outcome(P.view(Subclass))
+
+
+@pytest.mark.parametrize("parallel", [False, True])
+def test_pertperm_rows_longer_than_a_poll_block_match_model(parallel):
+    # genes placed in pieces between polls, then the changes; the second row
+    # finds the table of positions clean again
+    L = _polled.STEPS_PER_POLL + 5
+    rng = np.random.default_rng(8)
+    P = np.array([rng.permutation(L), rng.permutation(L)], dtype=np.int32)
+    np.random.seed(4)
+    got = pertperm("P", P, np.array([[0.0], [L - 1.0], [1.0]]), 1.0, 40, parallel)
+    np.testing.assert_array_equal(got, pertperm_model(P, 0, L - 1, 1.0, 40, seed_of(4), parallel))
 
 
 # ------------------------------------------------------ worked examples --

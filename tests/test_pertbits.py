@@ -5,6 +5,7 @@ import math
 import numpy as np
 import pytest
 
+from _genewise_model import LONG, L, long_rows_as_whole_rows
 from _realmut_model import SEED, seeds  # noqa: F401
 from models import glibc_only, one_seed_each, seeded, uniform
 from morvex.core.pertbits import pertbits
@@ -119,6 +120,12 @@ def test_parallel_rows(seeds):
     same(c, b[:4])
     d = pertbits("BG", np.vstack([X, X[:2]]), None, 0.5, True)
     same(d[:7], b)
+
+
+@glibc_only
+def test_long_rows_come_out_as_whole_rows(seeds):
+    X = np.random.default_rng(3).integers(0, 2, (2 * LONG, L))
+    long_rows_as_whole_rows(seeds, pertbits, X, (None, np.array([0.5, 1.0, np.nan, 0.25])), "BG")
 
 
 def test_untouched_arguments_and_new_result():

@@ -9,7 +9,7 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from _genewise_model import FIELD, L, NOT_A_MATRIX
+from _genewise_model import FIELD, LONG, L, NOT_A_MATRIX, long_rows_as_whole_rows
 from _genewise_model import call as call_with
 from _genewise_model import (common_cases, faults_from, inside, no_genes_or_rows, pertbreed_model, pm_cases,
                              population, result_types, rows_independent, same)
@@ -106,6 +106,12 @@ def test_repairs_work_modulo_the_span(seeds, fix):
 
 def test_parallel_rows_depend_on_seed_and_row(seeds):
     rows_independent(pertbreed, seeds, (0.9, 0.5, 5, 1))
+
+
+@glibc_only
+def test_long_rows_come_out_as_whole_rows(seeds):
+    long_rows_as_whole_rows(seeds, pertbreed, population(2 * LONG), (
+        FIELD, np.array([0.5, 1.0, 0.7, 0.9]), np.array([0.5, 0.2, 1.0, 0.7]), np.array([3, 1, 20, 2]), 4))
 
 
 # ----------------------------------------------------------------- checks --

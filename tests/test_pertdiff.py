@@ -10,7 +10,8 @@ from hypothesis import strategies as st
 
 from _realmut_model import SEED, seeds  # noqa: F401
 from _realmut_model import pertdiff_model, repair_cases
-from models import glibc_only, libc, one_seed_each
+from models import glibc_only, libc, one_seed_each, seeded
+from morvex.core import _crand, _polled
 from morvex.core.pertdiff import pertdiff
 
 E = "error in pertdiff: "
@@ -223,6 +224,25 @@ def test_mask_values_in_row_major_order(seeds):
     calls, _ = seeds
     empty = pertdiff("RI", np.zeros((2, 3)), F, None, 0.5, 1, np.zeros((2, 3), bool))
     assert empty.shape == (0,) and empty.dtype == np.float64 and len(calls) == 2
+
+
+@glibc_only
+@pytest.mark.parametrize("parallel", [False, True])
+def test_rows_longer_than_a_poll_block_draw_their_factor_once(seeds, parallel):
+    # A result row of more genes than a block of the polled loop has steps is
+    # made in pieces: its random factor drawn once before its genes, then the
+    # draws of their random repairs in order.
+    L = _polled.STEPS_PER_POLL + 5
+    X0, X1, X2 = np.random.default_rng(6).uniform(0.0, 10.0, (3, 2, L))
+    got = pertdiff("RI", np.zeros((2, L)), np.tile([[0.0], [10.0], [0.0]], L), [X0, X1, X2], None, 4, None,
+                   parallel)
+    want = np.empty((2, L))
+    for i in seeded(SEED, parallel, 2):
+        v = (X1[i] - X2[i]) * (_crand.resumed(1)[0] * 2.0**-31) + X0[i]
+        out = (v > 10.0) | (v < 0.0)
+        v[out] = (10.0 * np.array(_crand.resumed(int(np.count_nonzero(out))), dtype=np.float64)) * 2.0**-31 + 0.0
+        want[i] = v
+    np.testing.assert_array_equal(got, want)
 
 
 # ----------------------------------------------------------------- checks --

@@ -9,7 +9,8 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from _genewise_model import (FIELD, L, NOT_A_MATRIX, call, common_cases, faults_from, inside, no_genes_or_rows,
+from _genewise_model import (FIELD, LONG, L, NOT_A_MATRIX, call, common_cases, faults_from, inside,
+                             long_rows_as_whole_rows, no_genes_or_rows,
                              pertflat_model, pm_cases, population, result_types, rows_independent, same)
 from _realmut_model import SEED, repair_cases, seeds  # noqa: F401
 from models import glibc_only, one_seed_each
@@ -86,6 +87,13 @@ def test_pm_zero_still_repairs_and_rounds(seeds):
 
 def test_parallel_rows_depend_on_seed_and_row(seeds):
     rows_independent(pertflat, seeds, (0.9, True, False, 1))
+
+
+@glibc_only
+@pytest.mark.parametrize("alpha,middle", [(True, False), (np.array([0.5, 2.0, 1.0, 0.0]), True)])
+def test_long_rows_come_out_as_whole_rows(seeds, alpha, middle):
+    long_rows_as_whole_rows(seeds, pertflat, population(2 * LONG), (FIELD, np.array([0.5, 1.0, 0.7, 0.9]), alpha,
+                                                                    middle, 4))
 
 
 # ----------------------------------------------------------------- checks --

@@ -6,6 +6,7 @@ import math
 import numpy as np
 import pytest
 
+from _genewise_model import LONG, long_rows_as_whole_rows, population
 from _realmut_model import SEED, seeds  # noqa: F401
 from _realmut_model import pertnormal_model
 from models import glibc_only, one_seed_each
@@ -118,6 +119,15 @@ def test_parallel_rows_depend_on_seed_and_row(seeds):
     for i in range(6):
         given.append(1000 + i)
         same(pertnormal("RI", X[i:i + 1], FIELD, 0.9, 1.0, False, 1, True), full[i:i + 1])
+
+
+@glibc_only
+@pytest.mark.parametrize("sigma3,middle", [(True, 0), (np.array([0.5, 2.0, 1.0, 0.0]), 1)])
+def test_long_rows_come_out_as_whole_rows(seeds, sigma3, middle):
+    # the Gaussian pair carried from piece to piece, and from row to row
+    # without Parallel
+    long_rows_as_whole_rows(seeds, pertnormal, population(2 * LONG), (FIELD, np.array([0.5, 1.0, 0.7, 0.9]), sigma3,
+                                                                      middle, 2))
 
 
 # ----------------------------------------------------------------- checks --

@@ -7,7 +7,8 @@ import numpy as np
 import pytest
 from hypothesis import given, settings
 
-from _genewise_model import (FIELD, L, NOT_A_MATRIX, call, common_cases, faults_from, inside, no_genes_or_rows,
+from _genewise_model import (FIELD, LONG, L, NOT_A_MATRIX, call, common_cases, faults_from, inside,
+                             long_rows_as_whole_rows, no_genes_or_rows,
                              pertpower_model, pm_cases, population, result_types, rows_independent, same)
 from _realmut_model import SEED, repair_cases, seeds  # noqa: F401
 from models import glibc_only, one_seed_each
@@ -76,6 +77,24 @@ def test_equal_bounds(seeds):
 def test_parallel_rows_depend_on_seed_and_row(seeds):
     # two rows, so that the matrix kernel runs
     rows_independent(pertpower, seeds, (0.9, 5, 1), lambda X, i: np.vstack([X[i], X[i]]))
+
+
+@glibc_only
+def test_long_rows_come_out_as_whole_rows(seeds):
+    long_rows_as_whole_rows(seeds, pertpower, population(2 * LONG), (
+        FIELD, np.array([0.5, 1.0, 0.7, 1.0]), np.array([0.0, 5.0, 100.0, 1.0]), 4))
+
+
+@glibc_only
+def test_one_row_reseeded_per_gene_over_many_poll_blocks(seeds):
+    # A reseeding weighs hundreds of steps: ten thousand genes span several
+    # blocks, gene j of the row still as row j of a one-column matrix.
+    _, given = seeds
+    n = 10_000
+    F = np.tile(FIELD[:, :1], n)
+    X = population(1, 5)[:, :1].repeat(n, axis=1) + np.linspace(-2.0, 2.0, n)
+    given += [100, 100]
+    same(pertpower("RI", X, F, 0.9, 3.0, 4, True)[0], pertpower("RI", X.T, F[:, :1], 0.9, 3.0, 4, True)[:, 0])
 
 
 # ----------------------------------------------------------------- checks --

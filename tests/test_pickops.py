@@ -72,10 +72,10 @@ def test_pickclone_counts(f, nsel, counts):
 
 @pytest.mark.parametrize("dtype", [np.float64, np.int16])
 def test_pickclone_orders_a_long_column_like_the_model(dtype):
-    # longer than one sorted run of the fitness order: the runs' merge keeps
-    # ties in row order and NaN last
+    # longer than two sorted runs of the fitness order, and one more: the
+    # runs' merges keep ties in row order and NaN last
     rng = np.random.default_rng(3)
-    f = rng.integers(0, 40, 100_003).astype(dtype)
+    f = rng.integers(0, 40, 300_007).astype(dtype)
     if dtype == np.float64:
         f[rng.integers(0, f.size, 50)] = np.nan
     for nsel in (1_000, 99_990):
@@ -113,6 +113,16 @@ def test_pickarena_matches_the_model(f, nsel, tour, par, s):
     nums = [x for x in f if not np.isnan(x)]
     best = 0 if np.isnan(f[0]) else f.index(max(nums))  # the first best; NaN rows only in row 0
     assert best in got
+
+
+@pytest.mark.parametrize("par", [False, True])
+@pytest.mark.parametrize("rows,nsel,tour", [
+    (7, 70_000, 3),  # many blocks of picks: the generator carried from one to the next
+    (60_000, 3, 50_000),  # picks of more entrants than a block, polled inside
+])
+def test_pickarena_across_poll_blocks_matches_the_model(rows, nsel, tour, par):
+    f = [float(7 * i % 11) for i in range(rows)]
+    assert run(pickarena, 4, col(*f), nsel, tour, par) == model.pickarena(f, nsel, tour, seed_of(4), par)
 
 
 def test_pickarena_elitist_step_cases(monkeypatch):
@@ -186,6 +196,12 @@ def test_pickpair_matches_the_model(nsel, blocks, data, s):
     got = run(pickpair, s, col(*f), nsel, None, data.draw(st.booleans()))
     assert got == model.pickpair(f, nsel, seed_of(s))
     assert sorted(i % nsel for i in got) == list(range(nsel))
+
+
+def test_pickpair_long_blocks_match_the_model():
+    # blocks longer than a poll's worth of comparisons are compared in pieces
+    f = [float(7 * i % 11) for i in range(600_000)]
+    assert run(pickpair, 2, col(*f), 300_000) == model.pickpair(f, 300_000, seed_of(2))
 
 
 @pytest.mark.parametrize("f,nsel,want", [

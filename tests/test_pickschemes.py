@@ -50,6 +50,20 @@ def test_other_schemes_match_the_model(name, f, nsel, s):
     assert run(OPS[name], s, f, nsel) == getattr(model, name)(f, nsel, seed_of(s))
 
 
+@pytest.mark.parametrize("name,rows,nsel", [
+    ("pickamber", 5, 140_000),  # many blocks of picks: the generator carried from one to the next
+    ("pickcedar", 5, 140_000),
+    ("pickdune", 5, 140_000),
+    ("pickelm", 5, 140_000),
+    ("pickfern", 5, 140_000),
+    ("pickbirch", 5, 3_000_000),  # rows taking more pointers than a block, written between polls
+    ("pickamber", 600_000, 20),  # the running weights carried across blocks of rows
+])
+def test_schemes_across_poll_blocks_match_the_model(name, rows, nsel):
+    f = [3.0, 0.5, 5.0, 0.0, 2.0] * (rows // 5)
+    assert run(OPS[name], 9, f, nsel) == getattr(model, name)(f, nsel, seed_of(9))
+
+
 @given(f=st.lists(st.integers(0, 20), min_size=1, max_size=20).filter(any), nsel=st.integers(1, 200), s=seeds)
 @settings(max_examples=100, deadline=None)
 def test_pickbirch_gives_each_row_floor_or_ceil_of_its_share(f, nsel, s):

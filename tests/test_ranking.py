@@ -71,9 +71,10 @@ def test_linear_matches_reference(v, sp, cv_seed, use_cv, maximise):
     [0.0, -0.0, 1.0, -2.5, 3.0, np.nan, np.inf, -np.inf, 1e300, -1e-300, 5e-324],
     None,                                                                         # distinct random values
 ])
-def test_long_population_matches_reference(pool):
+@pytest.mark.parametrize("n", [3000, 600_000])                                    # one poll block, or several
+def test_long_population_matches_reference(pool, n):
     rng = np.random.default_rng(11)
-    ObjV = col(*(rng.choice(pool, 3000) if pool else rng.normal(size=3000)))
+    ObjV = (rng.choice(pool, n) if pool else rng.normal(size=n)).reshape(-1, 1)
     np.testing.assert_array_equal(ranking(ObjV, SP=1.7), model.ranking(ObjV, SP=1.7))
 
 
@@ -86,6 +87,17 @@ def test_nonlinear_matches_numpy_roots(N, SP):
     assert out.sum() == pytest.approx(N, rel=1e-12)
     if SP == 1.0:
         assert np.all(out == 1.0)                       # the root is exactly 1
+
+
+def test_nonlinear_root_of_a_long_population():
+    # numpy.roots is out of reach here: the ratio r of the fitness of two
+    # neighbouring positions must be the root, SP (y + ... + y^(N-1)) = N - SP
+    # for y = 1 / r, its polynomial evaluated across several poll blocks
+    N, SP = 300_001, 2.5
+    v = np.sort(ranking(np.arange(N, dtype=float).reshape(-1, 1), None, None, 1, SP)[:, 0])
+    y = v[0] / v[1]
+    assert SP * y * -np.expm1((N - 1) * np.log(y)) / -np.expm1(np.log(y)) == pytest.approx(N - SP, rel=1e-9)
+    assert v.sum() == pytest.approx(N, rel=1e-12)
 
 
 def test_nonlinear_mode_accepts_true_and_float():

@@ -627,6 +627,8 @@ LONG_CALLS = [
     ("pickgroups", "('pickcedar', [np.ones((3, 1))], 5 * 10**6)"),  # a list of Python ints: 40 bytes a pick
     ("migrate", "([2 * 10**6, 2 * 10**6],)"),
     ("migrate", "([2 * 10**6, 2 * 10**6], 0.2, 0, 0, 1, None, False)"),
+    ("pickarena", "(np.random.default_rng(1).random((10**6, 1)), 1000, 10**6, True)"),  # a million entrants a pick
+    ("pickgroups", "('pickcedar', [np.ones((1, 1))] * 4 * 10**5)"),  # a few calls into numpy per population
     ("mkcont", "(2 * 10**7, np.array([[0.0], [1.0], [1.0]]), True)"),
     ("mkbits", "(2 * 10**7, 1)"),
     # create
@@ -651,6 +653,22 @@ LONG_CALLS = [
     ("pertdiff", "('RI', np.zeros((2, 1)), np.array([[0.0], [1.0], [0.0]]), None, 0.5, 1, np.ones((10**7, 1), bool), "
                  "True)"),
     ("pertnormal", "('RI', np.zeros((10**7, 1)), np.array([[0.0], [1.0], [0.0]]), None, False, False, 1, True)"),
+    # long rows, polled inside: 3 rows of 2 million genes (the arrays of one
+    # entry per column, FieldDR, its copies and Pm, bound them to some 250 MB
+    # a call), pertbreed's 2 rows of a million genes of 1075 terms each, and
+    # 2 rows of 10 million bits
+    ("pertpower", "('RI', np.zeros((3, 2 * 10**6)), np.tile([[0.0], [1.0], [0.0]], 2 * 10**6), 1.0, 20, 4, True)"),
+    ("pertnormal", "('RI', np.zeros((3, 2 * 10**6)), np.tile([[0.0], [1.0], [0.0]], 2 * 10**6), 1.0, False, False, 4, "
+                   "True)"),
+    ("pertbreed", "('RI', np.zeros((2, 10**6)), np.tile([[0.0], [1.0], [0.0]], 10**6), 1.0, 0.5, 1075, 4, True)"),
+    ("pertflat", "('RI', np.zeros((3, 2 * 10**6)), np.tile([[0.0], [1.0], [0.0]], 2 * 10**6), 1.0, False, False, 4, "
+                 "True)"),
+    ("pertdiff", "('RI', np.zeros((3, 2 * 10**6)), np.tile([[0.0], [1.0], [0.0]], 2 * 10**6), None, 0.5, 4)"),
+    ("pertshift", "('RI', np.full((3, 2 * 10**6), 2.0), np.tile([[0.0], [1.0], [0.0]], 2 * 10**6), 1.0, None, 0.5, "
+                  "True)"),
+    ("pertreverse", "('RI', np.full((3, 2 * 10**6), 2.0), np.tile([[0.0], [1.0], [0.0]], 2 * 10**6), 1.0, None, True)"),
+    ("pertexch", "('RI', np.full((3, 2 * 10**6), 2.0), np.tile([[0.0], [1.0], [0.0]], 2 * 10**6), 1.0, True)"),
+    ("pertbits", "('BG', np.zeros((2, 10**7), np.int32), None, 0.5, True)"),
     ("pertexch", "('BG', np.zeros((10**7, 2), np.int32), None, 0.5, True)"),
     ("pertperm", "('P', np.tile(np.array([[0, 1]], np.int32), (10**7, 1)), np.array([[0, 0], [1, 1]]), 0.5, 1, True)"),
     ("cxtwo", "(np.zeros((10**7, 1)), 0.7, False, None, True)"),

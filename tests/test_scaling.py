@@ -70,6 +70,15 @@ def test_matches_reference(v, smul, cv_seed, use_cv, mm):
                                rtol=1e-9, atol=1e-9 * max(1.0, np.abs(ObjV).max()))
 
 
+@pytest.mark.parametrize("use_cv", [False, True])
+def test_long_column_matches_reference(use_cv):
+    # the running sum and extremes carried across the poll blocks of a long column
+    rng = np.random.default_rng(4)
+    ObjV = rng.normal(size=(600_000, 1))
+    CV = rng.choice([-1.0, 0.0, 0.5], size=(600_000, 2)) if use_cv else None
+    np.testing.assert_allclose(scaling(ObjV, CV), model.scaling(ObjV, CV), rtol=1e-9)
+
+
 def test_conversions_and_untouched_arguments():
     base = scaling(col(4, 1, 7, 2), col(0, 1, 0, 0), np.array([-1]))
     wide = np.array([[4, 9], [1, 9], [7, 9], [2, 9]], dtype=np.int32)[:, :1]      # int, not contiguous

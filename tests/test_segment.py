@@ -10,8 +10,9 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 from _realmut_model import SEED, seeds  # noqa: F401
-from _realmut_model import columns, finish, fix_value, ri_result
+from _realmut_model import columns, finish, ri_result
 from models import glibc_only, libc, one_seed_each, seeded, uniform
+from morvex.core import _polled
 from morvex.core.pertexch import pertexch
 from morvex.core.pertreverse import pertreverse
 from morvex.core.pertshift import pertshift
@@ -51,24 +52,33 @@ def drawn_length(N, q, lo, hi):
 
 
 class Row:
-    """One result row; put(j, x) writes column j, through random repair when
-    the row belongs to an "RI" population."""
+    """One result row; put_all(values, order) writes the columns of `order`,
+    in that order, from values[j] (put(j, x) one column), through random
+    repair when the row belongs to an "RI" population: one draw per repaired
+    gene, in the order of the writes."""
 
     def __init__(self, lind, cols):
-        self.v = [None] * lind
+        self.v = np.zeros(lind, np.float64 if cols else np.int64)
         self.cols = cols
 
     def put(self, j, x):
-        if self.cols is None:
-            self.v[j] = x
-            return
-        lbs, ubs, vts, rng = self.cols
-        v = lbs[j] if rng[j] <= 1e-15 else fix_value(x, lbs[j], ubs[j], rng[j], 4)
-        self.v[j] = finish(v, vts[j])
+        self.write(np.array([j]), np.array([x]))
 
     def put_all(self, values, order):
-        for j in order:
-            self.put(j, values[j])
+        order = np.asarray(order, dtype=np.intp)
+        self.write(order, np.asarray(values)[order])
+
+    def write(self, order, x):
+        if self.cols is None:
+            self.v[order] = x
+            return
+        lbs, ubs, vts, rng = (c[order] for c in self.cols)
+        guarded = rng <= 1e-15
+        redrawn = ~guarded & ((x > ubs) | (x < lbs))
+        v = np.where(guarded, lbs, x)
+        v[redrawn] = lbs[redrawn] + rng[redrawn] * np.array([uniform() for _ in range(np.count_nonzero(redrawn))])
+        v[vts == 1] = [finish(e, 1) for e in v[vts == 1]]
+        self.v[order] = v
 
 
 def shift_row(row, old, L, max_len, fixed, pr):
@@ -76,11 +86,11 @@ def shift_row(row, old, L, max_len, fixed, pr):
     n = max_len if fixed else drawn_length(N, ((-uniform()) * (max_len * (2 * L + 1 - max_len))) * 4 + N * N,
                                            0, max_len)
     s, t = two_distinct(L - n + 1)
-    rest, seg = old[:s] + old[s + n:], old[s:s + n]
-    row.put_all(rest[:t] + seg, range(t))
+    rest, seg = np.concatenate([old[:s], old[s + n:]]), old[s:s + n]
+    row.put_all(np.concatenate([rest[:t], seg]), np.arange(t))
     if pr > uniform():
         seg = seg[::-1]
-    row.put_all(rest[:t] + seg + rest[t:], range(t, L))
+    row.put_all(np.concatenate([rest[:t], seg, rest[t:]]), np.arange(t, L))
 
 
 def reverse_row(row, old, L, max_len, fixed, _):
@@ -88,8 +98,8 @@ def reverse_row(row, old, L, max_len, fixed, _):
     n = max_len if fixed else drawn_length(N, ((uniform() * ((2 * L - max_len) * (max_len - 1))) + 2 * L) * -4
                                            + N * N, 1, max_len)
     s = libc.rand() % (L + 1 - n)
-    new = old[:s] + old[s:s + n][::-1] + old[s + n:]
-    row.put_all(new, list(range(s, s + n)) + list(range(s)) + list(range(s + n, L)))
+    new = np.concatenate([old[:s], old[s:s + n][::-1], old[s + n:]])
+    row.put_all(new, np.r_[s:s + n, 0:s, s + n:L])
 
 
 def model(op, X, F, pm, length=None, pr=0.0, delta=SEED, parallel=False):
@@ -97,15 +107,15 @@ def model(op, X, F, pm, length=None, pr=0.0, delta=SEED, parallel=False):
     an int (largest) or a one-element list (fixed), already clamped."""
     X = np.asarray(X)
     nind, L = X.shape
-    cols = None if F is None else columns(F)
+    cols = None if F is None else [np.array(c) for c in columns(F)]
     fixed = isinstance(length, list)
     max_len = length[0] if fixed else length
     out = []
     for i in seeded(delta, parallel, nind):
-        old = [float(v) for v in X[i]] if cols else [int(v) for v in X[i]]
+        old = X[i].astype(np.int64 if cols is None else np.float64)
         row = Row(L, cols)
         if op == "exch":
-            row.put_all(old, range(L))
+            row.put_all(old, np.arange(L))
             if pm > uniform():
                 a, b = two_distinct(L)
                 row.put(a, old[b])
@@ -113,7 +123,7 @@ def model(op, X, F, pm, length=None, pr=0.0, delta=SEED, parallel=False):
         elif pm > uniform():
             (shift_row if op == "shift" else reverse_row)(row, old, L, max_len, fixed, pr)
         else:
-            row.put_all(old, range(L))
+            row.put_all(old, np.arange(L))
         out.append(row.v)
     if cols is None:
         return np.array(out, dtype=np.int32).reshape(nind, L)
@@ -157,6 +167,26 @@ def test_int_rows_match_model(seeds, op, length, clamped, parallel):
     X = perm_population(15, 7)
     got = call(op, "P", X, np.zeros((3, 7)), 0.6, length, 0.5, parallel)
     same(got, model(op, X, None, 0.6, clamped, 0.5, parallel=parallel))
+
+
+@glibc_only
+@pytest.mark.parametrize("op,length,pr,parallel", [
+    ("shift", [_polled.STEPS_PER_POLL // 3], 0.5, False),  # the reversal drawn between two runs of repair draws
+    ("shift", None, 1.0, True),
+    ("reverse", [_polled.STEPS_PER_POLL // 2], 0, False),
+    ("reverse", None, 0, True),
+    ("exch", None, 0, True),
+])
+def test_rows_longer_than_a_poll_block_match_model(seeds, op, length, pr, parallel):
+    # A row of more genes than a block of the polled loop has steps is written
+    # in pieces: the writes, the repair draws in their order and the draws
+    # between them are those of the whole row.  Columns of FIELD's first
+    # bounds and its degenerate ones, one gene in 500 outside its bounds.
+    L = _polled.STEPS_PER_POLL + 5
+    F = np.tile(FIELD[:, [0, 2]], L // 2 + 1)[:, :L]
+    X = F[0] + (F[1] - F[0]) * np.random.default_rng(4).uniform(-0.001, 1.001, (2, L))
+    got = call(op, "RI", X, F, 1.0, length, pr, parallel)
+    same(got, model(op, X, F, 1.0, L - 1 if length is None else length, pr, parallel=parallel))
 
 
 @glibc_only

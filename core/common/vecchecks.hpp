@@ -11,22 +11,31 @@
 //       the line and intermediate recombination factors (mixray's Alpha
 //       vector, mixmid's Alpha matrix).
 //
-// A further test is one more line over any_element.
+// A further test is one more line over any_element, for elements of any
+// type (pertbreed's int32 Gradient too), which polls the stop check of a
+// caller that scans a long array between blocks of elements
+// (common/polled.hpp).
 //
 // Plain C++, no Python.
 #pragma once
 
 #include <cstddef>
 
+#include "common/polled.hpp"
+
 namespace mvx {
 
 // 1 when bad(values[i]) holds for some i < n, scanning in order and stopping
 // at the first.
-template <typename Bad>
-inline int any_element(const double* values, size_t n, Bad bad) {
-    for (size_t i = 0; i < n; ++i)
-        if (bad(values[i])) return 1;
-    return 0;
+template <typename T, typename Bad>
+inline int any_element(const T* values, size_t n, Bad bad, const StopCheck& stop = StopCheck()) {
+    // an element: a read and a test
+    const bool none = polled(n, 1, stop, [values, bad](Block b) {
+        for (size_t i = b.lo; i < b.hi; ++i)
+            if (bad(values[i])) return false;
+        return true;
+    });
+    return none ? 0 : 1;
 }
 
 inline int _checkA(const double* values, size_t n) {

@@ -1,7 +1,9 @@
 // pertbreed: Breeder-GA mutation of a real-and-integer population.
+#include <algorithm>
 #include <cstdint>
 
 #include "common/int32.hpp"
+#include "common/polled.hpp"
 #include "host/host.hpp"
 #include "host/realpop.hpp"
 #include "host/riargs.hpp"
@@ -102,11 +104,13 @@ static mvx::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
                 "(当Gradient是Numpy ndarray一维数组时，长度必须等于染色体长度。)");
         mvx::array_t<double> values = mvx::contiguous_as<double>(a);
         const size_t n = static_cast<size_t>(Lind);
-        if (mvx::any_element(values.data(), n, [](double v) { return v > mvx::kIntMax; })) mvx::fail(kGradientTooBig);
-        if (mvx::any_element(values.data(), n, [](double v) { return !mvx::truncates_to_int32(v); }))
+        const mvx::StopCheck stop = mvx::interpreter_stop();
+        if (mvx::any_element(values.data(), n, [](double v) { return v > mvx::kIntMax; }, stop))
+            mvx::fail(kGradientTooBig);
+        if (mvx::any_element(values.data(), n, [](double v) { return !mvx::truncates_to_int32(v); }, stop))
             mvx::fail(kGradientElement);
         mvx::array_t<int32_t> G = mvx::contiguous_as<int32_t>(a);
-        if (mvx::_checkG(G.data(), n)) mvx::fail(kGradientElement);
+        if (mvx::_checkG(G.data(), n, stop)) mvx::fail(kGradientElement);
         return G;
     } else if (!arg.is_none()) {
         mvx::fail(
@@ -115,7 +119,8 @@ static mvx::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
     }
     mvx::array_t<int32_t> G(Lind);
     int32_t* p = G.mutable_data();
-    for (int j = 0; j < Lind; ++j) p[j] = every;
+    mvx::polled(static_cast<size_t>(Lind), 1, mvx::interpreter_stop(),
+                [p, every](mvx::Block b) { std::fill(p + b.lo, p + b.hi, every); });
     return G;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/polled.hpp"
 #include "host/host.hpp"
 #include "host/realpop.hpp"
 #include "host/riargs.hpp"
@@ -149,11 +150,11 @@ static EntryArg entry(py::handle r, const EntryMessages& msg, int newNind, int N
     if (huge || quiet) entry_kind(given, msg, newNind, Lind);
     mvx::array_t<double> a = mvx::contiguous_as<double>(given);
     const int kind = entry_kind(a, msg, newNind, Lind);
-    if (kind == mvx::pertdiff::kIndex) {
-        const double* v = a.data();
-        for (py::ssize_t i = 0; i < newNind; ++i)
-            if (!(v[i] > -1.0 && v[i] < Nind)) mvx::fail(msg.element);
-    }
+    if (kind == mvx::pertdiff::kIndex &&
+        mvx::any_element(
+            a.data(), static_cast<size_t>(newNind), [Nind](double v) { return !(v > -1.0 && v < Nind); },
+            mvx::interpreter_stop()))
+        mvx::fail(msg.element);
     return EntryArg{std::move(a), kind};
 }
 
@@ -248,9 +249,10 @@ static std::vector<int64_t> selected(const py::object& mask) {
     std::vector<int64_t> idx;
     const mvx::array m = mvx::array_view_of(mask, "Mask_N");
     const bool* b = static_cast<const bool*>(m.data());
-    const int64_t n = static_cast<int64_t>(m.size());
-    for (int64_t p = 0; p < n; ++p)
-        if (b[p]) idx.push_back(p);
+    // a position: a read, a test and maybe a value written
+    mvx::polled(static_cast<size_t>(m.size()), 2, mvx::interpreter_stop(), [&](size_t p) {
+        if (b[p]) idx.push_back(static_cast<int64_t>(p));
+    });
     return idx;
 }
 

@@ -89,8 +89,9 @@ static py::object pertflat(py::args args, py::kwargs kw) {
         alpha = vec_form(Alpha, {Lind}, kAlpha);
         // A radius whose doubling overflows would make every mutated gene NaN.
         if (alpha.kind == VecArg<double>::Scalar ? std::fabs(alpha.scalar) >= kFloatOverflow
-                                                 : any_element(alpha.array.data(), static_cast<size_t>(Lind),
-                                                               [](double r) { return std::isinf(r + r); }))
+                                                 : any_element(
+                                                       alpha.array.data(), static_cast<size_t>(Lind),
+                                                       [](double r) { return std::isinf(r + r); }, interpreter_stop()))
             fail(kAlphaIllegal);
     }
 

@@ -10,6 +10,7 @@
 #include "host/stop.hpp"
 #include "host/version.hpp"
 #include "common/int32.hpp"
+#include "common/polled.hpp"
 #include "selection/kernels/migrate.hpp"
 
 namespace py = pybind11;
@@ -68,38 +69,43 @@ static const char* const kDoc =
 
 #define MVX_MIGRATE_ERR(TEXT) "error in migrate: " TEXT
 
-// A numpy integer array as int64 values.
+// What the loops over populations count per population (StopMeter): its
+// Python objects, vectors and calls, about a microsecond, besides what its
+// members cost in each loop.
+constexpr size_t kPopulationSteps = 1024;
+
+// A numpy integer array as int64 values, copied a block at a time.
 static std::vector<int64_t> int64_values(const py::object& arr) {
     mvx::array_t<int64_t> a = mvx::astype<int64_t>(arr);
-    return std::vector<int64_t>(a.data(), a.data() + a.size());
+    std::vector<int64_t> v;
+    v.reserve(static_cast<size_t>(a.size()));
+    mvx::polled(static_cast<size_t>(a.size()), 1, mvx::interpreter_stop(),
+                [&v, from = a.data()](mvx::Block b) { v.insert(v.end(), from + b.lo, from + b.hi); });
+    return v;
 }
 
+// A list of Python ints: an int made per value, about 32 steps.
 static py::list int_list(const std::vector<int64_t>& v) {
     py::list out(v.size());
-    for (size_t k = 0; k < v.size(); ++k) {
-        mvx::check_signals_at(k);
-        PyObject* x = PyLong_FromLongLong(v[k]);
+    mvx::polled(v.size(), 32, mvx::interpreter_stop(), [list = out.ptr(), from = v.data()](size_t k) {
+        PyObject* x = PyLong_FromLongLong(from[k]);
         if (!x) throw py::error_already_set();
-        PyList_SET_ITEM(out.ptr(), static_cast<Py_ssize_t>(k), x);
-    }
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(k), x);
+    });
     return out;
 }
 
 // The list of an int32 array's elements (numpy int32 scalars), as list()
-// makes it, taken in slices between polls.
+// makes it, taken in slices: a numpy scalar made per value, about 64 steps.
 static py::list scalar_list(const std::vector<int64_t>& v) {
     mvx::array_t<int32_t> e(static_cast<Py_ssize_t>(v.size()));
-    int32_t* d = e.mutable_data();
     const mvx::StopCheck stop = mvx::interpreter_stop();
-    for (const auto [lo, hi] : mvx::blocks(v.size(), stop)) {
-        for (size_t k = lo; k < hi; ++k) d[k] = static_cast<int32_t>(v[k]);
-    }
+    mvx::polled(v.size(), 1, stop,
+                [to = e.mutable_data(), from = v.data()](size_t k) { to[k] = static_cast<int32_t>(from[k]); });
     py::list out;
-    const Py_ssize_t n = e.size(), step = static_cast<Py_ssize_t>(mvx::StopCheck::kEvery);
-    for (Py_ssize_t lo = 0; lo < n; lo += step) {
-        if (lo != 0) mvx::check_signals();
-        mvx::call(out.attr("extend"), e[py::slice(lo, std::min(n, lo + step), 1)]);
-    }
+    mvx::polled(v.size(), 64, stop, [&out, &e](mvx::Block b) {
+        mvx::call(out.attr("extend"), e[py::slice(static_cast<Py_ssize_t>(b.lo), static_cast<Py_ssize_t>(b.hi), 1)]);
+    });
     return out;
 }
 
@@ -120,7 +126,8 @@ struct Plan {
     std::vector<std::vector<int64_t>> rank;   // local positions from the fittest down (Select 1 or Replacement 2)
 };
 
-// Checks 1 - 3: the sizes as 32-bit ints, truncated toward zero.
+// Checks 1 - 3: the sizes as 32-bit ints, truncated toward zero; a size is
+// a few tests.
 static void population_sizes(const py::object& PopSizes, const py::object& Separate, Plan& p) {
     const py::object& np = mvx::numpy();
     if (!PyList_Check(PopSizes.ptr()))
@@ -134,18 +141,19 @@ static void population_sizes(const py::object& PopSizes, const py::object& Separ
     if (sizes.ndim() != 1)
         mvx::raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected %d, got %d)", 1,
                     static_cast<int>(sizes.ndim()));
-    p.n.resize(static_cast<size_t>(SUBPOP));
-    p.start.resize(p.n.size());
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    p.n = mvx::polled_fill<int64_t>(static_cast<size_t>(SUBPOP), 0, stop);
+    p.start = mvx::polled_fill<int64_t>(p.n.size(), 0, stop);
     const mvx::array_t<double> f = mvx::astype<double>(sizes);
     int64_t total = 0;
-    for (size_t i = 0; i < p.n.size(); ++i) {
-        const double v = std::trunc(f.data()[i]);
+    mvx::polled(p.n.size(), 4, stop, [&total, d = f.data(), n = p.n.data(), start = p.start.data()](size_t i) {
+        const double v = std::trunc(d[i]);
         if (std::isnan(v)) mvx::raise(PyExc_ValueError, "cannot convert float NaN to integer");
         if (!mvx::truncates_to_int32(v)) mvx::raise(PyExc_OverflowError, "value too large to convert to int");
-        p.n[i] = static_cast<int64_t>(v);
-        p.start[i] = total;
-        total += p.n[i];
-    }
+        n[i] = static_cast<int64_t>(v);
+        start[i] = total;
+        total += n[i];
+    });
     if (Separate.ptr() == Py_False && total > mvx::kIntMax)
         mvx::raise(PyExc_OverflowError, "value too large to convert to int");
 }
@@ -164,7 +172,9 @@ static void check_options(const Plan& p) {
         mvx::fail(MVX_MIGRATE_ERR("Replacement must be 0, 1 or 2. (输入参数Replacement必须是0，1或2。)"));
 }
 
-// Check 9 and the fitness ranks, local positions from the fittest down.
+// Check 9 and the fitness ranks, local positions from the fittest down: a
+// population's numpy calls, and per member its sort and its checks, about
+// 64 steps.
 static void fitness_ranks(const py::object& FitnVs, Plan& p) {
     if (p.Select != 1 && p.Replacement != 2) return;
     const py::object& np = mvx::numpy();
@@ -177,8 +187,9 @@ static void fitness_ranks(const py::object& FitnVs, Plan& p) {
         "population. (FitnVs必须为每个种群提供一列适应度，其长度等于该种群的规模。)");
     if (py::len(FitnVs) < p.n.size()) mvx::fail(bad);
     p.rank.resize(p.n.size());
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    mvx::StopMeter meter(stop);
     for (size_t i = 0; i < p.n.size(); ++i) {
-        mvx::check_signals_at(i);
         py::object column = py::object(py::object(FitnVs[py::int_(i)]).attr("T"))[py::int_(0)];
         if (mvx::cast<int>(mvx::call(np.attr("ndim"), column)) != 1 ||
             mvx::cast<int64_t>(mvx::call(np.attr("size"), column)) != p.n[i])
@@ -191,9 +202,11 @@ static void fitness_ranks(const py::object& FitnVs, Plan& p) {
         // The ranks index the population: an object whose size or order
         // said otherwise is refused before they are used.
         const std::vector<int64_t>& r = p.rank[i];
-        if (static_cast<int64_t>(r.size()) != p.n[i] ||
-            std::any_of(r.begin(), r.end(), [&](int64_t v) { return v < 0 || v >= p.n[i]; }))
+        const int64_t size = p.n[i];
+        if (static_cast<int64_t>(r.size()) != size ||
+            !mvx::polled(r.size(), 1, stop, [v = r.data(), size](size_t k) { return v[k] >= 0 && v[k] < size; }))
             mvx::fail(bad);
+        meter.add(kPopulationSteps + 64 * r.size());
     }
 }
 
@@ -201,18 +214,21 @@ static void fitness_ranks(const py::object& FitnVs, Plan& p) {
 static mvx::array_t<int32_t> sources(const Plan& p) {
     py::object random = mvx::numpy().attr("random");
     const int SUBPOP = static_cast<int>(p.n.size());
-    std::vector<int64_t> step(p.n.size(), -1);
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    std::vector<int64_t> step;
     if (p.Structure == 0) {
         const int64_t r = mvx::cast<int64_t>(mvx::call(random.attr("randint"), SUBPOP));
-        step.assign(p.n.size(), r);
+        step = mvx::polled_fill(p.n.size(), r, stop);
     } else if (p.Structure == 1) {
         py::list sides;
         sides.append(py::int_(-1));
         sides.append(py::int_(1));
         step = int64_values(mvx::call(random.attr("choice"), sides, mvx::arg("size") = SUBPOP));
+    } else {
+        step = mvx::polled_fill<int64_t>(p.n.size(), -1, stop);
     }
     mvx::array_t<int32_t> fromPlaces(SUBPOP);
-    mvx::from_places(step.data(), fromPlaces.mutable_data(), SUBPOP);
+    mvx::from_places(step.data(), fromPlaces.mutable_data(), SUBPOP, stop);
     return fromPlaces;
 }
 
@@ -256,16 +272,19 @@ private:
 };
 
 // Per population: who emigrates and who stays (global positions in the
-// joined form), drawn in population order.
+// joined form), drawn in population order; per member a draw or two and a
+// few values written, about 64 steps.
 struct Moves {
     std::vector<std::vector<int64_t>> emigrants, stay;
 };
 static Moves moves(const Plan& p) {
     const Sampler sample;
     const mvx::StopCheck stop = mvx::interpreter_stop();
-    Moves mv{std::vector<std::vector<int64_t>>(p.n.size()), std::vector<std::vector<int64_t>>(p.n.size())};
+    mvx::StopMeter meter(stop);
+    Moves mv;
+    mv.emigrants.reserve(p.n.size());
+    mv.stay.reserve(p.n.size());
     for (size_t i = 0; i < p.n.size(); ++i) {
-        mvx::check_signals();
         const int64_t size = p.n[i], base = p.separate ? 0 : p.start[i], MigNum = mvx::mig_num(size, p.MIGR);
         static const std::vector<int64_t> unranked;
         const std::vector<int64_t>& rank = p.rank.empty() ? unranked : p.rank[i];
@@ -273,23 +292,27 @@ static Moves moves(const Plan& p) {
         std::vector<int64_t> out;
         if (p.Select == 0) out = sample(size, MigNum);
         else mvx::append_shifted(out, rank.data(), fittest, 0, stop);
-        mvx::append_shifted(mv.emigrants[i], out.data(), out.size(), base, stop);
+        mvx::append_shifted(mv.emigrants.emplace_back(), out.data(), out.size(), base, stop);
+        std::vector<int64_t>& stay = mv.stay.emplace_back();
         if (p.Replacement == 0) {
-            mv.stay[i] = mvx::others(out.data(), out.size(), size, base, stop);
+            stay = mvx::others(out.data(), out.size(), size, base, stop);
         } else if (p.Replacement == 1) {
             const std::vector<int64_t> kept = sample(size - MigNum + 1, size - MigNum);
-            mvx::append_shifted(mv.stay[i], kept.data(), kept.size(), base, stop);
+            mvx::append_shifted(stay, kept.data(), kept.size(), base, stop);
         } else {
-            mvx::append_shifted(mv.stay[i], rank.data() + fittest, rank.size() - fittest, base, stop);
+            mvx::append_shifted(stay, rank.data() + fittest, rank.size() - fittest, base, stop);
         }
+        meter.add(kPopulationSteps + 64 * static_cast<size_t>(size));
     }
     return mv;
 }
 
-// Separate False: per population its immigrants, then its members that stay.
+// Separate False: per population its immigrants, then its members that
+// stay; per member a value copied and an int made, about 64 steps.
 static py::list joined_form(const Moves& mv, const mvx::array_t<int32_t>& fromPlaces) {
     const int32_t* from = fromPlaces.data();
     const mvx::StopCheck stop = mvx::interpreter_stop();
+    mvx::StopMeter meter(stop);
     py::list Indices;
     for (size_t i = 0; i < mv.stay.size(); ++i) {
         const std::vector<int64_t>& immigrants = mv.emigrants[static_cast<size_t>(from[i])];
@@ -297,21 +320,29 @@ static py::list joined_form(const Moves& mv, const mvx::array_t<int32_t>& fromPl
         mvx::append_shifted(all, immigrants.data(), immigrants.size(), 0, stop);
         mvx::append_shifted(all, mv.stay[i].data(), mv.stay[i].size(), 0, stop);
         Indices.append(int_list(all));
+        meter.add(kPopulationSteps + 64 * all.size());
     }
     return Indices;
 }
 
 // Separate True: (Aborigines, Foreigners, FromPlaces); the emigrant lists hold
-// numpy int32 scalars, and populations with one source share its list.
+// numpy int32 scalars, and populations with one source share its list.  Per
+// member a numpy scalar or an int is made, about 64 steps; a population's
+// list is then appended once more, about 16.
 static py::tuple separate_form(const Moves& mv, const mvx::array_t<int32_t>& fromPlaces) {
-    const int32_t* from = fromPlaces.data();
-    std::vector<py::object> lists(mv.stay.size());
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    mvx::StopMeter meter(stop);
+    std::vector<py::object> lists;
+    lists.reserve(mv.stay.size());
     py::list Aborigines, Foreigners;
     for (size_t i = 0; i < mv.stay.size(); ++i) {
-        lists[i] = scalar_list(mv.emigrants[i]);
+        lists.push_back(scalar_list(mv.emigrants[i]));
         Aborigines.append(int_list(mv.stay[i]));
+        meter.add(kPopulationSteps + 64 * (mv.emigrants[i].size() + mv.stay[i].size()));
     }
-    for (size_t i = 0; i < mv.stay.size(); ++i) Foreigners.append(lists[static_cast<size_t>(from[i])]);
+    mvx::polled(mv.stay.size(), 16, stop, [&Foreigners, &lists, from = fromPlaces.data()](size_t i) {
+        Foreigners.append(lists[static_cast<size_t>(from[i])]);
+    });
     return mvx::make_tuple(Aborigines, Foreigners, fromPlaces);
 }
 

@@ -1,7 +1,4 @@
 // pickbest: elite copy selection, the index of the fittest individual Nsel times.
-#include <algorithm>
-#include <cstring>
-
 #include "selection/selframe.hpp"
 
 namespace py = pybind11;
@@ -35,18 +32,8 @@ static py::object pickbest(py::args args, py::kwargs kw) {
         return mvx::call(mvx::numpy().attr("tile"), mvx::call(mvx::numpy().attr("intp"), b), a[1]);
     }
     mvx::array_t<int64_t> NewChrIx(n);
-    int64_t* o = NewChrIx.mutable_data();
-    // b, then the filled part copied onto the rest, doubling up to blocks of
-    // StopCheck::kEvery entries (memcpy is vectorised), polled between blocks.
-    if (n > 0) o[0] = b;
-    const mvx::StopCheck stop = mvx::interpreter_stop();
-    const Py_ssize_t block = static_cast<Py_ssize_t>(mvx::StopCheck::kEvery);
-    for (Py_ssize_t k = 1; k < n;) {
-        const Py_ssize_t len = std::min({k, block, n - k});
-        std::memcpy(o + k, o, static_cast<size_t>(len) * sizeof *o);
-        k += len;
-        if (len == block) stop.poll();
-    }
+    const int64_t best = b;
+    mvx::cyclic_fill(&best, 1, NewChrIx.mutable_data(), static_cast<size_t>(n), mvx::interpreter_stop());
     return std::move(NewChrIx);
 }
 

@@ -8,6 +8,7 @@
 #include "host/host.hpp"
 #include "host/stop.hpp"
 #include "host/version.hpp"
+#include "common/polled.hpp"
 
 namespace py = pybind11;
 
@@ -64,6 +65,9 @@ static const char* const kSeparateMsg =
 static const char* const kEmptyMsg =
     "error in pickgroups: Every population must hold at least one individual. (每个种群必须至少包含一个个体。)";
 
+// A call into numpy, in the steps of the polled loops: about a microsecond.
+constexpr size_t kCallSteps = 1024;
+
 static py::object ceil_int(py::handle x) { return mvx::exact_int(mvx::call(mvx::numpy().attr("ceil"), x)); }
 
 static py::object times(py::handle a, py::handle b) {
@@ -76,47 +80,55 @@ static py::object times(py::handle a, py::handle b) {
 // pass (the population of a pick by binary search over the starts), each
 // population's picks in their order in NewChrIx as Python ints, local when
 // `separate`; picks outside every population are dropped.  A population
-// without picks gets a null list.
+// without picks gets a null list.  A pick costs a read and the levels of
+// its search (a read of the starts and a choice each), then an int made;
+// a population a list made.
 template <typename T>
 static void bucket_as(const mvx::array& a, const std::vector<int64_t>& starts, int64_t total, bool separate,
                       std::vector<py::object>& lists) {
     const char* base = static_cast<const char*>(a.data());
-    const Py_ssize_t n = a.shape(0), step = a.strides(0);
-    const auto v = [base, step](Py_ssize_t k) {
+    const Py_ssize_t step = a.strides(0);
+    const size_t n = static_cast<size_t>(a.shape(0)), pops = starts.size();
+    const auto v = [base, step](size_t k) {
         T x;
-        std::memcpy(&x, base + k * step, sizeof x);
+        std::memcpy(&x, base + static_cast<Py_ssize_t>(k) * step, sizeof x);
         return x;
     };
-    std::vector<int32_t> owner;  // filled as the loop goes: fresh memory is slow to fill, and polled here
-    owner.reserve(static_cast<size_t>(n));
-    std::vector<Py_ssize_t> count(starts.size(), 0);
-    for (Py_ssize_t k = 0; k < n; ++k) {
-        mvx::check_signals_at(static_cast<size_t>(k));
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    size_t levels = 0;
+    for (size_t len = pops; len > 1; len -= len / 2) ++levels;
+    std::vector<int32_t> owner;  // filled as the loop goes: fresh memory is slow to fill
+    owner.reserve(n);
+    std::vector<Py_ssize_t> count = mvx::polled_fill<Py_ssize_t>(pops, 0, stop);
+    mvx::polled(n, 4 + 4 * levels, stop, [&](size_t k) {
         const int64_t x = static_cast<int64_t>(v(k));
         owner.push_back(-1);
-        if (x < 0 || x >= total) continue;
+        if (x < 0 || x >= total) return;
         // the last population starting at or before x (a branch-free binary search)
         const int64_t* st = starts.data();
-        size_t i = 0, len = starts.size();
+        size_t i = 0, len = pops;
         while (len > 1) {
             const size_t half = len / 2;
             i = st[i + half] <= x ? i + half : i;
             len -= half;
         }
         owner.back() = static_cast<int32_t>(i);
-        ++count[static_cast<size_t>(i)];
-    }
-    for (size_t i = 0; i < starts.size(); ++i)
-        if (count[i] > 0) lists[i] = py::reinterpret_steal<py::object>(PyList_New(count[i]));
-    std::fill(count.begin(), count.end(), 0);
-    for (Py_ssize_t k = 0; k < n; ++k) {
-        mvx::check_signals_at(static_cast<size_t>(k));
-        const int32_t i = owner[static_cast<size_t>(k)];
-        if (i < 0) continue;
+        ++count[i];
+    });
+    mvx::polled(pops, 64, stop, [&](size_t i) {
+        if (count[i] == 0) return;
+        PyObject* list = PyList_New(count[i]);
+        if (!list) throw py::error_already_set();
+        lists[i] = py::reinterpret_steal<py::object>(list);
+        count[i] = 0;
+    });
+    mvx::polled(n, 32, stop, [&](size_t k) {
+        const int32_t i = owner[k];
+        if (i < 0) return;
         PyObject* x = PyLong_FromLongLong(static_cast<int64_t>(v(k)) - (separate ? starts[static_cast<size_t>(i)] : 0));
         if (!x) throw py::error_already_set();
         PyList_SET_ITEM(lists[static_cast<size_t>(i)].ptr(), count[static_cast<size_t>(i)]++, x);
-    }
+    });
 }
 
 // bucket_as for any 1-D integer array; false when NewChrIx is no such array.
@@ -155,7 +167,8 @@ static py::object numpy_picks(const py::object& NewChrIx, const py::object& low,
 
 static std::string g_module_name;
 
-// Steps 1 - 5: the stacked column and the counts.
+// Steps 1 - 5: the stacked column and the counts; a population is its shape
+// read and its minimum made through numpy.
 struct Counts {
     py::object FitnV_All, Nind_All, NSel;
     py::list MSels;
@@ -176,8 +189,8 @@ static Counts counts(const py::object& FitnVs, py::object NSel, py::object MSel)
     if (MSel.is_none()) MSel = py::float_(0.1);
     if (mvx::compare(MSel, 0, Py_LE)) mvx::fail(kMSelMsg);
     const bool count = mvx::compare(MSel, 1, Py_GE);
-    for (Py_ssize_t i = 0; i < SUBPOP; ++i) {
-        mvx::check_signals_at(static_cast<size_t>(i));
+    c.sizes.reserve(static_cast<size_t>(SUBPOP));
+    mvx::polled(static_cast<size_t>(SUBPOP), 2 * kCallSteps, mvx::interpreter_stop(), [&](size_t i) {
         py::object n = py::object(py::object(FitnVs[py::int_(i)]).attr("shape"))[py::int_(0)];
         if (count) {
             py::object m = ceil_int(MSel);
@@ -186,22 +199,24 @@ static Counts counts(const py::object& FitnVs, py::object NSel, py::object MSel)
             c.MSels.append(ceil_int(times(n, MSel)));
         }
         c.sizes.push_back(n);
-    }
+    });
     const py::object t = mvx::exact_int(mvx::call(np.attr("sum"), c.MSels));
     c.NSel = mvx::compare(NSel, t, Py_LT) ? t : NSel;
     return c;
 }
 
-// The first global index of every population; a population without rows is refused.
+// The first global index of every population; a population without rows is
+// refused.  A population is a conversion and a sum, about 32 steps.
 static std::vector<int64_t> starts_of(const std::vector<py::object>& sizes, int64_t& total) {
     std::vector<int64_t> starts;
+    starts.reserve(sizes.size());
     total = 0;
-    for (const py::object& n : sizes) {
-        const int64_t v = mvx::cast<int64_t>(n);
+    mvx::polled(sizes.size(), 32, mvx::interpreter_stop(), [&](size_t i) {
+        const int64_t v = mvx::cast<int64_t>(sizes[i]);
         if (v < 1) mvx::fail(kEmptyMsg);
         starts.push_back(total);
         total += v;
-    }
+    });
     return starts;
 }
 
@@ -213,19 +228,23 @@ static py::object selection_function(const py::object& SEL_F) {
 }
 
 // Steps 9 - 11: every population's share of NewChrIx, or its own selection
-// of MSels[i] when it received nothing.
+// of MSels[i] when it received nothing.  A bucketed share is a list
+// appended; a share taken by numpy is a few numpy calls over the picks
+// (about as many as the rows); a population's own selection a few calls and
+// its rows.
 static py::list shares(const py::object& fselect, const py::object& FitnVs, const Counts& c, const py::object& NewChrIx,
                        const std::vector<int64_t>& starts, int64_t total, bool separate) {
     const py::object& np = mvx::numpy();
     const size_t npop = starts.size();
-    std::vector<py::object> picks(npop);
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    std::vector<py::object> picks = mvx::polled_fill(npop, py::object(), stop);
     const bool bucketed = total == mvx::cast<int64_t>(c.Nind_All) && bucket(NewChrIx, starts, total, separate, picks);
     py::object indices;
     if (!bucketed) indices = mvx::call(np.attr("arange"), c.Nind_All);
 
     py::list ChooseIdxs;
+    mvx::StopMeter meter(stop);
     for (size_t i = 0; i < npop; ++i) {
-        mvx::check_signals_at(i);
         const Py_ssize_t idx = static_cast<Py_ssize_t>(starts[i]), popsize = mvx::cast<Py_ssize_t>(c.sizes[i]);
         // the global positions of the population (a slice of indices)
         auto idxs = [&]() -> py::object {
@@ -252,6 +271,8 @@ static py::list shares(const py::object& fselect, const py::object& FitnVs, cons
             chooseIdx = separate ? mvx::call(own.attr("tolist")) : mvx::call(py::object(idxs()[own]).attr("tolist"));
         }
         ChooseIdxs.append(chooseIdx);
+        meter.add((bucketed ? 16 : 8 * kCallSteps + static_cast<size_t>(total)) +
+                  (empty ? 8 * kCallSteps + 64 * static_cast<size_t>(popsize) : 0));
     }
     return ChooseIdxs;
 }

@@ -3,6 +3,8 @@
 
 #include "host/host.hpp"
 #include "host/minspace.hpp"
+#include "host/stop.hpp"
+#include "common/polled.hpp"
 #include "selection/kernels/ranking.hpp"
 #include "selection/kernels/scaling.hpp"
 
@@ -156,8 +158,9 @@ static py::object ranking(py::args args, py::kwargs kw) {
     const Py_ssize_t rows = static_cast<Py_ssize_t>(Nind);
     if (!Mask.is_none()) {
         mvx::array_t<Py_ssize_t> idx(rows);
-        Py_ssize_t* p = idx.mutable_data();
-        for (size_t i = 0; i < Nind; ++i) p[i] = static_cast<Py_ssize_t>(first[i]);
+        // a position written a row
+        mvx::polled(Nind, 1, mvx::interpreter_stop(),
+                    [p = idx.mutable_data(), f = first.data()](size_t i) { p[i] = static_cast<Py_ssize_t>(f[i]); });
         return mvx::call(Mask[idx].attr("reshape"), -1, 1);
     }
     mvx::array_t<double> FitnV = mvx::empty<double>(rows, 1);

@@ -3,6 +3,8 @@
 
 #include "host/host.hpp"
 #include "host/minspace.hpp"
+#include "host/stop.hpp"
+#include "common/polled.hpp"
 #include "selection/kernels/scaling.hpp"
 
 namespace py = pybind11;
@@ -90,10 +92,13 @@ static py::object scaling(py::args args, py::kwargs kw) {
 
     if (!CV.is_none()) {
         mvx::check_cv(CV, py::int_(Nind), kCVDimErr, kCVRowsErr);
-        if (!fresh) {  // the penalty writes into its own copy
+        if (!fresh) {  // the penalty writes into its own copy, a value a row
             own = mvx::empty<double>(Nind, 1);
             fresh = true;
-            std::copy(values, values + Nind, mvx::data(own));
+            mvx::polled(static_cast<size_t>(Nind), 1, mvx::interpreter_stop(),
+                        [values, to = mvx::data(own)](mvx::Block b) {
+                            std::copy(values + b.lo, values + b.hi, to + b.lo);
+                        });
         }
         mvx::penalise(own, CV, Nind, 1);
     }
@@ -102,8 +107,9 @@ static py::object scaling(py::args args, py::kwargs kw) {
     if (Nind == 0) return ObjV[py::int_(0)];  // numpy's IndexError: the first row is read
     mvx::array_t<double> FitnV = mvx::empty<double>(Nind, 1);
     const mvx::StopCheck stop = mvx::interpreter_stop();
-    if (mvx::all_equal(work, static_cast<size_t>(Nind), stop))
-        std::fill_n(mvx::data(FitnV), Nind, 1.0);  // numpy.ones((Nind, 1))
+    if (mvx::all_equal(work, static_cast<size_t>(Nind), stop))  // numpy.ones((Nind, 1)), a value a row
+        mvx::polled(static_cast<size_t>(Nind), 1, stop,
+                    [to = mvx::data(FitnV)](mvx::Block b) { std::fill(to + b.lo, to + b.hi, 1.0); });
     else mvx::_scaling(work, Nind, mvx::data(FitnV), smul, stop);
     return std::move(FitnV);
 }

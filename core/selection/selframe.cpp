@@ -2,6 +2,7 @@
 #include "selection/selframe.hpp"
 
 #include "common/int32.hpp"
+#include "common/polled.hpp"
 
 namespace mvx {
 namespace sel {
@@ -89,9 +90,11 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
     } else if (s.input == Scheme::kFitness || s.input == Scheme::kWeights) {
         F = float64_column(c);
         if (s.input == Scheme::kWeights) {
-            const double* f = F.data();
-            for (int i = 0; i < Nind; ++i)
-                if (!(f[i] >= 0.0 && f[i] <= 1.7976931348623157e308)) fail(s.name, kBadWeights);
+            // a comparison a row
+            const bool valid = polled(static_cast<size_t>(Nind), 1, interpreter_stop(), [f = F.data()](size_t i) {
+                return f[i] >= 0.0 && f[i] <= 1.7976931348623157e308;
+            });
+            if (!valid) fail(s.name, kBadWeights);
         }
     } else if (s.input == Scheme::kOrder) {
         order = fitness_order(c);

@@ -76,7 +76,7 @@ static py::object spin(py::args args, py::kwargs kw) {
 
 MVX_MODULE(_polled, m) {
     m.attr("__doc__") = py::str("Internal: the polled loop, for tests.");
-    m.attr("STEPS_PER_POLL") = py::int_(mvx::StopCheck::kEvery);
+    m.attr("STEPS_PER_POLL") = py::int_(mvx::polling::per_block(1));  // the steps of a block
     mvx::def(m, "pieces", &pieces, "The (i, from, to) calls of a loop over rows.");
     mvx::def(m, "seeded_rows", &seeded_rows, "The draws of a seeded loop over rows.");
     mvx::def(m, "spin", &spin, "n units of a stated cost, each doing `steps` steps of work.");

@@ -28,8 +28,10 @@
 //     else                  v = fix<R>(cols, j, step(x), g);
 //     out = cols.finish(j, v);                             // discrete: rounded
 //
-// rows_per_poll(L) (common/seeding.hpp): the block of rows (or units) of L
-// genes between two Ctrl-C polls.
+// A gene loop reads the columns through Cols, their pointers, which a
+// polled loop (common/polled.hpp) copies into each of its blocks; Columns
+// owns the ranges besides.  kDrawSteps and kFixSteps are what a draw and a
+// gene's guard, repair and rounding weigh in the loops' stated costs.
 //
 // _checkP(values, n): 1 when one of the first n values lies below 0 or above 1
 // (NaN passes), else 0; the element test of a per-gene probability vector.
@@ -42,17 +44,18 @@
 #include <utility>
 #include <vector>
 
-#include "common/stopcheck.hpp"
-
 #include "common/boundrepair.hpp"
 #include "common/crand.hpp"
-#include "common/seeding.hpp"
+#include "common/polled.hpp"
 #include "common/vecchecks.hpp"
 
 namespace mvx {
 namespace pert {
 
-using mvx::rows_per_poll;
+// What a draw of the generator weighs in a stated cost, in steps.
+inline constexpr size_t kDrawSteps = 4;
+// What a gene's guard, repair (rule 4: a draw) and rounding weigh.
+inline constexpr size_t kFixSteps = 4 + kDrawSteps;
 
 // Rule R on x in column j; g is drawn from by rule 4 only.
 template <int R>
@@ -80,22 +83,14 @@ inline int _checkP(const double* values, size_t n) {
     return any_element(values, n, [](double x) { return x < 0.0 || x > 1.0; });
 }
 
-// The columns of one call: the widened bounds and the range of every column.
-// lbs and ubs are the caller's private copies of FieldDR's first two rows
-// (float64) and varTypes its third row as int32; the constructor widens
-// lbs[j] and ubs[j] in place by 0.499999 where varTypes[j] is exactly 1 and
-// takes range[j] = |ubs[j] - lbs[j]| of the widened bounds.  A varTypes entry
-// of 2 or more is neither widened nor rounded.
-struct Columns {
+// The columns of one call as the gene loops read them: the widened bounds,
+// the range of every column and varTypes, FieldDR's third row as int32.  A
+// varTypes entry of 2 or more is neither widened nor rounded.
+struct Cols {
     double* lbs;
     double* ubs;
     const int32_t* varTypes;
-    std::vector<double> range;
-
-    Columns(double* lbs_, double* ubs_, const int32_t* varTypes_, size_t lind)
-        : lbs(lbs_), ubs(ubs_), varTypes(varTypes_), range(lind) {
-        repair::widen(lbs, ubs, varTypes, range.data(), lind);
-    }
+    double* range;
 
     // A degenerate column (range at most 1e-15; a NaN range is not): its genes
     // take the widened lower bound and make no draw of their own.
@@ -107,16 +102,37 @@ struct Columns {
     double finish(size_t j, double v) const { return repair::round_discrete(v, varTypes[j]); }
 };
 
-// fix<R> over a Columns.
+// The columns made for one call, owning their ranges.  lbs and ubs are the
+// caller's private copies of FieldDR's first two rows (float64); the
+// constructor widens lbs[j] and ubs[j] in place by 0.499999 where varTypes[j]
+// is exactly 1 and takes range[j] = |ubs[j] - lbs[j]| of the widened bounds.
+struct Columns : Cols {
+    std::vector<double> ranges;
+
+    Columns(double* lbs_, double* ubs_, const int32_t* varTypes_, size_t lind, const StopCheck& stop)
+        : Cols{lbs_, ubs_, varTypes_, nullptr} {
+        ranges.reserve(lind);
+        // a column: its widening, its range written
+        polled(lind, 4, stop, [&](Block b) {
+            ranges.resize(b.hi);
+            repair::widen(lbs + b.lo, ubs + b.lo, varTypes + b.lo, ranges.data() + b.lo, b.hi - b.lo);
+        });
+        range = ranges.data();
+    }
+    Columns(const Columns&) = delete;  // range points into ranges
+    Columns& operator=(const Columns&) = delete;
+};
+
+// fix<R> over the columns.
 template <int R>
-inline double fix(const Columns& c, size_t j, double x, CRand& g) {
-    return fix<R>(c.range.data(), c.lbs, c.ubs, j, x, g);
+inline double fix(const Cols& c, size_t j, double x, CRand& g) {
+    return fix<R>(c.range, c.lbs, c.ubs, j, x, g);
 }
 
 // The guard, rule R and the rounding of one gene whose mutated value is v
 // (the order of pertdiff and of the per-gene mutations after their step).
 template <int R>
-inline double repaired(const Columns& c, size_t j, double v, CRand& g) {
+inline double repaired(const Cols& c, size_t j, double v, CRand& g) {
     return c.finish(j, c.guarded(j) ? c.lbs[j] : fix<R>(c, j, v, g));
 }
 

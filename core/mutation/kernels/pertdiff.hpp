@@ -22,6 +22,10 @@
 // one per draw, at most six) are set back to -1, which leaves the full pool
 // again, since any refill on the way left every other slot full.
 //
+// The units are a polled loop (common/polled.hpp) of seeded rows: a unit's
+// draws before its genes make the row's state (its vectors and factors),
+// and a result row of many genes is polled inside.
+//
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
@@ -30,9 +34,9 @@
 #include <vector>
 
 #include "common/crand.hpp"
+#include "common/polled.hpp"
 #include "common/randomchoice.hpp"
 #include "common/seeding.hpp"
-#include "common/stopcheck.hpp"
 #include "mutation/kernels/fixvalue.hpp"
 
 namespace mvx {
@@ -49,7 +53,8 @@ struct Entry {
 // The donor pool of one call (see above).
 class DonorPool {
 public:
-    explicit DonorPool(int32_t nind) : pool_(nind > 0 ? static_cast<size_t>(nind) : 0, -1), n_(nind) {}
+    DonorPool(int32_t nind, const StopCheck& stop)
+        : pool_(polled_fill<int32_t>(nind > 0 ? static_cast<size_t>(nind) : 0, -1, stop)), n_(nind) {}
 
     // The pool of a unit of row i; `exclude` takes row i out (unless it is
     // the only row).
@@ -104,22 +109,39 @@ struct Args {
     Entry r[5];
     int FixType, randDelta;
     bool Parallel;
-    StopCheck stop = StopCheck();  // polled between blocks of units
+    StopCheck stop = StopCheck();
 };
 
-// The vectors x[0 .. n) of a unit of row i: a random entry is the next donor
-// of the pool, an index entry the row it names, a matrix entry its row i.
-inline void unit_vectors(const Args& a, size_t L, int n, size_t i, CRand& g, DonorPool& pool, const double** x) {
-    for (int e = 0; e < n; ++e) {
+// The draws of a unit before its genes: its vectors x[0 .. 2 DN + 1) and
+// factors.
+template <int DN>
+struct Unit {
+    const double* x[2 * DN + 1];
+    double f1, f2;
+};
+
+// The vectors of a unit of row i: a random entry is the next donor of the
+// pool, an index entry the row it names, a matrix entry its row i; then a
+// random F1 and F2 for a negative factor.
+template <int DN>
+inline Unit<DN> unit_draws(const Args& a, size_t L, size_t i, CRand& g, DonorPool* pool) {
+    Unit<DN> u;
+    if (pool) pool->start(i, a.NewChrom_Nind == a.Nind);
+    for (int e = 0; e < 2 * DN + 1; ++e) {
         const Entry& en = a.r[e];
         if (en.kind == kRandom) {
-            x[e] = a.OldChrom + static_cast<size_t>(pool.draw(g)) * L;
+            u.x[e] = a.OldChrom + static_cast<size_t>(pool->draw(g)) * L;
         } else if (en.kind == kIndex) {
-            x[e] = a.OldChrom + static_cast<size_t>(static_cast<int64_t>(en.data[i])) * L;
+            u.x[e] = a.OldChrom + static_cast<size_t>(static_cast<int64_t>(en.data[i])) * L;
         } else {
-            x[e] = en.data + i * L;
+            u.x[e] = en.data + i * L;
         }
     }
+    if (pool) pool->finish();
+    u.f1 = a.F1 < 0 ? g.uniform() : a.F1;
+    u.f2 = a.F2;
+    if constexpr (DN == 2) u.f2 = a.F2 < 0 ? g.uniform() : a.F2;
+    return u;
 }
 
 // The kernel family: Masked units are the selected elements MaskIdx[k] of a
@@ -132,39 +154,38 @@ inline void run(const Args& a) {
     constexpr int kEntries = 2 * DN + 1;
     const size_t L = a.Lind > 0 ? static_cast<size_t>(a.Lind) : 0;
     const size_t units = Masked ? a.True_len : (a.NewChrom_Nind > 0 ? static_cast<size_t>(a.NewChrom_Nind) : 0);
-    const pert::Columns cols(a.lbs, a.ubs, a.varTypes, L);
+    const pert::Columns cols(a.lbs, a.ubs, a.varTypes, L, a.stop);
     bool random = false;
     for (int e = 0; e < kEntries; ++e) random = random || a.r[e].kind == kRandom;
-    DonorPool pool(random ? a.Nind : 0);
-    const bool exclude = a.NewChrom_Nind == a.Nind;
+    DonorPool pool(random ? a.Nind : 0, a.stop);
     Seeder<> seeder(a.randDelta, a.Parallel);
 
     pert::with_fix(a.FixType, [&](auto rule) {
         constexpr int R = decltype(rule)::value;
-        for (const Block b : blocks(units, a.stop, pert::rows_per_poll(Masked ? 1 : L)))
-            for (size_t k = b.lo; k < b.hi; ++k) {
-                CRand& g = seeder.at(k);
-                const size_t i = Masked ? static_cast<size_t>(a.MaskIdx[k]) / L : k;
-                const double* x[kEntries];
-                if (random) pool.start(i, exclude);
-                unit_vectors(a, L, kEntries, i, g, pool, x);
-                if (random) pool.finish();
-                const double f1 = a.F1 < 0 ? g.uniform() : a.F1;
-                double f2 = a.F2;
-                if constexpr (DN == 2) f2 = a.F2 < 0 ? g.uniform() : a.F2;
+        // a unit's draws: a donor and its pool moves per entry, two factors;
+        // a gene: its vectors read and combined, guarded, repaired, rounded
+        const Rows r{units, Masked ? 1 : L, 2 * kEntries + pert::kFixSteps,
+                     kEntries * (pert::kDrawSteps + 8) + 2 * pert::kDrawSteps};
+        polled(
+            seeder, r, a.stop,
+            [&a, L, pool = random ? &pool : nullptr, mask = a.MaskIdx](CRand& g, size_t k) {
+                return unit_draws<DN>(a, L, Masked ? static_cast<size_t>(mask[k]) / L : k, g, pool);
+            },
+            [c = pert::Cols(cols), L, out = a.NewChrom, mask = a.MaskIdx](CRand& g, Unit<DN>& u, size_t k, size_t from,
+                                                                          size_t to) {
                 auto gene = [&](size_t j) {
-                    if (cols.guarded(j)) return cols.finish(j, cols.lbs[j]);
-                    double v = (x[1][j] - x[2][j]) * f1 + x[0][j];
-                    if constexpr (DN == 2) v = (x[3][j] - x[4][j]) * f2 + v;
-                    return cols.finish(j, pert::fix<R>(cols, j, v, g));
+                    if (c.guarded(j)) return c.finish(j, c.lbs[j]);
+                    double v = (u.x[1][j] - u.x[2][j]) * u.f1 + u.x[0][j];
+                    if constexpr (DN == 2) v = (u.x[3][j] - u.x[4][j]) * u.f2 + v;
+                    return c.finish(j, pert::fix<R>(c, j, v, g));
                 };
                 if constexpr (Masked) {
-                    a.NewChrom[k] = gene(static_cast<size_t>(a.MaskIdx[k]) % L);
+                    out[k] = gene(static_cast<size_t>(mask[k]) % L);
                 } else {
-                    double* row = a.NewChrom + k * L;
-                    for (size_t j = 0; j < L; ++j) row[j] = gene(j);
+                    double* row = out + k * L;
+                    for (size_t j = from; j < to; ++j) row[j] = gene(j);
                 }
-            }
+            });
     });
 }
 

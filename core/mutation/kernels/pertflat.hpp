@@ -32,13 +32,13 @@
 namespace mvx {
 namespace pertflat {
 
-// The kernel family.
+// The kernel family.  A mutating gene's step: one draw.
 template <pert::Form Kind>
 inline void run(const pert::AroundArgs& args) {
     pert::mutate_around<Kind>(
-        args, [](const pert::Columns& c, size_t j) { return (c.ubs[j] - c.lbs[j]) * 0.5; },
-        [](const pert::Columns& c, size_t j, double a) { return c.discrete(j) ? a + 0.5 : a; },
-        [](CRand& g, const pert::Around<Kind>& radius, size_t j, double x) {
+        args, [](const pert::Cols& c, size_t j) { return (c.ubs[j] - c.lbs[j]) * 0.5; },
+        [](const pert::Cols& c, size_t j, double a) { return c.discrete(j) ? a + 0.5 : a; }, pert::kDrawSteps,
+        [](CRand& g, pert::NoRowState&, const pert::Around& radius, size_t j, double x) {
             const double a = radius.from_old ? radius.nearest(j, x) : radius.size[j];
             const double t = radius.centre(j, x) - a;
             return t + (static_cast<double>(g.next()) * (a + a)) * CRand::kScale;

@@ -34,21 +34,26 @@
 namespace mvx {
 namespace pertnormal {
 
-// The kernel family.  Parallel false runs one Gaussian state through the
-// whole call; Parallel true starts a fresh pair before every row.
+// The kernel family.  The Gaussian pair is the rows' state: Parallel false
+// runs one through the whole call, Parallel true starts a fresh pair right
+// after every row is seeded.  A mutating gene's step: a test of the pair's
+// phase, and for a fresh pair two draws, a logarithm, a root and a sine; the
+// pair's cosine without a draw.
 template <pert::Form Kind>
 inline void run(const pert::AroundArgs& args) {
     GaussState gs;
     pert::mutate_around<Kind>(
-        args, [](const pert::Columns& c, size_t j) { return (c.ubs[j] - c.lbs[j]) / 6; },
-        [](const pert::Columns& c, size_t j, double s) { return c.discrete(j) ? (s + kWidening) / 3 : s / 3; },
-        [&](CRand& g, const pert::Around<Kind>& sd, size_t j, double x) {
+        args, [](const pert::Cols& c, size_t j) { return (c.ubs[j] - c.lbs[j]) / 6; },
+        [](const pert::Cols& c, size_t j, double s) { return c.discrete(j) ? (s + kWidening) / 3 : s / 3; },
+        2 * pert::kDrawSteps + 40,
+        [](CRand& g, GaussState* pair, const pert::Around& sd, size_t j, double x) {
             const double c = sd.centre(j, x);
             const double s = sd.from_old ? sd.nearest(j, x) / 3 : sd.size[j];
-            return (Kind == pert::kBool || s > repair::kTinyRange) ? c + s * gaussrand(g, gs) : c;
+            return (Kind == pert::kBool || s > repair::kTinyRange) ? c + s * gaussrand(g, *pair) : c;
         },
-        [&](size_t) {
-            if (args.Parallel) gs.reset();
+        [pair = &gs, fresh = args.Parallel](CRand&, size_t) {
+            if (fresh) pair->reset();
+            return pair;
         });
 }
 

@@ -1,6 +1,8 @@
 // Permutation mutation (pertperm): a mutating row gets MutN changes; each
 // gives a random position a different value of Lb..Ub, exchanging positions
 // when the row already holds that value elsewhere, so no value repeats.
+// The rows are a polled loop (common/polled.hpp) whose mutation draw is the
+// row's state; a long row is polled between its genes and changes.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -11,11 +13,38 @@
 
 #include "common/crand.hpp"
 #include "common/permcheck.hpp"
+#include "common/polled.hpp"
 #include "common/seeding.hpp"
-#include "common/stopcheck.hpp"
 #include "mutation/kernels/fixvalue.hpp"
 
 namespace mvx {
+
+// Items [from, to) of a mutating row of L genes whose values span R: items
+// below L place gene j in the map, the others are its changes, each giving a
+// random position a different value of Lb..Ub (exchanging positions when
+// the row holds that value elsewhere).
+MVX_STOP_INLINE inline void perm_items(CRand& g, int32_t* row, size_t L, uint64_t R, int32_t Lb, perm::PositionMap& map,
+                                       size_t from, size_t to) {
+    const size_t placed = to < L ? to : L;
+    for (size_t j = from; j < placed; ++j) map.set(row[j], static_cast<int32_t>(j));
+    for (size_t c = from > L ? from : L; c < to; ++c) {
+        const size_t k = static_cast<size_t>(g.next()) % L;
+        const int32_t old = row[k];
+        const uint64_t v = perm::offset(old, Lb);
+        const uint64_t w = (v + 1 + static_cast<uint64_t>(g.next()) % (R - 1)) % R;
+        const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(Lb) + static_cast<uint32_t>(w));
+        const int32_t t = map.at(value);
+        if (t == -1) {
+            row[k] = value;
+            map.set(value, static_cast<int32_t>(k));
+            map.set(old, -1);
+        } else {
+            std::swap(row[k], row[t]);
+            map.set(old, t);
+            map.set(value, static_cast<int32_t>(k));
+        }
+    }
+}
 
 // Mutates the Nind x Lind int32 population in place.  Every gene lies in
 // Lb..Ub; MutN >= 1 when Lind >= 1.  With Ub = Lb the range holds no other
@@ -25,37 +54,22 @@ inline void _pertperm(int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int Mu
     const size_t n = Nind > 0 ? static_cast<size_t>(Nind) : 0;
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
     const uint64_t R = static_cast<uint64_t>(perm::value_range(Lb, Ub));
-    const bool changes = L != 0 && R >= 2;
+    // A mutating row's items: its genes placed in the map, then its MutN
+    // changes; the map is taken back after the last (the values the row
+    // holds then are those it maps).
+    const size_t items = L != 0 && R >= 2 ? L + static_cast<size_t>(MutN) : 0;
     perm::PositionMap map(Lb, Ub, L);
     Seeder<> seeder(randDelta, Parallel != 0);
-    // A row costs its draw, and a mutating one its MutN changes besides.
-    StopMeter meter(stop);
-    for (size_t i = 0; i < n; ++i) {
-        meter.add(kReseedSteps);
-        CRand& g = seeder.at(i);
-        if (!(pm > g.uniform()) || !changes) continue;
-        meter.add(L + 4 * static_cast<size_t>(MutN));
-        int32_t* row = chrom + i * L;
-        map.fill(row, 0, L);
-        for (int c = 0; c < MutN; ++c) {
-            const size_t k = static_cast<size_t>(g.next()) % L;
-            const int32_t old = row[k];
-            const uint64_t v = perm::offset(old, Lb);
-            const uint64_t w = (v + 1 + static_cast<uint64_t>(g.next()) % (R - 1)) % R;
-            const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(Lb) + static_cast<uint32_t>(w));
-            const int32_t t = map.at(value);
-            if (t == -1) {
-                row[k] = value;
-                map.set(value, static_cast<int32_t>(k));
-                map.set(old, -1);
-            } else {
-                std::swap(row[k], row[t]);
-                map.set(old, t);
-                map.set(value, static_cast<int32_t>(k));
-            }
-        }
-        map.clear(row, 0, L);
-    }
+    // a row: its mutation draw; an item at most two draws, three remainders
+    // and the moves of a change in the map (and its share of the reset)
+    polled(
+        seeder, Rows{n, items, 2 * pert::kDrawSteps + 40, pert::kDrawSteps}, stop,
+        [pm](CRand& g, size_t) { return pm > g.uniform(); },
+        [chrom, L, R, Lb, items, map = &map](CRand& g, bool& mutating, size_t i, size_t from, size_t to) {
+            if (!mutating) return;
+            perm_items(g, chrom + i * L, L, R, Lb, *map, from, to);
+            if (to == items) map->clear(chrom + i * L, 0, L);
+        });
 }
 
 }  // namespace mvx

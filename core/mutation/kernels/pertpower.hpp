@@ -17,7 +17,9 @@
 //
 // _pertpower and _pertpower_1D differ only in their seeding under Parallel:
 // randDelta + i before row i, or, for one row, randDelta + j before gene j
-// (guarded genes included).  Without Parallel both seed once.
+// (guarded genes included).  Without Parallel both seed once.  Ctrl-C is
+// polled between the blocks of genes of the pass (mutation/kernels/
+// genewise.hpp), inside long rows too.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -37,23 +39,28 @@ template <bool OneRow>
 inline void run(const double* OldChrom, size_t n, size_t L, double* lbs, double* ubs, const int32_t* varTypes,
                 double* NewChrom, const double* Pm, const double* DisI, int FixType, int randDelta, bool Parallel,
                 const StopCheck& stop) {
-    pert::Columns cols(lbs, ubs, varTypes, L);
-    std::vector<double> e(L), inv(L);
-    for (size_t j = 0; j < L; ++j) {
-        e[j] = DisI[j] + 1;
-        inv[j] = 1 / e[j];
-    }
+    const pert::Columns cols(lbs, ubs, varTypes, L, stop);
+    std::vector<double> e, inv;
+    e.reserve(L);
+    inv.reserve(L);
+    // a column: its exponent and a division
+    polled(L, 8, stop, [&](size_t j) {
+        e.push_back(DisI[j] + 1);
+        inv.push_back(1 / e.back());
+    });
+    // a mutating gene's step: a draw, a division and two powers
     pert::mutate_rows<pert::Order::RepairThenStep, OneRow>(
-        OldChrom, NewChrom, n, L, cols, Pm, FixType, randDelta, Parallel, stop,
-        [&](CRand& g, size_t j, double, double v) {
-            const double R = cols.range[j];
+        OldChrom, NewChrom, n, L, cols, Pm, FixType, randDelta, Parallel, stop, pert::kDrawSteps + 60,
+        [c = pert::Cols(cols), e = e.data(), inv = inv.data()](CRand& g, pert::NoRowState&, size_t j, double,
+                                                               double v) {
+            const double R = c.range[j];
             const double u = g.uniform();
             const double m = u + u;
             if (u <= 0.5) {
-                const double b = std::pow(1 - (v - cols.lbs[j]) / R, e[j]);
+                const double b = std::pow(1 - (v - c.lbs[j]) / R, e[j]);
                 return v + (std::pow(b * (1 - m) + m, inv[j]) - 1) * R;
             }
-            const double b = std::pow(1 - (cols.ubs[j] - v) / R, e[j]);
+            const double b = std::pow(1 - (c.ubs[j] - v) / R, e[j]);
             return v + (1 - std::pow(b * (m - 1) + (2 - m), inv[j])) * R;
         });
 }

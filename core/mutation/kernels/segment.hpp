@@ -17,6 +17,11 @@
 // randDelta, or randDelta + i before row i).  Per row: the mutation draw u0
 // (mutating when pm > u0, never for NaN), then the operation's draws.
 //
+// The rows are a polled loop (common/polled.hpp) over the genes a row
+// writes, in the order of its writes: a Shift or Reverse row makes its draws
+// first and plans its runs (the row's state), then writes them, so that a
+// long row is polled between its genes.
+//
 // Lengths are formed in 64 bits and the drawn length is clamped to its range,
 // so long chromosomes never write past a row.  Each kernel checks once that
 // the chromosome and the length suit the operation (std::runtime_error
@@ -33,8 +38,8 @@
 #include <stdexcept>
 
 #include "common/crand.hpp"
+#include "common/polled.hpp"
 #include "common/seeding.hpp"
-#include "common/stopcheck.hpp"
 #include "mutation/kernels/fixvalue.hpp"
 
 namespace mvx {
@@ -47,18 +52,18 @@ namespace seg {
 // redrawn as lb + range * u (one draw); NaN stays; discrete columns are
 // rounded, halves away from zero.  The columns are prepared once per call by
 // pert::Columns (discrete widening by 0.499999, ranges).
-inline double fixValue(const pert::Columns& cols, size_t j, double x, CRand& g) {
+inline double fixValue(const pert::Cols& cols, size_t j, double x, CRand& g) {
     return pert::repaired<repair::kRandom>(cols, j, x, g);
 }
 
 // ------------------------------------------------------- gene paths --
 
-// float64 genes, each written one through the random repair of its column.
+// float64 genes, each written one through the random repair of its column
+// (a gene: its guard, repair and rounding).
 struct Repaired {
     using T = double;
-    pert::Columns cols;
-
-    Repaired(double* lbs, double* ubs, const int32_t* varTypes, size_t lind) : cols(lbs, ubs, varTypes, lind) {}
+    static constexpr size_t kGeneSteps = pert::kFixSteps;
+    pert::Cols cols;
 
     void forward(double* dst, size_t at, const double* src, size_t n, CRand& g) const {
         for (size_t k = 0; k < n; ++k) dst[at + k] = fixValue(cols, at + k, src[k], g);
@@ -68,9 +73,10 @@ struct Repaired {
     }
 };
 
-// int32 genes, moved as they are.
+// int32 genes, moved as they are (a gene: a copy).
 struct Moved {
     using T = int32_t;
+    static constexpr size_t kGeneSteps = 1;
 
     void forward(int32_t* dst, size_t at, const int32_t* src, size_t n, CRand&) const {
         if (n != 0) std::memcpy(dst + at, src, n * sizeof(int32_t));
@@ -79,6 +85,60 @@ struct Moved {
         std::reverse_copy(src, src + n, dst + at);
     }
 };
+
+// ------------------------------------------------------------- runs --
+
+// How a run is written: forward (dst[at + k] = src[k]), reversed
+// (dst[at + k] = src[n - 1 - k]), or as a draw made right before it says
+// (Shift's segment: reversed when pr > u).
+enum class Way { Forward, Reversed, Drawn };
+
+// A run: n genes written from `at` on, from src.
+template <typename T>
+struct Run {
+    size_t at;
+    const T* src;
+    size_t n;
+    Way way;
+};
+
+// The draw of a Drawn run.
+inline Way drawn_way(double pr, CRand& g) { return pr > g.uniform() ? Way::Reversed : Way::Forward; }
+
+// The whole of a run, written at once.
+template <class Path, typename T>
+inline void write_run(const Path& path, T* dst, Run<T> run, double pr, CRand& g) {
+    if (run.way == Way::Drawn) run.way = drawn_way(pr, g);
+    if (run.way == Way::Reversed) path.reversed(dst, run.at, run.src, run.n, g);
+    else path.forward(dst, run.at, run.src, run.n, g);
+}
+
+// The runs of a row, at most four, in the order of their writes: what a
+// long row keeps from piece to piece (its draws made with the first piece).
+template <typename T>
+struct Plan {
+    Run<T> runs[4];
+    int count;
+};
+
+// The writes [from, to) of a plan (its lind genes counted in the order of
+// the writes) into dst.  A Drawn run's draw is made once the writes before
+// it are done and the piece reaches it, or at the end of the row for an
+// empty run there.
+template <class Path, typename T>
+inline void write_part(const Path& path, T* dst, Plan<T>& p, size_t from, size_t to, size_t lind, double pr, CRand& g) {
+    size_t q = 0;  // the run's first write
+    for (int r = 0; r < p.count; ++r) {
+        Run<T>& run = p.runs[r];
+        if (run.way == Way::Drawn && (q < to || to == lind)) run.way = drawn_way(pr, g);
+        const size_t lo = from > q ? from : q, hi = to < q + run.n ? to : q + run.n;
+        if (lo < hi) {
+            if (run.way == Way::Reversed) path.reversed(dst, run.at + (lo - q), run.src + (q + run.n - hi), hi - lo, g);
+            else path.forward(dst, run.at + (lo - q), run.src + (lo - q), hi - lo, g);
+        }
+        q += run.n;
+    }
+}
 
 // ------------------------------------------------------- operations --
 
@@ -94,7 +154,7 @@ inline size_t root_length(double N, double q, size_t lo, size_t hi) {
 
 // Segment move: a segment of L genes (1 <= L <= Lind - 1) is cut out at s and
 // put back starting at t != s, reversed with probability pr.  Draws: u1 (drawn
-// lengths only), s, t, then ur just before column t is written.
+// lengths only), s, t, then ur just before column t is written (Drawn).
 struct Shift {
     static bool length_ok(size_t lind, size_t len) { return lind >= 2 && len >= 1 && len <= lind - 1; }
 
@@ -115,24 +175,22 @@ struct Shift {
         return root_length(N, ((-g.uniform()) * P) * 4.0 + NN, 0, max);
     }
 
-    template <class Path, typename T>
-    void mutate(const Path& path, T* dst, const T* src, size_t L, CRand& g) {
+    // The runs of a mutating row with a segment of L genes: run(at, src, n,
+    // way) for each, in the order of their writes.
+    template <typename T, class Emit>
+    void runs(const T* src, size_t L, CRand& g, Emit&& run) {
         size_t s, t;
         positions(g, static_cast<int>(static_cast<uint32_t>(lind - L + 1)), s, t);
-        const bool before = t < s;  // the segment lands before its old place
-        if (before) {
-            path.forward(dst, 0, src, t, g);
+        if (t < s) {  // the segment lands before its old place
+            run(0, src, t, Way::Forward);
+            run(t, src + s, L, Way::Drawn);
+            run(t + L, src + t, s - t, Way::Forward);
+            run(s + L, src + s + L, lind - s - L, Way::Forward);
         } else {
-            path.forward(dst, 0, src, s, g);
-            path.forward(dst, s, src + s + L, t - s, g);
-        }
-        if (pr > g.uniform()) path.reversed(dst, t, src + s, L, g);
-        else path.forward(dst, t, src + s, L, g);
-        if (before) {
-            path.forward(dst, t + L, src + t, s - t, g);
-            path.forward(dst, s + L, src + s + L, lind - s - L, g);
-        } else {
-            path.forward(dst, t + L, src + t + L, lind - t - L, g);
+            run(0, src, s, Way::Forward);
+            run(s, src + s + L, t - s, Way::Forward);
+            run(t, src + s, L, Way::Drawn);
+            run(t + L, src + t + L, lind - t - L, Way::Forward);
         }
     }
 };
@@ -158,12 +216,12 @@ struct Reverse {
         return root_length(N, (g.uniform() * F + static_cast<double>(twice)) * -4.0 + NN, 1, max);
     }
 
-    template <class Path, typename T>
-    void mutate(const Path& path, T* dst, const T* src, size_t L, CRand& g) {
+    template <typename T, class Emit>
+    void runs(const T* src, size_t L, CRand& g, Emit&& run) const {
         const size_t s = static_cast<size_t>(g.next()) % (lind + 1 - L);
-        path.reversed(dst, s, src + s, L, g);
-        path.forward(dst, 0, src, s, g);
-        path.forward(dst, s + L, src + s + L, lind - s - L, g);
+        run(s, src + s, L, Way::Reversed);
+        run(0, src, s, Way::Forward);
+        run(s + L, src + s + L, lind - s - L, Way::Forward);
     }
 };
 
@@ -184,32 +242,52 @@ struct Swap {
     }
 };
 
-// --------------------------------------------------------- row loop --
+// --------------------------------------------------------- row loops --
 
-// Every row of an nind x lind population, seeded as Parallel says:
-// row(dst, src, g) writes row i of `out` from row i of `old`.  Ctrl-C is
-// polled between blocks of rows.
-template <typename T, class Row>
-inline void for_each_row(const T* old, size_t nind, size_t lind, T* out, int randDelta, bool parallel,
-                         const StopCheck& stop, Row&& row) {
-    Seeder<> seeder(randDelta, parallel);
-    for (const Block b : blocks(nind, stop, pert::rows_per_poll(lind)))
-        for (size_t i = b.lo; i < b.hi; ++i) row(out + i * lind, old + i * lind, seeder.at(i));
+// What a row weighs besides its genes: its draws, the divisors of its
+// positions, a root.
+inline constexpr size_t kRowSteps = 5 * pert::kDrawSteps + 100;
+
+// The runs of row src: a mutating one's (the mutation draw, then the
+// length, largest or fixed, then the operation's draws), else the row as it
+// is.
+template <bool Drawn, class Op, typename T, class Emit>
+inline void row_runs(Op& op, const T* src, size_t lind, double pm, size_t len, CRand& g, Emit&& run) {
+    if (pm > g.uniform()) op.runs(src, Drawn ? op.drawn(len, g) : len, g, run);
+    else run(0, src, lind, Way::Forward);
 }
 
 // Shift or Reverse over a whole population; `len` is the largest (Drawn) or
 // the fixed segment length, `extra` Shift's pr.  A row that does not mutate
-// is copied (and repaired).
+// is copied (and repaired).  A whole row writes its runs as it draws them; a
+// long row plans them with its first piece.
 template <class Op, bool Drawn, class Path>
 inline void rearrange(const typename Path::T* old, size_t nind, size_t lind, const Path& path, double pm, double extra,
                       typename Path::T* out, size_t len, int randDelta, bool parallel, const StopCheck& stop) {
     using T = typename Path::T;
     if (!Op::length_ok(lind, len)) throw std::runtime_error("segment length out of range for the chromosome");
     Op op(lind, extra);
-    for_each_row(old, nind, lind, out, randDelta, parallel, stop, [&](T* dst, const T* src, CRand& g) {
-        if (pm > g.uniform()) op.mutate(path, dst, src, Drawn ? op.drawn(len, g) : len, g);
-        else path.forward(dst, 0, src, lind, g);
-    });
+    Seeder<> seeder(randDelta, parallel);
+    polled(
+        seeder, Rows{nind, lind, Path::kGeneSteps, kRowSteps}, stop, [](CRand&, size_t) { return Plan<T>(); },
+        WholeOrPiece{[op, path, old, out, lind, pm, len, extra](CRand& g, Plan<T>&, size_t i) mutable {
+                         T* dst = out + i * lind;
+                         row_runs<Drawn>(op, old + i * lind, lind, pm, len, g,
+                                         [&](size_t at, const T* src, size_t n, Way way) {
+                                             write_run(path, dst, Run<T>{at, src, n, way}, extra, g);
+                                         });
+                     },
+                     [op, path, old, out, lind, pm, len, extra](CRand& g, Plan<T>& p, size_t i, size_t from,
+                                                                size_t to) mutable {
+                         if (from == 0) {
+                             p.count = 0;
+                             row_runs<Drawn>(op, old + i * lind, lind, pm, len, g,
+                                             [&p](size_t at, const T* src, size_t n, Way way) {
+                                                 p.runs[p.count++] = Run<T>{at, src, n, way};
+                                             });
+                         }
+                         write_part(path, out + i * lind, p, from, to, lind, extra, g);
+                     }});
 }
 
 // Swap over a whole population: every row is copied (and repaired) first,
@@ -219,30 +297,36 @@ inline void exchange(const typename Path::T* old, size_t nind, size_t lind, cons
                      typename Path::T* out, int randDelta, bool parallel, const StopCheck& stop) {
     using T = typename Path::T;
     if (lind < 2) throw std::runtime_error("a swap needs at least two genes");
-    Swap op(lind);
-    for_each_row(old, nind, lind, out, randDelta, parallel, stop, [&](T* dst, const T* src, CRand& g) {
-        path.forward(dst, 0, src, lind, g);
-        if (pm > g.uniform()) op.mutate(path, dst, src, g);
-    });
+    Seeder<> seeder(randDelta, parallel);
+    polled(seeder, Rows{nind, lind, Path::kGeneSteps, kRowSteps}, stop,
+           [op = Swap(lind), old, out, lind, pm, path](CRand& g, size_t i, size_t from, size_t to) mutable {
+               const T* src = old + i * lind;
+               T* dst = out + i * lind;
+               path.forward(dst, from, src + from, to - from, g);
+               if (to == lind && pm > g.uniform()) op.mutate(path, dst, src, g);
+           });
 }
 
 }  // namespace seg
 
 // ----------------------------------------------------------- kernels --
 // OldChrom and NewChrom: distinct nind x lind row-major buffers.  lbs and ubs
-// are the caller's private copies of FieldDR's bound rows (widened in place).
+// are the caller's private copies of FieldDR's bound rows (widened in place
+// by the columns made first).
 
 inline void _pertshift_ri_max(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                               const int32_t* varTypes, double pm, double pr, double* NewChrom, size_t MoveLen,
                               int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
-    seg::rearrange<seg::Shift, true>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, pr, NewChrom,
-                                     MoveLen, randDelta, Parallel, stop);
+    const pert::Columns cols(lbs, ubs, varTypes, Lind, stop);
+    seg::rearrange<seg::Shift, true>(OldChrom, Nind, Lind, seg::Repaired{cols}, pm, pr, NewChrom, MoveLen, randDelta,
+                                     Parallel, stop);
 }
 inline void _pertshift_ri_len(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                               const int32_t* varTypes, double pm, double pr, double* NewChrom, size_t MoveLen,
                               int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
-    seg::rearrange<seg::Shift, false>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, pr, NewChrom,
-                                      MoveLen, randDelta, Parallel, stop);
+    const pert::Columns cols(lbs, ubs, varTypes, Lind, stop);
+    seg::rearrange<seg::Shift, false>(OldChrom, Nind, Lind, seg::Repaired{cols}, pm, pr, NewChrom, MoveLen, randDelta,
+                                      Parallel, stop);
 }
 inline void _pertshift_p_max(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, double pr, int32_t* NewChrom,
                              size_t MoveLen, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
@@ -258,14 +342,16 @@ inline void _pertshift_p_len(const int32_t* OldChrom, size_t Nind, size_t Lind, 
 inline void _pertreverse_ri_max(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                                 const int32_t* varTypes, double pm, double* NewChrom, size_t InvertLen, int randDelta,
                                 bool Parallel, const StopCheck& stop = StopCheck()) {
-    seg::rearrange<seg::Reverse, true>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, 0.0, NewChrom,
-                                       InvertLen, randDelta, Parallel, stop);
+    const pert::Columns cols(lbs, ubs, varTypes, Lind, stop);
+    seg::rearrange<seg::Reverse, true>(OldChrom, Nind, Lind, seg::Repaired{cols}, pm, 0.0, NewChrom, InvertLen,
+                                       randDelta, Parallel, stop);
 }
 inline void _pertreverse_ri_len(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                                 const int32_t* varTypes, double pm, double* NewChrom, size_t InvertLen, int randDelta,
                                 bool Parallel, const StopCheck& stop = StopCheck()) {
-    seg::rearrange<seg::Reverse, false>(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, 0.0,
-                                        NewChrom, InvertLen, randDelta, Parallel, stop);
+    const pert::Columns cols(lbs, ubs, varTypes, Lind, stop);
+    seg::rearrange<seg::Reverse, false>(OldChrom, Nind, Lind, seg::Repaired{cols}, pm, 0.0, NewChrom, InvertLen,
+                                        randDelta, Parallel, stop);
 }
 inline void _pertreverse_p_max(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, int32_t* NewChrom,
                                size_t InvertLen, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
@@ -281,8 +367,8 @@ inline void _pertreverse_p_len(const int32_t* OldChrom, size_t Nind, size_t Lind
 inline void _pertexch_ri(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                          const int32_t* varTypes, double* NewChrom, int randDelta, bool Parallel, double pm,
                          const StopCheck& stop = StopCheck()) {
-    seg::exchange(OldChrom, Nind, Lind, seg::Repaired(lbs, ubs, varTypes, Lind), pm, NewChrom, randDelta, Parallel,
-                  stop);
+    const pert::Columns cols(lbs, ubs, varTypes, Lind, stop);
+    seg::exchange(OldChrom, Nind, Lind, seg::Repaired{cols}, pm, NewChrom, randDelta, Parallel, stop);
 }
 inline void _pertexch_p(const int32_t* OldChrom, size_t Nind, size_t Lind, int32_t* NewChrom, int randDelta,
                         bool Parallel, double pm, const StopCheck& stop = StopCheck()) {

@@ -2,6 +2,8 @@
 // from the fittest to the least fit, equal fitness in ascending row order,
 // rows whose fitness is NaN last (in ascending row order among themselves).
 // Integer columns are ordered by their values, unsigned ones included.
+// The loops go through polled() (common/polled.hpp); the comments say what a
+// unit costs in steps.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -20,32 +22,42 @@
 
 namespace mvx {
 
-// `items` in the order of `before`: runs of `run` items sorted between
-// polls, then merged pairwise, pass after pass, polled every
-// StopCheck::kEvery items merged.  Out of line: only long columns take it.
+// Items are sorted at once up to kSortRun of them (a sort of about 10 ms,
+// 17 levels of comparisons); a longer list in runs of kSortRun sorted one
+// by one, then merged.
+constexpr size_t kSortRun = size_t(1) << 17;
+
+// `items` in the order of `before`: runs of kSortRun items sorted one by
+// one (a run's sort is 17 levels of kSortRun comparisons, about 2 steps
+// each), then merged pairwise, pass after pass.  Two runs are merged in
+// rounds of as many items as neither run can run out in, then the rest of
+// the longer run is copied; an item merged is a comparison and a copy.  Out
+// of line: only long columns take it.
 template <typename Item, typename Before>
-[[gnu::noinline]] void sort_runs(std::vector<Item>& items, size_t run, const Before& before, const StopCheck& stop) {
+[[gnu::noinline]] void sort_runs(std::vector<Item>& items, const Before& before, const StopCheck& stop) {
     const size_t m = items.size();
-    for (const auto [lo, hi] : blocks(m, stop, run)) {
-        std::sort(items.begin() + static_cast<std::ptrdiff_t>(lo), items.begin() + static_cast<std::ptrdiff_t>(hi),
-                  before);
-    }
+    const auto at = [&items](size_t k) { return items.begin() + static_cast<std::ptrdiff_t>(k); };
+    polled((m + kSortRun - 1) / kSortRun, 2 * 17 * kSortRun, stop,
+           [&](size_t r) { std::sort(at(r * kSortRun), at(std::min(m, (r + 1) * kSortRun)), before); });
     std::vector<Item> spare = polled_fill(m, Item(), stop);
-    for (size_t width = run; width < m; width *= 2) {
-        size_t since = 0;
+    StopMeter meter(stop);  // short rounds, which their own loops do not poll
+    for (size_t width = kSortRun; width < m; width *= 2) {
         Item* o = spare.data();
+        const auto rest = [&o, &stop](const Item* from, const Item* end) {
+            polled(static_cast<size_t>(end - from), 1, stop,
+                   [from, to = o](Block b) { std::copy(from + b.lo, from + b.hi, to + b.lo); });
+            o += end - from;
+        };
         for (size_t lo = 0; lo < m; lo += 2 * width) {
             const Item *a = items.data() + lo, *b = items.data() + std::min(m, lo + width);
             const Item *ae = b, *be = items.data() + std::min(m, lo + 2 * width);
             while (a < ae && b < be) {
-                *o++ = before(*b, *a) ? *b++ : *a++;
-                if (++since == StopCheck::kEvery) {
-                    since = 0;
-                    stop.poll();
-                }
+                const size_t round = static_cast<size_t>(std::min(ae - a, be - b));
+                polled(round, 2, stop, [&](size_t) { *o++ = before(*b, *a) ? *b++ : *a++; });
+                meter.add(2 * round);
             }
-            o = std::copy(a, ae, o);
-            o = std::copy(b, be, o);
+            rest(a, ae);
+            rest(b, be);
         }
         items.swap(spare);
     }
@@ -53,63 +65,57 @@ template <typename Item, typename Before>
 
 // order[0..n) of a column of n values of type T, `stride` bytes apart.
 // The order compares values, then rows: a total order, which any correct
-// sort gives alike.  Runs of kRun rows are sorted between polls and then
-// merged pairwise, polled every StopCheck::kEvery rows merged; a column of
-// up to kRun rows is one sort, as without polls.
+// sort gives alike.  A row read and kept, or an entry of the order
+// written, is a step or two.
 template <typename T>
 inline void descending_order(const char* base, std::ptrdiff_t stride, size_t n, int32_t* order,
                              const StopCheck& stop = StopCheck()) {
     using Item = std::pair<T, int32_t>;
-    constexpr size_t kRun = size_t(1) << 19;  // a sort of about 50 ms
     const auto before = [](const Item& a, const Item& b) {
         return a.first > b.first || (a.first == b.first && a.second < b.second);
     };
     std::vector<Item> keyed;
     std::vector<int32_t> nans;
     keyed.reserve(n);
-    for (const auto [lo, hi] : blocks(n, stop)) {
-        for (size_t i = lo; i < hi; ++i) {
-            T x;
-            std::memcpy(&x, base + static_cast<std::ptrdiff_t>(i) * stride, sizeof x);
-            if constexpr (std::is_floating_point<T>::value) {
-                if (std::isnan(x)) {
-                    nans.push_back(static_cast<int32_t>(i));
-                    continue;
-                }
+    polled(n, 2, stop, [&](size_t i) {
+        T x;
+        std::memcpy(&x, base + static_cast<std::ptrdiff_t>(i) * stride, sizeof x);
+        if constexpr (std::is_floating_point<T>::value) {
+            if (std::isnan(x)) {
+                nans.push_back(static_cast<int32_t>(i));
+                return;
             }
-            keyed.emplace_back(x, static_cast<int32_t>(i));
         }
-    }
+        keyed.emplace_back(x, static_cast<int32_t>(i));
+    });
     const size_t m = keyed.size();
-    if (m <= kRun) std::sort(keyed.begin(), keyed.end(), before);
-    else sort_runs(keyed, kRun, before, stop);
-    int32_t* o = order;
-    for (const auto [lo, hi] : blocks(m, stop)) {
-        for (size_t k = lo; k < hi; ++k) *o++ = keyed[k].second;
-    }
-    for (int32_t i : nans) *o++ = i;
+    if (m <= kSortRun) std::sort(keyed.begin(), keyed.end(), before);
+    else sort_runs(keyed, before, stop);
+    polled(m, 1, stop, [order, k = keyed.data()](size_t j) { order[j] = k[j].second; });
+    polled(nans.size(), 1, stop,
+           [to = order + m, from = nans.data()](Block b) { std::copy(from + b.lo, from + b.hi, to + b.lo); });
 }
 
 // out[k] = order[k mod n] for k < nsel: the order repeated and cut to nsel
 // (n >= 1); a null order stands for the rows in their own order, 0 .. n - 1.
-// The first pass is written from the order; then the filled part, whose
-// length is a multiple of n, is copied onto the rest, doubling up to blocks
-// of about StopCheck::kEvery entries, with a poll after each block.
-inline void cyclic_fill(const int32_t* order, size_t n, int32_t* out, size_t nsel,
-                        const StopCheck& stop = StopCheck()) {
+// The first pass is written from the order; every later entry is copied
+// from a whole number of periods before it, as many as are written, so that
+// the copies double in length.  An entry written is a step.
+template <typename T>
+inline void cyclic_fill(const T* order, size_t n, T* out, size_t nsel, const StopCheck& stop = StopCheck()) {
     const size_t first = std::min(n, nsel);
-    for (const auto [lo, hi] : blocks(first, stop)) {
-        if (order) std::memcpy(out + lo, order + lo, (hi - lo) * sizeof(int32_t));
+    polled(first, 1, stop, [order, out](Block b) {
+        if (order) std::memcpy(out + b.lo, order + b.lo, (b.hi - b.lo) * sizeof(T));
         else
-            for (size_t k = lo; k < hi; ++k) out[k] = static_cast<int32_t>(k);
-    }
-    const size_t block = std::max(n, StopCheck::kEvery / n * n);
-    for (size_t filled = first; filled < nsel;) {
-        const size_t len = std::min({filled, block, nsel - filled});
-        std::memcpy(out + filled, out, len * sizeof(int32_t));
-        filled += len;
-        stop.poll();
-    }
+            for (size_t k = b.lo; k < b.hi; ++k) out[k] = static_cast<T>(k);
+    });
+    polled(nsel - first, 1, stop, [out, n, first](Block b) {
+        for (size_t k = first + b.lo, end = first + b.hi; k < end;) {
+            const size_t back = k / n * n, len = std::min(back, end - k);
+            std::memcpy(out + k, out + k - back, len * sizeof(T));
+            k += len;
+        }
+    });
 }
 
 }  // namespace mvx

@@ -7,7 +7,9 @@
 // fitter (F[c] > F[w]; ties and NaN keep the earlier entrant); with Tour < 2
 // a pick is one draw rand() mod Nind.  Entrants are drawn with replacement.
 // Without Parallel the generator is seeded once with the seed; with Parallel
-// it is reseeded with seed + j (32-bit wrap) before pick j.
+// it is reseeded with seed + j (32-bit wrap) before pick j.  The loops go
+// through polled() (common/polled.hpp); the comments say what a unit costs in
+// steps (a draw is about 4).
 //
 // A null fitness pointer stands for a population of equally fit rows (an
 // int FitnV_N): every tournament then keeps its first entrant, with the same
@@ -22,6 +24,7 @@
 
 #include "common/crand.hpp"
 #include "common/fastmod.hpp"
+#include "common/polled.hpp"
 #include "common/seeding.hpp"
 #include "common/stopcheck.hpp"
 
@@ -32,68 +35,44 @@ struct EqualFitness {
     double operator[](size_t) const { return 1.0; }
 };
 
-// Nsel tournaments of Tour entrants over F[0..Nind) into out (Nind >= 1).
-// Without Parallel, each block between two polls draws from a generator of
-// its own, moved out of the seeder and back: a generator that lived across
-// the poll (an unknown call) would keep its state in memory, not in
-// registers, and the draws would slow by a fifth.  A block holds about
-// StopCheck::kEvery steps: a pick's draws, and its reseeding with Parallel.
-// A pick of more entrants than that is polled inside instead, drawing from
-// the seeder's generator.
+// Nsel tournaments of Tour entrants over F[0..Nind) into out (Nind >= 1),
+// seeded by the Seeder rule.  A pick is a row of the polled loop: its first
+// entrant (a draw and a remainder), the row's state, then its challengers
+// (each a draw, a remainder and a comparison of fitness values read at
+// random places), so that a pick of many entrants is polled inside.
 template <typename Fit>
 inline void tournaments(Fit F, int32_t* out, size_t Nind, size_t Nsel, int Tour, int seed, bool parallel,
                         const StopCheck& stop) {
     Seeder<> seeder(seed, parallel);
     const Divisor rows(static_cast<uint32_t>(Nind));
     const size_t challengers = Tour > 1 ? static_cast<size_t>(Tour) - 1 : 0;
-    // The winner of w and n challengers.
-    auto contest = [&](CRand& g, uint32_t w, size_t n) {
-        for (size_t t = 0; t < n; ++t) {
-            const uint32_t c = rows.mod(static_cast<uint32_t>(g.next()));
-            if (F[c] > F[w]) w = c;
-        }
-        return w;
-    };
-    const size_t steps = 1 + challengers + (parallel ? kReseedSteps : 0);
-    if (steps > StopCheck::kEvery) {
-        for (size_t j = 0; j < Nsel; ++j) {
-            if (j > 0) stop.poll();
-            CRand& g = seeder.at(j);
-            uint32_t w = rows.mod(static_cast<uint32_t>(g.next()));
-            row_blocks(challengers, stop, [&](size_t lo, size_t hi) { w = contest(g, w, hi - lo); });
+    polled(
+        seeder, Rows{Nsel, challengers, 24, 8}, stop,
+        [rows](CRand& g, size_t) { return rows.mod(static_cast<uint32_t>(g.next())); },
+        [F, out, rows](CRand& g, uint32_t& w, size_t j, size_t from, size_t to) {
+            for (size_t t = from; t < to; ++t) {
+                const uint32_t c = rows.mod(static_cast<uint32_t>(g.next()));
+                if (F[c] > F[w]) w = c;
+            }
             out[j] = static_cast<int32_t>(w);
-        }
-        return;
-    }
-    auto pick = [&](CRand& g, size_t j) {
-        out[j] = static_cast<int32_t>(contest(g, rows.mod(static_cast<uint32_t>(g.next())), challengers));
-    };
-    for (const auto [lo, hi] : blocks(Nsel, stop, StopCheck::kEvery / steps)) {
-        if (parallel) {
-            for (size_t j = lo; j < hi; ++j) pick(seeder.at(j), j);
-        } else {
-            CRand g = std::move(seeder.at(lo));
-            for (size_t j = lo; j < hi; ++j) pick(g, j);
-            seeder.at(lo) = std::move(g);
-        }
-    }
+        });
 }
 
 // The best row: the first maximum by strict comparison (a NaN in row 0 wins,
-// a later NaN never does).
+// a later NaN never does).  A row is a comparison.
 inline size_t first_best(const double* F, size_t Nind, const StopCheck& stop) {
     size_t b = 0;
-    for (const auto [lo, hi] : blocks(Nind, stop)) {
-        for (size_t i = lo == 0 ? 1 : lo; i < hi; ++i)
-            if (F[i] > F[b]) b = i;
-    }
+    polled(Nind, 1, stop, [F, &b](size_t i) {
+        if (F[i] > F[b]) b = i;
+    });
     return b;
 }
 inline size_t first_best(EqualFitness, size_t, const StopCheck&) { return 0; }
 
 // The elitist step: with one pick, it becomes the best row; otherwise, when
 // the best row is not among the picks, the first of the fittest picks is
-// replaced by it.
+// replaced by it.  A pick is a comparison with the best row and one of
+// fitness values read at random places.
 template <typename Fit>
 inline void keep_best(Fit F, int32_t* out, size_t Nind, size_t Nsel, const StopCheck& stop) {
     const int32_t b = static_cast<int32_t>(first_best(F, Nind, stop));
@@ -102,12 +81,12 @@ inline void keep_best(Fit F, int32_t* out, size_t Nind, size_t Nsel, const StopC
         return;
     }
     size_t p = 0;
-    for (size_t i = 0; i < Nsel; ++i) {  // at(i): blocks with the early return measured slower
-        stop.at(i);
-        if (out[i] == b) return;
+    const bool missing = polled(Nsel, 16, stop, [F, out, b, &p](size_t i) {
+        if (out[i] == b) return false;
         if (F[out[i]] > F[out[p]]) p = i;
-    }
-    out[p] = b;
+        return true;
+    });
+    if (missing) out[p] = b;
 }
 
 template <typename Fit>

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "common/matcore.hpp"
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
 
 namespace mvx {
@@ -39,24 +40,21 @@ struct BlockMatrix {
 };
 
 // The survivors into out[0..Nsel), then the shuffle.  Blocks are visited one
-// after another (contiguous reads); for each position the blocks are still
-// compared in ascending order, so the strict comparison decides as stated.
-// The stop check is polled after about every StopCheck::kEvery comparisons.
+// after another (contiguous reads), each a row of the polled loop: for each
+// position the blocks are still compared in ascending order, so the strict
+// comparison decides as stated.  A position of a block is two fitness
+// values read and compared, and the survivor written.
 template <class Fit>
 inline void survivors(const Fit& F, int32_t* out, size_t Nsel, size_t SUBPOP, int seed,
                       const StopCheck& stop = StopCheck()) {
-    for (const auto [lo, hi] : blocks(Nsel, stop)) {
-        std::fill(out + lo, out + hi, 0);
-    }
-    StopMeter meter(stop);
-    for (size_t k = 1; k < SUBPOP; ++k) {
-        for (size_t j = 0; j < Nsel; ++j)
+    polled(Nsel, 1, stop, [out](Block b) { std::fill(out + b.lo, out + b.hi, 0); });
+    polled(Rows{SUBPOP > 1 ? SUBPOP - 1 : 0, Nsel, 4}, stop, [F, out](size_t r, size_t from, size_t to) {
+        const size_t k = r + 1;
+        for (size_t j = from; j < to; ++j)
             if (F(j, k) > F(j, static_cast<size_t>(out[j]))) out[j] = static_cast<int32_t>(k);
-        meter.add(Nsel);
-    }
-    for (const auto [lo, hi] : blocks(Nsel, stop)) {
-        for (size_t j = lo; j < hi; ++j) out[j] = static_cast<int32_t>(static_cast<size_t>(out[j]) * Nsel + j);
-    }
+    });
+    polled(Nsel, 1, stop,
+           [out, Nsel](size_t j) { out[j] = static_cast<int32_t>(static_cast<size_t>(out[j]) * Nsel + j); });
     shuffle_index(out, static_cast<int>(Nsel), seed, stop);
 }
 

@@ -1,8 +1,9 @@
 // Rank-based fitness kernels: positions by a stable sort, tie groups, and
 // the fitness of each sorted position under linear or non-linear ranking.
 //
-// Every pass over the rows polls the stop check between blocks; a running
-// float64 lives in locals of the block and is handed on in the same order.
+// Every pass over the rows goes through polled() (common/polled.hpp), a
+// running float64 carried from block to block; the comments say what a unit
+// costs in steps.
 //
 // Plain C++, no Python.
 #pragma once
@@ -40,7 +41,8 @@ struct RankItem {
 // Items into ascending key order, equal keys in their present order.  Long
 // lists by a least-significant-digit radix sort (8 bits a pass; a pass whose
 // digit is the same for every item is skipped); short ones by comparison,
-// rows being unique and ascending.
+// rows being unique and ascending.  An item is 8 counts, then in every pass
+// not skipped a move into one of 256 runs.
 inline void stable_key_sort(std::vector<RankItem>& items, const StopCheck& stop) {
     const size_t n = items.size();
     if (n < 512) {
@@ -50,10 +52,9 @@ inline void stable_key_sort(std::vector<RankItem>& items, const StopCheck& stop)
         return;
     }
     std::vector<size_t> count(8 * 256, 0);
-    for (const auto [lo, hi] : blocks(n, stop, StopCheck::kEvery / 8)) {
-        for (size_t k = lo; k < hi; ++k)
-            for (size_t d = 0; d < 8; ++d) ++count[d * 256 + ((items[k].key >> (8 * d)) & 255)];
-    }
+    polled(n, 8, stop, [from = items.data(), all = count.data()](size_t k) {
+        for (size_t d = 0; d < 8; ++d) ++all[d * 256 + ((from[k].key >> (8 * d)) & 255)];
+    });
     std::vector<RankItem> spare = polled_fill(n, RankItem{0, 0}, stop);
     for (size_t d = 0; d < 8; ++d) {
         size_t* c = count.data() + d * 256;
@@ -64,9 +65,9 @@ inline void stable_key_sort(std::vector<RankItem>& items, const StopCheck& stop)
             c[b] = at;
             at += k;
         }
-        for (const auto [lo, hi] : blocks(n, stop)) {
-            for (size_t k = lo; k < hi; ++k) spare[c[(items[k].key >> (8 * d)) & 255]++] = items[k];
-        }
+        polled(n, 4, stop, [from = items.data(), to = spare.data(), c, d](size_t k) {
+            to[c[(from[k].key >> (8 * d)) & 255]++] = from[k];
+        });
         items.swap(spare);
     }
 }
@@ -76,51 +77,46 @@ inline void stable_key_sort(std::vector<RankItem>& items, const StopCheck& stop)
 // first[i] = the lowest sorted position of the tie group that holds row i.
 // Rows are sorted by their negated value, ascending (worst first), equal
 // values in row order; values equal as float64 share one group, and so do
-// all NaNs.
+// all NaNs.  A row's key is a step or two; a sorted position a comparison
+// and a write at a random place.
 inline void rank_tie_positions(const double* values, size_t N, size_t* first, const StopCheck& stop = StopCheck()) {
     using ranking_detail::RankItem;
     std::vector<RankItem> items = polled_fill(N, RankItem{0, 0}, stop);
-    for (const auto [lo, hi] : blocks(N, stop)) {
-        for (size_t i = lo; i < hi; ++i) items[i] = RankItem{ranking_detail::negated_key(values[i]), i};
-    }
+    polled(N, 2, stop,
+           [values, to = items.data()](size_t i) { to[i] = RankItem{ranking_detail::negated_key(values[i]), i}; });
     ranking_detail::stable_key_sort(items, stop);
     size_t lead = 0;
-    for (const auto [lo, hi] : blocks(N, stop)) {
-        for (size_t p = lo; p < hi; ++p) {
-            if (p == 0 || items[p].key != items[p - 1].key) lead = p;
-            first[items[p].row] = lead;
-        }
-    }
+    polled(N, 16, stop, [sorted = items.data(), first, &lead](size_t p) {
+        if (p == 0 || sorted[p].key != sorted[p - 1].key) lead = p;
+        first[sorted[p].row] = lead;
+    });
 }
 
-// Linear ranking: RFun[k] = (2 - SP) + (2 (SP - 1) k) / (N - 1).
+// Linear ranking: RFun[k] = (2 - SP) + (2 (SP - 1) k) / (N - 1), a product,
+// a quotient and a sum.
 inline void linear_rfun(size_t N, double SP, double* RFun, const StopCheck& stop = StopCheck()) {
     const double low = 2 - SP, step = 2 * (SP - 1), span = static_cast<double>(N) - 1;
-    for (const auto [lo, hi] : blocks(N, stop)) {
-        for (size_t k = lo; k < hi; ++k) RFun[k] = low + (step * static_cast<double>(k)) / span;
-    }
+    polled(N, 4, stop, [RFun, low, step, span](size_t k) { RFun[k] = low + (step * static_cast<double>(k)) / span; });
 }
 
 // The positive root r of (SP - N) x^(N-1) + SP x^(N-2) + ... + SP x + SP, for
 // 1 <= SP <= N - 2; r >= 1, exactly 1 when SP is 1.  Found as r = 1 / y with
 // y the root in (0, 1] of g(y) = SP (y + y^2 + ... + y^(N-1)) - (N - SP),
 // increasing and convex there, by Newton steps kept inside a bracket
-// (bisection where a step would leave it or shrink it too slowly).
+// (bisection where a step would leave it or shrink it too slowly).  An
+// evaluation is a Horner step per power, two products and two sums.
 inline double nonlinear_root(size_t N, double SP, const StopCheck& stop = StopCheck()) {
     const double c = static_cast<double>(N) - SP;
+    struct Horner {
+        double p, dp;  // y + ... + y^(N-1) and its derivative
+    };
     auto eval = [&](double y, double& g, double& dg) {
-        double p = 0.0, dp = 0.0;  // y + ... + y^(N-1) and its derivative, by Horner
-        for (const auto [lo, hi] : blocks(N > 1 ? N - 1 : 0, stop)) {
-            double pb = p, dpb = dp;
-            for (size_t k = lo; k < hi; ++k) {
-                dpb = dpb * y + pb;
-                pb = pb * y + 1.0;
-            }
-            p = pb;
-            dp = dpb;
-        }
-        dp = dp * y + p;
-        p = p * y;
+        Horner h{0.0, 0.0};
+        polled(N > 1 ? N - 1 : 0, 4, stop, h, [y](Horner& s, size_t) {
+            s.dp = s.dp * y + s.p;
+            s.p = s.p * y + 1.0;
+        });
+        const double dp = h.dp * y + h.p, p = h.p * y;
         g = SP * p - c;
         dg = SP * dp;
     };
@@ -153,35 +149,28 @@ inline double nonlinear_root(size_t N, double SP, const StopCheck& stop = StopCh
 
 // Non-linear ranking: RFun[k] = r^k, then scaled to sum to N.  r^k is
 // r^(64 q) r^m (k = 64 q + m), two powers taken once each, so every value is
-// within two roundings of the exact power.
+// within two roundings of the exact power.  A group of 64 is a power (about
+// 64 steps) and 64 products summed; the scaling a quotient and a product.
 inline void nonlinear_rfun(size_t N, double r, double* RFun, const StopCheck& stop = StopCheck()) {
     double low[64];
     for (size_t m = 0; m < 64 && m < N; ++m) low[m] = std::pow(r, static_cast<double>(m));
     double sum = 0.0;
-    for (const auto [qlo, qhi] : blocks((N + 63) / 64, stop, StopCheck::kEvery / 64)) {
-        double s = sum;
-        for (size_t q = qlo; q < qhi; ++q) {
-            const double high = std::pow(r, static_cast<double>(q * 64));
-            for (size_t m = 0; m < 64 && q * 64 + m < N; ++m) {
-                const double v = high * low[m];
-                RFun[q * 64 + m] = v;
-                s += v;
-            }
+    polled((N + 63) / 64, 64 + 2 * 64, stop, sum, [lows = &low[0], r, N, RFun](double& s, size_t q) {
+        const double high = std::pow(r, static_cast<double>(q * 64));
+        for (size_t m = 0; m < 64 && q * 64 + m < N; ++m) {
+            const double v = high * lows[m];
+            RFun[q * 64 + m] = v;
+            s += v;
         }
-        sum = s;
-    }
+    });
     const double n = static_cast<double>(N);
-    for (const auto [lo, hi] : blocks(N, stop)) {
-        for (size_t k = lo; k < hi; ++k) RFun[k] = RFun[k] / sum * n;
-    }
+    polled(N, 4, stop, [RFun, sum, n](size_t k) { RFun[k] = RFun[k] / sum * n; });
 }
 
-// FitnV[i] = RFun[first[i]].
+// FitnV[i] = RFun[first[i]], a read at a random place.
 template <typename T>
 inline void gather_rfun(const T* RFun, const size_t* first, size_t N, T* FitnV, const StopCheck& stop = StopCheck()) {
-    for (const auto [lo, hi] : blocks(N, stop)) {
-        for (size_t i = lo; i < hi; ++i) FitnV[i] = RFun[first[i]];
-    }
+    polled(N, 16, stop, [RFun, first, FitnV](size_t i) { FitnV[i] = RFun[first[i]]; });
 }
 
 }  // namespace mvx

@@ -1,4 +1,6 @@
-// Linear fitness scaling kernels.
+// Linear fitness scaling kernels.  Their loops go through polled()
+// (common/polled.hpp), a running float64 carried from block to block; a row
+// of each is a step or two.
 //
 // Plain C++, no Python.
 #pragma once
@@ -6,24 +8,20 @@
 #include <cstddef>
 
 #include "common/matcore.hpp"
+#include "common/polled.hpp"
 #include "common/stopcheck.hpp"
 
 namespace mvx {
 
 // destination[i] = source[i] * x for i below N (the buffers may be the same).
 inline void m_mul_int(const double* source, double* destination, int N, double x, const StopCheck& stop = StopCheck()) {
-    for (const auto [lo, hi] : blocks(N > 0 ? static_cast<size_t>(N) : 0, stop)) {
-        for (size_t i = lo; i < hi; ++i) destination[i] = source[i] * x;
-    }
+    polled(N > 0 ? static_cast<size_t>(N) : 0, 1, stop,
+           [source, destination, x](size_t i) { destination[i] = source[i] * x; });
 }
 
 // True when every one of the N values equals the first (a NaN never does).
 inline bool all_equal(const double* values, size_t N, const StopCheck& stop = StopCheck()) {
-    for (const auto [lo, hi] : blocks(N, stop)) {
-        for (size_t i = lo; i < hi; ++i)
-            if (!(values[i] == values[0])) return false;
-    }
-    return true;
+    return polled(N, 1, stop, [values](size_t i) { return values[i] == values[0]; });
 }
 
 // Raw fitness F = vmax - v, mapped to a * F + b so that the average stays and
@@ -34,24 +32,20 @@ inline void _scaling(const double* values, int N, double* fitness, double Smul, 
     double vmax;  // the largest value: the first one, a later one only when strictly greater
     m_max_axis(values, 1, N, 1, &vmax, 0);
 
-    double f = vmax - values[0];
+    const double f = vmax - values[0];
     fitness[0] = f;
-    double Fmax = f, Fmin = f, sum = f;
-    // The running values are the block's own locals (a float64 that lived
-    // across a poll would stay in memory), handed on in the same order.
-    for (const auto [lo, hi] : blocks(n, stop)) {
-        double s = sum, top = Fmax, low = Fmin;
-        for (size_t i = lo == 0 ? 1 : lo; i < hi; ++i) {
-            const double v = vmax - values[i];
-            fitness[i] = v;
-            s += v;
-            if (v > top) top = v;
-            if (v < low) low = v;
-        }
-        sum = s;
-        Fmax = top;
-        Fmin = low;
-    }
+    struct Raw {
+        double sum, Fmax, Fmin;
+    } raw{f, f, f};
+    polled(n - 1, 2, stop, raw, [values, fitness, vmax](Raw& r, size_t k) {
+        const size_t i = k + 1;
+        const double v = vmax - values[i];
+        fitness[i] = v;
+        r.sum += v;
+        if (v > r.Fmax) r.Fmax = v;
+        if (v < r.Fmin) r.Fmin = v;
+    });
+    const double sum = raw.sum, Fmax = raw.Fmax, Fmin = raw.Fmin;
     const double avg = sum / N;
 
     double a, b;
@@ -62,9 +56,7 @@ inline void _scaling(const double* values, int N, double* fitness, double Smul, 
         a = avg / (avg - Fmin);
         b = -(Fmin * a);
     }
-    for (const auto [lo, hi] : blocks(n, stop)) {
-        for (size_t i = lo; i < hi; ++i) fitness[i] = fitness[i] * a + b;
-    }
+    polled(n, 1, stop, [fitness, a, b](size_t i) { fitness[i] = fitness[i] * a + b; });
 }
 
 }  // namespace mvx

@@ -13,7 +13,9 @@
 // A null fitness pointer stands for a population of equally fit rows (an int
 // FitnV_N), a null order for the rows in their own order: the schemes then
 // read no column, with the same draws and picks as over a column of ones.
-// The loops poll the stop check (common/stopcheck.hpp).
+// Every loop goes through polled() (common/polled.hpp), which polls the stop
+// check between its blocks; the comments say what a unit of each costs in
+// steps (a draw is about 4).
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -33,33 +35,20 @@
 
 namespace mvx {
 
-// The largest of F[lo..hi), and c[i] = run += F[i] / top (or + 1 when top
-// is 0) for i in [lo, hi), the sum at hi returned.  Out of line: a float64
-// that lives across a poll is kept in memory (no vector register survives a
-// call), and so would the running value if these loops sat in the polled one.
-[[gnu::noinline]] inline double largest_weight(const double* F, size_t lo, size_t hi) {
-    return *std::max_element(F + lo, F + hi);
-}
-[[gnu::noinline]] inline double cumulate_weights(const double* F, double* c, size_t lo, size_t hi, double run,
-                                                 double top) {
-    for (size_t i = lo; i < hi; ++i) {
-        run += top > 0.0 ? F[i] / top : 1.0;
-        c[i] = run;
-    }
-    return run;
-}
-
-// Cumulative fitness weights of finite, non-negative F[0..n), polled
-// between blocks.
+// Cumulative fitness weights of finite, non-negative F[0..n): the largest
+// weight top, then c[i] = the running sum of F[i] / top (of ones when top is
+// 0).  A row of either pass is a comparison, or a quotient and a sum.
 inline std::vector<double> fitness_weights(const double* F, size_t n, const StopCheck& stop) {
-    double top = F[0];  // the largest weight
-    for (const auto [lo, hi] : blocks(n, stop)) {
-        const double m = largest_weight(F, lo, hi);
-        if (top < m) top = m;
-    }
+    double top = F[0];
+    polled(n, 1, stop, top, [F](double& t, size_t i) {
+        if (t < F[i]) t = F[i];
+    });
     std::vector<double> c = polled_fill(n, 0.0, stop);
     double run = 0.0;
-    for (const auto [lo, hi] : blocks(n, stop)) run = cumulate_weights(F, c.data(), lo, hi, run, top);
+    polled(n, 4, stop, run, [F, w = c.data(), top](double& run, size_t i) {
+        run += top > 0.0 ? F[i] / top : 1.0;
+        w[i] = run;
+    });
     return c;
 }
 
@@ -73,15 +62,15 @@ struct EqualWeights {
     double back() const { return static_cast<double>(n); }
 };
 
-// Cumulative weights n, n - 1, ..., 1 (exact while n(n + 1)/2 < 2^53); up
-// to 2^24 rows (about 20 ms), not polled.
-inline std::vector<double> rank_weights(size_t n) {
-    std::vector<double> c(n);
+// Cumulative weights n, n - 1, ..., 1 (exact while n(n + 1)/2 < 2^53): a sum
+// a row.
+inline std::vector<double> rank_weights(size_t n, const StopCheck& stop) {
+    std::vector<double> c = polled_fill(n, 0.0, stop);
     double run = 0.0;
-    for (size_t r = 0; r < n; ++r) {
+    polled(n, 1, stop, run, [n, w = c.data()](double& run, size_t r) {
         run += static_cast<double>(n - r);
-        c[r] = run;
-    }
+        w[r] = run;
+    });
     return c;
 }
 
@@ -92,45 +81,39 @@ inline std::vector<double> rank_weights(size_t n) {
 // min(n - 1, floor(x * n / total)) non-decreasing, every row before
 // guide[b] (the first row with bucket(c) >= b) has c < target and the row
 // guide[b + 1] has c > target, so the search gives upper_bound's row.
+// A bucket of the guide costs its entry and, on average, one row passed
+// over; a pick a draw and a search of a few reads at random places.
 inline void roulette(const std::vector<double>& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
     const size_t n = c.size(), last = n - 1;
     const double total = c.back(), per = static_cast<double>(n) / total;
-    auto bucket = [&](double x) { return std::min(last, static_cast<size_t>(x * per)); };
+    const auto bucket = [last, per](double x) { return std::min(last, static_cast<size_t>(x * per)); };
+    const double* w = c.data();
     std::vector<size_t> guide = polled_fill<size_t>(n + 1, 0, stop);
+    size_t* gd = guide.data();
     size_t i = 0;
-    for (const auto [lo, hi] : blocks(n + 1, stop)) {
-        for (size_t b = lo; b < hi; ++b) {
-            while (i < last && bucket(c[i]) < b) ++i;
-            guide[b] = i;
-        }
-    }
-    CRand seeded(static_cast<uint32_t>(seed));
-    for (const auto [lo, hi] : blocks(Nsel, stop)) {
-        CRand g = std::move(seeded);  // a generator of the block's own (see tournaments)
-        for (size_t j = lo; j < hi; ++j) {
-            const double target = g.uniform() * total;
-            const size_t b = bucket(target);
-            const auto from = c.begin() + static_cast<std::ptrdiff_t>(guide[b]);
-            const auto to = c.begin() + static_cast<std::ptrdiff_t>(guide[b + 1]) + 1;
-            const size_t row = static_cast<size_t>(std::upper_bound(from, to, target) - c.begin());
-            out[j] = static_cast<int32_t>(std::min(row, last));
-        }
-        seeded = std::move(g);
-    }
+    polled(n + 1, 2, stop, [&](size_t b) {
+        while (i < last && bucket(w[i]) < b) ++i;
+        gd[b] = i;
+    });
+    CRand g(static_cast<uint32_t>(seed));
+    // flattened: the search is inlined into the block's loop of picks
+    polled(Nsel, 64, stop, g, [w, gd, out, total, last, bucket](CRand& g, size_t j) __attribute__((flatten)) {
+        const double target = g.uniform() * total;
+        const size_t b = bucket(target);
+        const size_t row = static_cast<size_t>(std::upper_bound(w + gd[b], w + gd[b + 1] + 1, target) - w);
+        out[j] = static_cast<int32_t>(std::min(row, last));
+    });
 }
 
 // The roulette over equal weights: the first c[i] = i + 1 above the target
-// is row floor(target).
+// is row floor(target).  A pick is a draw and a product.
 inline void roulette(const EqualWeights& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
     const size_t last = c.n - 1;
     const double total = c.back();
-    CRand seeded(static_cast<uint32_t>(seed));
-    for (const auto [lo, hi] : blocks(Nsel, stop)) {
-        CRand g = std::move(seeded);  // a generator of the block's own (see tournaments)
-        for (size_t j = lo; j < hi; ++j)
-            out[j] = static_cast<int32_t>(std::min(static_cast<size_t>(g.uniform() * total), last));
-        seeded = std::move(g);
-    }
+    CRand g(static_cast<uint32_t>(seed));
+    polled(Nsel, 4, stop, g, [out, total, last](CRand& g, size_t j) {
+        out[j] = static_cast<int32_t>(std::min(static_cast<size_t>(g.uniform() * total), last));
+    });
 }
 
 // Stochastic universal sampling: one draw u, pointers (u + k) * total / Nsel
@@ -140,47 +123,51 @@ inline void roulette(const EqualWeights& c, int32_t* out, size_t Nsel, int seed,
 // ceil(C_{i-1} - u), C_i = Nsel * c[i] / total, which telescopes to Nsel.
 // upto(i), the pointers below row i's end, never decreases with i, so rows
 // that take no pointer are passed over by a galloping search for the first
-// row past the pointers written: a few rows per pointer, not every row.
+// row past the pointers written: a few rows per pointer, not every row.  A
+// pointer is written, and on average a row or two looked at (upto(): a read
+// at a distance, a quotient, a product and a ceiling).
 template <typename Cumulative>
 inline void universal(const Cumulative& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
     CRand g(static_cast<uint32_t>(seed));
     const double u = g.uniform();
     const double total = c.back(), scale = static_cast<double>(Nsel);
     const size_t n = c.size();
-    auto upto = [&](size_t i) -> size_t {
+    const auto upto = [&c, u, total, scale, n, Nsel](size_t i) -> size_t {
         if (i + 1 >= n) return Nsel;
         const double k = std::ceil(scale * (c[i] / total) - u);
         return k <= 0.0 ? 0 : std::min(Nsel, static_cast<size_t>(k));
     };
-    size_t done = 0, visits = 0;
-    for (size_t i = 0; done < Nsel; ++i) {
-        stop.at(++visits);
-        size_t to = upto(i);
-        if (to <= done) {  // upto(n - 1) = Nsel > done ends the search
-            size_t lo = i, hi = i;
-            for (size_t step = 1;; step *= 2) {
-                hi = std::min(n - 1, lo + step);
-                if ((to = upto(hi)) > done) break;
-                lo = hi;
-            }
-            while (hi - lo > 1) {
-                const size_t mid = lo + (hi - lo) / 2, t = upto(mid);
-                if (t > done) {
-                    hi = mid;
-                    to = t;
-                } else {
-                    lo = mid;
+    // the row whose pointers are being written, and the pointers below its end
+    struct Sweep {
+        size_t row, to;
+    } sweep{~size_t(0), 0};
+    polled(Nsel, 32, stop, sweep, [out, n, upto](Sweep& s, Block b) {
+        for (size_t done = b.lo; done < b.hi;) {
+            if (done == s.to) {  // the next row that takes a pointer
+                size_t i = s.row + 1, to = upto(i);
+                if (to <= done) {  // upto(n - 1) = Nsel > done ends the search
+                    size_t lo = i, hi = i;
+                    for (size_t step = 1;; step *= 2) {
+                        hi = std::min(n - 1, lo + step);
+                        if ((to = upto(hi)) > done) break;
+                        lo = hi;
+                    }
+                    while (hi - lo > 1) {
+                        const size_t mid = lo + (hi - lo) / 2, t = upto(mid);
+                        if (t > done) {
+                            hi = mid;
+                            to = t;
+                        } else {
+                            lo = mid;
+                        }
+                    }
+                    i = hi;
                 }
+                s = Sweep{i, to};
             }
-            i = hi;
+            for (const size_t end = std::min(s.to, b.hi); done < end; ++done) out[done] = static_cast<int32_t>(s.row);
         }
-        while (to - done > StopCheck::kEvery) {  // a row may take many pointers: polled as it fills
-            std::fill(out + done, out + done + StopCheck::kEvery, static_cast<int32_t>(i));
-            done += StopCheck::kEvery;
-            stop.poll();
-        }
-        for (; done < to; ++done) out[done] = static_cast<int32_t>(i);
-    }
+    });
 }
 
 // The rank weights of a large population as every kStride-th running sum of
@@ -194,59 +181,49 @@ struct RankSums {
     double total;
 };
 
+// A row is a sum, and every kStride-th row an end kept.
 inline RankSums rank_sums(size_t n, const StopCheck& stop) {
     RankSums c{n, {}, 0.0};
     c.ends.reserve(n / RankSums::kStride);
-    double run = 0.0;
-    for (const auto [lo, hi] : blocks(n, stop)) {
-        for (size_t r = lo; r < hi; ++r) {
-            run += static_cast<double>(n - r);
-            if ((r + 1) % RankSums::kStride == 0) c.ends.push_back(run);
-        }
-    }
-    c.total = run;
+    polled(n, 1, stop, c.total, [n, &ends = c.ends](double& run, size_t r) {
+        run += static_cast<double>(n - r);
+        if ((r + 1) % RankSums::kStride == 0) ends.push_back(run);
+    });
     return c;
 }
 
 // The roulette over such sums: the first block whose last sum exceeds the
 // target holds upper_bound's row, found by making the block's sums again.
-// A pick takes up to kStride additions after a search over the ends (each
-// of its steps a read far from the last): polled every kEvery / (2 kStride)
-// picks.
+// A pick is a draw, a binary search over the ends (at most 2^25 of them: 25
+// reads, each far from the last, about 64 steps) and up to kStride sums.
 inline void roulette(const RankSums& c, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
-    const size_t last = c.n - 1;
-    CRand seeded(static_cast<uint32_t>(seed));
-    for (const auto [lo, hi] : blocks(Nsel, stop, StopCheck::kEvery / (2 * RankSums::kStride))) {
-        CRand g = std::move(seeded);  // a generator of the block's own (see tournaments)
-        for (size_t j = lo; j < hi; ++j) {
-            const double target = g.uniform() * c.total;
-            const size_t b = static_cast<size_t>(std::upper_bound(c.ends.begin(), c.ends.end(), target) -
-                                                 c.ends.begin());
-            size_t r = b * RankSums::kStride;
-            double run = b > 0 ? c.ends[b - 1] : 0.0;
-            for (; r < c.n; ++r) {
-                run += static_cast<double>(c.n - r);
-                if (run > target) break;
-            }
-            out[j] = static_cast<int32_t>(std::min(r, last));
+    const size_t n = c.n, last = n - 1, blocks = c.ends.size();
+    const double* ends = c.ends.data();
+    const double total = c.total;
+    CRand g(static_cast<uint32_t>(seed));
+    polled(Nsel, 4 + 25 * 64 + 2 * RankSums::kStride, stop, g, [ends, blocks, out, n, last, total](CRand& g, size_t j) {
+        const double target = g.uniform() * total;
+        const size_t b = static_cast<size_t>(std::upper_bound(ends, ends + blocks, target) - ends);
+        size_t r = b * RankSums::kStride;
+        double run = b > 0 ? ends[b - 1] : 0.0;
+        for (; r < n; ++r) {
+            run += static_cast<double>(n - r);
+            if (run > target) break;
         }
-        seeded = std::move(g);
-    }
+        out[j] = static_cast<int32_t>(std::min(r, last));
+    });
 }
 
 // Uniform picks among the first h entries of `from` (the rows themselves
-// when `from` is null): out[j] = from[rand() mod h].
+// when `from` is null): out[j] = from[rand() mod h].  A pick is a draw, a
+// remainder and a read of `from` at a random place.
 inline void uniform_picks(const int32_t* from, uint32_t h, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
-    CRand seeded(static_cast<uint32_t>(seed));
+    CRand g(static_cast<uint32_t>(seed));
     const Divisor d(h);
-    for (const auto [lo, hi] : blocks(Nsel, stop)) {
-        CRand g = std::move(seeded);  // a generator of the block's own (see tournaments)
-        for (size_t j = lo; j < hi; ++j) {
-            const uint32_t r = d.mod(static_cast<uint32_t>(g.next()));
-            out[j] = from ? from[r] : static_cast<int32_t>(r);
-        }
-        seeded = std::move(g);
-    }
+    polled(Nsel, from ? 24 : 8, stop, g, [from, d, out](CRand& g, size_t j) {
+        const uint32_t r = d.mod(static_cast<uint32_t>(g.next()));
+        out[j] = from ? from[r] : static_cast<int32_t>(r);
+    });
 }
 
 // pick(c) over the cumulative fitness weights c of F[0..Nind), or over
@@ -293,12 +270,11 @@ inline void _pickfern(const int32_t* order, int32_t* out, int Nind, int Nsel, in
     const size_t n = static_cast<size_t>(Nind), m = static_cast<size_t>(Nsel);
     // Up to 2^24 rows a full table with its guide (fastest); beyond, the
     // sums of every 64th row.
-    if (n <= (size_t(1) << 24)) roulette(rank_weights(n), out, m, seed, stop);
+    if (n <= (size_t(1) << 24)) roulette(rank_weights(n, stop), out, m, seed, stop);
     else roulette(rank_sums(n, stop), out, m, seed, stop);
     if (order == nullptr) return;
-    for (const auto [lo, hi] : blocks(m, stop)) {
-        for (size_t j = lo; j < hi; ++j) out[j] = order[out[j]];
-    }
+    // a read at a random place of the order
+    polled(m, 16, stop, [order, out](size_t j) { out[j] = order[out[j]]; });
 }
 
 }  // namespace mvx
