@@ -171,6 +171,15 @@ def check_rate_boundary(fn, dtype, gene_id):
         assert out[0, 0] == (2 if swapped else 1), rate
 
 
+def check_long_rows(fn, half_n, grouped):
+    """Rows longer than a poll's worth of draws, crossed in pieces: the genes
+    one by one, or three gene groups walked and then written."""
+    lind = 40_000 if grouped else 70_000
+    gene_id = np.arange(lind) % 3 if grouped else None
+    for parallel in (False, True):
+        check_exact(fn, population(3, lind, np.int32), 0.5, half_n, gene_id, parallel, 3)
+
+
 def check_many_rows_global(fn, parallel):
     """Global rows drawn among more than 2^16 source rows (rand() mod Nind)."""
     for numpy_seed in range(3):

@@ -99,6 +99,16 @@ def test_matches_model(numpy_seed, dtype, nind, lind, rate, half_n, gid, par):
     assert [libc.rand() for _ in range(3)] == after
 
 
+@pytest.mark.parametrize("lind,groups", [(70_000, None), (40_000, 3)])
+@pytest.mark.parametrize("half_n", [False, True, 2])
+def test_rows_longer_than_a_poll_are_crossed_in_pieces_as_the_model_crosses_them_whole(lind, groups, half_n):
+    pop = population(3, lind)
+    gene_id = None if groups is None else np.arange(lind) % groups
+    for par in (False, True):
+        out = crossed(pop, 5, 0.3, half_n, gene_id, par)
+        np.testing.assert_array_equal(out, model(pop, 0.3, half_n, gene_id, par, seed_of(5)))
+
+
 @settings(max_examples=150, deadline=None)
 @given(
     nind=st.integers(0, 9), lind=st.integers(1, 7),

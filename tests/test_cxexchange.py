@@ -105,8 +105,8 @@ def model(name, src, rate, half_n, gene_id, parallel, seed):
 
     def child(own, other, ex):
         c = own.copy()
-        for u in ex:
-            c[units[u]] = other[units[u]]
+        taken = [p for u in ex for p in units[u]]
+        c[taken] = other[taken]
         return c
 
     def one_pair(a, b):
@@ -166,10 +166,12 @@ def test_kernels_match_model(name, grouping, mode):
 
 
 @pytest.mark.parametrize("name", ["cxriffle", "cxriffrun"])
-@pytest.mark.parametrize("lind,half_n", [(1000, False), (777, 3), (65, True), (2, False)])
+@pytest.mark.parametrize("lind,half_n", [(1000, False), (777, 3), (65, True), (2, False), (40_000, False),
+                                         (40_000, 2)])
 def test_long_shuffles_match_model(name, lind, half_n):
     """A shuffle takes a remainder by every divisor from Lind down to 1: long
-    chromosomes reach divisors that short ones do not."""
+    chromosomes reach divisors that short ones do not, and a crossing longer
+    than a poll's worth of draws shuffles and exchanges in pieces."""
     src = np.arange(5 * lind, dtype=np.int32).reshape(5, lind)
     for parallel in (False, True):
         got, want, gn, wn = call_and_model(name, src, 0.9, half_n, None, parallel, numpy_seed=lind)
@@ -184,6 +186,7 @@ def test_long_shuffles_match_model(name, lind, half_n):
 @pytest.mark.parametrize("nind,lind,half_n,varied", [
     (21, 1000, False, True), (21, 777, True, True), (40, 40, 40, True),  # every kind of run
     (2, 300, 2, False), (2, 17, False, False), (1001, 20, 700, False),   # edge divisors, many rows
+    (3, 140_000, False, False),                                           # crossed in pieces
 ])
 def test_long_and_wrapping_runs_match_model(monkeypatch, nind, lind, half_n, varied):
     """cxrun writes a long run as segments of the row, split where the run

@@ -86,9 +86,11 @@ def test_matches_model(dtype, nind, lind, rate, half_n, gid, par):
 
 
 @pytest.mark.parametrize("dtype", [np.float64, np.int32])
-@pytest.mark.parametrize("nind,lind,half_n", [(9, 300, False), (7, 129, True), (6, 1000, 6), (1001, 2, 60)])
+@pytest.mark.parametrize("nind,lind,half_n", [(9, 300, False), (7, 129, True), (6, 1000, 6), (1001, 2, 60),
+                                              (4, 140_000, False), (3, 270_000, True), (3, 270_000, 3)])
 def test_long_rows_and_many_rows_match_model(dtype, nind, lind, half_n):
-    """Head and tail are copied as segments of the row."""
+    """Head and tail are copied as segments of the row; a row longer than a
+    poll's worth of copies is crossed in pieces."""
     pop = population(nind, lind, dtype)
     for par in (False, True):
         assert_crossover_matches_model(cxone, model, pop, lind + nind, 0.8, half_n, None, par)

@@ -15,8 +15,8 @@ pytestmark = glibc_only
 
 def cut_child(own, other, units, lo, hi):
     child = own.copy()
-    for u in units[lo:hi + 1]:
-        child[u] = other[u]
+    taken = [p for u in units[lo:hi + 1] for p in u]
+    child[taken] = other[taken]
     return child
 
 
@@ -85,13 +85,20 @@ def test_matches_model(dtype, nind, lind, rate, half_n, gid, par):
 
 
 @pytest.mark.parametrize("dtype", [np.float64, np.int32])
-@pytest.mark.parametrize("nind,lind,half_n", [(9, 65, False), (7, 129, True), (6, 300, 6), (400, 3, 400), (1001, 2, 50)])
-def test_long_rows_and_many_rows_match_model(dtype, nind, lind, half_n):
+@pytest.mark.parametrize("nind,lind,half_n,groups", [
+    (9, 65, False, None), (7, 129, True, None), (6, 300, 6, None), (400, 3, 400, None), (1001, 2, 50, None),
+    # longer than a poll's worth of copies: crossed in pieces
+    (4, 140_000, False, None), (3, 270_000, True, None), (3, 270_000, 3, None),
+    # more gene IDs than a poll's worth: sorted and grouped between polls, the groups exchanged in pieces
+    (4, 1_100_000, False, 3),
+])
+def test_long_rows_and_many_rows_match_model(dtype, nind, lind, half_n, groups):
     """Long rows are copied segment by segment and short ones whole; many rows
     reach divisors that small populations do not."""
     pop = population(nind, lind, dtype)
+    gene_id = None if groups is None else np.arange(lind)[::-1] % groups
     for par in (False, True):
-        assert_crossover_matches_model(cxtwo, model, pop, lind + nind, 1.0, half_n, None, par)
+        assert_crossover_matches_model(cxtwo, model, pop, lind + nind, 1.0, half_n, gene_id, par)
 
 
 @settings(max_examples=150, deadline=None)

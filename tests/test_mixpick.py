@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 from hypothesis import given, settings
 
-from _mixpick_model import (ANY_CASE, EXACT_TABLE, GROUPS, call, check_exact, check_list,
+from _mixpick_model import (ANY_CASE, EXACT_TABLE, GROUPS, call, check_exact, check_list, check_long_rows,
                             check_many_rows_global, check_rate_boundary, expected, population, seed_of,
                             source_rows)
 from morvex.core.mixpick import mixpick
@@ -23,6 +23,12 @@ def run(pop, rate, half_n, gene_id, parallel, numpy_seed=7):
 @pytest.mark.parametrize("dtype, half_n, groups, parallel", EXACT_TABLE)
 def test_exact_against_model_and_generator_continues(dtype, half_n, groups, parallel):
     check_exact(mixpick, population(7, 7, dtype), 0.4, half_n, GROUPS[groups], parallel, 7)
+
+
+@pytest.mark.parametrize("half_n", [False, True, 2])
+@pytest.mark.parametrize("grouped", [False, True])
+def test_rows_longer_than_a_poll_match_the_model(half_n, grouped):
+    check_long_rows(mixpick, half_n, grouped)
 
 
 @settings(max_examples=60, deadline=None)

@@ -15,7 +15,7 @@ from morvex.core.cxmatch import cxmatch
 from morvex.core.cxorder import cxorder
 from morvex.core.pertperm import pertperm
 
-from models import crossover_model, glibc_only, libc, parents, seed_of
+from models import crossover_model, glibc_only, libc, parents, seed_of, unaligned
 from morvex.core import _polled
 
 pytestmark = glibc_only
@@ -32,14 +32,23 @@ def srand(s):
 def pmx(a, b, positions):
     """Both partially matched children of a and b, swap steps at `positions`."""
     c1, c2 = list(a), list(b)
+    at1, at2 = {v: i for i, v in enumerate(c1)}, {v: i for i, v in enumerate(c2)}  # where each value sits
     for j in positions:
         x, y = c1[j], c2[j]
-        if y in c1:
-            c1[c1.index(y)] = x
+        if y in at1:
+            c1[at1[y]] = x
+            at1[x] = at1[y]
+        else:
+            del at1[x]
         c1[j] = y
-        if x in c2:
-            c2[c2.index(x)] = y
+        at1[y] = j
+        if x in at2:
+            c2[at2[x]] = y
+            at2[y] = at2[x]
+        else:
+            del at2[y]
         c2[j] = x
+        at2[x] = j
     return c1, c2
 
 
@@ -48,7 +57,8 @@ def ox(k, d, lo, hi):
     L = len(k)
     child = [None] * L
     child[lo:hi + 1] = k[lo:hi + 1]
-    rest = [v for v in d if v not in k[lo:hi + 1]]
+    kept = set(k[lo:hi + 1])
+    rest = [v for v in d if v not in kept]
     free = list(range(lo)) + list(range(hi + 1, L))
     for pos, v in zip(free, rest):
         child[pos] = v
@@ -223,6 +233,92 @@ def test_pertperm_matches_model(parallel, mutn, extra):
     want = pertperm_model(P, 10, 15 + extra, 0.7, min(mutn, 6), seed_of(4), parallel)
     np.testing.assert_array_equal(got, want)
     assert_no_repeats(got)
+
+
+# Rows longer than a poll's worth of work: each crossing made in pieces.
+LONG_ROWS = {
+    # name: (Lind, the call, the model), both with Half_N h and Parallel
+    "cxmatch-two-point": (25_000, lambda P, h, par: cxmatch(P, 0.9, h, 1, par),
+                          lambda P, h, par: cxmatch_model(P, 0.9, seed_of(6), par, h is True, 1, rows_of(h))),
+    "cxmatch-uniform": (25_000, lambda P, h, par: cxmatch(P, 0.9, h, 2, par),
+                        lambda P, h, par: cxmatch_model(P, 0.9, seed_of(6), par, h is True, 2, rows_of(h))),
+    "cxorder": (90_000, lambda P, h, par: cxorder(P, 0.9, h, par),
+                lambda P, h, par: cxorder_model(P, 0.9, seed_of(6), par, h is True, rows_of(h))),
+}
+
+
+def rows_of(half_n):
+    return None if isinstance(half_n, bool) else half_n
+
+
+@pytest.mark.parametrize("name", list(LONG_ROWS))
+@pytest.mark.parametrize("half_n", [False, True, 4])
+def test_rows_longer_than_a_poll_match_the_model(name, half_n):
+    lind, call, model = LONG_ROWS[name]
+    # rows of different values: a value a crossing leaves in a map would show in the next one
+    P = perm_population(np.random.default_rng(7), 9, lind, lb=-9, extra=lind)
+    for parallel in (False, True):
+        np.random.seed(6)
+        np.testing.assert_array_equal(call(P, half_n, parallel), model(P, half_n, parallel))
+
+
+@pytest.mark.parametrize("fn", [cxmatch, cxorder])
+def test_a_row_longer_than_a_poll_is_checked_to_its_end(fn):
+    # the second row is checked once the first row's values are cleared, in pieces
+    P = np.array([np.arange(600_000), np.arange(600_000)[::-1]], dtype=np.int32)
+    np.testing.assert_array_equal(fn(P, 0.0), P)
+    P[1, -1] = P[1, 0]  # a repeat in the row's last piece
+    with pytest.raises(RuntimeError, match="Chromosome error"):
+        fn(P, 0.0)
+
+
+# numpy's min and max of an ndarray subclass are its own methods: numpy's path
+Subclass = type("Subclass", (np.ndarray,), {})
+
+
+def _long(dtype, last, step=1):
+    """Two long rows, the last value set to `last`: its extremes taken in
+    pieces (a strided view with step 2)."""
+    n = 2**20 + 8
+    P = np.tile(np.arange(n * step, dtype=dtype), (2, 1))[:, ::step]
+    P[1, -1] = last
+    return P
+
+
+EXTREMES = {
+    "int8": lambda: np.array([[-3, 1, 0], [0, -3, 1]], np.int8),
+    "uint16": lambda: np.array([[7, 5, 6], [6, 7, 5]], np.uint16),
+    "bool": lambda: np.array([[True, False], [False, True]]),
+    "float32": lambda: np.array([[0.5, 1.5, 2.75], [2.5, 0.25, 1.5]], np.float32),
+    "beyond-int32": lambda: np.array([[0, 1, 2**40], [1, 0, 2]], np.int64),
+    "beyond-int64": lambda: np.array([[0, 1, 2**63], [1, 0, 2]], np.uint64),
+    "nan": lambda: np.array([[0.0, 1.0, 2.0], [1.0, np.nan, 2.0]]),
+    "inf": lambda: np.array([[0.0, 1.0, np.inf], [1.0, 0.0, 2.0]]),
+    "-inf": lambda: np.array([[0.0, 1.0, -np.inf], [1.0, 0.0, 2.0]]),
+    "reversed": lambda: perm_population(np.random.default_rng(1), 4, 5, lb=-2)[::-1, ::-1],
+    "fortran": lambda: np.asfortranarray(perm_population(np.random.default_rng(2), 4, 5, lb=3)),
+    "broadcast": lambda: np.broadcast_to(np.array([4, 2, 3], np.int16), (3, 3)),
+    "unaligned": lambda: unaligned(perm_population(np.random.default_rng(3), 4, 5).astype(np.int64)),
+    "long-nan": lambda: _long(np.float64, np.nan),
+    "long-strided-beyond-int32": lambda: _long(np.int64, 2**40, 2),
+    "long-strided-below-all": lambda: _long(np.float32, -7.5, 2),
+}
+
+
+@pytest.mark.parametrize("fn", [cxmatch, cxorder])
+@pytest.mark.parametrize("case", list(EXTREMES))
+def test_the_extremes_read_in_place_are_numpys(fn, case):
+    """The value range of a plain array comes from one pass over it in place;
+    the result or the error is that of numpy's min and max."""
+    def outcome(P):
+        np.random.seed(3)
+        try:
+            return fn(P, 0.9).tolist()
+        except Exception as e:  # noqa: BLE001
+            return type(e), str(e)
+
+    P = EXTREMES[case]()
+    assert outcome(P) == outcome(P.view(Subclass))
 
 
 @pytest.mark.parametrize("parallel", [False, True])

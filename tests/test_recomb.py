@@ -11,7 +11,7 @@ from collections import namedtuple
 import numpy as np
 import pytest
 
-from _recomb_model import population
+from _recomb_model import check_exact, population
 from models import numpy_draws as seed_draws
 
 pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="glibc generator")
@@ -301,3 +301,23 @@ def test_a_view_gives_the_result_of_its_contiguous_copy(mod):
     a = fn(view, 0.9, False)
     np.random.seed(8)
     np.testing.assert_array_equal(fn(np.ascontiguousarray(view), 0.9, False), a)
+
+
+# ---------------------------------------------------------- long rows --
+
+@pytest.mark.parametrize("name, lind, half_n, extra", [
+    ("mixray", 300_000, False, None),    # a line per child: a few steps a gene
+    ("mixray", 300_000, True, 0.7),
+    ("mixray", 70_000, 2, 0.7),          # global: a draw thrown away after each seeding
+    ("mixmid", 40_000, False, None),     # a factor drawn per gene and child
+    ("mixmid", 70_000, 2, None),
+    ("mixgauss", 40_000, False, None),
+    ("mixgauss", 25_000, 2, None),
+    ("mixsimbin", 25_000, True, None),
+    ("mixsimbin", 20_000, 2, None),
+])
+@pytest.mark.parametrize("parallel", [False, True])
+def test_rows_longer_than_a_poll_are_crossed_in_pieces_as_the_model_crosses_them_whole(name, lind, half_n, extra,
+                                                                                       parallel):
+    fn = getattr(importlib.import_module("morvex.core." + name), name)
+    check_exact(fn, population(3, lind), 0.9, half_n, extra, parallel, 23)

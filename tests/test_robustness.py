@@ -679,6 +679,15 @@ LONG_CALLS = [
     ("cxmatch", "(np.tile(np.array([[0, 1]], np.int32), (10**7, 1)), 0.7, 10**7, 1, True)"),
     ("pertbits", "('BG', np.zeros((10**7, 1), np.int32), None, 0.5, True)"),
     ("cxtwo", "(np.zeros((2, 3 * 10**6)), 0.7, False, np.arange(3 * 10**6)[::-1])"),  # the sort of the gene IDs
+    # a pair or row of 10^7 genes, polled inside: draws and math per gene, a shuffle, copies (global mode)
+    ("mixsimbin", "(np.zeros((2, 10**7)), 0.9, False)"),
+    ("mixgauss", "(np.zeros((2, 10**7)), 0.9, False)"),
+    ("cxcoin", "(np.zeros((2, 10**7)), 0.5, False)"),
+    ("cxriffle", "(np.zeros((2, 10**7)), 1.0, False)"),
+    ("cxtwo", "(np.zeros((2, 10**7)), 1.0, 1)"),
+    # 2^40 values behind a view of one: their extremes taken in place, polled
+    ("cxmatch", "(np.broadcast_to(np.zeros(1), (2**20, 2**20)),)"),
+    ("cxorder", "(np.broadcast_to(np.zeros(1), (2**20, 2**20)),)"),
     # bounded by the caller's array: short calls, each polled between its blocks of rows
     ("clampback", "('RI', np.zeros((10**7, 1)), np.array([[0.0], [1.0], [0.0]]), 4, False)"),
     ("decfloat", "(np.zeros((10**7, 2), np.int32), np.array([[2.0], [0.0], [1.0], [0.0], [0.0], [1.0], [1.0], [0.0]]))"),

@@ -1,6 +1,10 @@
 // Out-of-line bodies of crossover/cxframe.hpp.
 #include "crossover/cxframe.hpp"
 
+#include "common/polled.hpp"
+#include "crossover/kernels/genegroups.hpp"
+#include "host/stop.hpp"
+
 namespace mvx {
 namespace cx {
 namespace detail {
@@ -36,12 +40,14 @@ mvx::array_t<int32_t> int64_to_int32(const Frame& f, const mvx::array& pop, int 
     const char* s = static_cast<const char*>(pop.data());
     int32_t* d = data(out);
     bool bad = false;
-    for (size_t i = 0; i < n; ++i) {
-        int64_t v;
-        std::memcpy(&v, s + i * sizeof(int64_t), sizeof(int64_t));
-        d[i] = static_cast<int32_t>(v);
-        bad |= static_cast<int64_t>(d[i]) != v;
-    }
+    polled(n, 2, interpreter_stop(), [&](Block b) {
+        for (size_t i = b.lo; i < b.hi; ++i) {
+            int64_t v;
+            std::memcpy(&v, s + i * sizeof(int64_t), sizeof(int64_t));
+            d[i] = static_cast<int32_t>(v);
+            bad |= static_cast<int64_t>(d[i]) != v;
+        }
+    });
     if (bad) value_error(f, "OldChrom holds integer genes outside the int32 range.");
     return out;
 }
@@ -80,18 +86,22 @@ std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
         a = array_view_of(mvx::call(a.attr("astype"), mvx::dtype::of<int32_t>()), "GeneID");
     if (a.ndim() != 1) value_error(f, kGeneIdNot1D);
     if (a.shape(0) < Lind) value_error(f, "GeneID must hold at least one ID per gene (Lind entries).");
-    std::vector<int32_t> ids(static_cast<size_t>(Lind));
+    const StopCheck stop = interpreter_stop();
+    std::vector<int32_t> ids = polled_fill<int32_t>(static_cast<size_t>(Lind), 0, stop);
     if (Lind == 0) return ids;
     if (!wide) {
-        std::memcpy(ids.data(), a.data(), ids.size() * sizeof(int32_t));
+        copy_rows(static_cast<const int32_t*>(a.data()), ids.data(), 1, ids.size(), stop);
         return ids;
     }
     const char* s = static_cast<const char*>(a.data());
-    for (size_t i = 0; i < ids.size(); ++i) {
-        int64_t v;
-        std::memcpy(&v, s + i * sizeof(int64_t), sizeof(int64_t));
-        ids[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-    }
+    int32_t* d = ids.data();
+    polled(ids.size(), 2, stop, [s, d](Block b) {
+        for (size_t i = b.lo; i < b.hi; ++i) {
+            int64_t v;
+            std::memcpy(&v, s + i * sizeof(int64_t), sizeof(int64_t));
+            d[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+        }
+    });
     return ids;
 }
 
@@ -136,26 +146,31 @@ py::object list_path(const Frame& f, const py::list& chroms, const Pairing& p, b
     const int ChromNum = static_cast<int>(n_chroms);
     const size_t cn = static_cast<size_t>(ChromNum);
 
+    const StopCheck stop = interpreter_stop();
     mvx::array_t<int32_t> indices = empty<int32_t>(Nind, ChromNum);
     int32_t* idx = data(indices);
-    for (size_t r = 0; r < static_cast<size_t>(Nind); ++r)
-        std::fill(idx + r * cn, idx + (r + 1) * cn, static_cast<int32_t>(r));
+    polled(Rows{static_cast<size_t>(Nind), cn}, stop, [idx, cn](size_t r, size_t from, size_t to) {
+        std::fill(idx + r * cn + from, idx + r * cn + to, static_cast<int32_t>(r));
+    });
 
     const int rows = clamp_rows(p, Nind);
     mvx::array_t<int32_t> picked = empty<int32_t>(rows, ChromNum);
-    const StopCheck stop = interpreter_stop();
     if (p.global) f.i32.global_mode(idx, Nind, ChromNum, data(picked), rows, randDelta, Parallel, pc, nullptr, stop);
     else f.i32.pairwise(p.first_only, idx, Nind, ChromNum, data(picked), randDelta, Parallel, pc, nullptr, stop);
 
+    // Chromosome j: the column of its picked rows, then numpy's indexing of
+    // its matrix by it (a call of about a microsecond).
     const int32_t* sel = data(picked);
     py::list result;
-    for (size_t j = 0; j < cn; ++j) {
-        mvx::array_t<int32_t> column(static_cast<Py_ssize_t>(rows));
+    mvx::array_t<int32_t> column;
+    polled(Rows{cn, static_cast<size_t>(rows), 1, 1000}, stop, [&](size_t j, size_t from, size_t to) {
+        if (from == 0) column = mvx::array_t<int32_t>(static_cast<Py_ssize_t>(rows));
         int32_t* col = data(column);
-        for (size_t r = 0; r < static_cast<size_t>(rows); ++r) col[r] = sel[r * cn + j];
+        for (size_t r = from; r < to; ++r) col[r] = sel[r * cn + j];
+        if (to != static_cast<size_t>(rows)) return;
         py::object matrix = chroms[j];
         result.append(matrix[column]);
-    }
+    });
     return std::move(result);
 }
 

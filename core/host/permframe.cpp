@@ -1,6 +1,11 @@
 // Out-of-line bodies of host/permframe.hpp.
 #include "host/permframe.hpp"
 
+#include <cstdint>
+#include <type_traits>
+
+#include "host/stop.hpp"
+
 namespace mvx {
 namespace permhost {
 
@@ -16,18 +21,55 @@ mvx::array_t<int32_t> as_int32(py::object chrom) {
 void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
            bool exact) {
     const size_t n = static_cast<size_t>(Nind) * static_cast<size_t>(Lind);
-    if ((!exact && !perm::values_within(chrom.data(), n, Lb, Ub)) ||
-        !_check_permutation(chrom.data(), Nind, Lind, Lb, Ub, parallel))
+    const StopCheck stop = interpreter_stop();
+    if ((!exact && !perm::values_within(chrom.data(), n, Lb, Ub, stop)) ||
+        !_check_permutation(chrom.data(), Nind, Lind, Lb, Ub, parallel, stop))
         fail(message(name, "Chromosome error. (染色体不满足排列编码规则。)").c_str());
 }
 
-int extreme(const py::object& chrom, const char* fn) { return to_c_int(exact_int(mvx::call(numpy().attr(fn), chrom))); }
+// The extremes of a in one polled pass, as scalars of a's type.
+template <typename T>
+static void extremes_of(const mvx::array& a, py::object& lo, py::object& hi) {
+    const perm::Extremes<T> e = perm::extremes<T>(static_cast<const char*>(a.data()), static_cast<size_t>(a.shape(0)),
+                                                  static_cast<size_t>(a.shape(1)), a.strides(0), a.strides(1),
+                                                  interpreter_stop());
+    auto scalar = [&a](T v) {
+        py::object number;
+        if constexpr (std::is_same_v<T, bool>) number = py::bool_(v);
+        else if constexpr (std::is_floating_point_v<T>) number = py::float_(static_cast<double>(v));
+        else if constexpr (std::is_signed_v<T>) number = owned(PyLong_FromLongLong(static_cast<long long>(v)));
+        else number = owned(PyLong_FromUnsignedLongLong(static_cast<unsigned long long>(v)));
+        return mvx::call(a.dtype().attr("type"), number);
+    };
+    lo = scalar(e.lo);
+    hi = scalar(e.hi);
+}
+
+// The extremes of a when its element type is one of T...
+template <typename T, typename... Rest>
+static void extremes_by_type(const mvx::array& a, py::object& lo, py::object& hi) {
+    if (has_dtype<T>(a)) extremes_of<T>(a, lo, hi);
+    else if constexpr (sizeof...(Rest) != 0) extremes_by_type<Rest...>(a, lo, hi);
+}
+
+Extremes::Extremes(const py::object& chrom) : chrom_(chrom) {
+    if (!is_plain_ndarray(chrom)) return;
+    const mvx::array a = array_view_of(chrom, "OldChrom");
+    if (a.ndim() != 2 || a.size() == 0) return;  // numpy's own error for no values
+    extremes_by_type<int32_t, int64_t, double, float, bool, int8_t, int16_t, uint8_t, uint16_t, uint32_t, uint64_t>(
+        a, min_, max_);
+}
+
+py::object Extremes::min() const { return min_ ? min_ : mvx::call(numpy().attr("min"), chrom_); }
+py::object Extremes::max() const { return max_ ? max_ : mvx::call(numpy().attr("max"), chrom_); }
 
 Population population(const char* name, const py::object& OldChrom, bool parallel) {
     const auto [Nind, Lind] = pop_shape(OldChrom);
     const mvx::array view = population_view(OldChrom, PopShape{Nind, Lind}, name);
-    const int Lb = extreme(OldChrom, "min");
-    const int Ub = extreme(OldChrom, "max");
+    // as 32-bit ints (NaN: ValueError, infinities and values beyond int32: OverflowError)
+    const Extremes extremes(OldChrom);
+    const int Lb = to_c_int(exact_int(extremes.min()));
+    const int Ub = to_c_int(exact_int(extremes.max()));
     Population pop{as_int32(view), Nind, Lind, Lb, Ub};
     check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel, is_plain_ndarray(OldChrom));
     return pop;

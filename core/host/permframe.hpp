@@ -1,7 +1,7 @@
 // The Python-facing steps the permutation operators share (cxmatch, cxorder,
-// pertperm): the population's shape, its int32 form, the permutation check
-// and, for the two crossovers, the value range from the population itself
-// (Half_N is the crossover frame's cx::pairing).
+// pertperm): the population's shape, its int32 form, its extremes, the
+// permutation check and, for the two crossovers, the value range from the
+// population itself (Half_N is the crossover frame's cx::pairing).
 #pragma once
 
 #include <string>
@@ -27,10 +27,20 @@ mvx::array_t<int32_t> as_int32(py::object chrom);
 void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
            bool exact);
 
-// int(numpy.min(chrom)) or int(numpy.max(chrom)) of the population as passed,
-// as a 32-bit int (NaN: ValueError, infinities and values beyond int32:
-// OverflowError).
-int extreme(const py::object& chrom, const char* fn);
+// numpy.min(chrom) and numpy.max(chrom) of the population as passed.  A
+// plain 2-D ndarray of bools, integers, float32 or float64 holding values is
+// read in place, without a copy, in one polled pass (perm::extremes), and
+// both are made scalars of its type; any other object is left to numpy, each
+// extreme taken when asked for.
+class Extremes {
+public:
+    explicit Extremes(const py::object& chrom);
+    py::object min() const;
+    py::object max() const;
+
+private:
+    py::object chrom_, min_, max_;
+};
 
 // The crossovers' population: shape, extremes Lb and Ub of the population as
 // passed, its C-contiguous int32 form, checked to repeat no value in a row.

@@ -53,7 +53,8 @@ static const char* const kChromosomeError = "error in pertperm: Chromosome error
 static bool genes_in_range(const py::object& chrom, int Lb, int Ub) {
     const mvx::array a = mvx::array_view_of(chrom, "OldChrom");
     if (a.size() == 0) return true;
-    py::object lo = mvx::call(mvx::numpy().attr("min"), a), hi = mvx::call(mvx::numpy().attr("max"), a);
+    const mvx::permhost::Extremes extremes(a);
+    py::object lo = extremes.min(), hi = extremes.max();
     if (a.dtype().kind() == 'f') {
         lo = mvx::call(mvx::numpy().attr("trunc"), lo);
         hi = mvx::call(mvx::numpy().attr("trunc"), hi);

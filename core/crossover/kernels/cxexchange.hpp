@@ -1,28 +1,42 @@
 // Crossings that exchange a set of units between two parents, genes staying
-// at their positions: the kernel families of the single-point (cxone),
-// shuffle (cxriffle), exponential (cxrun) and shuffled exponential
-// (cxriffrun) crossovers.
+// at their positions: the kernel families of the two-point (cxtwo),
+// single-point (cxone), shuffle (cxriffle), exponential (cxrun) and shuffled
+// exponential (cxriffrun) crossovers.
 //
 // A unit is a gene position (GeneUnits) or a whole gene group (GroupUnits,
 // the groups numbered by ascending ID).  A module supplies its draws as a
-// Plan:
-//   Plan(U, rate)               once per call, for U units;
-//   plan.pair(g)                the draws of one pairwise crossing;
-//   plan.row(g, Nind, p1, p2)   the draws of one global-mode row, its two
-//                               parents included;
-//   Plan::kSingleGroupCopies    whether the gene-group kernels with a single
-//                               group copy the source rows without seeding
-//                               or drawing;
-//   Plan::kRunsInIndexOrder     (optional, default false) whether the runs of
-//                               the kernels without gene groups are slices of
-//                               the list 0 .. U-1, i.e. segments of the row,
-//                               which are then copied as segments;
-// each crossing returning its exchanged units as a UnitRun.
+// Plan, made once per call for U units:
+//   Plan(U, rate, stop)          its scratch made between polls;
+//   plan.pair(g)                 the draws of one pairwise crossing that come
+//                                before its unit steps, as an Exchange;
+//   plan.row(g, Nind)            the same for one global-mode row, its two
+//                                parents included where they come first;
+//   plan.steps()                 the unit steps of every crossing (the two
+//                                passes of a shuffle, 2 U), or 0;
+//   plan.step(g, x, Nind, from, to)
+//                                steps [from, to), and once the last is made
+//                                the draws after them, which settle x.run
+//                                (and, Nind not 0, a global row's parents
+//                                where they come last); plan.all_steps(g, x,
+//                                Nind) all of them at once;
+//   Plan::kSingleGroupCopies     whether the gene-group kernels with a single
+//                                group copy the source rows without seeding
+//                                or drawing;
+//   Plan::kRunsInIndexOrder      (optional, default false) whether the runs of
+//                                the kernels without gene groups are slices of
+//                                the list 0 .. U-1, i.e. segments of the row,
+//                                which are then copied as segments.
 // exchange_kernels<Plan, T> then gives the module's kernels: pairwise with
 // both children or the first child only, global mode, each with or without
 // gene groups (the global kernels with the rate or without it); pairing and
 // seeding are those of genegroups.hpp.  A child is its own parent's row
 // with the exchanged units' genes taken from the other parent.
+//
+// A crossing is the plan's unit steps, then the copy of the parents' L genes,
+// then the exchange of at most L genes: a pair or row of the polled loop of
+// 2 L items besides the steps.  A whole crossing is written as the units
+// come (write_child, write_children); a long one in pieces, the exchanged
+// genes walked from where the last piece left them (RunCursor).
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -31,11 +45,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "common/crand.hpp"
 #include "common/fastmod.hpp"
+#include "common/polled.hpp"
 #include "crossover/kernels/genegroups.hpp"
 
 namespace mvx {
@@ -60,11 +77,36 @@ inline UnitRun tail_after_cut(CRand& g, const int32_t* list, int U, const Diviso
     return UnitRun{list + c + 1, static_cast<size_t>(U) - c - 1};
 }
 
+// Where the exchange of a run's genes has got to: the unit (a's units first,
+// then b's) and its member next to write.
+struct RunCursor {
+    size_t unit = 0, member = 0;
+};
+
+// The draws of one crossing, a pair's or global row's state in the polled
+// loop: the exchanged units (settled by the plan's last draws), a global
+// row's parents, whether its unit steps run, and the cursor of its exchange.
+struct Exchange {
+    UnitRun run;
+    size_t p1 = 0, p2 = 0;
+    bool stepping = true;
+    RunCursor at;
+};
+
+// The unit of index t of a run (a's units, then b's).
+inline int32_t unit_at(const UnitRun& run, size_t t) { return t < run.na ? run.a[t] : run.b[t - run.na]; }
+
 // Unit j is gene position j.
 struct GeneUnits {
     template <typename F>
     void each(int32_t u, F&& f) const {
         f(static_cast<size_t>(u));
+    }
+    // The next n genes of the run's units from the cursor on, f(p) for each.
+    template <typename F>
+    void next(const UnitRun& run, RunCursor& c, size_t n, F&& f) const {
+        for (const size_t units = run.na + run.nb; n != 0 && c.unit < units; --n, ++c.unit)
+            f(static_cast<size_t>(unit_at(run, c.unit)));
     }
 };
 
@@ -76,11 +118,43 @@ struct GroupUnits {
         for (const int32_t* p = groups.begin(static_cast<size_t>(u)); p != groups.end(static_cast<size_t>(u)); ++p)
             f(static_cast<size_t>(*p));
     }
+    template <typename F>
+    void next(const UnitRun& run, RunCursor& c, size_t n, F&& f) const {
+        for (const size_t units = run.na + run.nb; n != 0 && c.unit < units;) {
+            const size_t g = static_cast<size_t>(unit_at(run, c.unit));
+            const int32_t* members = groups.begin(g);
+            const size_t size = groups.size(g), end = size - c.member > n ? c.member + n : size;
+            for (size_t m = c.member; m < end; ++m) f(static_cast<size_t>(members[m]));
+            n -= end - c.member;
+            c.member = end;
+            if (end == size) {
+                c.member = 0;
+                ++c.unit;
+            }
+        }
+    }
 };
+
+// The units as a long crossing's pieces walk them: gene groups as they are,
+// any unit that is a gene position (segments and runs of genes included) as
+// a GeneUnits.
+template <typename Units>
+inline GeneUnits piece_units(const Units&) {
+    return GeneUnits{};
+}
+inline const GroupUnits& piece_units(const GroupUnits& units) { return units; }
 
 // Unit j is gene position j, and the list a plan's runs are slices of is
 // 0 .. U-1 in this order, so every slice is a segment of the row.
 struct SegmentUnits {};
+
+// 0 .. U-1, the units in index order, written between polls.
+inline std::vector<int32_t> unit_list(int U, const StopCheck& stop) {
+    std::vector<int32_t> units = polled_fill<int32_t>(cx::extent(U), 0, stop);
+    int32_t* u = units.data();
+    polled(units.size(), 1, stop, [u](Block b) { std::iota(u + b.lo, u + b.hi, static_cast<int32_t>(b.lo)); });
+    return units;
+}
 
 // out = own, with the genes of the units of `run` taken from `other`.
 template <typename T, typename Units>
@@ -159,6 +233,34 @@ struct gene_units_of<Plan, std::void_t<decltype(Plan::kRunsInIndexOrder)>> {
     using type = std::conditional_t<Plan::kRunsInIndexOrder, SegmentUnits, GeneUnits>;
 };
 
+// A long crossing's items [from, to): the plan's unit steps, then the copy
+// of the own parents' L genes, then the exchange of the run's genes (at most
+// L) from where the last piece left it.  parents(x) gives the two parents
+// once x has them; cb null: the first child only.
+template <typename T, typename Plan, typename Units, typename Parents>
+inline void exchange_piece(CRand& g, Exchange& x, Plan& plan, const Units& units, int Nind, size_t L, Parents parents,
+                           T* ca, T* cb, size_t from, size_t to) {
+    cx::phases(
+        from, to, plan.steps(), [&](size_t a, size_t b) { plan.step(g, x, Nind, a, b); }, L,
+        [&](size_t a, size_t b) {
+            const auto [A, B] = parents(x);
+            cx::copy_genes(A, ca, a, b);
+            if (cb) cx::copy_genes(B, cb, a, b);
+        },
+        L,
+        [&](size_t a, size_t b) {
+            const auto [A, B] = parents(x);
+            if (cb) {
+                piece_units(units).next(x.run, x.at, b - a, [&](size_t p) {
+                    ca[p] = B[p];
+                    cb[p] = A[p];
+                });
+            } else {
+                piece_units(units).next(x.run, x.at, b - a, [&](size_t p) { ca[p] = B[p]; });
+            }
+        });
+}
+
 template <typename Plan, typename T>
 struct exchange_kernels {
     using Genes = typename gene_units_of<Plan>::type;
@@ -167,29 +269,29 @@ struct exchange_kernels {
     template <bool FirstOnly>
     static void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double rate,
                       const StopCheck& stop = StopCheck()) {
-        crossings(src, Nind, Lind, dst, seed, Parallel, FirstOnly, Genes{}, Plan(Lind, rate), stop);
+        crossings(src, Nind, Lind, dst, seed, Parallel, FirstOnly, Genes{}, Plan(Lind, rate, stop), stop);
     }
     template <bool FirstOnly>
     static void group_pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double rate,
                             int32_t* geneId, const StopCheck& stop = StopCheck()) {
         const cx::GeneGroups groups = cx::GeneGroups::sorted(geneId, Lind, stop);
         const size_t n = cx::extent(Nind);
-        if (single_group_copied(groups, src, Lind, dst, FirstOnly ? n / 2 : n)) return;
+        if (single_group_copied(groups, src, Lind, dst, FirstOnly ? n / 2 : n, stop)) return;
         crossings(src, Nind, Lind, dst, seed, Parallel, FirstOnly, GroupUnits{groups},
-                  Plan(static_cast<int>(groups.count()), rate), stop);
+                  Plan(static_cast<int>(groups.count()), rate, stop), stop);
     }
 
     // Global mode, with the rate or without one.
     static void rate_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, double rate,
                           const StopCheck& stop = StopCheck()) {
-        global_rows(src, Nind, Lind, dst, Num, seed, Parallel, Genes{}, Plan(Lind, rate), stop);
+        global_rows(src, Nind, Lind, dst, Num, seed, Parallel, Genes{}, Plan(Lind, rate, stop), stop);
     }
     static void rate_group_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, double rate,
                                 int32_t* geneId, const StopCheck& stop = StopCheck()) {
         const cx::GeneGroups groups = cx::GeneGroups::sorted(geneId, Lind, stop);
-        if (single_group_copied(groups, src, Lind, dst, cx::extent(Num))) return;
+        if (single_group_copied(groups, src, Lind, dst, cx::extent(Num), stop)) return;
         global_rows(src, Nind, Lind, dst, Num, seed, Parallel, GroupUnits{groups},
-                    Plan(static_cast<int>(groups.count()), rate), stop);
+                    Plan(static_cast<int>(groups.count()), rate, stop), stop);
     }
     static void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
                      const StopCheck& stop = StopCheck()) {
@@ -203,34 +305,91 @@ struct exchange_kernels {
 private:
     static constexpr double kNoRate = std::numeric_limits<double>::quiet_NaN();
 
+    // A crossing of `children` children: 2 L items besides the plan's steps,
+    // a step a draw and a swap, a gene copied a step per child, a gene
+    // exchanged two.
+    static cx::Work work(const Plan& plan, size_t L, size_t children) {
+        return cx::Work{plan.steps() + 2 * L, plan.steps() != 0 ? cx::kDrawingGeneSteps : 2 * children,
+                        cx::kStartSteps};
+    }
+
     template <typename Units>
     static void crossings(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, bool first_only,
                           const Units& units, Plan plan, const StopCheck& stop) {
         const size_t L = cx::extent(Lind);
-        cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only, stop,
-                          [&plan, &units, L](CRand& g, const T* a, const T* b, T* ca, T* cb) {
-                              const UnitRun run = plan.pair(g);
-                              if (cb) write_children(ca, cb, a, b, L, units, run);
-                              else write_child(ca, a, b, L, units, run);
-                          });
+        cx::for_each_pair(
+            src, Nind, Lind, dst, seed, Parallel, first_only, work(plan, L, first_only ? 1 : 2), stop,
+            [&plan](CRand& g, size_t) { return plan.pair(g); },
+            WholeOrPiece{[&plan, &units, L](CRand& g, Exchange& x, const T* a, const T* b, T* ca, T* cb) {
+                             plan.all_steps(g, x, 0);
+                             if (cb) write_children(ca, cb, a, b, L, units, x.run);
+                             else write_child(ca, a, b, L, units, x.run);
+                         },
+                         [&plan, &units, L](CRand& g, Exchange& x, const T* a, const T* b, T* ca, T* cb, size_t from,
+                                            size_t to) {
+                             exchange_piece(
+                                 g, x, plan, units, 0, L, [a, b](const Exchange&) { return std::pair(a, b); }, ca, cb,
+                                 from, to);
+                         }});
     }
     template <typename Units>
     static void global_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
                             const Units& units, Plan plan, const StopCheck& stop) {
         const size_t L = cx::extent(Lind);
-        cx::for_each_global_row(Lind, dst, Num, seed, Parallel, stop, [&plan, &units, L, src, Nind](CRand& g, T* out) {
-            size_t p1 = 0, p2 = 0;
-            const UnitRun run = plan.row(g, Nind, p1, p2);
-            write_child(out, cx::row(src, p1, L), cx::row(src, p2, L), L, units, run);
-        });
+        auto parents = [src, L](const Exchange& x) { return std::pair(cx::row(src, x.p1, L), cx::row(src, x.p2, L)); };
+        cx::for_each_global_row(
+            Lind, dst, Num, seed, Parallel, work(plan, L, 1), stop,
+            [&plan, Nind](CRand& g, size_t) { return plan.row(g, Nind); },
+            WholeOrPiece{[&plan, &units, L, Nind, parents](CRand& g, Exchange& x, T* out) {
+                             plan.all_steps(g, x, Nind);
+                             const auto [A, B] = parents(x);
+                             write_child(out, A, B, L, units, x.run);
+                         },
+                         [&plan, &units, L, Nind, parents](CRand& g, Exchange& x, T* out, size_t from, size_t to) {
+                             exchange_piece(g, x, plan, units, Nind, L, parents, out, static_cast<T*>(nullptr), from,
+                                            to);
+                         }});
     }
     // A module whose crossings need two units copies the source's first rows
     // for a single group, without seeding or drawing.
-    static bool single_group_copied(const cx::GeneGroups& groups, const T* src, int Lind, T* dst, size_t rows) {
+    static bool single_group_copied(const cx::GeneGroups& groups, const T* src, int Lind, T* dst, size_t rows,
+                                    const StopCheck& stop) {
         if (!Plan::kSingleGroupCopies || groups.count() >= 2) return false;
-        cx::copy_rows(src, dst, rows, cx::extent(Lind));
+        cx::copy_rows(src, dst, rows, cx::extent(Lind), stop);
         return true;
     }
+};
+
+// The plans' parts that do not draw: no unit steps, and the draws of their
+// pairs and rows made by pair() and row() alone.
+struct WithoutUnitSteps {
+    static size_t steps() { return 0; }
+    static void step(CRand&, Exchange&, int, size_t, size_t) {}
+    static void all_steps(CRand&, Exchange&, int) {}
+};
+
+// A plan whose run is drawn at once by Plan::run(g): a pair draws it when it
+// crosses (rate > u), a global row after its two parents.
+template <typename Plan>
+class RunAtOnce : public WithoutUnitSteps {
+public:
+    explicit RunAtOnce(double rate) : rate_(rate) {}
+
+    Exchange pair(CRand& g) {
+        Exchange x;
+        if (rate_ > g.uniform()) x.run = static_cast<const Plan&>(*this).run(g);
+        return x;
+    }
+    Exchange row(CRand& g, int Nind) {
+        Exchange x;
+        parents_(g, Nind, x.p1, x.p2);
+        x.run = static_cast<const Plan&>(*this).run(g);
+        return x;
+    }
+
+private:
+    double rate_;
+    ParentDraw parents_;
 };
 
 }  // namespace mvx

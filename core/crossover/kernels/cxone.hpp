@@ -18,38 +18,26 @@
 #pragma once
 
 #include <cstdint>
-#include <numeric>
 #include <vector>
 
 #include "crossover/kernels/cxexchange.hpp"
 
 namespace mvx {
 
-class OnePointPlan {
+class OnePointPlan : public RunAtOnce<OnePointPlan> {
 public:
     static constexpr bool kSingleGroupCopies = true;
     static constexpr bool kRunsInIndexOrder = true;
 
-    OnePointPlan(int U, double rate)
-        : U_(U), rate_(rate), cut_(U > 1 ? static_cast<uint32_t>(U - 1) : 0u),
-          units_(static_cast<size_t>(U > 0 ? U : 0)) {
-        std::iota(units_.begin(), units_.end(), 0);
-    }
+    OnePointPlan(int U, double rate, const StopCheck& stop)
+        : RunAtOnce(rate), U_(U), cut_(U > 1 ? static_cast<uint32_t>(U - 1) : 0u), units_(unit_list(U, stop)) {}
 
-    UnitRun pair(CRand& g) { return rate_ > g.uniform() ? tail(g) : UnitRun{}; }
-    UnitRun row(CRand& g, int Nind, size_t& p1, size_t& p2) {
-        parents_(g, Nind, p1, p2);
-        return tail(g);
-    }
+    // The cut, and the units behind it.
+    UnitRun run(CRand& g) const { return tail_after_cut(g, units_.data(), U_, cut_); }
 
 private:
-    // The cut, and the units behind it.
-    UnitRun tail(CRand& g) const { return tail_after_cut(g, units_.data(), U_, cut_); }
-
     int U_;
-    double rate_;
     Divisor cut_;                 // U - 1: the cut is drawn below it
-    ParentDraw parents_;
     std::vector<int32_t> units_;  // 0 .. U-1: the units in cut order
 };
 

@@ -30,23 +30,36 @@ class RifflePlan {
 public:
     static constexpr bool kSingleGroupCopies = true;
 
-    RifflePlan(int U, double rate)
-        : U_(U), rate_(rate), shuffle_(U), cut_(U > 1 ? static_cast<uint32_t>(U - 1) : 0u),
-          order_(static_cast<size_t>(U > 0 ? U : 0)) {}
+    RifflePlan(int U, double rate, const StopCheck& stop)
+        : U_(U), rate_(rate), shuffle_(U, stop), cut_(U > 1 ? static_cast<uint32_t>(U - 1) : 0u),
+          order_(polled_fill<int32_t>(cx::extent(U), 0, stop)) {}
 
-    UnitRun pair(CRand& g) { return rate_ > g.uniform() ? cut(g) : UnitRun{}; }
-    UnitRun row(CRand& g, int Nind, size_t& p1, size_t& p2) {
-        parents_(g, Nind, p1, p2);
-        return cut(g);
+    // A pair shuffles only when it crosses; a row draws its parents first.
+    Exchange pair(CRand& g) {
+        Exchange x;
+        x.stepping = rate_ > g.uniform();
+        return x;
+    }
+    Exchange row(CRand& g, int Nind) {
+        Exchange x;
+        parents_(g, Nind, x.p1, x.p2);
+        return x;
+    }
+    // The shuffle, then the cut; the units behind it are exchanged.
+    size_t steps() const { return shuffle_.steps(); }
+    void step(CRand& g, Exchange& x, int, size_t from, size_t to) {
+        if (!x.stepping) return;
+        shuffle_.step(order_.data(), g, from, to);
+        if (to == steps()) cut(g, x);
+    }
+    void all_steps(CRand& g, Exchange& x, int) {
+        if (!x.stepping) return;
+        shuffle_(order_.data(), g);
+        cut(g, x);
     }
 
 private:
-    // Shuffle, then the cut; the units behind it are exchanged.
-    UnitRun cut(CRand& g) {
-        shuffle_(order_.data(), g);
-        return tail_after_cut(g, order_.data(), U_, cut_);
-    }
-
+    void cut(CRand& g, Exchange& x) const { x.run = tail_after_cut(g, order_.data(), U_, cut_); }
     int U_;
     double rate_;
     Shuffle shuffle_;

@@ -22,21 +22,30 @@ class RiffRunPlan {
 public:
     static constexpr bool kSingleGroupCopies = false;
 
-    RiffRunPlan(int U, double rate)
-        : U_(static_cast<uint32_t>(U > 0 ? U : 0)), len_(rate), shuffle_(U),
-          order_(static_cast<size_t>(U > 0 ? U : 0)) {}
+    RiffRunPlan(int U, double rate, const StopCheck& stop)
+        : U_(static_cast<uint32_t>(U > 0 ? U : 0)), len_(rate), shuffle_(U, stop),
+          order_(polled_fill<int32_t>(cx::extent(U), 0, stop)) {}
 
-    UnitRun pair(CRand& g) {
-        shuffle_(order_.data(), g);
-        return draw_run(g, len_, order_.data(), U_);
+    // Every crossing shuffles first; a global row then draws its parents,
+    // and every crossing its run.
+    Exchange pair(CRand&) { return Exchange{}; }
+    Exchange row(CRand&, int) { return Exchange{}; }
+    size_t steps() const { return shuffle_.steps(); }
+    void step(CRand& g, Exchange& x, int Nind, size_t from, size_t to) {
+        shuffle_.step(order_.data(), g, from, to);
+        if (to == steps()) run(g, x, Nind);
     }
-    UnitRun row(CRand& g, int Nind, size_t& p1, size_t& p2) {
+    void all_steps(CRand& g, Exchange& x, int Nind) {
         shuffle_(order_.data(), g);
-        parents_(g, Nind, p1, p2);
-        return draw_run(g, len_, order_.data(), U_);
+        run(g, x, Nind);
     }
 
 private:
+    void run(CRand& g, Exchange& x, int Nind) {
+        if (Nind != 0) parents_(g, Nind, x.p1, x.p2);
+        x.run = draw_run(g, len_, order_.data(), U_);
+    }
+
     Divisor U_;  // the run starts at a unit drawn below it
     RunLength len_;
     Shuffle shuffle_;

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <numeric>
 #include <vector>
 
 #include "crossover/kernels/cxexchange.hpp"
@@ -17,19 +16,23 @@
 
 namespace mvx {
 
-class RunPlan {
+class RunPlan : public WithoutUnitSteps {
 public:
     static constexpr bool kSingleGroupCopies = false;
 
-    RunPlan(int U, double rate)
-        : U_(static_cast<uint32_t>(U > 0 ? U : 0)), len_(rate), units_(static_cast<size_t>(U > 0 ? U : 0)) {
-        std::iota(units_.begin(), units_.end(), 0);
-    }
+    RunPlan(int U, double rate, const StopCheck& stop)
+        : U_(static_cast<uint32_t>(U > 0 ? U : 0)), len_(rate), units_(unit_list(U, stop)) {}
 
-    UnitRun pair(CRand& g) { return draw_run(g, len_, units_.data(), U_); }
-    UnitRun row(CRand& g, int Nind, size_t& p1, size_t& p2) {
-        parents_(g, Nind, p1, p2);
-        return pair(g);
+    Exchange pair(CRand& g) {
+        Exchange x;
+        x.run = draw_run(g, len_, units_.data(), U_);
+        return x;
+    }
+    Exchange row(CRand& g, int Nind) {
+        Exchange x;
+        parents_(g, Nind, x.p1, x.p2);
+        x.run = draw_run(g, len_, units_.data(), U_);
+        return x;
     }
 
 private:

@@ -8,7 +8,11 @@
 //
 // Every crossing shuffles, one remainder per unit, by the divisors n, n-1,
 // .., 1 in turn; they are the same for every crossing of a call, so their
-// reciprocals are taken once per call (common/fastmod.hpp).
+// reciprocals are taken once per call (common/fastmod.hpp), a 64-bit
+// division each.
+//
+// A shuffle is 2 n steps: steps [0, n) set the places to 0 .. n-1, steps
+// [n, 2n) make the swaps, so that a long one is made in pieces.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -20,24 +24,43 @@
 
 #include "common/crand.hpp"
 #include "common/fastmod.hpp"
+#include "common/polled.hpp"
+#include "crossover/kernels/genegroups.hpp"
 
 namespace mvx {
 
 // The forward shuffle of n units (n >= 0).
 class Shuffle {
 public:
-    explicit Shuffle(int n) {
-        for (int d = n; d >= 1; --d) steps_.emplace_back(static_cast<uint32_t>(d));
+    Shuffle(int n, const StopCheck& stop) {
+        const size_t m = cx::extent(n);
+        steps_.reserve(m);
+        polled(m, 32, stop, [&](size_t i) { steps_.emplace_back(static_cast<uint32_t>(m - i)); });
     }
 
-    // Fill order[0 .. n-1] with a fresh random permutation of 0 .. n-1: n draws.
+    size_t steps() const { return 2 * steps_.size(); }
+
+    // A fresh random permutation of 0 .. n-1 in order[0 .. n-1]: n draws.
     void operator()(int32_t* order, CRand& g) const {
-        const size_t n = steps_.size();
-        for (size_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(i);
-        for (size_t i = 0; i < n; ++i) std::swap(order[i], order[i + steps_[i].mod(static_cast<uint32_t>(g.next()))]);
+        places(order, 0, steps_.size());
+        swaps(order, g, 0, steps_.size());
+    }
+    // Its steps [from, to): the places, then the swaps.
+    void step(int32_t* order, CRand& g, size_t from, size_t to) const {
+        cx::phases(
+            from, to, steps_.size(), [&](size_t a, size_t b) { places(order, a, b); }, steps_.size(),
+            [&](size_t a, size_t b) { swaps(order, g, a, b); });
     }
 
 private:
+    static void places(int32_t* order, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) order[i] = static_cast<int32_t>(i);
+    }
+    void swaps(int32_t* order, CRand& g, size_t from, size_t to) const {
+        for (size_t i = from; i < to; ++i)
+            std::swap(order[i], order[i + steps_[i].mod(static_cast<uint32_t>(g.next()))]);
+    }
+
     std::vector<Divisor> steps_;  // steps_[i]: n - i
 };
 

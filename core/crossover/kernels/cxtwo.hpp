@@ -16,41 +16,30 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <vector>
 
 #include "crossover/kernels/cxexchange.hpp"
 
 namespace mvx {
 
-class TwoPointPlan {
+class TwoPointPlan : public RunAtOnce<TwoPointPlan> {
 public:
     static constexpr bool kSingleGroupCopies = true;
     static constexpr bool kRunsInIndexOrder = true;
 
-    TwoPointPlan(int U, double rate)
-        : rate_(rate), cut_(static_cast<uint32_t>(U > 0 ? U : 0)), units_(static_cast<size_t>(U > 0 ? U : 0)) {
-        std::iota(units_.begin(), units_.end(), 0);
-    }
+    TwoPointPlan(int U, double rate, const StopCheck& stop)
+        : RunAtOnce(rate), cut_(static_cast<uint32_t>(U > 0 ? U : 0)), units_(unit_list(U, stop)) {}
 
-    UnitRun pair(CRand& g) { return rate_ > g.uniform() ? segment(g) : UnitRun{}; }
-    UnitRun row(CRand& g, int Nind, size_t& p1, size_t& p2) {
-        parents_(g, Nind, p1, p2);
-        return segment(g);
-    }
-
-private:
     // The two cuts, a first; the units lo .. hi between them, both included.
-    UnitRun segment(CRand& g) const {
+    UnitRun run(CRand& g) const {
         const size_t a = cut_.mod(static_cast<uint32_t>(g.next()));
         const size_t b = cut_.mod(static_cast<uint32_t>(g.next()));
         const size_t lo = std::min(a, b), hi = std::max(a, b);
         return UnitRun{units_.data() + lo, hi + 1 - lo};
     }
 
-    double rate_;
+private:
     Divisor cut_;                 // U: each cut is drawn below it
-    ParentDraw parents_;
     std::vector<int32_t> units_;  // 0 .. U-1: the units in index order
 };
 

@@ -11,7 +11,9 @@
 //     gene until a later event of its group overwrites it), so one flag per
 //     group says what one flag per position would, and the offspring is the
 //     keeping parent with the taken groups from the other parent: the walk
-//     decides the groups, write() then fills the row in one pass.
+//     decides the groups, write() then fills the row in one pass.  Both go
+//     over a range of positions, so that a long row is walked and written
+//     in pieces.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -26,6 +28,7 @@
 
 #include "common/crand.hpp"
 #include "common/fastmod.hpp"
+#include "common/polled.hpp"
 #include "crossover/kernels/genegroups.hpp"
 
 namespace mvx {
@@ -77,69 +80,71 @@ public:
     using Flags = std::vector<unsigned char>;  // one per group: taken
 
     // Groups are numbered in the order of their lowest positions.
-    GroupWalk(const int32_t* geneId, int Lind, const StopCheck& stop = StopCheck()) : group_(cx::extent(Lind)) {
+    GroupWalk(const int32_t* geneId, int Lind, const StopCheck& stop = StopCheck())
+        : group_(polled_fill<uint32_t>(cx::extent(Lind), 0, stop)) {
         const cx::GeneGroups groups = cx::GeneGroups::of(geneId, Lind, stop);
-        std::vector<uint32_t> number(groups.count(), UINT32_MAX);
+        std::vector<uint32_t> number = polled_fill<uint32_t>(groups.count(), UINT32_MAX, stop);
         uint32_t next = 0;
-        for (size_t p = 0; p < group_.size(); ++p) {
-            uint32_t& n = number[groups.group_of(p)];
-            if (n == UINT32_MAX) n = next++;
-            group_[p] = n;
-        }
+        polled(group_.size(), 2, stop, [&](Block b) {
+            for (size_t p = b.lo; p < b.hi; ++p) {
+                uint32_t& n = number[groups.group_of(p)];
+                if (n == UINT32_MAX) n = next++;
+                group_[p] = n;
+            }
+        });
         count_ = next;
     }
 
     size_t count() const { return count_; }
-    Flags new_flags() const { return Flags(count_, 0); }
+    Flags new_flags(const StopCheck& stop) const { return polled_fill<unsigned char>(count_, 0, stop); }
+    // No group taken yet: the start of an offspring.
+    static void clear(Flags& taken) { std::fill(taken.begin(), taken.end(), 0); }
 
-    // One offspring: at every position j of a group not yet taken,
-    // decide(g, j) makes the draw(s) and tells whether the group is taken now.
+    // Positions [from, to) of one offspring: at every position j of a group
+    // not yet taken, decide(g, j) makes the draw(s) and tells whether the
+    // group is taken now.
     template <typename Decide>
-    inline void walk(CRand& g, Flags& taken, Decide&& decide) const {
-        std::fill(taken.begin(), taken.end(), 0);
+    inline void walk(CRand& g, Flags& taken, Decide&& decide, size_t from, size_t to) const {
         unsigned char* F = taken.data();
         const uint32_t* group = group_.data();
-        const size_t L = group_.size();
-        for (size_t j = 0; j < L; ++j)
+        for (size_t j = from; j < to; ++j)
             if (!F[group[j]]) F[group[j]] = decide(g, j);
     }
     // Two offspring deciding in turn at each position, the first one first.
     template <typename Decide>
-    inline void walk(CRand& g, Flags& taken1, Flags& taken2, Decide&& decide) const {
-        std::fill(taken1.begin(), taken1.end(), 0);
-        std::fill(taken2.begin(), taken2.end(), 0);
+    inline void walk(CRand& g, Flags& taken1, Flags& taken2, Decide&& decide, size_t from, size_t to) const {
         unsigned char* F1 = taken1.data();
         unsigned char* F2 = taken2.data();
         const uint32_t* group = group_.data();
-        const size_t L = group_.size();
-        for (size_t j = 0; j < L; ++j) {
+        for (size_t j = from; j < to; ++j) {
             const uint32_t k = group[j];
             if (!F1[k]) F1[k] = decide(g, j);
             if (!F2[k]) F2[k] = decide(g, j);
         }
     }
 
-    // out = keep with the genes of the taken groups from take.
+    // Positions [from, to) of out = keep with the genes of the taken groups
+    // from take.
     template <typename T>
-    inline void write(T* out, const T* keep, const T* take, const Flags& taken) const {
+    inline void write(T* out, const T* keep, const T* take, const Flags& taken, size_t from, size_t to) const {
         using Bits = GeneBits<T>;
         const unsigned char* F = taken.data();
         const uint32_t* group = group_.data();
-        const size_t L = group_.size();
-        for (size_t p = 0; p < L; ++p) out[p] = Bits::pick(keep[p], take[p], Bits::mask(F[group[p]] != 0));
+        for (size_t p = from; p < to; ++p) out[p] = Bits::pick(keep[p], take[p], Bits::mask(F[group[p]] != 0));
     }
 
     // Global mode: one source row per group, rand() mod Nind drawn at the
-    // group's lowest position (so in group order), then out[p] = the gene p of
-    // p's group's row.
-    template <typename T>
-    inline void gather(CRand& g, const Divisor& Nind, const T* src, T* out, std::vector<size_t>& rows) const {
+    // group's lowest position (so in group order): groups [from, to) drawn
+    // into rows (as the offsets of the rows' genes), for count() groups;
+    // then out[p] = the gene p of p's group's row, for positions [from, to).
+    inline void draw_rows(CRand& g, const Divisor& Nind, size_t* rows, size_t from, size_t to) const {
         const size_t L = group_.size();
-        rows.resize(count_);
-        for (size_t k = 0; k < count_; ++k) rows[k] = Nind.mod(static_cast<uint32_t>(g.next())) * L;
+        for (size_t k = from; k < to; ++k) rows[k] = Nind.mod(static_cast<uint32_t>(g.next())) * L;
+    }
+    template <typename T>
+    inline void gather(const T* src, T* out, const size_t* rows, size_t from, size_t to) const {
         const uint32_t* group = group_.data();
-        const size_t* R = rows.data();
-        for (size_t p = 0; p < L; ++p) out[p] = src[R[group[p]] + p];
+        for (size_t p = from; p < to; ++p) out[p] = src[rows[group[p]] + p];
     }
 
 private:

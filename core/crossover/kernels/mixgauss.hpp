@@ -33,6 +33,10 @@ constexpr uint32_t kHalf = 1u << 30;
 struct Step {
     const double* A;
     using State = GaussState;
+    // a gene: the take-part draw and, for half of them, the sign draw and a
+    // Gaussian deviate (a fresh pair every other one: two draws, a log, a
+    // root, a sine)
+    static constexpr size_t kGeneSteps = 32;
 
     static bool joins(uint32_t r, cx::Children) { return r >= kHalf; }
 

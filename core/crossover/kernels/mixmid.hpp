@@ -30,20 +30,22 @@ template <Factor F>
 inline void pairs(const double* src, int Nind, int Lind, double* dst, int randDelta, bool Parallel, double pc,
                   bool first_only, const double* alpha, const StopCheck& stop) {
     const size_t L = cx::extent(Lind), half = cx::extent(Nind) / 2;
-    cx::for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc, stop,
-                               [=](CRand& g, const double* A, const double* B, double* C1, double* C2, size_t k) {
-                                   if (F == Factor::Vector) {
-                                       for (size_t j = 0; j < L; ++j) C1[j] = line::point(A[j], B[j], alpha[k * L + j]);
-                                       if (C2)
-                                           for (size_t j = 0; j < L; ++j)
-                                               C2[j] = line::point(A[j], B[j], alpha[(k + half) * L + j]);
-                                       return;
-                                   }
-                                   for (size_t j = 0; j < L; ++j) {
-                                       C1[j] = line::point(A[j], B[j], line::factor(g));
-                                       if (C2) C2[j] = line::point(A[j], B[j], line::factor(g));
-                                   }
-                               });
+    const size_t gene = F == Factor::Vector ? line::kLineGeneSteps : cx::kDrawingGeneSteps;
+    cx::for_each_crossing_pair(
+        src, Nind, Lind, dst, randDelta, Parallel, first_only, pc,
+        cx::Work{L, first_only ? gene : 2 * gene, cx::kStartSteps}, stop, [](CRand&, size_t k) { return k; },
+        [=](CRand& g, size_t k, const double* A, const double* B, double* C1, double* C2, size_t from, size_t to) {
+            if (F == Factor::Vector) {
+                for (size_t j = from; j < to; ++j) C1[j] = line::point(A[j], B[j], alpha[k * L + j]);
+                if (C2)
+                    for (size_t j = from; j < to; ++j) C2[j] = line::point(A[j], B[j], alpha[(k + half) * L + j]);
+                return;
+            }
+            for (size_t j = from; j < to; ++j) {
+                C1[j] = line::point(A[j], B[j], line::factor(g));
+                if (C2) C2[j] = line::point(A[j], B[j], line::factor(g));
+            }
+        });
 }
 
 template <Factor F>
@@ -51,7 +53,7 @@ inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, in
                  const double* alpha, double scalar, const StopCheck& stop) {
     const size_t L = cx::extent(Lind);
     cx::for_each_global_gene(
-        Nind, Lind, dst, Num, randDelta, Parallel, stop, [](CRand&, size_t) { return 0; },
+        Nind, Lind, dst, Num, randDelta, Parallel, cx::kDrawingGeneSteps, stop, [](CRand&, size_t) { return 0; },
         [=](CRand& g, int, size_t j, size_t p1, size_t p2) {
             const double a = F == Factor::Random ? line::factor(g) : F == Factor::Vector ? alpha[p1 * L + j] : scalar;
             return line::point(src[p1 * L + j], src[p2 * L + j], a);

@@ -16,13 +16,16 @@
 //
 // Seeding otherwise: Parallel false seeds once on entry, Parallel true
 // reseeds with seed + k (unsigned 32-bit) before pair or row k.  The gene IDs
-// are only read.
+// are only read.  In the polled loop a pair or row is its genes (with gene
+// groups, or in global mode, the draws and then the writes), so a long one
+// is made in pieces.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "common/crand.hpp"
 #include "common/fastmod.hpp"
@@ -39,12 +42,12 @@ enum class Kids {
     Complementary,  // both, the second taking what the first leaves (cxflat)
 };
 
-// One pair without gene groups, one draw per position and child (the second
-// child's draw second).
+// Positions [from, to) of one pair without gene groups, one draw per
+// position and child (the second child's draw second).
 template <Kids kids, typename T>
-inline void cross_genes(CRand& g, const Coin coin, const T* A, const T* B, T* C1, T* C2, const size_t L) {
+inline void cross_genes(CRand& g, const Coin coin, const T* A, const T* B, T* C1, T* C2, size_t from, size_t to) {
     using Bits = GeneBits<T>;
-    for (size_t j = 0; j < L; ++j) {
+    for (size_t j = from; j < to; ++j) {
         const typename Bits::Word m = Bits::mask(coin.flip(g));
         C1[j] = Bits::pick(A[j], B[j], m);
         if (kids == Kids::Complementary) C2[j] = Bits::pick(B[j], A[j], m);
@@ -52,60 +55,97 @@ inline void cross_genes(CRand& g, const Coin coin, const T* A, const T* B, T* C1
     }
 }
 
-// Pairwise mode; geneId null: no gene groups.
+// No draws before a pair's or row's genes (a function object, which the
+// loop inlines: a call it cannot see into would keep the generator in memory).
+struct Nothing {};
+inline constexpr auto no_draws = [](CRand&, size_t) { return Nothing{}; };
+
+// Pairwise mode; geneId null: no gene groups.  A pair is its L positions, a
+// draw each (two with both children drawing); with gene groups it is the
+// walk and then the writes, 2 L items, after the reset of its flags.
 template <Kids kids, typename T>
 inline void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc, const int32_t* geneId,
                   const StopCheck& stop) {
     constexpr bool mirror = kids == Kids::Complementary;
     const size_t L = cx::extent(Lind);
     const bool first_only = kids == Kids::First;
+    const Coin coin(pc);
 
     if (!geneId) {
-        const Coin coin(pc);
-        cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only, stop,
-                          [coin, L](CRand& g, const T* A, const T* B, T* C1, T* C2) {
-                              cross_genes<kids>(g, coin, A, B, C1, C2, L);
+        cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only,
+                          cx::Work{L, cx::kDrawingGeneSteps, cx::kStartSteps}, stop, no_draws,
+                          [coin](CRand& g, Nothing, const T* A, const T* B, T* C1, T* C2, size_t from, size_t to) {
+                              cross_genes<kids>(g, coin, A, B, C1, C2, from, to);
                           });
         return;
     }
     const GroupWalk groups(geneId, Lind, stop);
-    const Coin coin(pc);
-    GroupWalk::Flags F1 = groups.new_flags(), F2 = groups.new_flags();
-    cx::for_each_pair(src, Nind, Lind, dst, seed, Parallel, first_only, stop,
-                      [&groups, &F1, &F2, coin](CRand& g, const T* A, const T* B, T* C1, T* C2) {
-                          auto decide = [coin](CRand& r, size_t) { return coin.flip(r); };
-                          if (kids == Kids::Both) groups.walk(g, F1, F2, decide);
-                          else groups.walk(g, F1, decide);
-                          groups.write(C1, A, B, F1);
-                          if (mirror) groups.write(C2, B, A, F1);
-                          if (kids == Kids::Both) groups.write(C2, B, A, F2);
-                      });
+    GroupWalk::Flags F1 = groups.new_flags(stop), F2 = groups.new_flags(stop);
+    cx::for_each_pair(
+        src, Nind, Lind, dst, seed, Parallel, first_only,
+        cx::Work{2 * L, cx::kDrawingGeneSteps, cx::kStartSteps + 2 * groups.count()}, stop,
+        [&F1, &F2](CRand&, size_t) {
+            GroupWalk::clear(F1);
+            if (kids == Kids::Both) GroupWalk::clear(F2);
+            return Nothing{};
+        },
+        [&groups, &F1, &F2, coin, L](CRand& g, Nothing, const T* A, const T* B, T* C1, T* C2, size_t from, size_t to) {
+            auto decide = [coin](CRand& r, size_t) { return coin.flip(r); };
+            cx::phases(
+                from, to, L,
+                [&](size_t x, size_t y) {
+                    if (kids == Kids::Both) groups.walk(g, F1, F2, decide, x, y);
+                    else groups.walk(g, F1, decide, x, y);
+                },
+                L,
+                [&](size_t x, size_t y) {
+                    groups.write(C1, A, B, F1, x, y);
+                    if (mirror) groups.write(C2, B, A, F1, x, y);
+                    if (kids == Kids::Both) groups.write(C2, B, A, F2, x, y);
+                });
+        });
 }
 
 // Global mode; geneId null: no gene groups.  restart: reseed before every
 // row under Parallel false as well (then seeding on entry only matters when
 // there is no row at all).  The source rows of a result row's genes are all
-// drawn first, then the genes gathered.
+// drawn first (a draw a gene, or a group), then the genes gathered.
 template <typename T>
 inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, const int32_t* geneId,
                  bool restart, const StopCheck& stop) {
     const size_t L = cx::extent(Lind);
     const bool per_row = Parallel || (restart && Num > 0);
     const Divisor rows_of(static_cast<uint32_t>(cx::extent(Nind)));  // rand() mod Nind
-    std::vector<size_t> at;  // offsets of the drawn source rows
 
     if (!geneId) {
-        at.resize(L);
+        std::vector<size_t> at = polled_fill<size_t>(L, 0, stop);  // the drawn genes' offsets in src
         size_t* R = at.data();
-        cx::for_each_global_row(Lind, dst, Num, seed, per_row, stop, [R, rows_of, L, src](CRand& g, T* D) {
-            for (size_t j = 0; j < L; ++j) R[j] = rows_of.mod(static_cast<uint32_t>(g.next())) * L + j;
-            for (size_t j = 0; j < L; ++j) D[j] = src[R[j]];
-        });
+        cx::for_each_global_row(Lind, dst, Num, seed, per_row, cx::Work{2 * L, cx::kDrawingGeneSteps, cx::kStartSteps},
+                                stop, no_draws, [R, rows_of, L, src](CRand& g, Nothing, T* D, size_t from, size_t to) {
+                                    cx::phases(
+                                        from, to, L,
+                                        [&](size_t x, size_t y) {
+                                            for (size_t j = x; j < y; ++j)
+                                                R[j] = rows_of.mod(static_cast<uint32_t>(g.next())) * L + j;
+                                        },
+                                        L,
+                                        [&](size_t x, size_t y) {
+                                            for (size_t j = x; j < y; ++j) D[j] = src[R[j]];
+                                        });
+                                });
         return;
     }
     const GroupWalk groups(geneId, Lind, stop);
-    cx::for_each_global_row(Lind, dst, Num, seed, per_row, stop,
-                            [&groups, &at, rows_of, src](CRand& g, T* D) { groups.gather(g, rows_of, src, D, at); });
+    const size_t G = groups.count();
+    std::vector<size_t> at = polled_fill<size_t>(G, 0, stop);  // the drawn rows' offsets in src
+    size_t* R = at.data();
+    cx::for_each_global_row(Lind, dst, Num, seed, per_row, cx::Work{G + L, cx::kDrawingGeneSteps, cx::kStartSteps},
+                            stop, no_draws,
+                            [&groups, R, rows_of, G, L, src](CRand& g, Nothing, T* D, size_t from, size_t to) {
+                                cx::phases(
+                                    from, to, G, [&](size_t x, size_t y) { groups.draw_rows(g, rows_of, R, x, y); }, L,
+                                    [&](size_t x, size_t y) { groups.gather(src, D, R, x, y); });
+                            });
 }
 
 // The kernel shapes, over the element type.

@@ -40,31 +40,46 @@ inline double factor(CRand& g) { return static_cast<double>(g.next()) * kFactorS
 // x1 + a * (x2 - x1)
 inline double point(double x1, double x2, double a) { return x1 + a * (x2 - x1); }
 
-// C = P1 + a * (P2 - P1) over L genes.
-inline void child(const double* P1, const double* P2, double* C, size_t L, double a) {
-    for (size_t j = 0; j < L; ++j) C[j] = point(P1[j], P2[j], a);
+// C = P1 + a * (P2 - P1) over genes [from, to).
+inline void child(const double* P1, const double* P2, double* C, size_t from, size_t to, double a) {
+    for (size_t j = from; j < to; ++j) C[j] = point(P1[j], P2[j], a);
 }
 
 // Where a child's factor comes from.
 enum class Factor { Random, Vector, Scalar };
 
+// The factors of a crossing pair's two children.
+struct Factors {
+    double a1 = 0.0, a2 = 0.0;
+};
+
+// A gene of a line is a few steps of arithmetic; a gene that draws as well
+// (mixmid's random factors, the global mode's parents) counts as a drawing
+// gene.
+inline constexpr size_t kLineGeneSteps = 4;
+
 template <Factor F>
 inline void pairs(const double* src, int Nind, int Lind, double* dst, int randDelta, bool Parallel, double pc,
                   bool first_only, const double* alpha, double scalar, const StopCheck& stop) {
     const size_t L = cx::extent(Lind), half = cx::extent(Nind) / 2;
-    cx::for_each_crossing_pair(src, Nind, Lind, dst, randDelta, Parallel, first_only, pc, stop,
-                               [=](CRand& g, const double* A, const double* B, double* C1, double* C2, size_t k) {
-                                   double a1 = scalar, a2 = scalar;
-                                   if (F == Factor::Random) {
-                                       a1 = factor(g);
-                                       if (C2) a2 = factor(g);
-                                   } else if (F == Factor::Vector) {
-                                       a1 = alpha[k];
-                                       if (C2) a2 = alpha[k + half];
-                                   }
-                                   child(A, B, C1, L, a1);
-                                   if (C2) child(A, B, C2, L, a2);
-                               });
+    cx::for_each_crossing_pair(
+        src, Nind, Lind, dst, randDelta, Parallel, first_only, pc,
+        cx::Work{L, first_only ? kLineGeneSteps : 2 * kLineGeneSteps, cx::kStartSteps}, stop,
+        [=](CRand& g, size_t k) {
+            Factors f{scalar, scalar};
+            if (F == Factor::Random) {
+                f.a1 = factor(g);
+                if (!first_only) f.a2 = factor(g);
+            } else if (F == Factor::Vector) {
+                f.a1 = alpha[k];
+                if (!first_only) f.a2 = alpha[k + half];
+            }
+            return f;
+        },
+        [](CRand&, Factors f, const double* A, const double* B, double* C1, double* C2, size_t from, size_t to) {
+            child(A, B, C1, from, to, f.a1);
+            if (C2) child(A, B, C2, from, to, f.a2);
+        });
 }
 
 template <Factor F>
@@ -72,7 +87,7 @@ inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, in
                  const double* alpha, double scalar, const StopCheck& stop) {
     const size_t L = cx::extent(Lind);
     cx::for_each_global_gene<F == Factor::Scalar ? 1u : 0u>(
-        Nind, Lind, dst, Num, randDelta, Parallel, stop,
+        Nind, Lind, dst, Num, randDelta, Parallel, cx::kDrawingGeneSteps, stop,
         [=](CRand& g, size_t k) { return F == Factor::Random   ? factor(g)
                                          : F == Factor::Vector ? alpha[k]
                                                                : scalar; },

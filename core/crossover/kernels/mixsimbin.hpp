@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/crand.hpp"
+#include "common/polled.hpp"
 #include "crossover/kernels/genestep.hpp"
 
 namespace mvx {
@@ -33,9 +34,14 @@ constexpr uint32_t kHalf = 1u << 30;
 struct Step {
     std::vector<double> exponent;  // 1 / (n[k] + 1) for every column
     struct State {};
+    // a gene: the take-part draw and, for half of them, two more and a pow
+    static constexpr size_t kGeneSteps = 48;
 
-    Step(const double* n, int Lind) : exponent(cx::extent(Lind)) {
-        for (size_t k = 0; k < exponent.size(); ++k) exponent[k] = 1.0 / (n[k] + 1.0);
+    Step(const double* n, int Lind, const StopCheck& stop) {
+        const size_t L = cx::extent(Lind);
+        exponent.reserve(L);
+        // a division each
+        polled(L, cx::kDrawingGeneSteps, stop, [&](size_t k) { exponent.push_back(1.0 / (n[k] + 1.0)); });
     }
 
     static bool joins(uint32_t r, cx::Children who) { return who == cx::Children::First ? r >= kHalf : r < kHalf; }
@@ -56,15 +62,15 @@ struct Step {
 
 inline void _mixsimbin(const double* src, int Nind, int Lind, double* dst, const double* n, int randDelta, double pc,
                        bool Parallel, const StopCheck& stop = StopCheck()) {
-    cx::step_pairs(src, Nind, Lind, dst, randDelta, pc, Parallel, false, sbx::Step(n, Lind), stop);
+    cx::step_pairs(src, Nind, Lind, dst, randDelta, pc, Parallel, false, sbx::Step(n, Lind, stop), stop);
 }
 inline void _mixsimbin_half(const double* src, int Nind, int Lind, double* dst, const double* n, int randDelta,
                             double pc, bool Parallel, const StopCheck& stop = StopCheck()) {
-    cx::step_pairs(src, Nind, Lind, dst, randDelta, pc, Parallel, true, sbx::Step(n, Lind), stop);
+    cx::step_pairs(src, Nind, Lind, dst, randDelta, pc, Parallel, true, sbx::Step(n, Lind, stop), stop);
 }
 inline void _mixsimbin_gb(const double* src, int Nind, int Lind, double* dst, int rows, const double* n, int randDelta,
                           bool Parallel, const StopCheck& stop = StopCheck()) {
-    cx::step_rows(src, Nind, Lind, dst, rows, randDelta, Parallel, sbx::Step(n, Lind), stop);
+    cx::step_rows(src, Nind, Lind, dst, rows, randDelta, Parallel, sbx::Step(n, Lind, stop), stop);
 }
 
 }  // namespace mvx

@@ -55,7 +55,8 @@ inline void _pertperm(int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int Mu
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
     const uint64_t R = static_cast<uint64_t>(perm::value_range(Lb, Ub));
     // A mutating row's items: its genes placed in the map, then its MutN
-    // changes; the map is taken back after the last.
+    // changes; the map is taken back after the last (the values the row
+    // holds then are those it maps).
     const size_t items = L != 0 && R >= 2 ? L + static_cast<size_t>(MutN) : 0;
     perm::PositionMap map(Lb, Ub, L);
     Seeder<> seeder(randDelta, Parallel != 0);
@@ -67,7 +68,7 @@ inline void _pertperm(int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int Mu
         [chrom, L, R, Lb, items, map = &map](CRand& g, bool& mutating, size_t i, size_t from, size_t to) {
             if (!mutating) return;
             perm_items(g, chrom + i * L, L, R, Lb, *map, from, to);
-            if (to == items) map->reset();
+            if (to == items) map->clear(chrom + i * L, 0, L);
         });
 }
 
