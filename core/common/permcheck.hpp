@@ -117,41 +117,66 @@ struct Running {
         hi = hi < v ? v : hi;
         if constexpr (std::is_floating_point_v<T>) nan |= v != v;
     }
-    // n values one after the other from p: 16 bytes at a time, in the
-    // vectors the compiler makes of them (a min and a max instruction or
-    // four), then one by one.
-    inline void add_run(const char* p, size_t n) {
-        if constexpr (!std::is_same_v<T, bool>) {
-            typedef T V __attribute__((vector_size(16)));
-            constexpr size_t W = sizeof(V) / sizeof(T);
-            if (n >= 2 * W) {
-                V lo1 = V{} + lo, lo2 = lo1, hi1 = V{} + hi, hi2 = hi1;
-                decltype(lo1 < hi1) nan1{}, nan2{};
-                for (; n >= 2 * W; n -= 2 * W, p += 2 * sizeof(V)) {
-                    V v1, v2;
-                    std::memcpy(&v1, p, sizeof v1);
-                    std::memcpy(&v2, p + sizeof(V), sizeof v2);
-                    lo1 = v1 < lo1 ? v1 : lo1;
-                    lo2 = v2 < lo2 ? v2 : lo2;
-                    hi1 = hi1 < v1 ? v1 : hi1;
-                    hi2 = hi2 < v2 ? v2 : hi2;
-                    if constexpr (std::is_floating_point_v<T>) {
-                        nan1 |= v1 != v1;
-                        nan2 |= v2 != v2;
-                    }
-                }
-                for (size_t k = 0; k < W; ++k) {
-                    add(lo1[k]);
-                    add(lo2[k]);
-                    add(hi1[k]);
-                    add(hi2[k]);
-                    if constexpr (std::is_floating_point_v<T>) nan |= (nan1[k] | nan2[k]) != 0;
-                }
-            }
-        }
-        for (size_t j = 0; j < n; ++j, p += sizeof(T)) add(load<T>(p));
-    }
+    // n values one after the other from p.
+    inline void add_run(const char* p, size_t n);
 };
+
+// Values one after the other from p, B bytes at a time in the vectors the
+// compiler makes of them (a min and a max instruction or four), while two
+// vectors' worth are left; p and n are moved past them.
+template <size_t B, typename T>
+__attribute__((always_inline)) inline void add_vectors(Running<T>& r, const char*& p, size_t& n) {
+    typedef T V __attribute__((vector_size(B)));
+    constexpr size_t W = sizeof(V) / sizeof(T);
+    if (n < 2 * W) return;
+    V lo1 = V{} + r.lo, lo2 = lo1, hi1 = V{} + r.hi, hi2 = hi1;
+    decltype(lo1 < hi1) nan1{}, nan2{};
+    for (; n >= 2 * W; n -= 2 * W, p += 2 * sizeof(V)) {
+        V v1, v2;
+        std::memcpy(&v1, p, sizeof v1);
+        std::memcpy(&v2, p + sizeof(V), sizeof v2);
+        lo1 = v1 < lo1 ? v1 : lo1;
+        lo2 = v2 < lo2 ? v2 : lo2;
+        hi1 = hi1 < v1 ? v1 : hi1;
+        hi2 = hi2 < v2 ? v2 : hi2;
+        if constexpr (std::is_floating_point_v<T>) {
+            nan1 |= v1 != v1;
+            nan2 |= v2 != v2;
+        }
+    }
+    for (size_t k = 0; k < W; ++k) {
+        r.add(lo1[k]);
+        r.add(lo2[k]);
+        r.add(hi1[k]);
+        r.add(hi2[k]);
+        if constexpr (std::is_floating_point_v<T>) r.nan |= (nan1[k] | nan2[k]) != 0;
+    }
+}
+
+#if defined(__x86_64__)
+// The same 32 bytes at a time, where the processor has AVX2: the baseline
+// x86-64 has no 64-bit (and no 32-bit) integer min or compare instruction,
+// which numpy's own min and max take from AVX2 when it is there.
+template <typename T>
+__attribute__((target("avx2"))) void add_vectors_avx2(Running<T>& r, const char*& p, size_t& n) {
+    add_vectors<32>(r, p, n);
+}
+inline bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+template <typename T>
+inline void Running<T>::add_run(const char* p, size_t n) {
+    if constexpr (!std::is_same_v<T, bool>) {
+#if defined(__x86_64__)
+        if (has_avx2()) add_vectors_avx2(*this, p, n);
+#endif
+        add_vectors<16>(*this, p, n);
+    }
+    for (size_t j = 0; j < n; ++j, p += sizeof(T)) add(load<T>(p));
+}
 
 // The extremes of a rows x cols matrix (rows, cols >= 1) read in place at
 // base, row i at byte offset i * s0, its value j j * s1 after that (any sign,

@@ -36,7 +36,8 @@
 // then the exchange of at most L genes: a pair or row of the polled loop of
 // 2 L items besides the steps.  A whole crossing is written as the units
 // come (write_child, write_children); a long one in pieces, the exchanged
-// genes walked from where the last piece left them (RunCursor).
+// genes walked from where the last piece left them (RunCursor), or, for runs
+// of segments, each gene written once from its parent in the copy's items.
 //
 // Plain C++ over raw buffers, no Python.
 #pragma once
@@ -136,8 +137,8 @@ struct GroupUnits {
 };
 
 // The units as a long crossing's pieces walk them: gene groups as they are,
-// any unit that is a gene position (segments and runs of genes included) as
-// a GeneUnits.
+// any other unit that is a gene position (runs of genes included) as a
+// GeneUnits.  Runs of segments have pieces of their own (exchange_piece).
 template <typename Units>
 inline GeneUnits piece_units(const Units&) {
     return GeneUnits{};
@@ -165,39 +166,55 @@ inline void write_child(T* out, const T* own, const T* other, size_t L, const Un
     for (size_t i = 0; i < run.nb; ++i) units.each(run.b[i], take);
 }
 
-// The same for runs of segments: segment by segment, every gene of a long
-// row written once.
-template <typename T>
-inline void write_child(T* out, const T* own, const T* other, size_t L, const SegmentUnits&, const UnitRun& run) {
-    size_t s1 = L, e1 = L, s2 = L, e2 = L;  // the exchanged segments [s1, e1), [s2, e2), s1 <= s2
-    if (run.na != 0) {
-        s1 = static_cast<size_t>(run.a[0]);
-        e1 = s1 + run.na;
-    }
-    if (run.nb != 0) {
-        s2 = static_cast<size_t>(run.b[0]);
-        e2 = s2 + run.nb;
-        if (s2 < s1) {
-            std::swap(s1, s2);
-            std::swap(e1, e2);
+// The exchanged segments of a run of segments, [s1, e1) and [s2, e2) with
+// s1 <= s2; a missing one is [L, L).
+struct Segments {
+    size_t s1, e1, s2, e2;
+    Segments(const UnitRun& run, size_t L) : s1(L), e1(L), s2(L), e2(L) {
+        if (run.na != 0) {
+            s1 = static_cast<size_t>(run.a[0]);
+            e1 = s1 + run.na;
+        }
+        if (run.nb != 0) {
+            s2 = static_cast<size_t>(run.b[0]);
+            e2 = s2 + run.nb;
+            if (s2 < s1) {
+                std::swap(s1, s2);
+                std::swap(e1, e2);
+            }
         }
     }
+};
+
+// Genes [lo, hi) of out = own with the segments taken from other: segment
+// by segment, every gene written once.
+template <typename T>
+inline void write_segments(T* out, const T* own, const T* other, const Segments& s, size_t lo, size_t hi) {
     auto copy = [&](const T* from, size_t b, size_t e) {
+        if (b < lo) b = lo;
+        if (e > hi) e = hi;
         if (e > b) std::memcpy(out + b, from + b, (e - b) * sizeof(T));
     };
+    copy(own, lo, s.s1);
+    copy(other, s.s1, s.e1);
+    copy(own, s.e1, s.s2);
+    copy(other, s.s2, s.e2);
+    copy(own, s.e2, hi);
+}
+
+// The same for runs of segments.
+template <typename T>
+inline void write_child(T* out, const T* own, const T* other, size_t L, const SegmentUnits&, const UnitRun& run) {
+    const Segments s(run, L);
     if (L * sizeof(T) <= 512) {
         // A short row is copied whole and the exchanged segments over it:
         // fewer copy calls, which cost more than the bytes here.
-        copy(own, 0, L);
-        copy(other, s1, e1);
-        copy(other, s2, e2);
+        if (L != 0) std::memcpy(out, own, L * sizeof(T));
+        if (s.e1 > s.s1) std::memcpy(out + s.s1, other + s.s1, (s.e1 - s.s1) * sizeof(T));
+        if (s.e2 > s.s2) std::memcpy(out + s.s2, other + s.s2, (s.e2 - s.s2) * sizeof(T));
         return;
     }
-    copy(own, 0, s1);
-    copy(other, s1, e1);
-    copy(own, e1, s2);
-    copy(other, s2, e2);
-    copy(own, e2, L);
+    write_segments(out, own, other, s, 0, L);
 }
 
 // Both children of a pair: ca = a and cb = b, with the genes of the units of
@@ -237,6 +254,23 @@ struct gene_units_of<Plan, std::void_t<decltype(Plan::kRunsInIndexOrder)>> {
 // of the own parents' L genes, then the exchange of the run's genes (at most
 // L) from where the last piece left it.  parents(x) gives the two parents
 // once x has them; cb null: the first child only.
+template <typename T, typename Plan, typename Parents>
+inline void exchange_piece(CRand& g, Exchange& x, Plan& plan, const SegmentUnits&, int Nind, size_t L,
+                           Parents parents, T* ca, T* cb, size_t from, size_t to) {
+    cx::phases(
+        from, to, plan.steps(), [&](size_t a, size_t b) { plan.step(g, x, Nind, a, b); }, 2 * L,
+        [&](size_t a, size_t b) {
+            // Runs of segments are written in the copy's L items, gene by
+            // gene from the parent it comes from; the exchange's L items
+            // find nothing left to write.
+            if (a >= L) return;
+            if (b > L) b = L;
+            const auto [A, B] = parents(x);
+            const Segments s(x.run, L);
+            write_segments(ca, A, B, s, a, b);
+            if (cb) write_segments(cb, B, A, s, a, b);
+        });
+}
 template <typename T, typename Plan, typename Units, typename Parents>
 inline void exchange_piece(CRand& g, Exchange& x, Plan& plan, const Units& units, int Nind, size_t L, Parents parents,
                            T* ca, T* cb, size_t from, size_t to) {
