@@ -69,6 +69,11 @@
 
 namespace mvx {
 
+// A block [lo, hi) of a polled loop's units.
+struct Block {
+    size_t lo, hi;
+};
+
 // Rows of `length` items: an item costs item_cost steps, a row row_cost
 // steps besides its items.
 struct Rows {

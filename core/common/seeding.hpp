@@ -1,5 +1,10 @@
-// The seeding rule of the Parallel flag and the draw of two distinct parent
-// rows, shared by every random kernel that works row by row or pair by pair.
+// What every random kernel that works row by row or pair by pair shares:
+//   - PlusIndex and Seeder: the seeding rule of the Parallel flag (seeded
+//     once, or reseeded before each pair or row), which the seeded forms of
+//     the polled loop (common/polled.hpp) follow;
+//   - kReseedSteps: what a reseeding weighs in a polled loop's cost;
+//   - distinct_parents, ParentDraw, draw_parents: the draw of two distinct
+//     parent rows.
 // Plain C++, no Python.
 #pragma once
 
@@ -10,7 +15,6 @@
 
 #include "common/crand.hpp"
 #include "common/fastmod.hpp"
-#include "common/stopcheck.hpp"
 
 namespace mvx {
 
@@ -23,16 +27,11 @@ struct PlusIndex {
     }
 };
 
-// What a reseeding weighs in a stop count (common/stopcheck.hpp): CRand's
-// seeding makes its 344 words one by one, about the work of as many draws,
-// so a loop that reseeds per row or pick counts it among the row's steps.
+// What a reseeding weighs in the cost of a polled loop (common/polled.hpp):
+// CRand's seeding makes its 344 words one by one, about the work of as many
+// draws, so a loop that reseeds per row or pick counts it among the row's
+// steps.
 constexpr size_t kReseedSteps = 344;
-
-// rows_per_poll(L): the block of rows (or units) of L genes between two
-// Ctrl-C polls, about StopCheck::kEvery cheap steps, a row's own seeding and
-// draws counting as kReseedSteps, so that a poll comes every few
-// milliseconds whatever L is.
-inline size_t rows_per_poll(size_t L) { return StopCheck::kEvery / (L + kReseedSteps); }
 
 // The seeding rule of a kernel: with Parallel false the generator is seeded
 // once with randDelta on construction; with Parallel true at(k) reseeds it
@@ -88,52 +87,6 @@ private:
     bool parallel_;
     SeedOf seed_of_;
 };
-
-// Units [0, n) (pairs or rows) in blocks of `len` (rows_per_poll), polled
-// between two blocks: unit k runs f(g, k) with the generator seeded for it
-// by the Seeder rule.  A block runs in a function of its own, which takes a
-// copy of f and moves the generator into a local for the block and back: the
-// block's loop then keeps the generator's state, and what f captures by
-// value, in its own registers, as a loop without polls would; the polls and
-// the loop over the blocks stay outside it.  The loop is taken apart on
-// CRand::replica(), so that no draw tests the generator's kind (as
-// mkperm's perm_block).
-template <bool Parallel, typename SeedOf, unsigned Discard, typename F>
-inline void seeded_units(Seeder<SeedOf, Discard>& seeder, CRand& g, size_t lo, size_t hi, F& f) {
-    for (size_t k = lo; k < hi; ++k) {
-        if (Parallel && k != lo) seeder.reseed(g, k);
-        f(g, k);
-    }
-}
-template <bool Parallel, typename SeedOf, unsigned Discard, typename F>
-[[gnu::noinline, gnu::flatten]] void seeded_block(Seeder<SeedOf, Discard>& seeder, size_t lo, size_t hi, F f) {
-    CRand g = std::move(seeder.at(lo));
-    if (g.replica()) seeded_units<Parallel>(seeder, g, lo, hi, f);
-    else seeded_units<Parallel>(seeder, g, lo, hi, f);
-    seeder.keep(std::move(g));
-}
-template <typename SeedOf, unsigned Discard, typename F>
-inline void seeded_blocks(Seeder<SeedOf, Discard>& seeder, size_t n, size_t len, const StopCheck& stop, F&& f) {
-    const bool parallel = seeder.parallel();
-    for (const auto [lo, hi] : blocks(n, stop, len)) {
-        if (parallel) seeded_block<true>(seeder, lo, hi, f);
-        else seeded_block<false>(seeder, lo, hi, f);
-    }
-}
-
-// Rows [0, rows) of `length` steps each, more than StopCheck::kEvery, drawn
-// by f(g, i, from, to) in blocks of a row from the generator the Seeder hands
-// out for row i, and polled between the blocks and the rows.  Out of line:
-// a kernel calls it for rows too long for its blocks of rows, and its polls
-// then leave the registers of the kernel's own loop alone.
-template <typename F>
-[[gnu::noinline]] void long_rows(Seeder<>& seeder, size_t rows, size_t length, const StopCheck& stop, const F& f) {
-    for (size_t i = 0; i < rows; ++i) {
-        if (i != 0) stop.poll();
-        CRand& g = seeder.at(i);
-        row_blocks(length, stop, [&](size_t from, size_t to) { f(g, i, from, to); });
-    }
-}
 
 // Two distinct parents among Nind >= 2 rows: p1 = rand() mod Nind,
 // p2 = (p1 + 1 + rand() mod (Nind - 1)) mod Nind.  The sum is below 2 Nind,

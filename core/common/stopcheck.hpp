@@ -8,7 +8,6 @@
 // Plain C++, no Python.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 
 #if defined(__GNUC__)
@@ -44,10 +43,6 @@ struct StopCheck {
     MVX_STOP_COLD void poll() const {
         if (stop != nullptr && stop(context)) throw Stopped();
     }
-    // Poll at every kEvery-th step (step 0 excluded): one test of the low bits.
-    void at(size_t step) const {
-        if (MVX_STOP_UNLIKELY((step & (kEvery - 1)) == 0 && step != 0)) poll();
-    }
 };
 
 // The poll of a loop whose iterations differ in cost: add(cost) counts the
@@ -67,65 +62,5 @@ private:
     StopCheck check_;
     size_t since_ = 0;
 };
-
-// ------------------------------------------------------------ (going) --
-// The loops below give way to polled() (common/polled.hpp).
-
-// The blocks [lo, hi) of StopCheck::kEvery steps that cover [0, n), with a
-// poll between two blocks:
-//
-//     for (const Block b : blocks(n, stop))
-//         for (size_t i = b.lo; i < b.hi; ++i) ...
-//
-// The inner loop stays in the kernel's own body, as tight as without a check.
-struct Block {
-    size_t lo, hi;
-};
-
-class Blocks {
-public:
-    Blocks(size_t n, const StopCheck& check, size_t len) : n_(n), len_(len > 0 ? len : 1), check_(check) {}
-
-    class iterator {
-    public:
-        iterator(size_t lo, const Blocks& of) : lo_(lo), of_(of) {}
-        Block operator*() const { return Block{lo_, std::min(of_.n_, lo_ + of_.len_)}; }
-        iterator& operator++() {
-            lo_ += of_.len_;
-            if (lo_ < of_.n_) of_.check_.poll();
-            return *this;
-        }
-        bool operator!=(const iterator& end) const { return lo_ < end.lo_; }
-
-    private:
-        size_t lo_;
-        const Blocks& of_;
-    };
-
-    iterator begin() const { return iterator(0, *this); }
-    iterator end() const { return iterator(n_, *this); }
-
-private:
-    size_t n_, len_;
-    StopCheck check_;
-};
-
-// Blocks of `len` steps (StopCheck::kEvery by default; for rows of L genes,
-// kEvery / L rows).
-inline Blocks blocks(size_t n, const StopCheck& check, size_t len = StopCheck::kEvery) { return Blocks(n, check, len); }
-
-// The n steps of one row (the genes of a row, the entrants of a pick) as
-// f(lo, hi): at once when they are no more than StopCheck::kEvery, else in
-// pieces of kEvery with a poll between them, so that a row longer than a
-// poll's worth is polled inside.  f is called from one place, so that the
-// compiler inlines it: an out-of-line body would keep what it captures (a
-// generator) in memory.
-template <typename F>
-inline void row_blocks(size_t n, const StopCheck& check, F&& f) {
-    for (size_t lo = 0; lo < n; lo += StopCheck::kEvery) {
-        if (lo != 0) check.poll();
-        f(lo, n - lo <= StopCheck::kEvery ? n : lo + StopCheck::kEvery);
-    }
-}
 
 }  // namespace mvx
