@@ -371,7 +371,20 @@ template <typename T>
 inline std::vector<T> polled_fill(size_t n, const T& value, const StopCheck& check) {
     std::vector<T> v;
     v.reserve(n);
-    polled(n, 1, check, [&](Block b) { v.insert(v.end(), b.hi - b.lo, value); });
+    if constexpr (std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>) {
+        // Copied from a run of copies: the library copies a range of such
+        // values as one memcpy, several values an instruction, where it
+        // writes n copies of one value one by one.
+        constexpr size_t kRun = 256;
+        T run[kRun];
+        const size_t made = std::min(n, kRun);
+        std::fill_n(run, made, value);
+        polled(n, 1, check, [&](Block b) {
+            for (size_t k = b.lo; k < b.hi; k += made) v.insert(v.end(), run, run + std::min(made, b.hi - k));
+        });
+    } else {
+        polled(n, 1, check, [&](Block b) { v.insert(v.end(), b.hi - b.lo, value); });
+    }
     return v;
 }
 

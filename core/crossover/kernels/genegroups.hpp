@@ -212,12 +212,18 @@ inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelt
     using C = std::decay_t<Cross>;
     const size_t n = extent(Nind), L = extent(Lind), half = n / 2;
     Seeder<SeedOf> seeder(randDelta, parallel, seed_of);
-    polled(seeder, Rows{half, work.items, work.item_cost, work.fixed}, stop, start,
-           [src, dst, L, half, first_only, cross = C(cross)](CRand& g, State& st, size_t k, auto... span) mutable
-               -> decltype(std::declval<C&>()(g, st, src, src, dst, dst, span...)) {
-               return cross(g, st, row(src, k, L), row(src, k + half, L), row(dst, k, L),
-                            first_only ? static_cast<T*>(nullptr) : row(dst, k + half, L), span...);
-           });
+    // One loop for both children and one for the first child only, so that
+    // no pair tests which.
+    auto pairs = [&](auto both) {
+        polled(seeder, Rows{half, work.items, work.item_cost, work.fixed}, stop, start,
+               [src, dst, L, half, cross = C(cross)](CRand& g, State& st, size_t k, auto... span) mutable
+                   -> decltype(std::declval<C&>()(g, st, src, src, dst, dst, span...)) {
+                   return cross(g, st, row(src, k, L), row(src, k + half, L), row(dst, k, L),
+                                decltype(both)::value ? row(dst, k + half, L) : static_cast<T*>(nullptr), span...);
+               });
+    };
+    if (first_only) pairs(std::false_type{});
+    else pairs(std::true_type{});
     if (!first_only && n % 2 == 1) copy_rows(row(src, n - 1, L), row(dst, n - 1, L), 1, L, stop);
 }
 
