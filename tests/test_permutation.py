@@ -321,6 +321,32 @@ def test_the_extremes_read_in_place_are_numpys(fn, case):
     assert outcome(P) == outcome(P.view(Subclass))
 
 
+@settings(max_examples=200, deadline=None)
+@given(dtype=st.sampled_from([np.int8, np.int16, np.int32, np.int64, np.uint32, np.uint64, np.float32, np.float64]),
+       n=st.integers(2, 70), offset=st.sampled_from([0, -50, 100, 2**31 - 60, 2**40]), seed=st.integers(0, 2**16),
+       nan_at=st.none() | st.integers(0, 139))
+def test_the_extremes_of_contiguous_rows_are_numpys(dtype, n, offset, seed, nan_at):
+    """Contiguous rows of every length around the vector widths (16 and 32
+    bytes, two vectors a step, then the rest one by one): the range, the
+    crossing and the error are those of numpy's min and max."""
+    info = np.iinfo(dtype) if np.issubdtype(dtype, np.integer) else None
+    if info is not None and not (info.min <= offset - 1 and offset + n <= info.max):
+        offset = 0 if info.min == 0 else -1
+    rng = np.random.default_rng(seed)
+    P = (np.array([rng.permutation(n), rng.permutation(n)]) + offset).astype(dtype)
+    if nan_at is not None and info is None:
+        P.flat[nan_at % P.size] = np.nan
+
+    def outcome(A):
+        np.random.seed(3)
+        try:
+            return cxorder(A, 0.9).tolist()
+        except Exception as e:  # noqa: BLE001
+            return type(e), str(e)
+
+    assert outcome(P) == outcome(P.view(Subclass))
+
+
 @pytest.mark.parametrize("parallel", [False, True])
 def test_pertperm_rows_longer_than_a_poll_block_match_model(parallel):
     # genes placed in pieces between polls, then the changes; the second row

@@ -59,6 +59,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -385,6 +386,15 @@ inline std::vector<T> polled_fill(size_t n, const T& value, const StopCheck& che
     } else {
         polled(n, 1, check, [&](Block b) { v.insert(v.end(), b.hi - b.lo, value); });
     }
+    return v;
+}
+
+// 0, 1, ..., n - 1 as T, written between polls.
+template <typename T>
+inline std::vector<T> polled_iota(size_t n, const StopCheck& check) {
+    std::vector<T> v = polled_fill<T>(n, T(), check);
+    T* p = v.data();
+    polled(n, 1, check, [p](Block b) { std::iota(p + b.lo, p + b.hi, static_cast<T>(b.lo)); });
     return v;
 }
 

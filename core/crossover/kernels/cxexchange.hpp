@@ -46,7 +46,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <numeric>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -151,10 +150,7 @@ struct SegmentUnits {};
 
 // 0 .. U-1, the units in index order, written between polls.
 inline std::vector<int32_t> unit_list(int U, const StopCheck& stop) {
-    std::vector<int32_t> units = polled_fill<int32_t>(cx::extent(U), 0, stop);
-    int32_t* u = units.data();
-    polled(units.size(), 1, stop, [u](Block b) { std::iota(u + b.lo, u + b.hi, static_cast<int32_t>(b.lo)); });
-    return units;
+    return polled_iota<int32_t>(cx::extent(U), stop);
 }
 
 // out = own, with the genes of the units of `run` taken from `other`.

@@ -34,7 +34,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <numeric>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -86,9 +85,8 @@ inline void copy_rows(const T* src, T* dst, size_t rows, size_t L, const StopChe
 inline void sort_gene_ids(int32_t* values, int n, int32_t* companion, const StopCheck& stop = StopCheck()) {
     if (n < 2) return;
     const size_t m = static_cast<size_t>(n);
-    std::vector<size_t> perm = polled_fill<size_t>(m, 0, stop);
-    size_t* P = perm.data();
-    polled(m, 1, stop, [P](Block b) { std::iota(P + b.lo, P + b.hi, b.lo); });
+    std::vector<size_t> perm = polled_iota<size_t>(m, stop);
+    const size_t* P = perm.data();
     StopMeter meter(stop);
     std::stable_sort(perm.begin(), perm.end(), [values, &meter](size_t a, size_t b) {
         meter.add(1);
@@ -137,9 +135,8 @@ public:
 private:
     GeneGroups(int32_t* geneId, int L, bool sort_in_place, const StopCheck& stop) {
         const size_t m = extent(L);
-        order_ = polled_fill<int32_t>(m, 0, stop);
+        order_ = polled_iota<int32_t>(m, stop);
         int32_t* order = order_.data();
-        polled(m, 1, stop, [order](Block b) { std::iota(order + b.lo, order + b.hi, static_cast<int32_t>(b.lo)); });
         std::vector<int32_t> ids;
         int32_t* keys = geneId;
         if (!sort_in_place) {
