@@ -305,20 +305,22 @@ EXTREMES = {
 }
 
 
+def _crossed(fn, P):
+    """fn(P, 0.9) from a fixed seed, or its exception's type and message."""
+    np.random.seed(3)
+    try:
+        return fn(P, 0.9).tolist()
+    except Exception as e:  # noqa: BLE001
+        return type(e), str(e)
+
+
 @pytest.mark.parametrize("fn", [cxmatch, cxorder])
 @pytest.mark.parametrize("case", list(EXTREMES))
 def test_the_extremes_read_in_place_are_numpys(fn, case):
     """The value range of a plain array comes from one pass over it in place;
     the result or the error is that of numpy's min and max."""
-    def outcome(P):
-        np.random.seed(3)
-        try:
-            return fn(P, 0.9).tolist()
-        except Exception as e:  # noqa: BLE001
-            return type(e), str(e)
-
     P = EXTREMES[case]()
-    assert outcome(P) == outcome(P.view(Subclass))
+    assert _crossed(fn, P) == _crossed(fn, P.view(Subclass))
 
 
 @settings(max_examples=200, deadline=None)
@@ -337,14 +339,7 @@ def test_the_extremes_of_contiguous_rows_are_numpys(dtype, n, offset, seed, nan_
     if nan_at is not None and info is None:
         P.flat[nan_at % P.size] = np.nan
 
-    def outcome(A):
-        np.random.seed(3)
-        try:
-            return cxorder(A, 0.9).tolist()
-        except Exception as e:  # noqa: BLE001
-            return type(e), str(e)
-
-    assert outcome(P) == outcome(P.view(Subclass))
+    assert _crossed(cxorder, P) == _crossed(cxorder, P.view(Subclass))
 
 
 @pytest.mark.parametrize("parallel", [False, True])

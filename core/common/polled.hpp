@@ -290,8 +290,7 @@ inline void polled(const Rows& r, const StopCheck& stop, Body&& body) {
         });
         return;
     }
-    polling::long_rows(
-        r, stop, [](size_t) {}, [&](size_t i, size_t from, size_t to) { body(i, from, to); });
+    polling::long_rows(r, stop, [](size_t) {}, [&](size_t i, size_t from, size_t to) { body(i, from, to); });
 }
 
 // Rows carrying `carried` from block to block and piece to piece:
@@ -348,8 +347,9 @@ inline void polled(Seeder<SeedOf, Discard>& seeder, Rows r, const StopCheck& sto
 // Seeded rows without a state: body(g, i, from, to).
 template <typename SeedOf, unsigned Discard, typename Body>
 inline void polled(Seeder<SeedOf, Discard>& seeder, const Rows& r, const StopCheck& stop, Body&& body) {
-    polled(seeder, r, stop, [](CRand&, size_t) { return polling::NoRowState{}; },
-           polling::Stateless<std::decay_t<Body>>{body});
+    polled(
+        seeder, r, stop, [](CRand&, size_t) { return polling::NoRowState{}; },
+        polling::Stateless<std::decay_t<Body>>{body});
 }
 
 // A two-part body: whole(args..., i) for a whole row, piece(args..., i, from,

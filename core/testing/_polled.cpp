@@ -15,8 +15,7 @@ namespace {
 size_t count_arg(const py::object& o) { return static_cast<size_t>(mvx::cast<long long>(o)); }
 
 mvx::Rows rows_arg(const std::vector<py::object>& a, size_t first) {
-    return mvx::Rows{count_arg(a[first]), count_arg(a[first + 1]), count_arg(a[first + 2]),
-                     count_arg(a[first + 3])};
+    return mvx::Rows{count_arg(a[first]), count_arg(a[first + 1]), count_arg(a[first + 2]), count_arg(a[first + 3])};
 }
 
 // About `steps` nanoseconds of work the compiler cannot drop.
@@ -36,9 +35,8 @@ static py::object pieces(py::args args, py::kwargs kw) {
     auto a = mvx::bind("pieces", args, kw,
                        {mvx::req("count"), mvx::req("length"), mvx::req("item_cost"), mvx::req("row_cost")});
     std::vector<size_t> calls;
-    mvx::polled(rows_arg(a, 0), mvx::interpreter_stop(), [&](size_t i, size_t from, size_t to) {
-        calls.insert(calls.end(), {i, from, to});
-    });
+    mvx::polled(rows_arg(a, 0), mvx::interpreter_stop(),
+                [&](size_t i, size_t from, size_t to) { calls.insert(calls.end(), {i, from, to}); });
     py::list out;
     for (size_t k = 0; k < calls.size(); k += 3) out.append(mvx::make_tuple(calls[k], calls[k + 1], calls[k + 2]));
     return out;

@@ -251,8 +251,8 @@ struct gene_units_of<Plan, std::void_t<decltype(Plan::kRunsInIndexOrder)>> {
 // L) from where the last piece left it.  parents(x) gives the two parents
 // once x has them; cb null: the first child only.
 template <typename T, typename Plan, typename Parents>
-inline void exchange_piece(CRand& g, Exchange& x, Plan& plan, const SegmentUnits&, int Nind, size_t L,
-                           Parents parents, T* ca, T* cb, size_t from, size_t to) {
+inline void exchange_piece(CRand& g, Exchange& x, Plan& plan, const SegmentUnits&, int Nind, size_t L, Parents parents,
+                           T* ca, T* cb, size_t from, size_t to) {
     cx::phases(
         from, to, plan.steps(), [&](size_t a, size_t b) { plan.step(g, x, Nind, a, b); }, 2 * L,
         [&](size_t a, size_t b) {
