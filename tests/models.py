@@ -7,7 +7,7 @@ seed a call takes from numpy (and the randint call that draws it), the
 seeding rule of the Parallel flag, the pair loop and the parent draw of the
 crossover operators, their exchangeable units, the population they are tested
 on and the check of a crossover against its model; the child-process runners
-(one that interrupts its child); arguments whose shape attribute lies; the
+(one that interrupts its child); arguments whose shape attribute lies, ints whose comparisons lie; the
 unaligned form of an array; the list of modules the build makes.  Test files
 import these from here, never from one another.
 """
@@ -338,6 +338,42 @@ def with_shape(data, shape):
     if isinstance(data, np.ndarray):
         return data.view(type("ArrayWithShape", (np.ndarray,), {"shape": property(lambda self: shape)}))
     return type("ListWithShape", (list,), {"shape": shape})(data)
+
+
+class Lie(int):
+    """An int of value `v` whose <, <=, > and >= answer as `fake` would:
+    Python-level range checks pass or fail on `fake`, C code reads `v`."""
+
+    def __new__(cls, v, fake):
+        self = super().__new__(cls, v)
+        self.fake = fake
+        return self
+
+    def __lt__(self, o):
+        return self.fake < o
+
+    def __le__(self, o):
+        return self.fake <= o
+
+    def __gt__(self, o):
+        return self.fake > o
+
+    def __ge__(self, o):
+        return self.fake >= o
+
+    __hash__ = int.__hash__
+
+
+class NeLie(int):
+    """An int whose == is always True and != always False."""
+
+    def __eq__(self, o):
+        return True
+
+    def __ne__(self, o):
+        return False
+
+    __hash__ = int.__hash__
 
 
 # ------------------------------------------------------- array forms --
