@@ -56,12 +56,15 @@
 // an array cannot be converted.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "common/polled.hpp"
 #include "host/host.hpp"
+#include "host/stop.hpp"
 
 namespace mvx {
 
@@ -127,7 +130,11 @@ inline VecArg<T> vec_form(py::handle arg, std::initializer_list<Py_ssize_t> shap
     for (Py_ssize_t want : shape)
         if (a.shape(d++) != want) fail(rule.length_msg);
     v.array = contiguous_as<T>(a);
-    if (rule.elements_bad && rule.elements_bad(v.array.data(), static_cast<size_t>(v.array.size())))
+    // an element tested, a block at a time: the blocks' tests are the whole
+    // array's, element by element
+    const auto bad = rule.elements_bad;
+    if (bad && !polled(static_cast<size_t>(v.array.size()), 1, interpreter_stop(),
+                       [bad, p = v.array.data()](Block b) { return bad(p + b.lo, b.hi - b.lo) == 0; }))
         fail(rule.element_msg);
     v.kind = VecArg<T>::Array;
     return v;
@@ -143,8 +150,9 @@ inline mvx::array_t<T> per_gene(py::handle arg, Py_ssize_t n, const VecRule<T>& 
         fail(rule.type_msg);  // a rule without a default takes no None
     const T value = v.kind == VecArg<T>::None ? rule.dflt(n) : static_cast<T>(v.scalar);
     mvx::array_t<T> out(n);
-    T* p = out.mutable_data();
-    for (Py_ssize_t i = 0; i < n; ++i) p[i] = value;
+    // an entry written into fresh memory
+    polled(static_cast<size_t>(n), 1, interpreter_stop(),
+           [value, p = out.mutable_data()](Block b) { std::fill(p + b.lo, p + b.hi, value); });
     return out;
 }
 
