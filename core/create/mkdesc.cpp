@@ -362,10 +362,11 @@ py::object stacked(const std::vector<py::object>& given, Py_ssize_t nvar) {
 // FieldD or FieldDR of more than kWholeColumns variables whose bounds,
 // border flags and types are columnwise: the steps of the whole-array form
 // (their faults, prints and results) taken a block of columns at a time.
-// Precisions, codes, scales or varTypes that are not columnwise are taken
-// whole, as there.
+// Precisions, codes or scales that are not columnwise are taken whole, as
+// there.  The varTypes row is `types`, numpy.asarray(varTypes), which is
+// what stacking makes of varTypes too.
 py::object by_blocks(const py::object& Encoding, Bounds& b, const py::object& types, const py::object& precisions,
-                     py::object codes, py::object scales, const py::object& varTypes, Py_ssize_t nvar) {
+                     py::object codes, py::object scales, Py_ssize_t nvar) {
     const py::object& np = mvx::numpy();
     // The encoding's comparisons in the whole-array form's order; a check of
     // the precisions there comes after the discrete bounds, which raise no
@@ -387,7 +388,7 @@ py::object by_blocks(const py::object& Encoding, Bounds& b, const py::object& ty
 
     if (!isBG) {
         if (!ordered(b, nvar, Py_GE)) dr_order_fault(b);
-        return stacked({b.lb, b.ub, varTypes}, nvar);
+        return stacked({b.lb, b.ub, types}, nvar);
     }
     if (codes.is_none()) codes = mvx::call(np.attr("zeros"), nvar);
     if (scales.is_none()) scales = mvx::call(np.attr("zeros"), nvar);
@@ -402,7 +403,7 @@ py::object by_blocks(const py::object& Encoding, Bounds& b, const py::object& ty
     } else {
         PRECI = code_lengths(b, kinds(types), P, nvar);
     }
-    return stacked({PRECI, b.lb, b.ub, codes, scales, b.lbin, b.ubin, varTypes}, nvar);
+    return stacked({PRECI, b.lb, b.ub, codes, scales, b.lbin, b.ubin, types}, nvar);
 }
 
 }  // namespace
@@ -447,7 +448,7 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
     stop.poll();
     if (blocks && columnwise(b.lb, NVAR) && columnwise(b.ub, NVAR) && columnwise(b.lbin, NVAR) &&
         columnwise(b.ubin, NVAR) && columnwise(types, NVAR))
-        return by_blocks(Encoding, b, types, precisions, codes, scales, varTypes, NVAR);
+        return by_blocks(Encoding, b, types, precisions, codes, scales, NVAR);
 
     const Kinds k = kinds(types);
     discrete_bounds(b, k.di);
