@@ -93,20 +93,27 @@ inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lb
                 for (size_t j = from; j < to; ++j) dst[j] = fixValue<R>(rg, lbs, ubs, varTypes, j, src[j], &r);
             });
         } else {
+            auto kind_of = [rg, varTypes](size_t j) {
+                return rg[j] <= repair::kTinyRange ? ClampRun::kDegenerate
+                       : varTypes[j] == 1          ? ClampRun::kDiscrete
+                                                   : ClampRun::kPlain;
+            };
+            // The runs counted first (a column's kind, a few steps), so that
+            // their vector is made once, not grown by copies of itself.
+            size_t count = 0;
+            polled(lind, 4, stop, [&count, kind_of](Block b) {
+                for (size_t j = b.lo; j < b.hi; ++j) count += j == 0 || kind_of(j) != kind_of(j - 1);
+            });
             std::vector<ClampRun> runs;
+            runs.reserve(count + 1);
             std::vector<double> fixed;  // the value of a degenerate column
             fixed.reserve(lind);
             // a column's kind and value, written into fresh memory
             polled(lind, 4, stop, [&](Block b) {
                 fixed.resize(b.hi);
                 for (size_t j = b.lo; j < b.hi; ++j) {
-                    ClampRun::Kind kind = ClampRun::kPlain;
-                    if (rg[j] <= repair::kTinyRange) {
-                        kind = ClampRun::kDegenerate;
-                        fixed[j] = repair::round_discrete(lbs[j], varTypes[j]);
-                    } else if (varTypes[j] == 1) {
-                        kind = ClampRun::kDiscrete;
-                    }
+                    const ClampRun::Kind kind = kind_of(j);
+                    if (kind == ClampRun::kDegenerate) fixed[j] = repair::round_discrete(lbs[j], varTypes[j]);
                     if (runs.empty() || runs.back().kind != kind) runs.push_back(ClampRun{j, j, kind});
                     runs.back().end = j + 1;
                 }
