@@ -166,9 +166,9 @@ def descriptor_args(draw):
     return enc, vt, ranges, borders, precisions
 
 
-@settings(max_examples=400, deadline=None)
-@given(descriptor_args())
-def test_matches_independent_model(args):
+def same_as_model(*args):
+    """mkdesc and the model give the same printed lines and the same fault, or equal rows of
+    the same element type (signs of zero included)."""
     got, got_out = outcome(mkdesc, *args)
     want, want_out = outcome(ref_mkdesc, *args)
     assert got_out == want_out
@@ -178,6 +178,12 @@ def test_matches_independent_model(args):
         assert isinstance(got, np.ndarray) and got.dtype == want.dtype and got.shape == want.shape
         np.testing.assert_array_equal(got, want)
         assert (np.signbit(got) == np.signbit(want)).all()
+
+
+@settings(max_examples=400, deadline=None)
+@given(descriptor_args())
+def test_matches_independent_model(args):
+    same_as_model(*args)
 
 
 @settings(max_examples=60, deadline=None)
@@ -194,15 +200,7 @@ def test_many_variables_match_independent_model(args, n, seed, form):
     big = (enc, vt, ranges[:, pick], None if borders is None else borders[:, pick],
            None if precisions is None else [precisions[j] for j in pick])
     extra = (np.arange(n) % 2, np.zeros(n, np.int8)) if form == "codes" else ()
-    got, got_out = outcome(mkdesc, *big, *extra)
-    want, want_out = outcome(ref_mkdesc, *big, *extra)
-    assert got_out == want_out
-    if isinstance(want, str):
-        assert got == want
-    else:
-        assert isinstance(got, np.ndarray) and got.dtype == want.dtype and got.shape == want.shape
-        np.testing.assert_array_equal(got, want)
-        assert (np.signbit(got) == np.signbit(want)).all()
+    same_as_model(*big, *extra)
 
 
 # ------------------------------------------------------------ worked examples --

@@ -182,7 +182,8 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     } else {
         run(static_cast<const In*>(x.data()));
     }
-    if constexpr (K == Op::Decmix) return ri_result(std::move(res), r.varTypes, t.name, PyExc_RuntimeError, "decoded value");
+    if constexpr (K == Op::Decmix)
+        return ri_result(std::move(res), r.varTypes, t.name, PyExc_RuntimeError, "decoded value");
     return std::move(res);
 }
 

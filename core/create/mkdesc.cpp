@@ -247,10 +247,10 @@ py::object code_lengths(const Bounds& b, const Kinds& k, const py::object& P, Py
         return lengths;
     };
     py::object p0 = mvx::call(np.attr("array"), at(P, k.ci), mvx::arg("dtype") = float64());
-    py::object lc = fits(mvx::call(
-        np.attr("ceil"), mvx::call(np.attr("log2"), (at(b.ub, k.ci) - at(b.lb, k.ci)) *
-                                                        mvx::call(np.attr("power"), 10.0, p0) +
-                                                    py::float_(1.0))));
+    py::object lc = fits(mvx::call(np.attr("ceil"),
+                                   mvx::call(np.attr("log2"),
+                                             (at(b.ub, k.ci) - at(b.lb, k.ci)) * mvx::call(np.attr("power"), 10.0, p0) +
+                                                 py::float_(1.0))));
     py::object ld = fits(mvx::call(np.attr("ceil"),
                                    mvx::call(np.attr("log2"), at(b.ub, k.di) - at(b.lb, k.di) + py::float_(1.0))));
     py::object PRECI = mvx::call(np.attr("zeros"), n);
