@@ -77,7 +77,7 @@ inline void rows_numpy(py::handle fieldD, size_t nvar, Rows<Bound>& r, const Tex
             out.clear();
             out.reserve(nvar);
             // a bound tested and written into fresh memory
-            polled(nvar, 2, interpreter_stop(), [&](Block b) {
+            polled_blocks(nvar, 2, interpreter_stop(), [&](Block b) {
                 for (size_t k = b.lo; k < b.hi; ++k) {
                     const bool fits = truncates_to_int32(v[k]);
                     out.push_back(fits ? static_cast<int32_t>(v[k]) : 0);
@@ -148,13 +148,14 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     const int32_t* lens = r.lens.data();
     // a length added, then a length tested, in blocks: the blocks' tests are
     // the whole row's
-    int64_t sum = 0;
-    polled(nvar, 1, stop, [&sum, lens](Block b) {
-        for (size_t k = b.lo; k < b.hi; ++k) sum += lens[k];
+    const int64_t sum = polled_fold_blocks(nvar, 1, stop, int64_t{0}, [lens](int64_t& total, Block b) {
+        for (size_t k = b.lo; k < b.hi; ++k) total += lens[k];
     });
     if (!encode && sum != xcols) fail(t.sum);
-    if (!polled(nvar, 1, stop, [lens](Block b) { return !checkLen(lens + b.lo, b.hi - b.lo); })) fail(t.too_long);
-    if (!polled(nvar, 1, stop, [lens](Block b) { return !checkNegLen(lens + b.lo, b.hi - b.lo); })) fail(t.negative);
+    if (!polled_blocks_while(nvar, 1, stop, [lens](Block b) { return !checkLen(lens + b.lo, b.hi - b.lo); }))
+        fail(t.too_long);
+    if (!polled_blocks_while(nvar, 1, stop, [lens](Block b) { return !checkNegLen(lens + b.lo, b.hi - b.lo); }))
+        fail(t.negative);
     if (!r.bounds_int32) fail(t.int_range);
     const int Lind = encode ? to_c_int(static_cast<Py_ssize_t>(sum)) : xcols;
 

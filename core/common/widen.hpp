@@ -42,7 +42,7 @@ inline std::vector<double> widened_ranges(double* lbs, double* ubs, size_t n, Is
     std::vector<double> range;
     range.reserve(n);
     // a column: its widening, its range written into fresh memory
-    polled(n, 4, stop, [&](Block b) {
+    polled_blocks(n, 4, stop, [&](Block b) {
         range.resize(b.hi);
         widen_columns(lbs + b.lo, ubs + b.lo, range.data() + b.lo, b.hi - b.lo,
                       [&discrete, lo = b.lo](size_t j) { return discrete(lo + j); });

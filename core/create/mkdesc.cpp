@@ -203,7 +203,7 @@ bool any_negative(const py::object& P) {
     const py::int_ zero(0);
     const Py_ssize_t n = mvx::cast<Py_ssize_t>(mvx::call(mvx::numpy().attr("shape"), P)[zero]);
     if (n <= kWholeColumns) return any(cmp(P, zero, Py_LT));
-    return !mvx::polled(static_cast<size_t>(n), 4, mvx::interpreter_stop(), [&](mvx::Block k) {
+    return !mvx::polled_blocks_while(static_cast<size_t>(n), 4, mvx::interpreter_stop(), [&](mvx::Block k) {
         return !any(cmp(P[py::slice(static_cast<Py_ssize_t>(k.lo), static_cast<Py_ssize_t>(k.hi), 1)], zero, Py_LT));
     });
 }
@@ -299,7 +299,7 @@ py::object field_dr(const Bounds& b, const py::object& varTypes) {
 // rows.
 bool columnwise(const py::object& o, Py_ssize_t n) {
     if (!py::isinstance<mvx::array>(o)) return false;
-    const auto a = py::reinterpret_borrow<mvx::array>(o);
+    const auto a = mvx::array_view_of(o, "a numpy array");
     if (a.ndim() != 1 || a.shape(0) != n) return false;
     const char kind = a.dtype().kind();
     return kind == 'b' || kind == 'i' || kind == 'u' || kind == 'f';
@@ -310,7 +310,7 @@ py::object ones(Py_ssize_t n, const char* dtype) {
     const py::object& np = mvx::numpy();
     if (n <= kWholeColumns) return mvx::call(np.attr("ones"), n, mvx::arg("dtype") = dtype);
     py::object v = mvx::call(np.attr("empty"), n, mvx::arg("dtype") = dtype);
-    mvx::polled(static_cast<size_t>(n), 1, mvx::interpreter_stop(), [&v](mvx::Block k) {
+    mvx::polled_blocks(static_cast<size_t>(n), 1, mvx::interpreter_stop(), [&v](mvx::Block k) {
         v[py::slice(static_cast<Py_ssize_t>(k.lo), static_cast<Py_ssize_t>(k.hi), 1)] = py::int_(1);
     });
     return v;
@@ -319,7 +319,7 @@ py::object ones(Py_ssize_t n, const char* dtype) {
 // body(cols, n) for the blocks of n columns, a poll between two.
 template <typename Body>
 void by_columns(Py_ssize_t nvar, Body&& body) {
-    mvx::polled(static_cast<size_t>(nvar), kColumnSteps, mvx::interpreter_stop(), [&](mvx::Block k) {
+    mvx::polled_blocks(static_cast<size_t>(nvar), kColumnSteps, mvx::interpreter_stop(), [&](mvx::Block k) {
         body(py::slice(static_cast<Py_ssize_t>(k.lo), static_cast<Py_ssize_t>(k.hi), 1),
              static_cast<Py_ssize_t>(k.hi - k.lo));
     });

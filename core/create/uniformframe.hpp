@@ -68,7 +68,7 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     bool int_result = K == Uniform::Whole;  // mkmixed: int32 when no varTypes entry is 0
     if constexpr (K == Uniform::Mixed) {
         // a type tested, until the first continuous one
-        int_result = polled(static_cast<size_t>(ncols), 1, stop, [vt](size_t j) { return vt[j] != 0; });
+        int_result = polled_while(static_cast<size_t>(ncols), 1, stop, [vt](size_t j) { return vt[j] != 0; });
     }
     if (int_result && !uniform_fits_int32<K>(static_cast<size_t>(ncols), lbv.data(), ubv.data(), vt, stop))
         raise(PyExc_ValueError, t.int_range);

@@ -255,7 +255,7 @@ inline bool f64_row(py::handle obj, Py_ssize_t r, std::vector<T>& out) {
     out.clear();
     out.reserve(static_cast<size_t>(a.shape(1)));
     // a value read, tested and written into fresh memory, a block at a time
-    return polled(static_cast<size_t>(a.shape(1)), 2, interpreter_stop(), [&](Block b) {
+    return polled_blocks_while(static_cast<size_t>(a.shape(1)), 2, interpreter_stop(), [&](Block b) {
         out.resize(b.hi);
         const char* q = p + static_cast<Py_ssize_t>(b.lo) * step;
         for (size_t k = b.lo; k < b.hi; ++k, q += step) {
@@ -279,7 +279,7 @@ extern template bool f64_row<int32_t>(py::handle, Py_ssize_t, std::vector<int32_
 template <typename T, typename S>
 inline void append_polled(std::vector<T>& out, const S* from, size_t n) {
     out.reserve(out.size() + n);
-    polled(n, 1, interpreter_stop(), [&](Block b) { out.insert(out.end(), from + b.lo, from + b.hi); });
+    polled_blocks(n, 1, interpreter_stop(), [&](Block b) { out.insert(out.end(), from + b.lo, from + b.hi); });
 }
 
 // The int32 form of a float64 result (the result type rule: every variable

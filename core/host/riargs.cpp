@@ -53,8 +53,8 @@ FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name) {
 py::object ri_result(mvx::array_t<double> NewChrom, const std::vector<int32_t>& varTypes, const char* name,
                      PyObject* type, const char* what) {
     // a type tested, until the first continuous one
-    const bool continuous = !polled(varTypes.size(), 1, interpreter_stop(),
-                                    [t = varTypes.data()](size_t j) { return t[j] != 0; });
+    const bool continuous = !polled_while(varTypes.size(), 1, interpreter_stop(),
+                                          [t = varTypes.data()](size_t j) { return t[j] != 0; });
     if (continuous) return std::move(NewChrom);
     return int32_result(NewChrom, name, type, what);
 }

@@ -98,7 +98,7 @@ struct VecRule {
     const char* element_msg; // the element test failed
     const char* type_msg;    // neither None, a scalar nor an array
     bool (*scalar_bad)(py::handle) = nullptr;          // true: scalar_msg
-    int (*elements_bad)(const T*, size_t) = nullptr;   // 1: element_msg
+    int (*elements_bad)(const T*, size_t, const StopCheck&) = nullptr;  // 1: element_msg
     T (*dflt)(Py_ssize_t n) = nullptr;                 // None in per_gene: every entry
 };
 
@@ -130,11 +130,7 @@ inline VecArg<T> vec_form(py::handle arg, std::initializer_list<Py_ssize_t> shap
     for (Py_ssize_t want : shape)
         if (a.shape(d++) != want) fail(rule.length_msg);
     v.array = contiguous_as<T>(a);
-    // an element tested, a block at a time: the blocks' tests are the whole
-    // array's, element by element
-    const auto bad = rule.elements_bad;
-    if (bad && !polled(static_cast<size_t>(v.array.size()), 1, interpreter_stop(),
-                       [bad, p = v.array.data()](Block b) { return bad(p + b.lo, b.hi - b.lo) == 0; }))
+    if (rule.elements_bad && rule.elements_bad(v.array.data(), static_cast<size_t>(v.array.size()), interpreter_stop()))
         fail(rule.element_msg);
     v.kind = VecArg<T>::Array;
     return v;
@@ -151,8 +147,8 @@ inline mvx::array_t<T> per_gene(py::handle arg, Py_ssize_t n, const VecRule<T>& 
     const T value = v.kind == VecArg<T>::None ? rule.dflt(n) : static_cast<T>(v.scalar);
     mvx::array_t<T> out(n);
     // an entry written into fresh memory
-    polled(static_cast<size_t>(n), 1, interpreter_stop(),
-           [value, p = out.mutable_data()](Block b) { std::fill(p + b.lo, p + b.hi, value); });
+    polled_blocks(static_cast<size_t>(n), 1, interpreter_stop(),
+                  [value, p = out.mutable_data()](Block b) { std::fill(p + b.lo, p + b.hi, value); });
     return out;
 }
 
