@@ -62,7 +62,7 @@ inline void rows_numpy(py::handle fieldD, size_t nvar, Rows<Bound>& r, const Tex
         auto a = astype<T>(fd[py::int_(row)]);
         if (static_cast<size_t>(a.size()) != nvar) shape_lie(t.name, K == Op::Encmix);
         // numpy's cast of the row, a poll, then its copy
-        interpreter_stop().poll();
+        poll_interpreter();
         out.clear();
         append_polled(out, a.data(), nvar);
     };

@@ -213,7 +213,7 @@ py::object ri_precisions(const py::object& precisions, Py_ssize_t nvar) {
     if (!PyList_Check(precisions.ptr()))
         mvx::fail("error in mkdesc: precisions must be a list. (输入参数precisions必须是list类型。)");
     py::object P = mvx::call(mvx::numpy().attr("array"), precisions);
-    mvx::interpreter_stop().poll();
+    mvx::poll_interpreter();
     if (any_negative(P))
         mvx::fail(
             "error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)");
@@ -229,7 +229,7 @@ py::object bg_precisions(const py::object& precisions, Py_ssize_t nvar) {
     else if (!is_vector(P))
         mvx::fail(
             "error in mkdesc: precisions must be a Numpy vector or a list. (precisions必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
-    mvx::interpreter_stop().poll();
+    mvx::poll_interpreter();
     if (any_negative(P))
         mvx::fail(
             "error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)");
@@ -344,7 +344,7 @@ py::object stacked(const std::vector<py::object>& given, Py_ssize_t nvar) {
     bool columns = true;
     for (size_t r = 0; r < given.size(); ++r) {
         rows[r] = mvx::call(np.attr("asarray"), given[r]);
-        mvx::interpreter_stop().poll();
+        mvx::poll_interpreter();
         columns = columns && columnwise(rows[r], nvar);
     }
     if (!columns) return mvx::call(np.attr("vstack"), rows);
@@ -419,7 +419,6 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
     // Overflowing powers and infinite bounds are judged by the checks
     // themselves, so numpy's floating-point warnings are off for the call.
     const mvx::Entered quiet(mvx::call(np.attr("errstate"), mvx::arg("all") = "ignore"), "mkdesc");
-    const mvx::StopCheck stop = mvx::interpreter_stop();
 
     if (!PyList_Check(varTypes.ptr()) && !is_vector(varTypes))
         mvx::fail(
@@ -437,15 +436,15 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
     // The conversions of the caller's rows, a poll after each.
     Bounds b;
     b.lb = mvx::call(np.attr("array"), ranges[zero], mvx::arg("dtype") = float64());
-    stop.poll();
+    mvx::poll_interpreter();
     b.ub = mvx::call(np.attr("array"), ranges[one], mvx::arg("dtype") = float64());
-    stop.poll();
+    mvx::poll_interpreter();
     b.lbin = all_in && blocks ? ones(NVAR, "float64") : mvx::call(np.attr("array"), borders[zero]);
-    stop.poll();
+    mvx::poll_interpreter();
     b.ubin = all_in && blocks ? ones(NVAR, "float64") : mvx::call(np.attr("array"), borders[one]);
-    stop.poll();
+    mvx::poll_interpreter();
     py::object types = mvx::call(np.attr("asarray"), varTypes);
-    stop.poll();
+    mvx::poll_interpreter();
     if (blocks && columnwise(b.lb, NVAR) && columnwise(b.ub, NVAR) && columnwise(b.lbin, NVAR) &&
         columnwise(b.ubin, NVAR) && columnwise(types, NVAR))
         return by_blocks(Encoding, b, types, precisions, codes, scales, NVAR);

@@ -42,11 +42,11 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
             auto take = [&F](int k, auto& out) {
                 using T = typename std::decay_t<decltype(out)>::value_type;
                 mvx::array_t<T> row = astype<T>(py::object(F[py::int_(k)]));
-                interpreter_stop().poll();
+                poll_interpreter();
                 out.clear();
                 append_polled(out, row.data(), static_cast<size_t>(row.size()));
             };
-            interpreter_stop().poll();
+            poll_interpreter();
             take(0, lbv);
             take(1, ubv);
             if constexpr (K == Uniform::Mixed) take(2, vtv);

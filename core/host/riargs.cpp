@@ -31,14 +31,13 @@ FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name) {
     if (!plain || !f64_row(fdr, 0, c.lbs) || !f64_row(fdr, 1, c.ubs) || !f64_row(fdr, 2, c.varTypes)) {
         // numpy's contiguous copy and its cast of each row, a poll after
         // each, then the rows' copies
-        const StopCheck stop = interpreter_stop();
-        stop.poll();
+        poll_interpreter();
         auto lb = astype<double>(fdr[py::int_(0)]);
-        stop.poll();
+        poll_interpreter();
         auto ub = astype<double>(fdr[py::int_(1)]);
-        stop.poll();
+        poll_interpreter();
         auto vt = astype<int32_t>(fdr[py::int_(2)]);
-        stop.poll();
+        poll_interpreter();
         c.lbs.clear();
         c.ubs.clear();
         c.varTypes.clear();
