@@ -256,6 +256,22 @@ py::object c_contiguous(py::handle arr) {
     return mvx::call(numpy().attr("array"), c, native);
 }
 
+array checked_astype(py::handle arr, py::handle result, Elem e) {
+    const bool from_array = nd::is_array(arr.ptr());
+    int flags = nd::forcecast | nd::aligned;
+    if (from_array && (nd::fields(arr.ptr())->flags & nd::c_contiguous) != 0) flags |= nd::c_contiguous;
+    PyObject* o = nd::from_any(result.ptr(), e, flags);
+    if (o == nullptr) raise_pending();
+    const array r = py::reinterpret_steal<array>(o);
+    if (from_array) {
+        const array a = py::reinterpret_borrow<array>(arr);
+        bool same = a.ndim() == r.ndim();
+        for (Py_ssize_t k = 0; same && k < a.ndim(); ++k) same = a.shape(k) == r.shape(k);
+        if (!same) raise(PyExc_ValueError, "astype returned an array of other dimensions than its array's");
+    }
+    return r;
+}
+
 py::object module_global(const py::dict& ns, const char* name) {
     PyObject* f = PyDict_GetItemString(ns.ptr(), name);
     if (f == nullptr) raisef(PyExc_NameError, "name '%s' is not defined", name);

@@ -161,10 +161,19 @@ bool readable_in_place(const array& a);
 // is unaligned or byte-swapped.  Values and element kind stay as they are.
 py::object c_contiguous(py::handle arr);
 
-// numpy's astype: always a new array.
+// What `arr.astype(T)` returned, `result`, as kernels read it: numpy's C
+// conversion of the object itself to element type `e` (whatever its dtype
+// attribute says), aligned, in the machine's byte order, and C-contiguous
+// when arr is; ValueError when arr is an array whose own dimensions differ
+// from the result's.  Nothing is copied for a result that already is such an
+// array.
+array checked_astype(py::handle arr, py::handle result, Elem e);
+
+// numpy's astype: always a new array, of element type T and arr's dimensions
+// (checked_astype).
 template <typename T>
 inline array_t<T> astype(py::handle arr) {
-    return array_t<T>(call(arr.attr("astype"), dtype::of<T>()));
+    return py::reinterpret_borrow<array_t<T>>(checked_astype(arr, call(arr.attr("astype"), dtype::of<T>()), elem_of<T>()));
 }
 
 // numpy.empty((rows, cols), T): C-contiguous, uninitialised.
