@@ -6,8 +6,9 @@ time, as
 
 - an ndarray subclass whose `dtype` attribute names a wider type than its
   buffer holds (float64 over float16, int64 over int8),
-- an ndarray subclass whose `shape` attribute claims more than its buffer
-  holds (the last dimension 200000, or an entry whose == is always True),
+- an ndarray subclass whose `shape` attribute claims more or less than its
+  buffer holds (the last dimension 200000 or 1, one row, or an entry whose ==
+  is always True),
 - an ndarray subclass whose `astype()` returns an array of another element
   type (int8 where the values fit, else float16 or float32) or of fewer
   elements, over a buffer of the argument's type or of one that the
@@ -110,6 +111,11 @@ def forms(a):
     lied = a.shape[:-1] + (BIG,)
     yield "shape claims %s" % (lied,), shape_liar(a, lied), [a]
     yield "shape entry == always True", shape_liar(a, a.shape[:-1] + (NeLie(BIG),)), [a]
+    if a.shape[-1] > 1:
+        yield "shape claims %s" % (a.shape[:-1] + (1,),), shape_liar(a, a.shape[:-1] + (1,)), [a]
+        yield "shape entry 1 == always True", shape_liar(a, a.shape[:-1] + (NeLie(1),)), [a]
+    if a.ndim == 2 and a.shape[0] > 1:
+        yield "shape claims one row", shape_liar(a, (1,) + a.shape[1:]), [a]
     n = narrow(a)
     yield "astype gives %s" % n.dtype, astype_liar(a, n), [a, n]
     yield "astype gives one element", astype_liar(a, n.reshape(-1)[:1]), [a]
@@ -234,7 +240,7 @@ exec(sys.argv[1])
 
 FIELD_2 = "np.array([[0.0, 1.0], [5.0, 6.0], [1.0, 0.0]])"
 POP_1000 = "np.arange(4000.0).reshape(4, 1000)"
-IDS_1000 = "(np.arange(1000) % 100)"
+IDS_1000 = "(np.arange(1000) % 100).astype(np.int16)"
 REPRODUCERS = [  # statements run in a child process
     *[f"from morvex.core.{m} import {m}\nF = {FIELD_2}\n"
       f"check({m}, ({pre}3, Duck(F, (3, NeLie(200000)))), ({pre}3, F))"

@@ -120,7 +120,7 @@ py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p
         Nind = dimension(f, shape[0]);
         Lind = dimension(f, shape[1]);
     }
-    if (Nind == 1) return mvx::call(chrom.attr("copy"));
+    if (Nind == 1) return mvx::call(as_it_is(chrom, PopShape{Nind, Lind}, f.name).attr("copy"));
 
     // Its own dimensions, before anything copies it.
     mvx::array pop = array_view_of(c_contiguous(population_view(chrom, PopShape{Nind, Lind}, f.name)), "OldChrom");

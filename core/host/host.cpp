@@ -184,6 +184,25 @@ Shape2 shape2(py::handle obj, Read how) {
     return Shape2{t[0], t[1]};
 }
 
+bool own_dims_are(py::handle obj, py::handle shape) {
+    if (!nd::is_array(obj.ptr())) return true;
+    const array a = py::reinterpret_borrow<array>(obj);
+    const Py_ssize_t n = PyObject_Size(shape.ptr());
+    if (n < 0) raise_pending();
+    if (n != a.ndim()) return false;
+    for (Py_ssize_t k = 0; k < n; ++k) {
+        const py::object e = owned(PySequence_GetItem(shape.ptr(), k));
+        if (!PyLong_Check(e.ptr())) return false;
+        const Py_ssize_t v = PyLong_AsSsize_t(e.ptr());
+        if (v == -1 && PyErr_Occurred()) {
+            PyErr_Clear();
+            return false;
+        }
+        if (v != a.shape(k)) return false;
+    }
+    return true;
+}
+
 PopShape pop_shape(py::handle obj) {
     const Shape2 s = shape2(obj);
     const int Nind = to_c_int(s.rows);
