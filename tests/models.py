@@ -7,7 +7,8 @@ seed a call takes from numpy (and the randint call that draws it), the
 seeding rule of the Parallel flag, the pair loop and the parent draw of the
 crossover operators, their exchangeable units, the population they are tested
 on and the check of a crossover against its model; the child-process runners
-(one that interrupts its child); arguments whose shape attribute lies, ints whose comparisons lie; the
+(one that interrupts its child); arguments whose shape, dtype, astype or __array__ lie, ints whose
+comparisons lie; the
 unaligned form of an array; the list of modules the build makes; a small valid
 call of every public function (ROWS).  Test files
 import these from here, never from one another.
@@ -346,6 +347,45 @@ def with_shape(data, shape):
     return type("ListWithShape", (list,), {"shape": shape})(data)
 
 
+def with_dtype(buf, claimed):
+    """The array `buf` viewed as a subclass whose `dtype` attribute claims
+    `claimed`, whatever its buffer holds."""
+    return buf.view(type("ArrayWithDtype", (np.ndarray,), {"dtype": property(lambda self: np.dtype(claimed))}))
+
+
+def with_astype(a, gives):
+    """A copy of the array `a` viewed as a subclass whose astype() returns a
+    copy of `gives`, whatever type it is asked for."""
+    return a.copy().view(type("ArrayWithAstype", (np.ndarray,), {"astype": lambda self, *k, **kw: gives.copy()}))
+
+
+class ArrayDuck:
+    """No ndarray: numpy reads `data` through __array__ (and indexing, len and
+    astype reach it too) while the `shape` attribute claims `shape`."""
+
+    def __init__(self, data, shape):
+        self._data, self.shape = data, shape
+        self.ndim, self.dtype, self.size, self.flags = data.ndim, data.dtype, data.size, data.flags
+
+    def __array__(self, dtype=None, copy=None):
+        return self._data if dtype is None else self._data.astype(dtype)
+
+    def __len__(self):
+        return len(self._data)
+
+    def __getitem__(self, k):
+        return self._data[k]
+
+    def __iter__(self):
+        return iter(self._data)
+
+    def astype(self, *args, **kw):
+        return self._data.astype(*args, **kw)
+
+    def copy(self):
+        return self._data.copy()
+
+
 class Lie(int):
     """An int of value `v` whose <, <=, > and >= answer as `fake` would:
     Python-level range checks pass or fail on `fake`, C code reads `v`."""
@@ -469,7 +509,8 @@ ROWS = [
     Row("mixsimbin", (POP, 0.9, True)),
     Row("pertdiff", ("RI", POP, FIELD_RI, [None, A([1, 2, 3, 0]), POP[::-1].copy()], 0.5, 2)),
     Row("pertnormal", ("RI", POP, FIELD_RI, 0.7)),
-    Row("pertbreed", ("RI", POP, FIELD_RI, A([0.5, 1.0, 0.7, 0.9]), A([0.5, 0.2, 1.0, 0.7]), A([3, 1, 20, 2]), 4, True)),
+    Row("pertbreed", ("RI", POP, FIELD_RI, A([0.5, 1.0, 0.7, 0.9]), A([0.5, 0.2, 1.0, 0.7]), A([3, 1, 20, 2]), 4,
+                      True)),
     Row("pertflat", ("RI", POP, FIELD_RI, A([0.5, 1.0, 0.7, 0.9]), A([0.5, 2.0, 1.0, 0.0]), True, 4, True)),
     Row("pertpower", ("RI", POP, FIELD_RI, A([0.5, 1.0, 0.7, 0.9]), A([20.0, 0.0, 5.0, 1.0]), 4, True)),
     Row("pertpower", ("RI", POP[:1], FIELD_RI, 1.0, 20, 2, True)),

@@ -84,7 +84,8 @@ std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     const bool wide = has_dtype<int64_t>(a);
     if (!wide && !has_dtype<int32_t>(a)) a = astype<int32_t>(a);
     // read as contiguous int32 or int64 below, whatever asarray or astype gave
-    if (!(a.flags() & mvx::array::c_style)) a = array_view_of(mvx::call(numpy().attr("ascontiguousarray"), a), "GeneID");
+    if (!(a.flags() & mvx::array::c_style))
+        a = array_view_of(mvx::call(numpy().attr("ascontiguousarray"), a), "GeneID");
     if (a.ndim() != 1) value_error(f, kGeneIdNot1D);
     if (a.shape(0) < Lind) value_error(f, "GeneID must hold at least one ID per gene (Lind entries).");
     const StopCheck stop = interpreter_stop();

@@ -276,6 +276,7 @@ py::object c_contiguous(py::handle arr) {
 }
 
 array checked_astype(py::handle arr, py::handle result, Elem e) {
+    (void)array_view_of(result, "astype's result");
     const bool from_array = nd::is_array(arr.ptr());
     int flags = nd::forcecast | nd::aligned;
     if (from_array && (nd::fields(arr.ptr())->flags & nd::c_contiguous) != 0) flags |= nd::c_contiguous;

@@ -168,10 +168,10 @@ bool readable_in_place(const array& a);
 py::object c_contiguous(py::handle arr);
 
 // What `arr.astype(T)` returned, `result`, as kernels read it: numpy's C
-// conversion of the object itself to element type `e` (whatever its dtype
+// conversion of the array itself to element type `e` (whatever its dtype
 // attribute says), aligned, in the machine's byte order, and C-contiguous
-// when arr is; ValueError when arr is an array whose own dimensions differ
-// from the result's.  Nothing is copied for a result that already is such an
+// when arr is; TypeError when the result is no ndarray, ValueError when arr
+// is an array whose own dimensions differ from the result's.  Nothing is copied for a result that already is such an
 // array.
 array checked_astype(py::handle arr, py::handle result, Elem e);
 
@@ -179,7 +179,8 @@ array checked_astype(py::handle arr, py::handle result, Elem e);
 // (checked_astype).
 template <typename T>
 inline array_t<T> astype(py::handle arr) {
-    return py::reinterpret_borrow<array_t<T>>(checked_astype(arr, call(arr.attr("astype"), dtype::of<T>()), elem_of<T>()));
+    return py::reinterpret_borrow<array_t<T>>(checked_astype(arr, call(arr.attr("astype"), dtype::of<T>()),
+                                                             elem_of<T>()));
 }
 
 // numpy.empty((rows, cols), T): C-contiguous, uninitialised.
