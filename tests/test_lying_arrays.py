@@ -181,6 +181,10 @@ REPRODUCERS = [  # statements run in a child process
       for m, third, last in (("cxtwo", False, ""), ("cxriffle", False, ""), ("cxrun", 3, ""),
                              ("cxriffrun", False, ""), ("mixpick", True, ""), ("cxflat", False, ""),
                              ("cxone", False, ", True"), ("cxcoin", False, ""))],
+    # a shape attribute of one objective and a maxormins of one entry, over two objectives
+    *[f"from morvex.core.{m} import {m}\nO = np.array([[1.0, 4.0], [2.0, 2.5], [3.5, 1.0], [0.5, 5.0]])\n"
+      f"check({m}, (with_shape(O, (4, 1)), None, None, None, np.array([-1])))"
+      for m in ("layertree", "layerseq", "layerelim")],
 ]
 
 
