@@ -1,11 +1,13 @@
 // _polled: the polled loop (common/polled.hpp), reachable from Python for the
-// test suite: how it cuts rows, the draws of its seeded rows, and a loop
-// whose stated cost may differ from the work it does.
+// test suite: how it cuts rows, the draws of its seeded rows, a loop whose
+// stated cost may differ from the work it does, and the matrix product cut
+// into blocks (host/matprod.hpp) with a cut of the test's choosing.
 #include <cstdint>
 #include <vector>
 
 #include "common/polled.hpp"
 #include "host/host.hpp"
+#include "host/matprod.hpp"
 #include "host/stop.hpp"
 
 namespace py = pybind11;
@@ -72,10 +74,25 @@ static py::object spin(py::args args, py::kwargs kw) {
     return py::none();
 }
 
+// matmul_t(a, b) cut as (whole_fmas, block_fmas, granule) say.
+static py::object matmul_t(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("matmul_t", args, kw,
+                       {mvx::req("a"), mvx::req("b"), mvx::req("whole_fmas"), mvx::req("block_fmas"),
+                        mvx::req("granule")});
+    const auto x = mvx::array_view<mvx::array_t<double>>(a[0], PyExc_TypeError, "a: a float64 array");
+    const auto y = mvx::array_view<mvx::array_t<double>>(a[1], PyExc_TypeError, "b: a float64 array");
+    if (x.ndim() != 2 || y.ndim() != 2 || x.shape(1) != y.shape(1) || !(x.flags() & mvx::array::c_style) ||
+        !(y.flags() & mvx::array::c_style))
+        mvx::raise(PyExc_ValueError, "two C-contiguous matrices of as many columns");
+    return mvx::matmul_t(x, y, mvx::interpreter_stop(),
+                         mvx::ProductCut{count_arg(a[2]), count_arg(a[3]), count_arg(a[4])});
+}
+
 MVX_MODULE(_polled, m) {
     m.attr("__doc__") = py::str("Internal: the polled loop, for tests.");
     m.attr("STEPS_PER_POLL") = py::int_(mvx::polling::per_block(1));  // the steps of a block
     mvx::def(m, "pieces", &pieces, "The (i, from, to) calls of a loop over rows.");
     mvx::def(m, "seeded_rows", &seeded_rows, "The draws of a seeded loop over rows.");
     mvx::def(m, "spin", &spin, "n units of a stated cost, each doing `steps` steps of work.");
+    mvx::def(m, "matmul_t", &matmul_t, "numpy.matmul(a, b.T) cut into blocks of a's rows.");
 }

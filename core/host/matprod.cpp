@@ -1,0 +1,41 @@
+// Out-of-line bodies of host/matprod.hpp.
+#include "host/matprod.hpp"
+
+#include <pybind11/pybind11.h>
+
+#include "common/polled.hpp"
+#include "host/pycall.hpp"
+
+namespace mvx {
+
+namespace {
+// Multiply-adds a step of the polled loop stands for (a BLAS does some
+// dozens a nanosecond).
+constexpr size_t kFmasPerStep = 16;
+}  // namespace
+
+mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<double>& b, const StopCheck& stop,
+                              const ProductCut& cut) {
+    const py::object& matmul = numpy().attr("matmul");
+    const py::object bt = b.attr("T");
+    const size_t n = static_cast<size_t>(a.shape(0)), m = static_cast<size_t>(a.shape(1));
+    const size_t k = static_cast<size_t>(b.shape(0));
+    // multiply-adds of one row of a: saturated, then the whole product's
+    const size_t per_row = m != 0 && k > SIZE_MAX / m ? SIZE_MAX : k * m;
+    const size_t granule = cut.granule == 0 ? 1 : cut.granule;
+    size_t rows = per_row == 0 ? n : cut.block_fmas / per_row;  // rows of a block
+    rows = rows < granule ? granule : rows - rows % granule;
+    // blocks of `rows`, the last one taking a remainder of less than half a block
+    const size_t blocks = n / rows + (n % rows >= (rows + 1) / 2 ? 1 : 0);
+    const bool whole = per_row == 0 || (n <= SIZE_MAX / per_row && n * per_row <= cut.whole_fmas);
+    if (whole || blocks < 2) return mvx::array_t<double>(mvx::call(matmul, a, bt));
+    mvx::array_t<double> C = empty<double>(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k));
+    polled(blocks, rows * (per_row / kFmasPerStep + 1), stop, [&](size_t q) {
+        const py::slice part(static_cast<Py_ssize_t>(q * rows),
+                             static_cast<Py_ssize_t>(q + 1 == blocks ? n : (q + 1) * rows), 1);
+        mvx::call(matmul, a[part], bt, mvx::arg("out") = C[part]);
+    });
+    return C;
+}
+
+}  // namespace mvx

@@ -1,0 +1,48 @@
+// numpy's matrix product of a large pair of matrices, cut into blocks of the
+// first one's rows with a poll between them, so that a product of seconds
+// answers Ctrl-C (host/stop.hpp).
+//
+// A product of at most `whole_fmas` multiply-adds is numpy's one call, as it
+// always was.  A larger one is written block by block into its result, each
+// block numpy's product of some rows of `a` with all of `b`: `granule` rows
+// or a multiple of it, about `block_fmas` multiply-adds; rows left over at
+// the end make a last block of their own when they are half a block or more,
+// else they join the one before (so no block is less than half of one, nor
+// one row alone, and every block starts on a multiple of `granule`).
+//
+// The bits.  A BLAS computes each entry as a sum over the shared dimension
+// in an order of its own; OpenBLAS's order depends on the kernel, which it
+// may switch for a narrow product (one row: a matrix-vector product; a small
+// product: its small-matrix kernels) and on the row groups its kernel takes
+// together.  Blocks of a multiple of 48 rows (the groups of 4, 8, 12 and 16
+// rows of its x86-64 kernels) that each weigh far more than its small-matrix
+// limit give the whole product's bits with one BLAS thread.  With several
+// threads OpenBLAS splits a product among them by its size, and the bits of
+// a whole product already depend on the thread count; a block is split as a
+// smaller product, so its last bits may differ from the whole product's.
+// numpy's product of a matrix with its own transpose is a symmetric rank-k
+// update (syrk), whose sums run in another order than the general product's;
+// blocks of it are general products, so past `whole_fmas` their last bits
+// may differ from that one call's.
+#pragma once
+
+#include <cstddef>
+
+#include "common/stopcheck.hpp"
+#include "host/host.hpp"
+
+namespace mvx {
+
+struct ProductCut {
+    size_t whole_fmas = size_t(1) << 32;  // up to here one call: a tenth of a second or two of a core
+    size_t block_fmas = size_t(1) << 31;  // a block: tens of milliseconds, large enough that
+                                          // packing b for each block costs little
+    size_t granule = 48;
+};
+
+// numpy.matmul(a, b.T) of two C-contiguous float64 matrices (n x m, k x m):
+// a new C-contiguous n x k matrix.
+mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<double>& b, const StopCheck& stop,
+                              const ProductCut& cut = ProductCut());
+
+}  // namespace mvx

@@ -1,0 +1,47 @@
+"""The matrix product of the cosine functions cut into blocks of the first
+matrix's rows (host/matprod.hpp): the same bits as numpy's one product."""
+import json
+
+from models import run_python
+
+# (rows of a, columns, rows of b, block_fmas, granule): a block is
+# block_fmas // (k m) rows rounded down to the granule, at least one granule;
+# rows left over make a block of their own from half a block on.
+CUTS = [
+    (480, 30, 301, 48 * 30 * 301, 48),       # 10 blocks of 48 rows
+    (481, 30, 301, 48 * 30 * 301, 48),       # one row left over: a last block of 49
+    (504, 30, 301, 48 * 30 * 301, 48),       # half a block left over: a short last block of 24
+    (527, 30, 301, 48 * 30 * 301, 48),       # a block less one row left over: 47
+    (1000, 7, 300, 96 * 7 * 300 + 5, 48),    # 96 rows a block, 40 left over
+    (777, 3000, 777, 1, 48),                 # one granule a block; the product's edge columns (777 = 48 * 16 + 9)
+    (300, 1, 2000, 1, 12),                   # one column
+    (500, 40, 1, 1, 48),                     # one row of b: a matrix-vector product
+    (1, 500, 600, 1, 48),                    # one row: numpy's one product
+    (6000, 3, 7, 7 * 3 * 250, 48),           # few columns in the result, 240 rows a block
+]
+
+SCRIPT = r"""
+import json, os, sys
+os.environ["OPENBLAS_NUM_THREADS"] = "1"   # one BLAS thread: see host/matprod.hpp
+import numpy as np
+from morvex.core import _polled
+out = []
+rng = np.random.default_rng(7)
+for n, m, k, block, granule in json.loads(sys.argv[1]):
+    a, b = rng.standard_normal((n, m)), rng.standard_normal((k, m))
+    a[::7] *= 1e-3
+    whole = np.matmul(a, b.T)
+    cut = _polled.matmul_t(a, b, 0, block, granule)
+    self_cut = _polled.matmul_t(a, a, 0, block, granule)
+    out.append([cut.shape == whole.shape and cut.tobytes() == whole.tobytes(),
+                self_cut.tobytes() == np.matmul(a, a.copy().T).tobytes(),
+                _polled.matmul_t(a, b, n * m * k, block, granule).tobytes() == whole.tobytes()])
+print(json.dumps(out))
+"""
+
+
+def test_blocks_give_the_whole_products_bits():
+    done = run_python("-c", SCRIPT, json.dumps(CUTS), timeout=300)
+    assert done.returncode == 0, done.stderr
+    assert json.loads(done.stdout) == [[True, True, True]] * len(CUTS)
+
