@@ -37,4 +37,8 @@ py::object call_aside(py::handle f, const py::tuple& args) {
     return outcome->result;
 }
 
+py::object call_aside(std::function<py::object()> body) {
+    return call_aside(py::cpp_function([body = std::move(body)]() { return body(); }), py::tuple());
+}
+
 }  // namespace mvx
