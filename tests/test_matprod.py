@@ -4,20 +4,26 @@ import json
 
 from models import run_python
 
-# (rows of a, columns, rows of b, block_fmas, granule): a block is
-# block_fmas // (k m) rows rounded down to the granule, at least one granule;
-# rows left over make a block of their own from half a block on.
+
+def weight(rows, m, k):
+    """What `rows` rows of a product weigh: their multiply-adds, and 256 an entry."""
+    return rows * k * (m + 256)
+
+
+# (rows of a, columns, rows of b, block weight, granule): a block is as many
+# rows as the weight holds, rounded down to the granule, at least one
+# granule; rows left over make a block of their own from half a block on.
 CUTS = [
-    (480, 30, 301, 48 * 30 * 301, 48),       # 10 blocks of 48 rows
-    (481, 30, 301, 48 * 30 * 301, 48),       # one row left over: a last block of 49
-    (504, 30, 301, 48 * 30 * 301, 48),       # half a block left over: a short last block of 24
-    (527, 30, 301, 48 * 30 * 301, 48),       # a block less one row left over: 47
-    (1000, 7, 300, 96 * 7 * 300 + 5, 48),    # 96 rows a block, 40 left over
-    (777, 3000, 777, 1, 48),                 # one granule a block; the product's edge columns (777 = 48 * 16 + 9)
-    (300, 1, 2000, 1, 12),                   # one column
-    (500, 40, 1, 1, 48),                     # one row of b: a matrix-vector product
-    (1, 500, 600, 1, 48),                    # one row: numpy's one product
-    (6000, 3, 7, 7 * 3 * 250, 48),           # few columns in the result, 240 rows a block
+    (480, 30, 301, weight(48, 30, 301), 48),       # 10 blocks of 48 rows
+    (481, 30, 301, weight(48, 30, 301), 48),       # one row left over: a last block of 49
+    (504, 30, 301, weight(48, 30, 301), 48),       # half a block left over: a short last block of 24
+    (527, 30, 301, weight(48, 30, 301), 48),       # a block less one row left over: 47
+    (1000, 7, 300, weight(96, 7, 300) + 5, 48),    # 96 rows a block, 40 left over
+    (777, 3000, 777, 1, 48),                       # one granule a block; the edge columns (777 = 48 * 16 + 9)
+    (300, 1, 2000, 1, 12),                         # one column
+    (500, 40, 1, 1, 48),                           # one row of b: a matrix-vector product
+    (1, 500, 600, 1, 48),                          # one row: numpy's one product
+    (6000, 3, 7, weight(250, 3, 7), 48),           # few columns in the result, 240 rows a block
 ]
 
 SCRIPT = r"""
@@ -35,7 +41,7 @@ for n, m, k, block, granule in json.loads(sys.argv[1]):
     self_cut = _polled.matmul_t(a, a, 0, block, granule)
     out.append([cut.shape == whole.shape and cut.tobytes() == whole.tobytes(),
                 self_cut.tobytes() == np.matmul(a, a.copy().T).tobytes(),
-                _polled.matmul_t(a, b, n * m * k, block, granule).tobytes() == whole.tobytes()])
+                _polled.matmul_t(a, b, n * k * (m + 256), block, granule).tobytes() == whole.tobytes()])
 print(json.dumps(out))
 """
 

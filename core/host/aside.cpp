@@ -26,8 +26,8 @@ py::object call_aside(py::handle f, const py::tuple& args) {
             outcome->error = e.value();
         }
     });
-    py::object thread =
-        mvx::call(mvx::import("threading").attr("Thread"), mvx::arg("target") = target, mvx::arg("daemon") = true);
+    py::object thread = mvx::call(mvx::import("threading").attr("Thread"), mvx::arg("target") = target,
+                                  mvx::arg("daemon") = true);
     mvx::call(thread.attr("start"));
     mvx::call(thread.attr("join"));  // Ctrl-C raises here
     if (outcome->error) {

@@ -12,6 +12,10 @@ namespace {
 // Multiply-adds a step of the polled loop stands for (a BLAS does some
 // dozens a nanosecond).
 constexpr size_t kFmasPerStep = 16;
+// What an entry of the result weighs besides its multiply-adds, in
+// multiply-adds: a write to fresh memory, its page faults shared, takes some
+// nanoseconds (a product of few columns is all writes).
+constexpr size_t kEntryFmas = 256;
 }  // namespace
 
 mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<double>& b, const StopCheck& stop,
@@ -20,8 +24,8 @@ mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<
     const py::object bt = b.attr("T");
     const size_t n = static_cast<size_t>(a.shape(0)), m = static_cast<size_t>(a.shape(1));
     const size_t k = static_cast<size_t>(b.shape(0));
-    // multiply-adds of one row of a: saturated, then the whole product's
-    const size_t per_row = m != 0 && k > SIZE_MAX / m ? SIZE_MAX : k * m;
+    // the weight of one row of the result in multiply-adds, saturated
+    const size_t per_row = k > SIZE_MAX / (m + kEntryFmas) ? SIZE_MAX : k * (m + kEntryFmas);
     const size_t granule = cut.granule == 0 ? 1 : cut.granule;
     size_t rows = per_row == 0 ? n : cut.block_fmas / per_row;  // rows of a block
     rows = rows < granule ? granule : rows - rows % granule;

@@ -2,13 +2,15 @@
 // first one's rows with a poll between them, so that a product of seconds
 // answers Ctrl-C (host/stop.hpp).
 //
-// A product of at most `whole_fmas` multiply-adds is numpy's one call, as it
-// always was.  A larger one is written block by block into its result, each
-// block numpy's product of some rows of `a` with all of `b`: `granule` rows
-// or a multiple of it, about `block_fmas` multiply-adds; rows left over at
-// the end make a last block of their own when they are half a block or more,
-// else they join the one before (so no block is less than half of one, nor
-// one row alone, and every block starts on a multiple of `granule`).
+// A product weighs its multiply-adds and, for each entry of its result, 256
+// more (the write of fresh memory).  One of at most `whole_fmas` is numpy's
+// one call, as it always was.  A heavier one is written block by block into
+// its result, each block numpy's product of some rows of `a` with all of
+// `b`: `granule` rows or a multiple of it, weighing about `block_fmas`; rows
+// left over at the end make a last block of their own when they are half a
+// block or more, else they join the one before (so no block is less than
+// half of one, nor one row alone, and every block starts on a multiple of
+// `granule`).
 //
 // The bits.  A BLAS computes each entry as a sum over the shared dimension
 // in an order of its own; OpenBLAS's order depends on the kernel, which it
@@ -34,8 +36,8 @@
 namespace mvx {
 
 struct ProductCut {
-    size_t whole_fmas = size_t(1) << 32;  // up to here one call: a tenth of a second or two of a core
-    size_t block_fmas = size_t(1) << 31;  // a block: tens of milliseconds, large enough that
+    size_t whole_fmas = size_t(1) << 31;  // up to here one call: under a tenth of a second of a core
+    size_t block_fmas = size_t(1) << 30;  // a block: tens of milliseconds, large enough that
                                           // packing b for each block costs little
     size_t granule = 48;
 };

@@ -152,7 +152,8 @@ static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
     } else {
         interceptInv = mvx::array_t<double>(mvx::call(
             np.attr("ascontiguousarray"),
-            mvx::call(factorised("solve", M, mvx::make_tuple(extremePts, mvx::call(np.attr("ones"), mvx::make_tuple(M, 1))))
+            mvx::call(factorised("solve", M,
+                                 mvx::make_tuple(extremePts, mvx::call(np.attr("ones"), mvx::make_tuple(M, 1))))
                           .attr("reshape"),
                       M)));
     }
