@@ -36,9 +36,11 @@
 namespace mvx {
 
 struct ProductCut {
-    size_t whole_fmas = size_t(1) << 31;  // up to here one call: under a tenth of a second of a core
-    size_t block_fmas = size_t(1) << 30;  // a block: tens of milliseconds, large enough that
-                                          // packing b for each block costs little
+    // Up to here one call: about a tenth of a second of a core.
+    size_t whole_fmas = size_t(1) << 32;
+    // A block: as much (half to one and a half of it).  OpenBLAS packs b
+    // anew for each block, which a smaller block pays for in speed.
+    size_t block_fmas = size_t(1) << 32;
     size_t granule = 48;
 };
 
