@@ -1,5 +1,6 @@
 """The matrix product of the cosine functions cut into blocks of the first
-matrix's rows (host/matprod.hpp): the same bits as numpy's one product."""
+matrix's rows (host/matprod.hpp): the same bits as numpy's one product with
+one BLAS thread; a matrix times its own transpose stays exactly symmetric."""
 import json
 
 from models import run_python
@@ -40,8 +41,12 @@ for n, m, k, block, granule in json.loads(sys.argv[1]):
     cut = _polled.matmul_t(a, b, 0, block, granule)
     self_cut = _polled.matmul_t(a, a, 0, block, granule)
     out.append([cut.shape == whole.shape and cut.tobytes() == whole.tobytes(),
-                self_cut.tobytes() == np.matmul(a, a.copy().T).tobytes(),
-                _polled.matmul_t(a, b, n * k * (m + 256), block, granule).tobytes() == whole.tobytes()])
+                _polled.matmul_t(a, b, n * k * (m + 256), block, granule).tobytes() == whole.tobytes(),
+                # a a^T: exactly symmetric as numpy's one call (syrk), the
+                # same up to the order of the sums
+                self_cut.tobytes() == self_cut.T.copy().tobytes(),
+                bool(np.allclose(self_cut, np.matmul(a, a.T), rtol=1e-12, atol=1e-12)),
+                _polled.matmul_t(a, a, n * n * (m + 256), block, granule).tobytes() == np.matmul(a, a.T).tobytes()])
 print(json.dumps(out))
 """
 
@@ -49,5 +54,5 @@ print(json.dumps(out))
 def test_blocks_give_the_whole_products_bits():
     done = run_python("-c", SCRIPT, json.dumps(CUTS), timeout=300)
     assert done.returncode == 0, done.stderr
-    assert json.loads(done.stdout) == [[True, True, True]] * len(CUTS)
+    assert json.loads(done.stdout) == [[True] * 5] * len(CUTS)
 

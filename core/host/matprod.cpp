@@ -3,6 +3,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+
 #include "common/polled.hpp"
 #include "host/pycall.hpp"
 
@@ -34,10 +36,26 @@ mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<
     const bool whole = per_row == 0 || (n <= SIZE_MAX / per_row && n * per_row <= cut.whole_fmas);
     if (whole || blocks < 2) return mvx::array_t<double>(mvx::call(matmul, a, bt));
     mvx::array_t<double> C = empty<double>(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k));
+    const auto slice = [](size_t from, size_t to) {
+        return py::slice(static_cast<Py_ssize_t>(from), static_cast<Py_ssize_t>(to), 1);
+    };
+    const bool self = a.is(b);
+    double* const c = data(C);
     polled(blocks, rows * (per_row / kFmasPerStep + 1), stop, [&](size_t q) {
-        const py::slice part(static_cast<Py_ssize_t>(q * rows),
-                             static_cast<Py_ssize_t>(q + 1 == blocks ? n : (q + 1) * rows), 1);
-        mvx::call(matmul, a[part], bt, mvx::arg("out") = C[part]);
+        const size_t lo = q * rows, hi = q + 1 == blocks ? n : lo + rows;
+        if (!self) {
+            mvx::call(matmul, a[slice(lo, hi)], bt, mvx::arg("out") = C[slice(lo, hi)]);
+            return;
+        }
+        // a a^T: the block's rows from the diagonal on, then the rest of
+        // them mirrored from the rows above (so that the result stays exactly
+        // symmetric, and each block writes its own rows only)
+        mvx::call(matmul, a[slice(lo, hi)], a[slice(lo, n)].attr("T"),
+                  mvx::arg("out") = C[py::make_tuple(slice(lo, hi), slice(lo, n))]);
+        constexpr size_t kTile = 32;  // columns mirrored together, their rows in cache
+        for (size_t j0 = 0; j0 < hi; j0 += kTile)
+            for (size_t i = std::max(lo, j0 + 1); i < hi; ++i)
+                for (size_t j = j0, j1 = std::min(j0 + kTile, i); j < j1; ++j) c[i * n + j] = c[j * n + i];
     });
     return C;
 }

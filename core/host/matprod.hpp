@@ -22,10 +22,13 @@
 // threads OpenBLAS splits a product among them by its size, and the bits of
 // a whole product already depend on the thread count; a block is split as a
 // smaller product, so its last bits may differ from the whole product's.
-// numpy's product of a matrix with its own transpose is a symmetric rank-k
-// update (syrk), whose sums run in another order than the general product's;
-// blocks of it are general products, so past `whole_fmas` their last bits
-// may differ from that one call's.
+// numpy's product of a matrix with its own transpose (b the same object as
+// a) is a symmetric rank-k update (syrk), whose sums run in another order
+// than the general product's.  Cut into blocks, a block's rows are computed
+// from the diagonal on as a general product (the last block as numpy's syrk
+// again), the rest of them mirrored from the rows above: exactly symmetric
+// as syrk's result, half the work, but past `whole_fmas` its last bits may
+// differ from that one call's.
 #pragma once
 
 #include <cstddef>
