@@ -422,3 +422,16 @@ def test_factorisations_aside_keep_the_callers_errstate():
     F = extremes_on_the_diagonal(520, 1)
     with np.errstate(over="raise"), pytest.raises(FloatingPointError, match="overflow encountered in det"):
         anchorniche(F, np.ones(530), 1, 520, F[:5].copy())
+
+
+def test_many_rows_match_the_model():
+    # From 2^20 rows on, the levels split and the candidates' copy run on a
+    # thread of their own (Ctrl-C is answered meanwhile).
+    rng = np.random.default_rng(4)
+    N = 2**20 + 5
+    F = np.round(rng.random((N, 2)) * 4, 2)
+    lv = np.where(rng.random(N) < 0.5, 1.0, 3.0)
+    lv[rng.choice(N, 150, replace=False)] = 2.0
+    need = int((lv < 2).sum()) + 40
+    R = rng.random((6, 2))
+    np.testing.assert_array_equal(anchorniche(F, lv, 2, need, R), model(F, lv, 2, need, R))

@@ -7,8 +7,8 @@ from models import run_python
 
 
 def weight(rows, m, k):
-    """What `rows` rows of a product weigh: their multiply-adds, and 256 an entry."""
-    return rows * k * (m + 256)
+    """What `rows` rows of a product weigh: their multiply-adds, and 512 an entry."""
+    return rows * k * (m + 512)
 
 
 # (rows of a, columns, rows of b, block weight, granule): a block is as many
@@ -41,12 +41,12 @@ for n, m, k, block, granule in json.loads(sys.argv[1]):
     cut = _polled.matmul_t(a, b, 0, block, granule)
     self_cut = _polled.matmul_t(a, a, 0, block, granule)
     out.append([cut.shape == whole.shape and cut.tobytes() == whole.tobytes(),
-                _polled.matmul_t(a, b, n * k * (m + 256), block, granule).tobytes() == whole.tobytes(),
+                _polled.matmul_t(a, b, n * k * (m + 512), block, granule).tobytes() == whole.tobytes(),
                 # a a^T: exactly symmetric as numpy's one call (syrk), the
                 # same up to the order of the sums
                 self_cut.tobytes() == self_cut.T.copy().tobytes(),
                 bool(np.allclose(self_cut, np.matmul(a, a.T), rtol=1e-12, atol=1e-12)),
-                _polled.matmul_t(a, a, n * n * (m + 256), block, granule).tobytes() == np.matmul(a, a.T).tobytes()])
+                _polled.matmul_t(a, a, n * n * (m + 512), block, granule).tobytes() == np.matmul(a, a.T).tobytes()])
 print(json.dumps(out))
 """
 

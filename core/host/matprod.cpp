@@ -17,7 +17,7 @@ constexpr size_t kFmasPerStep = 16;
 // What an entry of the result weighs besides its multiply-adds, in
 // multiply-adds: a write to fresh memory, its page faults shared, takes some
 // nanoseconds (a product of few columns is all writes).
-constexpr size_t kEntryFmas = 256;
+constexpr size_t kEntryFmas = 512;
 }  // namespace
 
 mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<double>& b, const StopCheck& stop,

@@ -2,7 +2,7 @@
 // first one's rows with a poll between them, so that a product of seconds
 // answers Ctrl-C (host/stop.hpp).
 //
-// A product weighs its multiply-adds and, for each entry of its result, 256
+// A product weighs its multiply-adds and, for each entry of its result, 512
 // more (the write of fresh memory).  One of at most `whole_fmas` is numpy's
 // one call, as it always was.  A heavier one is written block by block into
 // its result, each block numpy's product of some rows of `a` with all of

@@ -1,6 +1,7 @@
 // anchorniche: reference-point niche selection of the critical level, and
 // cos_simularity, the cosine matrix between the rows of two matrices.
 #include <algorithm>
+#include <utility>
 
 #include "common/matcore.hpp"
 #include "host/aside.hpp"
@@ -227,17 +228,32 @@ static void choose_in_critical_level(Levels& l, const Association& a, int needNu
     });
 }
 
+// The levels split and the candidates' objectives (numpy's passes over the
+// rows): from 2^20 rows on on a thread of their own, so that Ctrl-C need not
+// wait for them (host/aside.hpp).
+static std::pair<Levels, mvx::array_t<double>> levels_and_candidates(const mvx::array_t<double>& ObjV,
+                                                                     const py::object& levels, int criLevel) {
+    const auto body = [ObjV, levels, criLevel]() -> py::object {
+        Levels l = split_levels(levels, criLevel, ObjV.shape(0));
+        py::object cand = mvx::call(mvx::numpy().attr("ascontiguousarray"), ObjV[l.candMask]);
+        return mvx::make_tuple(l.chooseFlag, l.critIdx, l.candMask, py::int_(l.N1), py::int_(l.N2), cand);
+    };
+    const py::tuple t = ObjV.shape(0) >= (Py_ssize_t(1) << 20) ? mvx::call_aside(body) : body();
+    Levels l{mvx::array_view_of<mvx::array_t<bool>>(t[0], "chooseFlag"),
+             mvx::array_view_of<mvx::array_t<int32_t>>(t[1], "critIdx"), t[2], mvx::cast<long long>(t[3]),
+             mvx::cast<int>(t[4])};
+    return {std::move(l), mvx::array_t<double>(t[5])};
+}
+
 static py::object core(const py::dict& ns, const mvx::array_t<double>& ObjV, const py::object& levels, int criLevel,
                        int needNum, const py::object& refPoint, const py::object& Parallel) {
     using namespace mvx;
     const int mode = Parallel.ptr() == Py_True ? 1 : 0;
     const mvx::array ref = reference_points(refPoint, levels);
     const int32_t randDelta = rand_delta();
-    Levels l = split_levels(levels, criLevel, ObjV.shape(0));
+    auto [l, candObjV] = levels_and_candidates(ObjV, levels, criLevel);
     const int NR = to_c_int(static_cast<Py_ssize_t>(ref.shape(0)));
     const int M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
-    mvx::array_t<double> candObjV = mvx::array_t<double>(mvx::call(numpy().attr("ascontiguousarray"),
-                                                                   ObjV[l.candMask]));
     const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));
     if (l.N1 < 0 || l.N1 + l.N2 != NC) raise(PyExc_ValueError, kLevelsErr);
     if (NC < needNum) fail(kCandErr);
