@@ -41,7 +41,7 @@ mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<
     };
     const bool self = a.is(b);
     double* const c = data(C);
-    polled(blocks, rows * (per_row / kFmasPerStep + 1), stop, [&](size_t q) {
+    polled_units(blocks, rows * (per_row / kFmasPerStep + 1), stop, [&](size_t q) {
         const size_t lo = q * rows, hi = q + 1 == blocks ? n : lo + rows;
         if (!self) {
             mvx::call(matmul, a[slice(lo, hi)], bt, mvx::arg("out") = C[slice(lo, hi)]);
