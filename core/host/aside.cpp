@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "host/numpyctx.hpp"
 #include "host/pycall.hpp"
 
 namespace mvx {
@@ -15,13 +16,19 @@ py::object call_aside(py::handle f, const py::tuple& args) {
         py::object result, error;
     };
     auto outcome = std::make_shared<Outcome>();
-    py::tuple call(args.size() + 1);  // context.run(f, *args)
-    call[0] = f;
-    for (size_t i = 0; i < args.size(); ++i) call[i + 1] = args[i];
+    // numpy's error state as the caller has it: a context variable of numpy
+    // 2 (the context's copy carries it), a thread's own before (set anew)
+    py::dict errstate = mvx::call(numpy().attr("geterr"));
+    errstate["call"] = mvx::call(numpy().attr("geterrcall"));
+    const py::object fn = py::reinterpret_borrow<py::object>(f);
+    const py::object in_state = py::cpp_function([fn, args, errstate]() {
+        Entered state(call_with(numpy().attr("errstate"), py::tuple(), errstate), "call_aside");
+        return call_with(fn, args, py::handle());
+    });
     py::object run = mvx::call(mvx::import("contextvars").attr("copy_context")).attr("run");
-    py::cpp_function target([outcome, run, call]() {
+    const py::object target = py::cpp_function([outcome, run, in_state]() {
         try {
-            outcome->result = call_with(run, call, py::handle());
+            outcome->result = call_with(run, mvx::make_tuple(in_state), py::handle());
         } catch (py::error_already_set& e) {
             outcome->error = e.value();
         }

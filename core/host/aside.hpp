@@ -5,8 +5,9 @@
 // the array's length).  numpy runs them without the interpreter lock.
 //
 // call_aside(f, args) runs f(*args) (call_aside(body): body()) on a thread
-// of its own, in a copy of the caller's context (numpy's errstate is a
-// context variable), and waits for it, answering signals as it waits:
+// of its own, in a copy of the caller's context and under the caller's
+// numpy error state (numpy's errstate is a context variable from numpy 2 on,
+// a thread's own before), and waits for it, answering signals as it waits:
 // Ctrl-C raises KeyboardInterrupt at once, and the thread runs on to the end
 // of the call, whose result is then dropped.  Otherwise it returns f's
 // result or raises f's exception.  f must change nothing the caller keeps
