@@ -21,10 +21,15 @@ CUTS = [
     (527, 30, 301, weight(48, 30, 301), 48),       # a block less one row left over: 47
     (1000, 7, 300, weight(96, 7, 300) + 5, 48),    # 96 rows a block, 40 left over
     (777, 3000, 777, 1, 48),                       # one granule a block; the edge columns (777 = 48 * 16 + 9)
+    (2000, 2, 1000, 1, 48),                        # one granule a block of 96 000 multiply-adds
     (300, 1, 2000, 1, 12),                         # one column
     (500, 40, 1, 1, 48),                           # one row of b: a matrix-vector product
     (1, 500, 600, 1, 48),                          # one row: numpy's one product
     (6000, 3, 7, weight(250, 3, 7), 48),           # few columns in the result, 240 rows a block
+    # too few rows of a for two blocks: blocks of the result's columns
+    (60, 30, 1000, weight(60, 30, 96), 48),        # 96 columns a block, 40 left over
+    (7, 300, 20000, weight(7, 300, 960), 48),       # 960 columns a block (beyond OpenBLAS's small products), 800 left over
+    (1, 50, 500, 1, 48),                            # one row: numpy's vector-matrix product, in columns
 ]
 
 SCRIPT = r"""

@@ -20,29 +20,53 @@ constexpr size_t kFmasPerStep = 16;
 constexpr size_t kEntryFmas = 512;
 }  // namespace
 
+namespace {
+
+// A cut of `count` units (rows) of `weight` each into blocks of about
+// `target`: `len` units a block, a multiple of the granule, and how many.
+struct Cut {
+    size_t len, blocks;
+};
+Cut cut_of(size_t count, size_t weight, size_t target, size_t granule) {
+    size_t len = weight == 0 ? count : target / weight;
+    len = len < granule ? granule : len - len % granule;
+    // the last block takes a remainder of less than half a block
+    return {len, count / len + (count % len >= (len + 1) / 2 ? 1 : 0)};
+}
+
+py::slice slice(size_t from, size_t to) {
+    return py::slice(static_cast<Py_ssize_t>(from), static_cast<Py_ssize_t>(to), 1);
+}
+
+}  // namespace
+
 mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<double>& b, const StopCheck& stop,
                               const ProductCut& cut) {
     const py::object& matmul = numpy().attr("matmul");
     const py::object bt = b.attr("T");
     const size_t n = static_cast<size_t>(a.shape(0)), m = static_cast<size_t>(a.shape(1));
     const size_t k = static_cast<size_t>(b.shape(0));
-    // the weight of one row of the result in multiply-adds, saturated
-    const size_t per_row = k > SIZE_MAX / (m + kEntryFmas) ? SIZE_MAX : k * (m + kEntryFmas);
     const size_t granule = cut.granule == 0 ? 1 : cut.granule;
-    size_t rows = per_row == 0 ? n : cut.block_fmas / per_row;  // rows of a block
-    rows = rows < granule ? granule : rows - rows % granule;
-    // blocks of `rows`, the last one taking a remainder of less than half a block
-    const size_t blocks = n / rows + (n % rows >= (rows + 1) / 2 ? 1 : 0);
+    // the weight of one row, and of one column, of the result, saturated
+    const size_t per_row = k > SIZE_MAX / (m + kEntryFmas) ? SIZE_MAX : k * (m + kEntryFmas);
+    const size_t per_col = n > SIZE_MAX / (m + kEntryFmas) ? SIZE_MAX : n * (m + kEntryFmas);
     const bool whole = per_row == 0 || (n <= SIZE_MAX / per_row && n * per_row <= cut.whole_fmas);
-    if (whole || blocks < 2) return mvx::array_t<double>(mvx::call(matmul, a, bt));
-    mvx::array_t<double> C = empty<double>(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k));
-    const auto slice = [](size_t from, size_t to) {
-        return py::slice(static_cast<Py_ssize_t>(from), static_cast<Py_ssize_t>(to), 1);
-    };
+    const Cut rows = cut_of(n, per_row, cut.block_fmas, granule), cols = cut_of(k, per_col, cut.block_fmas, granule);
     const bool self = a.is(b);
+    // a's rows, or where they are too few to cut, b's (the result's columns)
+    if (whole || (rows.blocks < 2 && (self || cols.blocks < 2))) return mvx::array_t<double>(mvx::call(matmul, a, bt));
+    mvx::array_t<double> C = empty<double>(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k));
+    if (rows.blocks < 2) {
+        polled_units(cols.blocks, cols.len * (per_col / kFmasPerStep + 1), stop, [&](size_t q) {
+            const size_t lo = q * cols.len, hi = q + 1 == cols.blocks ? k : lo + cols.len;
+            mvx::call(matmul, a, b[slice(lo, hi)].attr("T"),
+                      mvx::arg("out") = C[py::make_tuple(slice(0, n), slice(lo, hi))]);
+        });
+        return C;
+    }
     double* const c = data(C);
-    polled_units(blocks, rows * (per_row / kFmasPerStep + 1), stop, [&](size_t q) {
-        const size_t lo = q * rows, hi = q + 1 == blocks ? n : lo + rows;
+    polled_units(rows.blocks, rows.len * (per_row / kFmasPerStep + 1), stop, [&](size_t q) {
+        const size_t lo = q * rows.len, hi = q + 1 == rows.blocks ? n : lo + rows.len;
         if (!self) {
             mvx::call(matmul, a[slice(lo, hi)], bt, mvx::arg("out") = C[slice(lo, hi)]);
             return;

@@ -10,15 +10,17 @@
 // left over at the end make a last block of their own when they are half a
 // block or more, else they join the one before (so no block is less than
 // half of one, nor one row alone, and every block starts on a multiple of
-// `granule`).
+// `granule`).  Where a has too few rows for two blocks (few individuals
+// against many reference points), the blocks are b's rows, the result's
+// columns, cut the same way.
 //
 // The bits.  A BLAS computes each entry as a sum over the shared dimension
 // in an order of its own; OpenBLAS's order depends on the kernel, which it
 // may switch for a narrow product (one row: a matrix-vector product; a small
 // product: its small-matrix kernels) and on the row groups its kernel takes
-// together.  Blocks of a multiple of 48 rows (the groups of 4, 8, 12 and 16
-// rows of its x86-64 kernels) that each weigh far more than its small-matrix
-// limit give the whole product's bits with one BLAS thread.  With several
+// together.  Blocks of a multiple of 48 rows or columns (the groups of 4,
+// 8, 12 and 16 of its x86-64 kernels) that each weigh far more than its
+// small-matrix limit give the whole product's bits with one BLAS thread.  With several
 // threads OpenBLAS splits a product among them by its size, and the bits of
 // a whole product already depend on the thread count; a block is split as a
 // smaller product, so its last bits may differ from the whole product's.
