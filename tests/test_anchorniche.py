@@ -395,35 +395,6 @@ def test_cos_simularity_errors(args, exc):
 
 
 
-def extremes_on_the_diagonal(M, seed=0):
-    """M rows with one large objective each (row j is axis j's extreme point,
-    their determinant about 5^M: past the largest float64 from M = 441 on),
-    then 10 rows far from every axis."""
-    rng = np.random.default_rng(seed)
-    return np.vstack([np.eye(M) * 5 + rng.random((M, M)) * 1e-3, 1 + rng.random((10, M))])
-
-
-@pytest.mark.parametrize("make", [lambda M: np.random.default_rng(9).random((9, M)), extremes_on_the_diagonal],
-                         ids=["singular", "solved"])
-def test_factorisations_of_many_objectives_match_the_model(make):
-    # From 512 objectives on, the determinant and the solve of the extreme
-    # points run on a thread of their own (Ctrl-C is answered meanwhile).
-    F = make(520)
-    N = F.shape[0]
-    lv = np.where(np.arange(N) % 3 == 0, 1.0, 2.0)
-    R = np.random.default_rng(N).random((7, 520))
-    with np.errstate(over="ignore"):
-        np.testing.assert_array_equal(anchorniche(F, lv, 2, N - 2, R), model(F, lv, 2, N - 2, R))
-
-
-def test_factorisations_aside_keep_the_callers_errstate():
-    # numpy's error state is the caller's in the thread the determinant runs
-    # on: its overflow raises where the caller asked for it.
-    F = extremes_on_the_diagonal(520, 1)
-    with np.errstate(over="raise"), pytest.raises(FloatingPointError, match="overflow encountered in det"):
-        anchorniche(F, np.ones(530), 1, 520, F[:5].copy())
-
-
 def test_many_rows_match_the_model():
     # From 2^20 rows on, the levels split and the candidates' copy run on a
     # thread of their own (Ctrl-C is answered meanwhile).

@@ -1,8 +1,11 @@
 // A long Python call that Ctrl-C must not wait for, though it cannot be cut
-// into pieces without changing its bits: numpy's factorisations (LAPACK),
-// and numpy's element-wise passes over a whole matrix (the loop numpy picks
-// for an array, and with it which NaN comes out where two meet, depends on
-// the array's length).  numpy runs them without the interpreter lock.
+// into pieces without changing its bits: numpy's element-wise passes and
+// reductions over a whole matrix (the loop numpy picks for an array, and
+// with it which NaN comes out where two meet, depends on the array's
+// length).  numpy runs them without the interpreter lock, so the waiting
+// thread runs the signal handlers meanwhile.  Not numpy's factorisations:
+// numpy.linalg.det and solve of one matrix keep the lock through LAPACK, and
+// the waiting thread could not answer.
 //
 // call_aside(f, args) runs f(*args) (call_aside(body): body()) on a thread
 // of its own, in a copy of the caller's context and under the caller's

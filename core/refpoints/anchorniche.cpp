@@ -123,14 +123,6 @@ static Levels split_levels(const py::object& levels, int criLevel, Py_ssize_t N)
     return l;
 }
 
-// numpy.linalg.<name>(*args) on the M x M extreme points: a factorisation
-// of some M^3 / 3 steps, which from M = 512 on (milliseconds) runs aside so
-// that Ctrl-C need not wait for it (host/aside.hpp).
-static py::object factorised(const char* name, int M, const py::tuple& args) {
-    const py::object f = mvx::numpy().attr("linalg").attr(name);
-    return M >= 512 ? mvx::call_aside(f, args) : mvx::call_with(f, args, py::handle());
-}
-
 // The candidates translated by their ideal point and scaled by the reciprocal
 // intercepts of the hyperplane through their extreme points, in place.  The
 // determinant and the solve are numpy's, on the M x M matrix of extreme
@@ -147,16 +139,15 @@ static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
     cal_extreme(cand, NC, M, data(extremeIdx), mode, stop);
     py::object extremePts = candObjV[extremeIdx];
     mvx::array_t<double> interceptInv;
-    if (static_cast<double>(py::float_(factorised("det", M, mvx::make_tuple(extremePts)))) == 0.0) {
+    if (static_cast<double>(py::float_(mvx::call(np.attr("linalg").attr("det"), extremePts))) == 0.0) {
         interceptInv = mvx::array_t<double>(M);
         cal_a(cand, data(interceptInv), NC, M, mode, stop);
     } else {
         interceptInv = mvx::array_t<double>(mvx::call(
-            np.attr("ascontiguousarray"),
-            mvx::call(factorised("solve", M,
-                                 mvx::make_tuple(extremePts, mvx::call(np.attr("ones"), mvx::make_tuple(M, 1))))
-                          .attr("reshape"),
-                      M)));
+            np.attr("ascontiguousarray"), mvx::call(mvx::call(np.attr("linalg").attr("solve"), extremePts,
+                                                              mvx::call(np.attr("ones"), mvx::make_tuple(M, 1)))
+                                                        .attr("reshape"),
+                                                    M)));
     }
     m_mul_row(cand, interceptInv.data(), cand, NC, M, mode, stop);
 }
@@ -230,8 +221,8 @@ static void choose_in_critical_level(Levels& l, const Association& a, int needNu
 }
 
 // The levels split and the candidates' objectives (numpy's passes over the
-// rows): from 2^20 rows on on a thread of their own, so that Ctrl-C need not
-// wait for them (host/aside.hpp).
+// rows): from 2^20 rows on, on a thread of their own, so that Ctrl-C need
+// not wait for them (host/aside.hpp).
 static std::pair<Levels, mvx::array_t<double>> levels_and_candidates(const mvx::array_t<double>& ObjV,
                                                                      const py::object& levels, int criLevel) {
     const auto body = [ObjV, levels, criLevel]() -> py::object {
