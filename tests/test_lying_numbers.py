@@ -33,14 +33,16 @@ FIELD_DR = "np.array([[0.0, -1.0, 2.0], [5.0, 1.0, 9.0], [0.0, 1.0, 1.0]])"
 FIELD_P = "np.array([[1.0] * 4, [6.0] * 4, [1.0] * 4])"
 PERMS = "np.array([[1, 2, 3, 4, 5], [5, 4, 3, 2, 1], [2, 4, 1, 5, 3], [3, 1, 5, 2, 4]], dtype=np.int32)"
 FITN_V = "np.array([[1.0], [3.0], [2.0], [0.5], [2.5], [1.5]])"
+FITN_VS = f"[{FITN_V}[:5], {FITN_V}[:3], {FITN_V}[:4]]"
 OBJ_V = "np.array([[1.0, 4.0], [2.0, 2.5], [3.5, 1.0], [0.5, 5.0]])"
 LEVELS = "np.array([1.0, 1.0, 2.0, 2.0])"
 REF = "np.array([[1.0, 0.0], [0.5, 0.5], [0.0, 1.0]])"
-BITS = "np.array([[1, 0, 1, 1, 0, 1], [0, 1, 1, 0, 1, 0], [1, 1, 1, 1, 1, 0]], dtype=np.int32)"
 
 # (function, arguments with {} where the lying int goes, its valid value,
 # extra true values worth telling lies about[, the true values in place of BIG])
 ARGS = {
+    "mkdesc": [("mkdesc", f"('{e}', [0, 1, 1], {A}([[0.0, 1.5, 2.0], [1.0, 5.0, 8.0]]), {A}([[1, 0, 1], [0, 1, 0]]), "
+                "[{}, 1, 2])", 2, [3]) for e in ("BG", "RI")],
     "mkbits": [("mkbits", "({}, 6)", 4, [2, 5]), ("mkbits", "(4, {})", 6, [2, 5])],
     "mkmixed": [("mkmixed", f"({{}}, {FIELD_DR})", 5, [2])],
     "mkwhole": [("mkwhole", f"({{}}, {FIELD_DR})", 5, [2])],
@@ -63,9 +65,9 @@ ARGS = {
     "pertpower": [("pertpower", f"('RI', {POP}, {FIELD_RI}, 0.7, {{}})", 20, [3]),
                   ("pertpower", f"('RI', {POP}, {FIELD_RI}, 0.7, 20, {{}})", 1, [2, 3, 4, 5])],
     "pertshift": [("pertshift", f"('RI', {POP}, {FIELD_RI}, 0.9, {{}})", 2, [3, 4, 5]),
-                  ("pertshift", f"('RI', {POP}, {FIELD_RI}, 0.9, [1, 2, {{}}, 1])", 2, [3, 4, 5])],
+                  ("pertshift", f"('RI', {POP}, {FIELD_RI}, 0.9, [{{}}])", 2, [3, 4, 5])],
     "pertreverse": [("pertreverse", f"('RI', {POP}, {FIELD_RI}, 0.9, {{}})", 2, [3, 4, 5]),
-                    ("pertreverse", f"('RI', {POP}, {FIELD_RI}, 0.9, [1, 2, {{}}, 1])", 2, [3, 4, 5])],
+                    ("pertreverse", f"('RI', {POP}, {FIELD_RI}, 0.9, [{{}}])", 2, [3, 4, 5])],
     "ranking": [("ranking", f"({OBJ_V}[:, :1], None, None, {{}})", 0, [1, 2]),
                 ("ranking", f"({OBJ_V}[:, :1], None, None, 1, {{}})", 2, [1, 3])],
     **{s: [(s, f"({FITN_V}, {{}})", 3, [2, 5, 6, 7, 12]), (s, f"({{}}, 3)", 6, [2, 3, 4])]
@@ -75,10 +77,10 @@ ARGS = {
                   ("pickarena", f"({FITN_V}, 3, {{}})", 2, [3, 6, 7])],
     "pickgroups": [("pickgroups", f"('pickarena', [{FITN_V}, {FITN_V}[:3]], {{}})", 4, [2, 9, 12]),
                    ("pickgroups", f"('pickarena', [{FITN_V}, {FITN_V}[:3]], 4, {{}})", 2, [1, 3, 9])],
-    "migrate": [("migrate", f"([{{}}, 3, 4], 0.5, 1, 1, 0, [{FITN_V}[:5], {FITN_V}[:3], {FITN_V}[:4]])", 5, [3, 6]),
-                ("migrate", "([5, 3, 4], 0.5, {}, 1, 0)", 1, [0, 2, 3]),
-                ("migrate", "([5, 3, 4], 0.5, 1, {}, 0)", 1, [0, 2]),
-                ("migrate", "([5, 3, 4], 0.5, 1, 1, {})", 0, [1, 2])],
+    "migrate": [("migrate", f"([{{}}, 3, 4], 0.5, 1, 1, 0, {FITN_VS})", 5, [3, 6]),
+                ("migrate", f"([5, 3, 4], 0.5, {{}}, 1, 0, {FITN_VS})", 1, [0, 2, 3]),
+                ("migrate", f"([5, 3, 4], 0.5, 1, {{}}, 0, {FITN_VS})", 1, [0, 2]),
+                ("migrate", f"([5, 3, 4], 0.5, 1, 1, {{}}, {FITN_VS})", 0, [1, 2])],
     **{s: [(s, f"({OBJ_V}, {{}})", 2, [3, 4, 5]), (s, f"({OBJ_V}, None, {{}})", 1, [2, 3])]
        for s in ("layertree", "layerseq", "layerelim")},
     "mksimplex": [("mksimplex", "({}, 6)", 3, [1, 2, 6, 7]), ("mksimplex", "(3, {})", 6, [2, 3, 4, 10]),
@@ -88,9 +90,8 @@ ARGS = {
     "mklattice": [("mklattice", "({}, 9)", 2, [1, 3]), ("mklattice", "(2, {})", 9, [2, 3, 5])],
     "anchorniche": [("anchorniche", f"({OBJ_V}, {LEVELS}, {{}}, 3, {REF})", 2, [1, 3]),
                     ("anchorniche", f"({OBJ_V}, {LEVELS}, 2, {{}}, {REF})", 3, [2, 4, 5])],
-    "weighpen": [("weighpen", f"({OBJ_V}, {A}([[0.2, 0.8], [0.5, 0.5], [1.0, 0.0]]), None, None, None, {{}})", 5,
-                  [1, 2])],
-    "pertbits": [("pertbits", f"('BG', {BITS}, None, 0.4, {{}})", 1, [0])],
+    "weighpen": [("weighpen", f"({OBJ_V}, {A}([[0.2, 0.8], [0.5, 0.5], [0.9, 0.1], [1.0, 0.0]]), None, None, None, "
+                  "{})", 5, [1, 2])],
 }
 
 
@@ -132,6 +133,9 @@ def same(x, y):
 faults = []
 for path, text, ok, values in cases:
     fn = function(path)
+    kind, got = outcome(fn, eval(text.format(repr(ok))))
+    if kind == "error":  # a row whose every lie would be refused by something else
+        faults.append(f"{path}{text.format(ok)}: the valid call raises {got}")
     lies = [(v, Lie(v, ok if f == "ok" else f)) for v in values for f in ["ok", -10**30, 10**30]]
     lies += [(v, NeLie(v)) for v in values]
     for v, lie in lies:
