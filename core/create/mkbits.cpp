@@ -63,8 +63,10 @@ static bool default_int_is_int64() {
 static py::object mkbits(py::args args, py::kwargs kw) {
     auto a = mvx::bind("mkbits", args, kw, {mvx::req("Nind"), mvx::req("Lind"), mvx::opt("params2")});
     const py::object &Nind = a[0], &Lind = a[1];
-    static const char* const kNind = "error in mkbits: Nind must be a int number > 0. (种群个体数Nind必须是大于0的int类型数。)";
-    static const char* const kLind = "error in mkbits: Lind must be a int number > 0. (染色体长度Lind必须是大于0的int类型数。)";
+    static const char* const kNind =
+        "error in mkbits: Nind must be a int number > 0. (种群个体数Nind必须是大于0的int类型数。)";
+    static const char* const kLind =
+        "error in mkbits: Lind must be a int number > 0. (染色体长度Lind必须是大于0的int类型数。)";
     if (!mvx::is_positive_int(Nind)) mvx::fail(kNind);
     if (!mvx::is_positive_int(Lind)) mvx::fail(kLind);
     // the matrix's dimensions as C reads them

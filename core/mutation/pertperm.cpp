@@ -73,7 +73,8 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     const bool Parallel = parallel_flag(
         a[5], "error in pertperm: Parallel must be None, True or False. (传入参数Parallel必须是None, True或者False。)");
     const auto [Nind, Lind] = pop_shape(a[1]);
-    static const char* const kMutN = "error in pertperm: MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)";
+    static const char* const kMutN =
+        "error in pertperm: MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)";
     if (!is_int(a[4]) || compare(a[4], 1, Py_LT)) fail(kMutN);
     // the count of moves as C reads it, at most Lind
     const long long moves = int_within(a[4], 1, LLONG_MAX, kMutN);
