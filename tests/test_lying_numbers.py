@@ -23,8 +23,14 @@ TESTS = os.path.dirname(os.path.abspath(__file__))  # the child imports Lie from
 # both sides of every range test (and past the C types the kernels take),
 # each dressed as `ok` or as a value past the other end, and NeLie forms.
 BIG = [-2**64, -2**63 - 1, -2**32, -2**31 - 1, -2**31, -1, 0, 1, 2**31 - 1, 2**31, 2**32 + 3, 2**63, 2**64]
+if under_address_sanitizer():
+    # no address-space limit there: no count that a plain int makes a
+    # gigabyte result of
+    BIG = [v for v in BIG if not 2**31 - 1 <= v < 2**63]
 # factorials: true values that stay cheap
 SMALL = [-2**64, -2**31, -1, 0, 1]
+# a population of 2^31 - 1 equally fit individuals is seconds of work
+FEWER = [v for v in BIG if v != 2**31 - 1]
 
 A = "np.array"
 POP = "np.array([[0.5, 1.5, 2.5, 3.5], [4.0, 5.0, 6.0, 7.0], [8.5, 9.5, 1.0, 2.0], [3.0, 4.5, 5.5, 6.5]])"
@@ -70,10 +76,10 @@ ARGS = {
                     ("pertreverse", f"('RI', {POP}, {FIELD_RI}, 0.9, [{{}}])", 2, [3, 4, 5])],
     "ranking": [("ranking", f"({OBJ_V}[:, :1], None, None, {{}})", 0, [1, 2]),
                 ("ranking", f"({OBJ_V}[:, :1], None, None, 1, {{}})", 2, [1, 3])],
-    **{s: [(s, f"({FITN_V}, {{}})", 3, [2, 5, 6, 7, 12]), (s, f"({{}}, 3)", 6, [2, 3, 4])]
+    **{s: [(s, f"({FITN_V}, {{}})", 3, [2, 5, 6, 7, 12]), (s, f"({{}}, 3)", 6, [2, 3, 4], FEWER)]
        for s in ("pickbest", "pickclone", "pickpair", "pickamber", "pickbirch", "pickcedar", "pickdune", "pickelm",
                  "pickfern")},
-    "pickarena": [("pickarena", f"({FITN_V}, {{}})", 3, [2, 7]), ("pickarena", f"({{}}, 3)", 6, [2, 3]),
+    "pickarena": [("pickarena", f"({FITN_V}, {{}})", 3, [2, 7]), ("pickarena", f"({{}}, 3)", 6, [2, 3], FEWER),
                   ("pickarena", f"({FITN_V}, 3, {{}})", 2, [3, 6, 7])],
     "pickgroups": [("pickgroups", f"('pickarena', [{FITN_V}, {FITN_V}[:3]], {{}})", 4, [2, 9, 12]),
                    ("pickgroups", f"('pickarena', [{FITN_V}, {FITN_V}[:3]], 4, {{}})", 2, [1, 3, 9])],
