@@ -164,10 +164,6 @@ long long int_within(py::handle o, long long lo, long long hi, const char* msg) 
     return v;
 }
 
-long long int_within(py::handle o, long long lo, long long hi, const std::string& msg) {
-    return int_within(o, lo, hi, msg.c_str());
-}
-
 bool int_equals(py::handle o, long v) { return compare(o, v, Py_EQ) && (!is_int(o) || int_value(o) == v); }
 
 void c_int_dims(const array& a) {

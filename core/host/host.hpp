@@ -112,7 +112,6 @@ long long int_value(py::handle o);
 
 // That value when lo <= it <= hi, else RuntimeError `msg` (mvx::fail).
 long long int_within(py::handle o, long long lo, long long hi, const char* msg);
-long long int_within(py::handle o, long long lo, long long hi, const std::string& msg);
 
 // `o == v` as the interpreter compares, and for an int by its own value as
 // well: a mode an int subclass claims by its == is not taken.

@@ -1,8 +1,6 @@
 // Out-of-line bodies of selection/selframe.hpp.
 #include "selection/selframe.hpp"
 
-#include <climits>
-
 #include "common/int32.hpp"
 #include "common/polled.hpp"
 
@@ -15,7 +13,7 @@ Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
     Column c;
     if (is_int(FitnV_N)) {
         if (!compare(FitnV_N, 0, Py_GT)) fail(name, kNotPositive);
-        (void)int_within(FitnV_N, 1, LLONG_MAX, std::string("error in ") + name + ": " + sentence(kNotPositive));
+        if (int_value(FitnV_N) < 1) fail(name, kNotPositive);  // the rows as C reads them
         const int N = to_c_int(FitnV_N);
         c.FitnV = array_view_of(mvx::call(numpy().attr("broadcast_to"), 1.0, mvx::make_tuple(N, 1)), "FitnV_N");
         c.ones = true;
@@ -46,7 +44,9 @@ int rows32(const char* name, const Column& c) {
 }
 
 long long nsel_value(const char* name, py::handle Nsel) {
-    return int_within(Nsel, 1, LLONG_MAX, std::string("error in ") + name + ": " + sentence(kNsel));
+    const long long v = int_value(Nsel);
+    if (v < 1) fail(name, kNsel);
+    return v;
 }
 
 int nsel(const char* name, py::handle Nsel) {
