@@ -7,7 +7,7 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from models import glibc_only, interrupted
+from models import glibc_only, interrupted, run_python
 from morvex.core import _crand, _polled
 
 EVERY = _polled.STEPS_PER_POLL
@@ -79,3 +79,22 @@ def test_a_loop_that_understates_its_cost_answers_late():
     # the harness must see in the CPU time however busy the machine is
     answer = interrupted("morvex.core._polled.spin", f"({3 * EVERY}, 1, 2000)")
     assert answer.output == ["KeyboardInterrupt"] and answer.cpu > 0.5, answer
+
+
+
+@pytest.mark.parametrize("args, error", [
+    ((1, 0, -1, 1, 1, 1), "ValueError"),        # a negative count would wrap to a huge size_t
+    ((1, 0, 1, 1, -1, 1), "ValueError"),
+    ((1, 0, -2**62, 3, 1, 1), "ValueError"),
+    ((1, 0, 2**62, 3, 1, 1), "MemoryError"),    # a table whose size wraps to 0 below the rows written
+])
+def test_seeded_rows_refuse_counts_that_wrap(args, error):
+    r = run_python("-c", f"""
+from morvex.core import _polled
+try:
+    _polled.seeded_rows(*{args!r})
+except Exception as e:
+    print(type(e).__name__)
+""")
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert r.stdout.strip() == error
