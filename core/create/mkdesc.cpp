@@ -103,7 +103,7 @@ bool all(py::handle cond) { return truth(mvx::call(mvx::numpy().attr("all"), con
 bool object_entry_below_zero(const py::object& P) {
     if (mvx::array_view_of(P, "precisions").dtype().kind() != 'O') return false;
     const mvx::array_t<double> v = mvx::astype<double>(P);
-    return mvx::_checkA(v.data(), static_cast<size_t>(v.size())) != 0;
+    return mvx::_checkA(v.data(), static_cast<size_t>(v.size()), mvx::interpreter_stop()) != 0;
 }
 
 // A numpy array (or subclass) with exactly one dimension.
