@@ -4,6 +4,7 @@
 // polls (core/testing/pollgaps.hpp), and the matrix product cut into blocks
 // (host/matprod.hpp) with a cut of the test's choosing.
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "common/polled.hpp"
@@ -16,7 +17,12 @@ namespace py = pybind11;
 
 namespace {
 
-size_t count_arg(const py::object& o) { return static_cast<size_t>(mvx::cast<long long>(o)); }
+// A count or a cost: ValueError below 0 (it would wrap to a huge size_t).
+size_t count_arg(const py::object& o) {
+    const long long v = mvx::cast<long long>(o);
+    if (v < 0) mvx::raise(PyExc_ValueError, "_polled: a count or cost must not be negative");
+    return static_cast<size_t>(v);
+}
 
 mvx::Rows rows_arg(const std::vector<py::object>& a, size_t first) {
     return mvx::Rows{count_arg(a[first]), count_arg(a[first + 1]), count_arg(a[first + 2]), count_arg(a[first + 3])};
@@ -54,6 +60,8 @@ static py::object seeded_rows(py::args args, py::kwargs kw) {
                         mvx::req("item_cost"), mvx::req("row_cost")});
     mvx::Seeder<> seeder(mvx::cast<int>(a[0]), mvx::cast<int>(a[1]) != 0);
     const mvx::Rows r = rows_arg(a, 2);
+    if (r.length >= SIZE_MAX / sizeof(int32_t) || r.count > SIZE_MAX / sizeof(int32_t) / (r.length + 1))
+        throw std::bad_alloc();  // a draw table beyond memory (MemoryError), not a product that wraps
     std::vector<int32_t> out(r.count * (r.length + 1));
     mvx::polled_seeded_rows_started(
         seeder, r, mvx::interpreter_stop(), [](mvx::CRand& g, size_t) { return g.next(); },
