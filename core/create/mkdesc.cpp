@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/polled.hpp"
+#include "common/vecchecks.hpp"
 #include "host/host.hpp"
 #include "host/numpyctx.hpp"
 #include "host/stop.hpp"
@@ -108,6 +109,16 @@ bool truth(py::handle o) {
 
 bool any(py::handle cond) { return truth(mvx::call(mvx::numpy().attr("any"), cond)); }
 bool all(py::handle cond) { return truth(mvx::call(mvx::numpy().attr("all"), cond)); }
+
+// Whether an object array of precisions holds an entry below 0 by its value
+// as float64, the form the code lengths and steps are computed from: numpy
+// compared such entries by their own methods, which may answer for another
+// value.  Arrays of numbers were compared by their values already.
+bool object_entry_below_zero(const py::object& P) {
+    if (mvx::array_view_of(P, "precisions").dtype().kind() != 'O') return false;
+    const mvx::array_t<double> v = mvx::astype<double>(P);
+    return mvx::_checkA(v.data(), static_cast<size_t>(v.size()), mvx::interpreter_stop()) != 0;
+}
 
 // A numpy array (or subclass) with exactly one dimension.
 bool is_vector(py::handle o) {
@@ -214,9 +225,10 @@ py::object ri_precisions(const py::object& precisions, Py_ssize_t nvar) {
         mvx::fail("error in mkdesc: precisions must be a list. (输入参数precisions必须是list类型。)");
     py::object P = mvx::call(mvx::numpy().attr("array"), precisions);
     mvx::poll_interpreter();
-    if (any_negative(P))
-        mvx::fail(
-            "error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)");
+    static const char* const kNegative =
+        "error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)";
+    if (any_negative(P)) mvx::fail(kNegative);
+    if (object_entry_below_zero(P)) mvx::fail(kNegative);
     return P;
 }
 
@@ -230,9 +242,10 @@ py::object bg_precisions(const py::object& precisions, Py_ssize_t nvar) {
         mvx::fail(
             "error in mkdesc: precisions must be a Numpy vector or a list. (precisions必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
     mvx::poll_interpreter();
-    if (any_negative(P))
-        mvx::fail(
-            "error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)");
+    static const char* const kNegative =
+        "error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)";
+    if (any_negative(P)) mvx::fail(kNegative);
+    if (object_entry_below_zero(P)) mvx::fail(kNegative);
     return P;
 }
 
