@@ -219,17 +219,21 @@ bool any_negative(const py::object& P) {
     });
 }
 
+// P (after a poll: its conversion came before) once no entry is below 0,
+// numbers by numpy's comparison, objects by their float64 values; else msg.
+py::object not_negative(py::object P, const char* msg) {
+    mvx::poll_interpreter();
+    if (any_negative(P) || object_entry_below_zero(P)) mvx::fail(msg);
+    return P;
+}
+
 py::object ri_precisions(const py::object& precisions, Py_ssize_t nvar) {
     if (precisions.is_none()) return mvx::call(mvx::numpy().attr("full"), nvar, 4.0);
     if (!PyList_Check(precisions.ptr()))
         mvx::fail("error in mkdesc: precisions must be a list. (输入参数precisions必须是list类型。)");
-    py::object P = mvx::call(mvx::numpy().attr("array"), precisions);
-    mvx::poll_interpreter();
-    static const char* const kNegative =
-        "error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)";
-    if (any_negative(P)) mvx::fail(kNegative);
-    if (object_entry_below_zero(P)) mvx::fail(kNegative);
-    return P;
+    return not_negative(
+        mvx::call(mvx::numpy().attr("array"), precisions),
+        "error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)");
 }
 
 // "BG": precisions (None: 4 for every variable) a list or a vector without
@@ -241,12 +245,9 @@ py::object bg_precisions(const py::object& precisions, Py_ssize_t nvar) {
     else if (!is_vector(P))
         mvx::fail(
             "error in mkdesc: precisions must be a Numpy vector or a list. (precisions必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
-    mvx::poll_interpreter();
-    static const char* const kNegative =
-        "error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)";
-    if (any_negative(P)) mvx::fail(kNegative);
-    if (object_entry_below_zero(P)) mvx::fail(kNegative);
-    return P;
+    return not_negative(
+        P,
+        "error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)");
 }
 
 // "BG": the code lengths (PRECI) of n variables, continuous ones checked
