@@ -11,11 +11,30 @@ namespace permhost {
 
 std::string message(const char* name, const char* text) { return std::string("error in ") + name + ": " + text; }
 
-mvx::array_t<int32_t> as_int32(py::object chrom) {
+// The layout the kernels index in place: C order, aligned.
+constexpr int kRowsLayout = nd::c_contiguous | nd::aligned;
+
+// Whether c is an ndarray the kernels can index in place: native int32, in that layout.
+static bool indexable(py::handle c) {
+    if (!py::isinstance<mvx::array>(c)) return false;
+    const mvx::array a = array_view_of(c, "an ndarray");
+    return has_dtype<int32_t>(a) && (a.flags() & kRowsLayout) == kRowsLayout;
+}
+
+mvx::array_t<int32_t> int32_rows(const char* name, const py::object& converted, int Nind, int Lind) {
+    py::object c = converted;
+    if (!indexable(c)) c = mvx::array_t<int32_t, kRowsLayout | mvx::array::forcecast>(converted);
+    const mvx::array a = array_view_of(c, "numpy's int32 conversion");
+    if (a.ndim() != 2 || a.shape(0) != Nind || a.shape(1) != Lind)
+        raise(PyExc_ValueError, message(name, "OldChrom must be a 2-D Numpy ndarray.").c_str());
+    return py::reinterpret_borrow<mvx::array_t<int32_t>>(c);
+}
+
+mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind) {
     py::object c = c_contiguous(chrom);
     auto a = array_view_of(c, "numpy.ascontiguousarray's result");
-    if (!has_dtype<int32_t>(a)) return mvx::array_t<int32_t>(mvx::call(c.attr("astype"), mvx::dtype::of<int32_t>()));
-    return py::reinterpret_borrow<mvx::array_t<int32_t>>(c);
+    if (!has_dtype<int32_t>(a)) c = mvx::call(c.attr("astype"), mvx::dtype::of<int32_t>());
+    return int32_rows(name, c, Nind, Lind);
 }
 
 void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
@@ -62,6 +81,9 @@ Extremes::Extremes(const py::object& chrom) : chrom_(chrom) {
 
 py::object Extremes::min() const { return min_ ? min_ : mvx::call(numpy().attr("min"), chrom_); }
 py::object Extremes::max() const { return max_ ? max_ : mvx::call(numpy().attr("max"), chrom_); }
+bool Extremes::cover(const mvx::array& chrom) const {
+    return min_ && chrom.ptr() == chrom_.ptr() && has_dtype<int32_t>(chrom);
+}
 
 Population population(const char* name, const py::object& OldChrom, bool parallel) {
     const auto [Nind, Lind] = pop_shape(OldChrom);
@@ -70,8 +92,8 @@ Population population(const char* name, const py::object& OldChrom, bool paralle
     const Extremes extremes(OldChrom);
     const int Lb = to_c_int(exact_int(extremes.min()));
     const int Ub = to_c_int(exact_int(extremes.max()));
-    Population pop{as_int32(view), Nind, Lind, Lb, Ub};
-    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel, is_plain_ndarray(OldChrom));
+    Population pop{as_int32(name, view, Nind, Lind), Nind, Lind, Lb, Ub};
+    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel, extremes.cover(pop.chrom));
     return pop;
 }
 

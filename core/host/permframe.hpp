@@ -16,14 +16,22 @@ namespace permhost {
 
 std::string message(const char* name, const char* text);
 
+// `converted` as the kernels index it: a C-contiguous, aligned Nind x Lind
+// int32 array (numpy's conversion of it when it is another array of those
+// dimensions).  numpy's own astype and copy always give one; another
+// object's may hand back anything: ValueError "error in <name>: OldChrom must
+// be a 2-D Numpy ndarray." for other dimensions.
+mvx::array_t<int32_t> int32_rows(const char* name, const py::object& converted, int Nind, int Lind);
+
 // The population made C-contiguous and int32 (the caller's own object when it
-// already is); population_view has checked its dimensions.
-mvx::array_t<int32_t> as_int32(py::object chrom);
+// already is), as int32_rows; population_view has checked its dimensions.
+mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind);
 
 // The permutation check; raises "<name>: Chromosome error." when a row repeats
-// a value, or holds one outside Lb..Ub.  `exact`: Lb..Ub come from numpy's
-// min and max of a plain ndarray, so every value lies within; another object
-// may misreport its extremes, and its values are checked against them first.
+// a value, or holds one outside Lb..Ub.  Every value is tested against Lb..Ub
+// in int32, as the position maps index with it, unless `exact`: the
+// extremes the range was checked with were read from this very buffer
+// (Extremes::cover).
 void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
            bool exact);
 
@@ -37,6 +45,11 @@ public:
     explicit Extremes(const py::object& chrom);
     py::object min() const;
     py::object max() const;
+    // Whether the extremes were read here from `chrom` itself, so that they
+    // bound its values exactly: an int32 population used unconverted.  Any
+    // other (a conversion, a float or object element type, numpy's min of
+    // strings, a subclass's min) may disagree with its int32 values.
+    bool cover(const mvx::array& chrom) const;
 
 private:
     py::object chrom_, min_, max_;

@@ -48,18 +48,30 @@ static const char* const kDoc =
 
 static const char* const kChromosomeError = "error in pertperm: Chromosome error. (染色体不满足排列编码规则。)";
 
+static const char* const kMutNError =
+    "error in pertperm: MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)";
+
 // Every gene of the population as passed (truncated toward zero) lies in
 // Lb..Ub; NaN and infinite genes do not.
-static bool genes_in_range(const py::object& chrom, int Lb, int Ub) {
+static bool genes_in_range(const py::object& chrom, const mvx::permhost::Extremes& extremes, int Lb, int Ub) {
     const mvx::array a = mvx::array_view_of(chrom, "OldChrom");
     if (a.size() == 0) return true;
-    const mvx::permhost::Extremes extremes(a);
     py::object lo = extremes.min(), hi = extremes.max();
     if (a.dtype().kind() == 'f') {
         lo = mvx::call(mvx::numpy().attr("trunc"), lo);
         hi = mvx::call(mvx::numpy().attr("trunc"), hi);
     }
     return mvx::compare(lo, Lb, Py_GE) && mvx::compare(hi, Ub, Py_LE);
+}
+
+// The changes per mutating row, from MutN's own value (an int, whatever its
+// comparisons answered): below 1 refused, beyond Lind Lind.
+static int mutation_count(py::handle MutN, int Lind) {
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(MutN.ptr(), &overflow);
+    if (v == -1 && overflow == 0 && PyErr_Occurred()) throw py::error_already_set();
+    if (overflow < 0 || (overflow == 0 && v < 1)) mvx::fail(kMutNError);
+    return overflow > 0 || v > Lind ? Lind : static_cast<int>(v);
 }
 
 static py::object pertperm(py::args args, py::kwargs kw) {
@@ -71,9 +83,8 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     const bool Parallel = parallel_flag(
         a[5], "error in pertperm: Parallel must be None, True or False. (传入参数Parallel必须是None, True或者False。)");
     const auto [Nind, Lind] = pop_shape(a[1]);
-    if (!is_int(a[4]) || compare(a[4], 1, Py_LT))
-        fail("error in pertperm: MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)");
-    const int MutN = compare(a[4], Lind, Py_GT) ? Lind : to_c_int(a[4]);
+    if (!is_int(a[4]) || compare(a[4], 1, Py_LT)) fail(kMutNError);
+    const int MutN = mutation_count(a[4], Lind);
     const py::object& FieldDR = a[2];
     const int Lb = to_c_int(exact_int(py::object(FieldDR[mvx::make_tuple(0, 0)])));
     const int Ub = to_c_int(exact_int(py::object(FieldDR[mvx::make_tuple(1, 0)])));
@@ -82,9 +93,10 @@ static py::object pertperm(py::args args, py::kwargs kw) {
             "error in pertperm: Lind must be or smaller than Ub - Lb + 1 for permutation, see the help. "
             "(编码长度Lind必须小于Ub - Lb + 1，详见help。)");
     py::object contiguous = c_contiguous(population_view(a[1], PopShape{Nind, Lind}, "pertperm"));
-    if (!genes_in_range(contiguous, Lb, Ub)) fail(kChromosomeError);
-    auto chrom = permhost::as_int32(contiguous);
-    permhost::check("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel, is_plain_ndarray(a[1]));
+    const permhost::Extremes extremes(contiguous);
+    if (!genes_in_range(contiguous, extremes, Lb, Ub)) fail(kChromosomeError);
+    auto chrom = permhost::as_int32("pertperm", contiguous, Nind, Lind);
+    permhost::check("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel, extremes.cover(chrom));
     py::object Pm = a[3];
     if (Pm.is_none()) {
         if (Lind == 0) raise(PyExc_ZeroDivisionError, "float division");
@@ -97,7 +109,10 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     }
     const double pm = py::float_(Pm);
     const int randDelta = rand_delta();
-    mvx::array_t<int32_t> NewChrom = mvx::array_t<int32_t>(mvx::call(chrom.attr("copy")));
+    // numpy's copy holds the values checked above; another object's copy is
+    // checked as the population was
+    auto NewChrom = permhost::int32_rows("pertperm", mvx::call(chrom.attr("copy")), Nind, Lind);
+    if (!is_plain_ndarray(chrom)) permhost::check("pertperm", NewChrom, Nind, Lind, Lb, Ub, Parallel, false);
     _pertperm(data(NewChrom), Nind, Lind, Lb, Ub, MutN, pm, randDelta, Parallel, interpreter_stop());
     return std::move(NewChrom);
 }
