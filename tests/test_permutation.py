@@ -16,7 +16,7 @@ from morvex.core.cxmatch import cxmatch
 from morvex.core.cxorder import cxorder
 from morvex.core.pertperm import pertperm
 
-from models import crossover_model, glibc_only, libc, parents, run_python, seed_of, unaligned
+from models import Lie, crossover_model, glibc_only, libc, parents, run_python, seed_of, unaligned
 from morvex.core import _polled
 
 pytestmark = glibc_only
@@ -635,6 +635,15 @@ def test_pertperm_gene_outside_fielddr_refused_before_the_draw(bad):
 def test_pertperm_truncates_genes_toward_zero_when_judging_the_range():
     out = pertperm("P", np.array([[-0.5, 1.0, 4.9]]), F5, 1)
     assert out.dtype == np.int32 and set(out[0].tolist()) <= {0, 1, 2, 3, 4}
+
+
+@pytest.mark.parametrize("mutn,same_as", [(Lie(10, 1), 3), (Lie(2, 9), 2)])
+def test_pertperm_counts_the_changes_by_mutns_own_value(mutn, same_as):
+    P = perm_population(np.random.default_rng(3), 6, 3)
+    np.random.seed(5)
+    want = pertperm("P", P, F5, 1.0, same_as)
+    np.random.seed(5)
+    np.testing.assert_array_equal(pertperm("P", P, F5, 1.0, mutn), want)
 
 
 def test_pertperm_single_value_range():

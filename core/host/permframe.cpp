@@ -77,13 +77,11 @@ Extremes::Extremes(const py::object& chrom) : chrom_(chrom) {
     if (a.ndim() != 2 || a.size() == 0) return;  // numpy's own error for no values
     extremes_by_type<int32_t, int64_t, double, float, bool, int8_t, int16_t, uint8_t, uint16_t, uint32_t, uint64_t>(
         a, min_, max_);
+    exact_ = min_ && !has_dtype<float>(a);
 }
 
 py::object Extremes::min() const { return min_ ? min_ : mvx::call(numpy().attr("min"), chrom_); }
 py::object Extremes::max() const { return max_ ? max_ : mvx::call(numpy().attr("max"), chrom_); }
-bool Extremes::cover(const mvx::array& chrom) const {
-    return min_ && chrom.ptr() == chrom_.ptr() && has_dtype<int32_t>(chrom);
-}
 
 Population population(const char* name, const py::object& OldChrom, bool parallel) {
     const auto [Nind, Lind] = pop_shape(OldChrom);
@@ -93,7 +91,7 @@ Population population(const char* name, const py::object& OldChrom, bool paralle
     const int Lb = to_c_int(exact_int(extremes.min()));
     const int Ub = to_c_int(exact_int(extremes.max()));
     Population pop{as_int32(name, view, Nind, Lind), Nind, Lind, Lb, Ub};
-    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel, extremes.cover(pop.chrom));
+    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel, extremes.exact());
     return pop;
 }
 

@@ -27,11 +27,11 @@ mvx::array_t<int32_t> int32_rows(const char* name, const py::object& converted, 
 // already is), as int32_rows; population_view has checked its dimensions.
 mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind);
 
-// The permutation check; raises "<name>: Chromosome error." when a row repeats
-// a value, or holds one outside Lb..Ub.  Every value is tested against Lb..Ub
-// in int32, as the position maps index with it, unless `exact`: the
-// extremes the range was checked with were read from this very buffer
-// (Extremes::cover).
+// The permutation check, on the int32 values the kernels index with, right
+// before them; raises "<name>: Chromosome error." when a row repeats a value,
+// or holds one outside Lb..Ub.  Every value is tested against Lb..Ub unless
+// `exact` (Extremes::exact): the range was judged from extremes that bound
+// every int32 value.
 void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
            bool exact);
 
@@ -45,14 +45,19 @@ public:
     explicit Extremes(const py::object& chrom);
     py::object min() const;
     py::object max() const;
-    // Whether the extremes were read here from `chrom` itself, so that they
-    // bound its values exactly: an int32 population used unconverted.  Any
-    // other (a conversion, a float or object element type, numpy's min of
-    // strings, a subclass's min) may disagree with its int32 values.
-    bool cover(const mvx::array& chrom) const;
+    // Whether the extremes bound the population's int32 values exactly, in
+    // int32: they were read here, in C, from a buffer of integers, bools or
+    // float64, which numpy compares with int bounds exactly and whose
+    // conversion to int32 keeps every value between them (integers within
+    // int32 unchanged, float64 truncated toward zero, which keeps order).
+    // Not so for what numpy judges in another arithmetic: float32 and float16
+    // genes compared with rounded bounds, text ordered as text, objects or
+    // subclasses whose comparisons or min and max may lie.
+    bool exact() const { return exact_; }
 
 private:
     py::object chrom_, min_, max_;
+    bool exact_ = false;
 };
 
 // The crossovers' population: shape, extremes Lb and Ub of the population as

@@ -96,7 +96,7 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     const permhost::Extremes extremes(contiguous);
     if (!genes_in_range(contiguous, extremes, Lb, Ub)) fail(kChromosomeError);
     auto chrom = permhost::as_int32("pertperm", contiguous, Nind, Lind);
-    permhost::check("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel, extremes.cover(chrom));
+    permhost::check("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel, extremes.exact());
     py::object Pm = a[3];
     if (Pm.is_none()) {
         if (Lind == 0) raise(PyExc_ZeroDivisionError, "float division");
