@@ -205,8 +205,10 @@ inline Extremes<T> extremes(const char* base, size_t rows, size_t cols, std::ptr
 }
 
 // Whether each of the n values lies in Lb..Ub, as the permutation check and
-// the position maps need: only a population whose extremes were misreported
-// holds one that does not.
+// the position maps need: only a population whose range was judged in
+// another arithmetic than int32 (float32 or float16 genes against rounded
+// bounds, text ordered as text) or from extremes that lie holds one that
+// does not.
 inline bool values_within(const int32_t* v, size_t n, int Lb, int Ub, const StopCheck& stop = StopCheck()) {
     if (n == 0) return true;
     const Extremes<int32_t> e = extremes<int32_t>(reinterpret_cast<const char*>(v), 1, n, 0, sizeof(int32_t), stop);
