@@ -51,6 +51,7 @@ public:
         const int64_t dense_limit = std::max<int64_t>(int64_t(1) << 22, 8 * static_cast<int64_t>(Lind));
         dense_ = R > 0 && R <= dense_limit;
         if (dense_) table_ = polled_fill<int32_t>(static_cast<size_t>(R), -1, stop);
+        else sparse_.reserve(Lind);  // a row's values, with no rehash as they come
     }
 
     // Position of value v, or -1.

@@ -1,4 +1,6 @@
 // pertperm: permutation mutation within FieldDR's range Lb..Ub.
+#include <cstring>
+
 #include "host/permframe.hpp"
 #include "mutation/kernels/pertperm.hpp"
 
@@ -74,6 +76,27 @@ static int mutation_count(py::handle MutN, int Lind) {
     return overflow > 0 || v > Lind ? Lind : static_cast<int>(v);
 }
 
+// The copy of the population that the kernel mutates, NewChrom: numpy's
+// copy() of a plain ndarray, made here a block at a time between polls (a
+// copy into fresh memory is slow); another object's own copy(), checked as
+// the population was.
+static mvx::array_t<int32_t> mutable_copy(const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub,
+                                          bool Parallel) {
+    using namespace mvx;
+    if (!is_plain_ndarray(chrom)) {
+        auto c = permhost::int32_rows("pertperm", mvx::call(chrom.attr("copy")), Nind, Lind);
+        permhost::check("pertperm", c, Nind, Lind, Lb, Ub, Parallel, false);
+        return c;
+    }
+    auto c = empty<int32_t>(Nind, Lind);
+    const int32_t* from = chrom.data();
+    int32_t* to = data(c);
+    // a value copied
+    polled(static_cast<size_t>(Nind) * static_cast<size_t>(Lind), 1, interpreter_stop(),
+           [from, to](Block b) { std::memcpy(to + b.lo, from + b.lo, (b.hi - b.lo) * sizeof(int32_t)); });
+    return c;
+}
+
 static py::object pertperm(py::args args, py::kwargs kw) {
     using namespace mvx;
     auto a = bind("pertperm", args, kw,
@@ -109,10 +132,7 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     }
     const double pm = py::float_(Pm);
     const int randDelta = rand_delta();
-    // numpy's copy holds the values checked above; another object's copy is
-    // checked as the population was
-    auto NewChrom = permhost::int32_rows("pertperm", mvx::call(chrom.attr("copy")), Nind, Lind);
-    if (!is_plain_ndarray(chrom)) permhost::check("pertperm", NewChrom, Nind, Lind, Lb, Ub, Parallel, false);
+    auto NewChrom = mutable_copy(chrom, Nind, Lind, Lb, Ub, Parallel);
     _pertperm(data(NewChrom), Nind, Lind, Lb, Ub, MutN, pm, randDelta, Parallel, interpreter_stop());
     return std::move(NewChrom);
 }
