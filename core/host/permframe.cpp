@@ -77,7 +77,7 @@ Extremes::Extremes(const py::object& chrom) : chrom_(chrom) {
     if (a.ndim() != 2 || a.size() == 0) return;  // numpy's own error for no values
     extremes_by_type<int32_t, int64_t, double, float, bool, int8_t, int16_t, uint8_t, uint16_t, uint32_t, uint64_t>(
         a, min_, max_);
-    exact_ = min_ && !has_dtype<float>(a);
+    exact_ = static_cast<bool>(min_);
 }
 
 py::object Extremes::min() const { return min_ ? min_ : mvx::call(numpy().attr("min"), chrom_); }

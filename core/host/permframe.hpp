@@ -45,14 +45,14 @@ public:
     explicit Extremes(const py::object& chrom);
     py::object min() const;
     py::object max() const;
-    // Whether the extremes bound the population's int32 values exactly, in
-    // int32: they were read here, in C, from a buffer of integers, bools or
-    // float64, which numpy compares with int bounds exactly and whose
-    // conversion to int32 keeps every value between them (integers within
-    // int32 unchanged, float64 truncated toward zero, which keeps order).
-    // Not so for what numpy judges in another arithmetic: float32 and float16
-    // genes compared with rounded bounds, text ordered as text, objects or
-    // subclasses whose comparisons or min and max may lie.
+    // Whether the extremes bound the population's int32 values exactly: they
+    // were read here, in C, from a plain array of integers, bools or floats,
+    // whose conversion to int32 by numpy keeps every value between them
+    // (integers within int32 unchanged, floats truncated toward zero, which
+    // keeps their order), and which compare with int bounds exactly (floats
+    // as Python floats).  Not so for what numpy judges in another
+    // arithmetic: text ordered as text, objects or subclasses whose
+    // comparisons or min and max may lie, float16 (left to numpy here).
     bool exact() const { return exact_; }
 
 private:

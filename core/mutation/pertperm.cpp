@@ -54,14 +54,15 @@ static const char* const kMutNError =
     "error in pertperm: MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)";
 
 // Every gene of the population as passed (truncated toward zero) lies in
-// Lb..Ub; NaN and infinite genes do not.
+// Lb..Ub; NaN and infinite genes do not.  A float extreme is compared as a
+// Python float, exactly: numpy would round the bound to float32 or float16.
 static bool genes_in_range(const py::object& chrom, const mvx::permhost::Extremes& extremes, int Lb, int Ub) {
     const mvx::array a = mvx::array_view_of(chrom, "OldChrom");
     if (a.size() == 0) return true;
     py::object lo = extremes.min(), hi = extremes.max();
     if (a.dtype().kind() == 'f') {
-        lo = mvx::call(mvx::numpy().attr("trunc"), lo);
-        hi = mvx::call(mvx::numpy().attr("trunc"), hi);
+        lo = py::float_(mvx::call(mvx::numpy().attr("trunc"), lo));
+        hi = py::float_(mvx::call(mvx::numpy().attr("trunc"), hi));
     }
     return mvx::compare(lo, Lb, Py_GE) && mvx::compare(hi, Ub, Py_LE);
 }
