@@ -205,6 +205,21 @@ inline Extremes<T> extremes(const char* base, size_t rows, size_t cols, std::ptr
     return Extremes<T>{r.lo, r.hi};
 }
 
+// The values of a rows x cols matrix read in place as extremes() reads them,
+// into the C-ordered int32 matrix `out`, as numpy's astype to int32 makes
+// them: every value must lie within int32 (integers kept, floats truncated
+// toward zero, a bool 0 or 1).  One pass, a piece of a row at a time.
+template <typename T>
+inline void to_int32(const char* base, size_t rows, size_t cols, std::ptrdiff_t s0, std::ptrdiff_t s1, int32_t* out,
+                     const StopCheck& stop = StopCheck()) {
+    // a value read, converted and written
+    polled(Rows{rows, cols, 2}, stop, [base, cols, s0, s1, out](size_t i, size_t from, size_t to) {
+        const char* p = base + static_cast<std::ptrdiff_t>(i) * s0 + static_cast<std::ptrdiff_t>(from) * s1;
+        int32_t* row = out + i * cols;
+        for (size_t j = from; j < to; ++j, p += s1) row[j] = static_cast<int32_t>(load<T>(p));
+    });
+}
+
 // Whether each of the n values lies in Lb..Ub, as the permutation check and
 // the position maps need: only a population whose range was judged in
 // another arithmetic than int32 (float32 or float16 genes against rounded

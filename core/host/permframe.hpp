@@ -23,10 +23,6 @@ std::string message(const char* name, const char* text);
 // be a 2-D Numpy ndarray." for other dimensions.
 mvx::array_t<int32_t> int32_rows(const char* name, const py::object& converted, int Nind, int Lind);
 
-// The population made C-contiguous and int32 (the caller's own object when it
-// already is), as int32_rows; population_view has checked its dimensions.
-mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind);
-
 // The permutation check, on the int32 values the kernels index with, right
 // before them; raises "<name>: Chromosome error." when a row repeats a value,
 // or holds one outside Lb..Ub.  Every value is tested against Lb..Ub unless
@@ -54,11 +50,23 @@ public:
     // arithmetic: text ordered as text, objects or subclasses whose
     // comparisons or min and max may lie, float16 (left to numpy here).
     bool exact() const { return exact_; }
+    // Whether they are those of `chrom`.
+    bool of(py::handle chrom) const;
 
 private:
     py::object chrom_, min_, max_;
     bool exact_ = false;
 };
+
+// The population made C-contiguous and int32 (the caller's own object when it
+// already is); population_view has checked its dimensions.  A plain ndarray
+// of another element type, not laid out for reading in place (strided,
+// unaligned), whose extremes `extremes` read in C (Extremes::exact), once
+// they are shown to lie within int32, is converted here in one polled pass,
+// as numpy's ascontiguousarray and astype would make it in two unpolled
+// ones; any other goes through numpy (one pass: its contiguous copy or its
+// astype) and int32_rows.
+mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes);
 
 // The crossovers' population: shape, extremes Lb and Ub of the population as
 // passed, its C-contiguous int32 form, checked to repeat no value in a row.

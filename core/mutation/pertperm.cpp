@@ -119,7 +119,7 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     py::object contiguous = c_contiguous(population_view(a[1], PopShape{Nind, Lind}, "pertperm"));
     const permhost::Extremes extremes(contiguous);
     if (!genes_in_range(contiguous, extremes, Lb, Ub)) fail(kChromosomeError);
-    auto chrom = permhost::as_int32("pertperm", contiguous, Nind, Lind);
+    auto chrom = permhost::as_int32("pertperm", contiguous, Nind, Lind, extremes);
     permhost::check("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel, extremes.exact());
     py::object Pm = a[3];
     if (Pm.is_none()) {
