@@ -300,6 +300,11 @@ EXTREMES = {
     "fortran": lambda: np.asfortranarray(perm_population(np.random.default_rng(2), 4, 5, lb=3)),
     "broadcast": lambda: np.broadcast_to(np.array([4, 2, 3], np.int16), (3, 3)),
     "unaligned": lambda: unaligned(perm_population(np.random.default_rng(3), 4, 5).astype(np.int64)),
+    # converted to int32 from their own element type in one pass: truncated
+    # toward zero, bools as 0 and 1, as numpy's astype
+    "reversed-float64": lambda: np.array([[-1.5, 0.5, 1.9, 2.2], [2.7, 1.2, -1.1, 0.9]])[:, ::-1],
+    "fortran-bool": lambda: np.asfortranarray([[True, False], [False, True], [True, False]]),
+    "strided-uint64": lambda: np.array([[5, 6, 7, 8, 9, 10], [10, 9, 8, 7, 6, 5]], np.uint64)[:, ::2],
     "long-nan": lambda: _long(np.float64, np.nan),
     "long-strided-beyond-int32": lambda: _long(np.int64, 2**40, 2),
     "long-strided-below-all": lambda: _long(np.float32, -7.5, 2),
