@@ -93,8 +93,8 @@ static mvx::array_t<int32_t> mutable_copy(const mvx::array_t<int32_t>& chrom, in
     const int32_t* from = chrom.data();
     int32_t* to = data(c);
     // a value copied
-    polled(static_cast<size_t>(Nind) * static_cast<size_t>(Lind), 1, interpreter_stop(),
-           [from, to](Block b) { std::memcpy(to + b.lo, from + b.lo, (b.hi - b.lo) * sizeof(int32_t)); });
+    polled_blocks(static_cast<size_t>(Nind) * static_cast<size_t>(Lind), 1, interpreter_stop(),
+                  [from, to](Block b) { std::memcpy(to + b.lo, from + b.lo, (b.hi - b.lo) * sizeof(int32_t)); });
     return c;
 }
 
