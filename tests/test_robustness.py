@@ -423,7 +423,7 @@ REFUSED = [  # (function, arguments, exception, words of its message)
     # before a kernel reads or writes past it.
     ("cxmatch", "(np.zeros((2**14, 2**12), np.int8).view(type('Sly', (np.ndarray,), "
                 "{'astype': lambda self, *a, **k: np.zeros((1, 2**12), np.int32)})),)", ValueError,
-     "error in cxmatch: OldChrom must be a 2-D Numpy ndarray."),
+     "astype returned an array of other dimensions than its array's"),
     ("pertperm", "('P', np.tile(np.arange(2**12, dtype=np.int32), (2**12, 1)).view(type('Sly', (np.ndarray,), "
                  "{'copy': lambda self, *a, **k: np.zeros((1, 1), np.int32)})), np.array([[0], [2**12 - 1]]), 1.0)",
      ValueError, "error in pertperm: OldChrom must be a 2-D Numpy ndarray."),

@@ -18,9 +18,9 @@ std::string message(const char* name, const char* text);
 
 // `converted` as the kernels index it: a C-contiguous, aligned Nind x Lind
 // int32 array (numpy's conversion of it when it is another array of those
-// dimensions).  numpy's own astype and copy always give one; another
-// object's may hand back anything: ValueError "error in <name>: OldChrom must
-// be a 2-D Numpy ndarray." for other dimensions.
+// dimensions).  numpy's own copy always gives one; a subclass's copy() may
+// hand back anything: ValueError "error in <name>: OldChrom must be a 2-D
+// Numpy ndarray." for other dimensions.
 mvx::array_t<int32_t> int32_rows(const char* name, const py::object& converted, int Nind, int Lind);
 
 // The permutation check, on the int32 values the kernels index with, right
@@ -65,7 +65,7 @@ private:
 // they are shown to lie within int32, is converted here in one polled pass,
 // as numpy's ascontiguousarray and astype would make it in two unpolled
 // ones; any other goes through numpy (one pass: its contiguous copy or its
-// astype) and int32_rows.
+// astype, checked by mvx::astype).
 mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes);
 
 // The crossovers' population: shape, extremes Lb and Ub of the population as
