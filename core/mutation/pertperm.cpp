@@ -1,4 +1,5 @@
 // pertperm: permutation mutation within FieldDR's range Lb..Ub.
+#include <climits>
 #include <cstring>
 
 #include "host/permframe.hpp"
@@ -50,9 +51,6 @@ static const char* const kDoc =
 
 static const char* const kChromosomeError = "error in pertperm: Chromosome error. (染色体不满足排列编码规则。)";
 
-static const char* const kMutNError =
-    "error in pertperm: MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)";
-
 // Every gene of the population as passed (truncated toward zero) lies in
 // Lb..Ub; NaN and infinite genes do not.  A float extreme is compared as a
 // Python float, exactly: numpy would round the bound to float32 or float16.
@@ -65,16 +63,6 @@ static bool genes_in_range(const py::object& chrom, const mvx::permhost::Extreme
         hi = py::float_(mvx::call(mvx::numpy().attr("trunc"), hi));
     }
     return mvx::compare(lo, Lb, Py_GE) && mvx::compare(hi, Ub, Py_LE);
-}
-
-// The changes per mutating row, from MutN's own value (an int, whatever its
-// comparisons answered): below 1 refused, beyond Lind Lind.
-static int mutation_count(py::handle MutN, int Lind) {
-    int overflow = 0;
-    const long long v = PyLong_AsLongLongAndOverflow(MutN.ptr(), &overflow);
-    if (v == -1 && overflow == 0 && PyErr_Occurred()) throw py::error_already_set();
-    if (overflow < 0 || (overflow == 0 && v < 1)) mvx::fail(kMutNError);
-    return overflow > 0 || v > Lind ? Lind : static_cast<int>(v);
 }
 
 // The copy of the population that the kernel mutates, NewChrom: numpy's
@@ -107,8 +95,12 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     const bool Parallel = parallel_flag(
         a[5], "error in pertperm: Parallel must be None, True or False. (传入参数Parallel必须是None, True或者False。)");
     const auto [Nind, Lind] = pop_shape(a[1]);
-    if (!is_int(a[4]) || compare(a[4], 1, Py_LT)) fail(kMutNError);
-    const int MutN = mutation_count(a[4], Lind);
+    static const char* const kMutN =
+        "error in pertperm: MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)";
+    if (!is_int(a[4]) || compare(a[4], 1, Py_LT)) fail(kMutN);
+    // the count of moves as C reads it, at most Lind
+    const long long moves = int_within(a[4], 1, LLONG_MAX, kMutN);
+    const int MutN = moves > Lind ? Lind : static_cast<int>(moves);
     const py::object& FieldDR = a[2];
     const int Lb = to_c_int(exact_int(py::object(FieldDR[mvx::make_tuple(0, 0)])));
     const int Ub = to_c_int(exact_int(py::object(FieldDR[mvx::make_tuple(1, 0)])));
