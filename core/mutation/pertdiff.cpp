@@ -246,11 +246,21 @@ static std::vector<EntryArg> entries(const py::object& arg, int newNind, int Nin
 
 // The flat positions a mask selects, in row-major order.
 static std::vector<int64_t> selected(const py::object& mask) {
-    std::vector<int64_t> idx;
     const mvx::array m = mvx::array_view_of(mask, "Mask_N");
     const bool* b = static_cast<const bool*>(m.data());
+    const size_t n = static_cast<size_t>(m.size());
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    // Counted first, so that the positions are written into memory of their
+    // own size, with no reallocation copying them between two polls.
+    size_t count = 0;
+    // a position: a read and a count
+    mvx::polled(n, 1, stop, [&](mvx::Block k) {
+        for (size_t p = k.lo; p < k.hi; ++p) count += b[p] ? 1 : 0;
+    });
+    std::vector<int64_t> idx;
+    idx.reserve(count);
     // a position: a read, a test and maybe a value written
-    mvx::polled(static_cast<size_t>(m.size()), 2, mvx::interpreter_stop(), [&](size_t p) {
+    mvx::polled(n, 2, stop, [&](size_t p) {
         if (b[p]) idx.push_back(static_cast<int64_t>(p));
     });
     return idx;
