@@ -128,6 +128,22 @@ static std::vector<double> rank_fitness(const py::object& RM, const py::object& 
     return RFun;
 }
 
+// Mask[idx].reshape(-1, 1).  From a plain ndarray the values are taken by
+// numpy's take between polls, a block of positions a call (the same values
+// and element type); any other object gathers them by its own indexing.
+static py::object masked_fitness(const py::object& Mask, const mvx::array_t<Py_ssize_t>& idx) {
+    if (!mvx::is_plain_ndarray(Mask)) return mvx::call(Mask[idx].attr("reshape"), -1, 1);
+    const py::object& np = mvx::numpy();
+    const py::object take = np.attr("take");
+    py::object out = mvx::call(np.attr("empty"), idx.size(), Mask.attr("dtype"));
+    // a value read at a random place and written
+    mvx::polled(static_cast<size_t>(idx.size()), 16, mvx::interpreter_stop(), [&](mvx::Block b) {
+        const py::slice part(static_cast<Py_ssize_t>(b.lo), static_cast<Py_ssize_t>(b.hi), 1);
+        mvx::call(take, Mask, idx[part], mvx::arg("out") = out[part]);
+    });
+    return mvx::call(out.attr("reshape"), -1, 1);
+}
+
 static py::object ranking(py::args args, py::kwargs kw) {
     auto a = mvx::bind("ranking", args, kw,
                        {mvx::req("ObjV"), mvx::opt("CV"), mvx::opt("maxormins"), mvx::opt("RM", 0), mvx::opt("SP", 2),
@@ -161,7 +177,7 @@ static py::object ranking(py::args args, py::kwargs kw) {
         // a position written a row
         mvx::polled(Nind, 1, mvx::interpreter_stop(),
                     [p = idx.mutable_data(), f = first.data()](size_t i) { p[i] = static_cast<Py_ssize_t>(f[i]); });
-        return mvx::call(Mask[idx].attr("reshape"), -1, 1);
+        return masked_fitness(Mask, idx);
     }
     mvx::array_t<double> FitnV = mvx::empty<double>(rows, 1);
     mvx::gather_rfun(RFun.data(), first.data(), Nind, mvx::data(FitnV), mvx::interpreter_stop());
