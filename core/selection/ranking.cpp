@@ -128,18 +128,24 @@ static std::vector<double> rank_fitness(const py::object& RM, const py::object& 
     return RFun;
 }
 
-// Mask[idx].reshape(-1, 1).  From a plain ndarray the values are taken by
-// numpy's take between polls, a block of positions a call (the same values
-// and element type); any other object gathers them by its own indexing.
+// Mask[idx].reshape(-1, 1).  From a plain ndarray that needs more than one
+// block of the polled loop the values are taken by numpy's take between
+// polls, a block of positions a call (the same values and element type);
+// any other object, or one block, is indexed at once.
 static py::object masked_fitness(const py::object& Mask, const mvx::array_t<Py_ssize_t>& idx) {
-    if (!mvx::is_plain_ndarray(Mask)) return mvx::call(Mask[idx].attr("reshape"), -1, 1);
+    const size_t n = static_cast<size_t>(idx.size());
+    if (!mvx::is_plain_ndarray(Mask) || n == 0) return mvx::call(Mask[idx].attr("reshape"), -1, 1);
     const py::object& np = mvx::numpy();
-    const py::object take = np.attr("take");
-    py::object out = mvx::call(np.attr("empty"), idx.size(), Mask.attr("dtype"));
+    py::object out;
     // a value read at a random place and written
-    mvx::polled(static_cast<size_t>(idx.size()), 16, mvx::interpreter_stop(), [&](mvx::Block b) {
+    mvx::polled(n, 16, mvx::interpreter_stop(), [&](mvx::Block b) {
+        if (b.hi - b.lo == n) {
+            out = Mask[idx];
+            return;
+        }
+        if (!out) out = mvx::call(np.attr("empty"), idx.size(), Mask.attr("dtype"));
         const py::slice part(static_cast<Py_ssize_t>(b.lo), static_cast<Py_ssize_t>(b.hi), 1);
-        mvx::call(take, Mask, idx[part], mvx::arg("out") = out[part]);
+        mvx::call(np.attr("take"), Mask, idx[part], mvx::arg("out") = out[part]);
     });
     return mvx::call(out.attr("reshape"), -1, 1);
 }
