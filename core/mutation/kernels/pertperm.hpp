@@ -19,15 +19,16 @@
 
 namespace mvx {
 
-// Items [from, to) of a mutating row of L genes whose values span R: items
-// below L place gene j in the map, the others are its changes, each giving a
-// random position a different value of Lb..Ub (exchanging positions when
-// the row holds that value elsewhere).
-MVX_STOP_INLINE inline void perm_items(CRand& g, int32_t* row, size_t L, uint64_t R, int32_t Lb, perm::PositionMap& map,
-                                       size_t from, size_t to) {
-    const size_t placed = to < L ? to : L;
+// Items [from, to) of a mutating row of L genes whose values span R and of
+// `changes` changes: items below L place gene j in the map, the next ones
+// are its changes, each giving a random position a different value of
+// Lb..Ub (exchanging positions when the row holds that value elsewhere), and
+// the last L take the values of the row's genes out of the map again.
+MVX_STOP_INLINE inline void perm_items(CRand& g, int32_t* row, size_t L, size_t changes, uint64_t R, int32_t Lb,
+                                       perm::PositionMap& map, size_t from, size_t to) {
+    const size_t placed = to < L ? to : L, changed = to < L + changes ? to : L + changes;
     for (size_t j = from; j < placed; ++j) map.set(row[j], static_cast<int32_t>(j));
-    for (size_t c = from > L ? from : L; c < to; ++c) {
+    for (size_t c = from > L ? from : L; c < changed; ++c) {
         const size_t k = static_cast<size_t>(g.next()) % L;
         const int32_t old = row[k];
         const uint64_t v = perm::offset(old, Lb);
@@ -44,6 +45,8 @@ MVX_STOP_INLINE inline void perm_items(CRand& g, int32_t* row, size_t L, uint64_
             map.set(value, static_cast<int32_t>(k));
         }
     }
+    const size_t cleared = L + changes;
+    if (to > cleared) map.clear(row, (from > cleared ? from : cleared) - cleared, to - cleared);
 }
 
 // Mutates the Nind x Lind int32 population in place.  Every gene lies in
@@ -55,20 +58,19 @@ inline void _pertperm(int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int Mu
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
     const uint64_t R = static_cast<uint64_t>(perm::value_range(Lb, Ub));
     // A mutating row's items: its genes placed in the map, then its MutN
-    // changes; the map is taken back after the last (the values the row
-    // holds then are those it maps).
-    const size_t items = L != 0 && R >= 2 ? L + static_cast<size_t>(MutN) : 0;
-    perm::PositionMap map(Lb, Ub, L);
+    // changes, then its genes again, whose values (those the map holds)
+    // are taken out of it.
+    const size_t changes = static_cast<size_t>(MutN);
+    const size_t items = L != 0 && R >= 2 ? 2 * L + changes : 0;
+    perm::PositionMap map(Lb, Ub, L, stop);
     Seeder<> seeder(randDelta, Parallel != 0);
     // a row: its mutation draw; an item at most two draws, three remainders
     // and the moves of a change in the map (and its share of the reset)
     polled(
         seeder, Rows{n, items, 2 * pert::kDrawSteps + 40, pert::kDrawSteps}, stop,
         [pm](CRand& g, size_t) { return pm > g.uniform(); },
-        [chrom, L, R, Lb, items, map = &map](CRand& g, bool& mutating, size_t i, size_t from, size_t to) {
-            if (!mutating) return;
-            perm_items(g, chrom + i * L, L, R, Lb, *map, from, to);
-            if (to == items) map->clear(chrom + i * L, 0, L);
+        [chrom, L, changes, R, Lb, map = &map](CRand& g, bool& mutating, size_t i, size_t from, size_t to) {
+            if (mutating) perm_items(g, chrom + i * L, L, changes, R, Lb, *map, from, to);
         });
 }
 
