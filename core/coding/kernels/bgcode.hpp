@@ -76,9 +76,9 @@ struct BgVar {
 // The quantities of every variable, between polls: a variable is a few
 // integer steps and 48 bytes of fresh memory.
 template <typename Bound>
-[[gnu::noinline]] std::vector<BgVar<Bound>> bgVars(const int32_t* lens, const Bound* lb, const Bound* ub, const int32_t* codes,
-                                        const int32_t* lbin, const int32_t* ubin, size_t nvar,
-                                        const StopCheck& stop = StopCheck()) {
+[[gnu::noinline]] std::vector<BgVar<Bound>> bgVars(const int32_t* lens, const Bound* lb, const Bound* ub,
+                                                   const int32_t* codes, const int32_t* lbin, const int32_t* ubin,
+                                                   size_t nvar, const StopCheck& stop = StopCheck()) {
     std::vector<BgVar<Bound>> v;
     v.reserve(nvar);
     size_t pos = 0;
