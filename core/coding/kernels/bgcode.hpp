@@ -74,7 +74,8 @@ struct BgVar {
 };
 
 // The quantities of every variable, between polls: a variable is a few
-// integer steps and 48 bytes of fresh memory.
+// integer steps and 48 bytes of fresh memory.  Out of line, so that the
+// coders' row loops are compiled as they were without it.
 template <typename Bound>
 [[gnu::noinline]] std::vector<BgVar<Bound>> bgVars(const int32_t* lens, const Bound* lb, const Bound* ub,
                                                    const int32_t* codes, const int32_t* lbin, const int32_t* ubin,
