@@ -74,8 +74,9 @@ struct BgVar {
 };
 
 // The quantities of every variable, between polls: a variable is a few
-// integer steps and 48 bytes of fresh memory.  Out of line, so that the
-// coders' row loops are compiled as they were without it.
+// integer steps and 48 bytes of fresh memory (its page faults weigh most).
+// Out of line, so that the coders' row loops are compiled as they were
+// without it.
 template <typename Bound>
 [[gnu::noinline]] std::vector<BgVar<Bound>> bgVars(const int32_t* lens, const Bound* lb, const Bound* ub,
                                                    const int32_t* codes, const int32_t* lbin, const int32_t* ubin,
@@ -83,7 +84,7 @@ template <typename Bound>
     std::vector<BgVar<Bound>> v;
     v.reserve(nvar);
     size_t pos = 0;
-    polled(nvar, 8, stop, [&](Block b) {
+    polled(nvar, 32, stop, [&](Block b) {
         for (size_t k = b.lo; k < b.hi; ++k) {
             const int32_t li = lbin ? lbin[k] : 1, ui = ubin ? ubin[k] : 1;
             const size_t len = static_cast<size_t>(lens[k]);
