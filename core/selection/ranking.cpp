@@ -79,7 +79,7 @@ static void apply_maxormins(const py::object& maxormins, mvx::array_t<double, mv
     const char kind = m.dtype().kind();
     if (kind == 'b' || kind == 'i' || kind == 'u' || (kind == 'f' && m.dtype().itemsize() <= 8)) {
         mvx::m_mul_int(work.data(), work.mutable_data(), mvx::to_c_int(work.size()),
-                       static_cast<double>(py::float_(m[py::int_(0)])));
+                       static_cast<double>(py::float_(m[py::int_(0)])), mvx::interpreter_stop());
         return;
     }
     if (kind == 'c' || kind == 'O') mvx::fail(kMaxorminsErr);
