@@ -256,13 +256,13 @@ static std::vector<int64_t> selected(const py::object& mask) {
     std::vector<int64_t> idx;
     size_t count = 0;
     // a position: a read and a count
-    mvx::polled(n, 1, stop, [&count, b, n](mvx::Block k) {
+    mvx::polled_blocks(n, 1, stop, [&count, b, n](mvx::Block k) {
         if (k.hi - k.lo == n) return;
         for (size_t p = k.lo; p < k.hi; ++p) count += b[p] ? 1 : 0;
     });
     idx.reserve(count);
     // a position: a read, a test and maybe a value written
-    mvx::polled(n, 2, stop, [&](size_t p) {
+    mvx::polled_units(n, 2, stop, [&](size_t p) {
         if (b[p]) idx.push_back(static_cast<int64_t>(p));
     });
     return idx;

@@ -138,7 +138,7 @@ static py::object masked_fitness(const py::object& Mask, const mvx::array_t<Py_s
     const py::object& np = mvx::numpy();
     py::object out;
     // a value read at a random place and written
-    mvx::polled(n, 16, mvx::interpreter_stop(), [&](mvx::Block b) {
+    mvx::polled_blocks(n, 16, mvx::interpreter_stop(), [&](mvx::Block b) {
         if (b.hi - b.lo == n) {
             out = Mask[idx];
             return;
@@ -181,8 +181,9 @@ static py::object ranking(py::args args, py::kwargs kw) {
     if (!Mask.is_none()) {
         mvx::array_t<Py_ssize_t> idx(rows);
         // a position written a row
-        mvx::polled(Nind, 1, mvx::interpreter_stop(),
-                    [p = idx.mutable_data(), f = first.data()](size_t i) { p[i] = static_cast<Py_ssize_t>(f[i]); });
+        mvx::polled_units(Nind, 1, mvx::interpreter_stop(), [p = idx.mutable_data(), f = first.data()](size_t i) {
+            p[i] = static_cast<Py_ssize_t>(f[i]);
+        });
         return masked_fitness(Mask, idx);
     }
     mvx::array_t<double> FitnV = mvx::empty<double>(rows, 1);

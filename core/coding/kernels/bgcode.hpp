@@ -80,11 +80,11 @@ struct BgVar {
 template <typename Bound>
 [[gnu::noinline]] std::vector<BgVar<Bound>> bgVars(const int32_t* lens, const Bound* lb, const Bound* ub,
                                                    const int32_t* codes, const int32_t* lbin, const int32_t* ubin,
-                                                   size_t nvar, const StopCheck& stop = StopCheck()) {
+                                                   size_t nvar, const StopCheck& stop) {
     std::vector<BgVar<Bound>> v;
     v.reserve(nvar);
     size_t pos = 0;
-    polled(nvar, 32, stop, [&](Block b) {
+    polled_blocks(nvar, 32, stop, [&](Block b) {
         for (size_t k = b.lo; k < b.hi; ++k) {
             const int32_t li = lbin ? lbin[k] : 1, ui = ubin ? ubin[k] : 1;
             const size_t len = static_cast<size_t>(lens[k]);

@@ -100,7 +100,7 @@ inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* 
     if constexpr (M == DecodeMode::Whole) {
         most.reserve(nvar);
         // a variable: a 64-bit division
-        polled(nvar, 24, stop, [&](Block b) {
+        polled_blocks(nvar, 24, stop, [&](Block b) {
             for (size_t k = b.lo; k < b.hi; ++k)
                 most.push_back(vars[k].range != 0 ? INT64_MAX / vars[k].range : INT64_MAX);
         });
@@ -115,11 +115,11 @@ inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* 
         if (M != DecodeMode::Whole || good)
             good = decodeVars<M>(chrom + i * lind, phen + i * nvar, from, to, base, end, v, lb, varTypes, m, bits);
     };
-    polled(bgRows(nind, lind, nvar), stop, ok,
-           WholeOrPiece{[=](bool& good, size_t i) { rows(good, i, 0, nvar, 0, lind); },
-                        [=](bool& good, size_t i, size_t from, size_t to) {
-                            rows(good, i, from, to, v[from].pos, v[to - 1].pos + v[to - 1].len);
-                        }});
+    ok = polled_rows_fold_split(
+        bgRows(nind, lind, nvar), stop, ok, [=](bool& good, size_t i) { rows(good, i, 0, nvar, 0, lind); },
+        [=](bool& good, size_t i, size_t from, size_t to) {
+            rows(good, i, from, to, v[from].pos, v[to - 1].pos + v[to - 1].len);
+        });
     return ok;
 }
 
@@ -129,14 +129,14 @@ inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* 
 template <typename G>
 inline void _decmix(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const double* lb, const double* ub,
                     const int32_t* codes, const int32_t* lbin, const int32_t* ubin, const int32_t* varTypes,
-                    double* phen, size_t nvar, int /*parallel*/, const StopCheck& stop = StopCheck()) {
+                    double* phen, size_t nvar, int /*parallel*/, const StopCheck& stop) {
     decodeRows<DecodeMode::Mixed>(chrom, nind, lind, lens, lb, ub, codes, lbin, ubin, varTypes, phen, nvar, stop);
 }
 
 template <typename G>
 inline void _decfloat(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const double* lb, const double* ub,
                       const int32_t* codes, const int32_t* lbin, const int32_t* ubin, double* phen, size_t nvar,
-                      int /*parallel*/, const StopCheck& stop = StopCheck()) {
+                      int /*parallel*/, const StopCheck& stop) {
     decodeRows<DecodeMode::Float>(chrom, nind, lind, lens, lb, ub, codes, lbin, ubin,
                                   static_cast<const int32_t*>(nullptr), phen, nvar, stop);
 }
@@ -145,7 +145,7 @@ inline void _decfloat(const G* chrom, size_t nind, size_t lind, const int32_t* l
 template <typename G>
 inline bool _decwhole(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const int32_t* lb,
                       const int32_t* ub, const int32_t* codes, int32_t* phen, size_t nvar, int /*parallel*/,
-                      const StopCheck& stop = StopCheck()) {
+                      const StopCheck& stop) {
     return decodeRows<DecodeMode::Whole>(chrom, nind, lind, lens, lb, ub, codes, static_cast<const int32_t*>(nullptr),
                                          static_cast<const int32_t*>(nullptr), static_cast<const int32_t*>(nullptr),
                                          phen, nvar, stop);
