@@ -19,16 +19,15 @@
 
 namespace mvx {
 
-// Items [from, to) of a mutating row of L genes whose values span R and of
-// `changes` changes: items below L place gene j in the map, the next ones
-// are its changes, each giving a random position a different value of
-// Lb..Ub (exchanging positions when the row holds that value elsewhere), and
-// the last L take the values of the row's genes out of the map again.
-MVX_STOP_INLINE inline void perm_items(CRand& g, int32_t* row, size_t L, size_t changes, uint64_t R, int32_t Lb,
-                                       perm::PositionMap& map, size_t from, size_t to) {
-    const size_t placed = to < L ? to : L, changed = to < L + changes ? to : L + changes;
+// Items [from, to) of a mutating row of L genes whose values span R: items
+// below L place gene j in the map, the others are its changes, each giving a
+// random position a different value of Lb..Ub (exchanging positions when
+// the row holds that value elsewhere).
+MVX_STOP_INLINE inline void perm_items(CRand& g, int32_t* row, size_t L, uint64_t R, int32_t Lb, perm::PositionMap& map,
+                                       size_t from, size_t to) {
+    const size_t placed = to < L ? to : L;
     for (size_t j = from; j < placed; ++j) map.set(row[j], static_cast<int32_t>(j));
-    for (size_t c = from > L ? from : L; c < changed; ++c) {
+    for (size_t c = from > L ? from : L; c < to; ++c) {
         const size_t k = static_cast<size_t>(g.next()) % L;
         const int32_t old = row[k];
         const uint64_t v = perm::offset(old, Lb);
@@ -45,8 +44,6 @@ MVX_STOP_INLINE inline void perm_items(CRand& g, int32_t* row, size_t L, size_t 
             map.set(value, static_cast<int32_t>(k));
         }
     }
-    const size_t cleared = L + changes;
-    if (to > cleared) map.clear(row, (from > cleared ? from : cleared) - cleared, to - cleared);
 }
 
 // Mutates the Nind x Lind int32 population in place.  Every gene lies in
@@ -70,7 +67,11 @@ inline void _pertperm(int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int Mu
         seeder, Rows{n, items, 2 * pert::kDrawSteps + 40, pert::kDrawSteps}, stop,
         [pm](CRand& g, size_t) { return pm > g.uniform(); },
         [chrom, L, changes, R, Lb, map = &map](CRand& g, bool& mutating, size_t i, size_t from, size_t to) {
-            if (mutating) perm_items(g, chrom + i * L, L, changes, R, Lb, *map, from, to);
+            if (!mutating) return;
+            int32_t* row = chrom + i * L;
+            const size_t changed = L + changes;  // the items that place and change
+            perm_items(g, row, L, R, Lb, *map, from, to < changed ? to : changed);
+            if (to > changed) map->clear(row, (from > changed ? from : changed) - changed, to - changed);
         });
 }
 
