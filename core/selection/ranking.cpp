@@ -130,8 +130,10 @@ static std::vector<double> rank_fitness(const py::object& RM, const py::object& 
 
 // Mask[idx].reshape(-1, 1).  From a plain ndarray that needs more than one
 // block of the polled loop the values are taken by numpy's take between
-// polls, a block of positions a call (the same values and element type);
-// any other object, or one block, is indexed at once.
+// polls, a block of positions a call (the same values and element type;
+// every position is within Mask, so "clip" clips none and spares take the
+// buffer it makes for "raise"); any other object, or one block, is indexed
+// at once.
 static py::object masked_fitness(const py::object& Mask, const mvx::array_t<Py_ssize_t>& idx) {
     const size_t n = static_cast<size_t>(idx.size());
     if (!mvx::is_plain_ndarray(Mask) || n == 0) return mvx::call(Mask[idx].attr("reshape"), -1, 1);
@@ -145,7 +147,7 @@ static py::object masked_fitness(const py::object& Mask, const mvx::array_t<Py_s
         }
         if (!out) out = mvx::call(np.attr("empty"), idx.size(), Mask.attr("dtype"));
         const py::slice part(static_cast<Py_ssize_t>(b.lo), static_cast<Py_ssize_t>(b.hi), 1);
-        mvx::call(np.attr("take"), Mask, idx[part], mvx::arg("out") = out[part]);
+        mvx::call(np.attr("take"), Mask, idx[part], mvx::arg("out") = out[part], mvx::arg("mode") = "clip");
     });
     return mvx::call(out.attr("reshape"), -1, 1);
 }
