@@ -348,16 +348,20 @@ def test_the_extremes_of_contiguous_rows_are_numpys(dtype, n, offset, seed, nan_
     assert _crossed(cxorder, P) == _crossed(cxorder, P.view(Subclass))
 
 
+@pytest.mark.parametrize("spread", [1, 1000])
 @pytest.mark.parametrize("parallel", [False, True])
-def test_pertperm_rows_longer_than_a_poll_block_match_model(parallel):
-    # genes placed in pieces between polls, then the changes; the second row
-    # finds the table of positions clean again
+def test_pertperm_rows_longer_than_a_poll_block_match_model(parallel, spread):
+    # genes placed in pieces between polls, then the changes, then the genes
+    # taken out of the map of positions in pieces; the second row, of other
+    # values, finds the map clean again (spread 1000: values too far apart
+    # for a table)
     L = _polled.STEPS_PER_POLL + 5
     rng = np.random.default_rng(8)
-    P = np.array([rng.permutation(L), rng.permutation(L)], dtype=np.int32)
+    P = np.array([rng.permutation(L), rng.permutation(L) + L], dtype=np.int32) * spread
+    ub = spread * (2 * L - 1.0)
     np.random.seed(4)
-    got = pertperm("P", P, np.array([[0.0], [L - 1.0], [1.0]]), 1.0, 40, parallel)
-    np.testing.assert_array_equal(got, pertperm_model(P, 0, L - 1, 1.0, 40, seed_of(4), parallel))
+    got = pertperm("P", P, np.array([[0.0], [ub], [1.0]]), 1.0, 40, parallel)
+    np.testing.assert_array_equal(got, pertperm_model(P, 0, int(ub), 1.0, 40, seed_of(4), parallel))
 
 
 # ------------------------------------------------------ worked examples --
