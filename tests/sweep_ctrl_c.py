@@ -100,6 +100,9 @@ def two_perms(n):
     return np.vstack([np.arange(n, dtype=np.int32), np.arange(n, dtype=np.int32)[::-1]])
 
 
+# numpy's minimum of the minimisation space's ObjV over its rows
+IDEAL_POINT = "numpy's minimum of ObjV over its rows (the ideal point)"
+
 CROSSOVERS = ("cxtwo", "cxriffle", "cxrun", "cxriffrun", "mixpick", "cxflat", "cxone", "cxcoin")
 RECOMBINATIONS = ("mixray", "mixmid", "mixgauss", "mixsimbin")
 CREATORS = ("mkmixed", "mkwhole", "mkcont")
@@ -209,7 +212,7 @@ DIMS = [
         Dim(name, "Nsel", lambda s: (A([[1.0], [3.0], [2.0], [0.5], [2.5]]), s), 10**6),
         Dim(name, "Nsel, int population", lambda s: (2**31 - 1, s), 10**6),
         Dim(name, "rows", lambda s: (random(s, 1) + 0.5, 3), 10**6,
-            linear_pass="numpy's argmax of FitnV_N: 0.21 s at 2.56e8 rows" if name == "pickbest" else None),
+            linear_pass="numpy's argmax of FitnV_N: 0.20 s at 2.56e8 rows" if name == "pickbest" else None),
     )],
     Dim("pickarena", "Nsel", lambda s: (A([[1.0], [3.0], [2.0], [0.5], [2.5]]), s), 10**6),
     Dim("pickarena", "Nsel, Parallel", lambda s: (5, s, 4, True), 10**6),
@@ -235,6 +238,9 @@ DIMS = [
         Dim(name, "objectives", lambda s: (random(100, s),), 10**4),
         Dim(name, "objectives, NaN", lambda s: (with_nan(np.zeros((100, s))),), 10**4),
         Dim(name, "CV columns", lambda s: (random(100, 2), None, None, random(100, s)), 10**4),
+        # rows that hold NaN in the same place: numpy's unique of the rows decides their order
+        Dim(name, "rows, NaN in each", lambda s: (np.c_[np.full(s, np.nan), rng.random(s)],),
+            10**3 if name == "layerelim" else 10**4),
     )],
     Dim("layertree", "rows alike in objective 1", lambda s: (np.c_[np.zeros(s), rng.random(s)],), 10**5),
     Dim("nichegap", "rows", lambda s: (random(s, 3), np.ones(s)), 10**5),
@@ -269,12 +275,18 @@ DIMS = [
         lambda s: (random(500, s), True), 10**3),
 
     # decomposition
-    Dim("mkutopia", "rows", lambda s: (random(s, 3), random(s, 2)), 10**5),
-    Dim("mkutopia", "objectives", lambda s: (random(100, s),), 10**5),
+    Dim("mkutopia", "rows", lambda s: (random(s, 3), random(s, 2)), 10**5,
+        linear_pass=IDEAL_POINT + ": 0.74 s at 1.28e7 rows x 3"),
+    Dim("mkutopia", "objectives", lambda s: (random(100, s),), 10**5,
+        linear_pass=IDEAL_POINT + ": 0.41 s at 100 rows x 3.2e6"),
     Dim("mkutopia", "CV columns", lambda s: (random(100, 3), random(100, s)), 10**5),
-    Dim("weighmax", "rows", lambda s: (random(s, 3), random(s, 3)), 10**5),
+    Dim("weighmax", "rows", lambda s: (random(s, 3), random(s, 3), np.zeros(3)), 10**5),
+    Dim("weighmax", "rows, default ideal point", lambda s: (random(s, 3), random(s, 3)), 10**5,
+        linear_pass=IDEAL_POINT + ": 0.60 s at 2.56e7 rows x 3"),
     Dim("weighmax", "objectives", lambda s: (random(10, s), random(10, s), np.zeros(s)), 10**5),
-    Dim("weighpen", "rows", lambda s: (random(s, 3), random(s, 3)), 10**5),
+    Dim("weighpen", "rows", lambda s: (random(s, 3), random(s, 3), np.zeros(3)), 10**5),
+    Dim("weighpen", "rows, default ideal point", lambda s: (random(s, 3), random(s, 3)), 10**5,
+        linear_pass=IDEAL_POINT + ": 0.57 s at 2.56e7 rows x 3"),
     Dim("weighpen", "objectives", lambda s: (random(1, s), random(3, s), np.zeros(s)), 10**5),
     Dim("weighauto", "rows", lambda s: (random(s, 10),), 10**5),
     Dim("weighauto", "objectives", lambda s: (random(100, s),), 10**4),
