@@ -1,10 +1,11 @@
 """The Ctrl-C sweep: every public function, grown along every dimension that
 grows its cost, must answer Ctrl-C within half a second of CPU time.
 
-Not part of the default test run (its file name does not match `test_*.py`):
-run it by naming it,
+Not part of the default test run (its file name does not match `test_*.py`;
+it takes minutes and gigabytes): run it by naming it,
 
     python -m pytest -q tests/sweep_ctrl_c.py
+    python -m pytest -q -s tests/sweep_ctrl_c.py -k pertbits   # one function, its figures printed
 
 (.ci/run does, in a job of its own, not under the sanitizers).  One test per
 function and dimension, so that a failure names both.
@@ -12,20 +13,25 @@ function and dimension, so that a failure names both.
 DIMS holds, for every public function, the dimensions that grow its cost,
 each with a builder of its arguments at size s and a first size that is
 already some milliseconds of work.  For each one a child process (one per
-function, its dimensions in turn) grows s, by four while a call is far below
-TARGET and by two near it, until one call takes TARGET seconds of CPU time or
-the next call's memory would pass MEMORY_CAP; through every call a timer
-sends SIGINT every 10 ms of the main thread's CPU time, and the Python
-handler records the main thread's CPU time and returns.  A handler only
-runs when compiled code polls (the kernels' stop check) or when Python code
-runs, so the largest gap between consecutive records (the call's start and
-end included) is the longest stretch in which Ctrl-C could not be answered:
-the last call's must be at most DEAF.  BLAS runs on one thread, the main
-thread.
+function, its dimensions in turn; as many children at once as there are
+cores and as half the available memory holds at MEMORY_CAP each, or
+MORVEX_SWEEP_JOBS) grows s, by four while a call is far below TARGET and by
+two near it, until one call takes TARGET seconds of CPU time or the next
+call's resident memory would pass MEMORY_CAP (2.5 GiB).  Through every call
+a timer sends SIGINT every 10 ms of the main thread's CPU time, and the
+Python handler records the main thread's CPU time and returns.  A handler
+only runs when compiled code polls (the kernels' stop check) or when Python
+code runs, so the largest gap between consecutive records (the call's start
+and end included) is the longest stretch in which Ctrl-C could not be
+answered.  In the last call it must be at most DEAF, and at most SHARE of a
+call of TARGET / 2 or more: a stretch that grows with the call is deaf at
+the sizes past the memory cap, which a caller may use.  BLAS runs on one
+thread, the main one.  MORVEX_SWEEP_TARGET and MORVEX_SWEEP_MEMORY (GiB) set
+a longer or larger sweep.
 
 A dimension whose only unpolled work is one numpy pass over the caller's
 argument (a conversion, a contiguous copy, linear in its size) may stay
-deaf: its row names that pass (`linear_pass`) and its measured figure, and
+deaf: its row names that pass and its measured figure (`linear_pass`), and
 README's list of numpy work left unpolled names it too.  Nothing else is
 exempt.
 """
@@ -430,10 +436,15 @@ for d in dims:
 
 
 def child_env():
+    """The children's environment: this folder and morvex as in models.child_env,
+    then this process's own PYTHONPATH (where pytest may be), and numpy's linear
+    algebra on one thread, the main one, whose time is the call's."""
     from models import child_env as env
-    # numpy's linear algebra on one thread, the main one: its time is the call's
-    return dict(env([os.path.dirname(os.path.abspath(__file__))]), OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1",
-                MKL_NUM_THREADS="1", BLIS_NUM_THREADS="1")
+
+    env = env([os.path.dirname(os.path.abspath(__file__))])
+    if os.environ.get("PYTHONPATH"):
+        env["PYTHONPATH"] += os.pathsep + os.environ["PYTHONPATH"]
+    return dict(env, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1", MKL_NUM_THREADS="1", BLIS_NUM_THREADS="1")
 
 
 def sweep(function, timeout=900):
