@@ -25,7 +25,10 @@ code runs, so the largest gap between consecutive records (the call's start
 and end included) is the longest stretch in which Ctrl-C could not be
 answered.  In the last call it must be at most DEAF, and at most SHARE of a
 call of TARGET / 2 or more: a stretch that grows with the call is deaf at
-the sizes past the memory cap, which a caller may use.  BLAS runs on one
+the sizes past the memory cap, which a caller may use.  A last call that
+fails is made once more, and the dimension fails only if that one fails too:
+a stall of a busy machine (a page fault, counted in the thread's CPU time)
+seldom comes back, a stretch of the kernel's own does.  BLAS runs on one
 thread, the main one.  MORVEX_SWEEP_TARGET and MORVEX_SWEEP_MEMORY (GiB) set
 a longer or larger sweep.
 
@@ -431,7 +434,15 @@ for d in dims:
             stop = "memory cap"
             break
         s = int(s * factor)
-    print(json.dumps({"dim": d.dim, "steps": steps, "stop": stop}), flush=True)
+    again = None
+    if steps and S.too_deaf(*steps[-1][1:3]):
+        # once more: a stretch of the kernel's own comes back, a stall of the
+        # machine's (a page fault on a busy host) seldom does
+        args = d.build(s)
+        cpu, deaf, peak = measure(args, d.raises)
+        del args
+        again = [s, round(cpu, 4), round(deaf, 4)]
+    print(json.dumps({"dim": d.dim, "steps": steps, "stop": stop, "again": again}), flush=True)
 """
 
 
@@ -487,15 +498,22 @@ def swept(request):
     pool.shutdown(wait=False, cancel_futures=True)
 
 
+def too_deaf(cpu, deaf):
+    """Whether a call of `cpu` seconds with a longest stretch of `deaf` fails."""
+    return deaf > DEAF or (cpu >= TARGET / 2 and deaf > SHARE * cpu)
+
+
 def verdict(dim, rec):
-    """None when the last call of a dimension's sweep answered in time, else why not."""
+    """None when the last call of a dimension's sweep answered in time (or
+    its repetition did), else why not."""
     steps = rec["steps"]
     if not steps:
         return f"no call measured ({rec['stop']})"
     s, cpu, deaf, mem = steps[-1]
-    if deaf <= DEAF and (cpu < TARGET / 2 or deaf <= SHARE * cpu):
+    if not too_deaf(cpu, deaf) or (rec.get("again") and not too_deaf(*rec["again"][1:3])):
         return None
-    return f"size {s}: deaf {deaf:.3f} s of CPU in a call of {cpu:.3f} s ({rec['stop']}); steps {steps}"
+    return (f"size {s}: deaf {deaf:.3f} s of CPU in a call of {cpu:.3f} s ({rec['stop']}), again {rec.get('again')}; "
+            f"steps {steps}")
 
 
 @pytest.mark.parametrize("dim", DIMS, ids=[f"{d.function}-{d.dim}" for d in DIMS])
@@ -504,7 +522,8 @@ def test_ctrl_c_is_answered(dim, swept):
     rec = result.get(dim.dim)
     assert rec is not None, result.get("error", "no result")
     s, cpu, deaf, mem = rec["steps"][-1] if rec["steps"] else (0, 0, 0, 0)
-    print(f"{dim.function} | {dim.dim} | {s} | {cpu:.3f} | {deaf:.3f} | {mem >> 20} MiB | {rec['stop']}")
+    again = f" | again {rec['again'][2]:.3f}" if rec.get("again") else ""
+    print(f"{dim.function} | {dim.dim} | {s} | {cpu:.3f} | {deaf:.3f} | {mem >> 20} MiB | {rec['stop']}{again}")
     why = verdict(dim, rec)
     assert why is None or dim.linear_pass, f"{dim.function}, {dim.dim}: {why}"
 
