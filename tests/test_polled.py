@@ -1,7 +1,13 @@
 """The polled loop every long kernel loop runs through: how it cuts rows into
-whole rows and pieces, that its seeded rows draw as a plain loop would, and
-that a loop answers Ctrl-C in time when its stated cost is the work it does
-(and late when it is not, which the harness must see)."""
+whole rows and pieces, that its seeded rows draw as a plain loop would, that
+a loop answers Ctrl-C in time when its stated cost is the work it does (and
+late when it is not, which the harness must see), the gaps between its polls
+as a recording stop check sees them, and that a body of the wrong shape for
+its form does not compile."""
+import shutil
+import subprocess
+from pathlib import Path
+
 import numpy as np
 import pytest
 from hypothesis import given, settings
@@ -79,3 +85,55 @@ def test_a_loop_that_understates_its_cost_answers_late():
     # the harness must see in the CPU time however busy the machine is
     answer = interrupted("morvex.core._polled.spin", f"({3 * EVERY}, 1, 2000)")
     assert answer.output == ["KeyboardInterrupt"] and answer.cpu > 0.5, answer
+
+
+def test_a_loop_that_states_its_cost_polls_every_block():
+    # 1000 steps of work a unit, stated as 1000: a poll every EVERY // 1000 units
+    gaps = _polled.poll_gaps(5 * EVERY // 1000, 1000, 1000)
+    per = EVERY // 1000 * 1000
+    assert gaps[:-1] == [per] * (len(gaps) - 1) and 0 < gaps[-1] <= per and sum(gaps) == 5 * EVERY // 1000 * 1000
+
+
+def test_the_recording_check_sees_an_understated_cost():
+    # 8 steps a unit stated as 1: EVERY units, so 8 blocks' worth, between polls
+    gaps = _polled.poll_gaps(EVERY + 5, 1, 8)
+    assert gaps == [8 * EVERY, 8 * 5]
+
+
+CXX = shutil.which("c++") or shutil.which("g++")
+CORE = Path(__file__).resolve().parents[1] / "core"
+
+# A body of another shape than its form takes, and the form the message names.
+WRONG_SHAPES = [
+    # a unit body whose last expression is a bool: no early exit but polled_while's
+    ("polled_units(10, 1, stop, [&](size_t) { ++n; return n < 0; });", "polled_units:"),
+    ("polled_blocks(10, 1, stop, [&](Block b) { return b.lo < b.hi; });", "polled_blocks:"),
+    ("polled_while(10, 1, stop, [&](size_t) { ++n; });", "polled_while:"),
+    # a carried state is the body's first parameter, not a capture
+    ("n = polled_fold(10, 1, stop, n, [&](size_t) { ++n; });", "polled_fold:"),
+    ("polled_rows(Rows{3, 4}, stop, [&](size_t i) { n += i; });", "polled_rows:"),
+    ("polled_rows_split(Rows{3, 4}, stop, [&](size_t, size_t, size_t) {}, [&](size_t) {});", "polled_rows_split:"),
+    ("polled_seeded(seeder, 10, 4, stop, [&](size_t k) { n += k; });", "polled_seeded:"),
+]
+
+
+@pytest.mark.skipif(CXX is None, reason="no C++ compiler")
+@pytest.mark.parametrize("call,form", WRONG_SHAPES)
+def test_a_body_of_the_wrong_shape_does_not_compile(tmp_path, call, form):
+    source = tmp_path / "wrong.cpp"
+    source.write_text(
+        '#include "common/polled.hpp"\n'
+        "using namespace mvx;\n"
+        "void f() {\n"
+        "    const StopCheck stop = StopCheck();\n"
+        "    Seeder<> seeder(1, false);\n"
+        "    long n = 0;\n"
+        f"    {call}\n"
+        "    (void)n;\n"
+        "}\n")
+    good = source.read_text().replace(call, "polled_units(10, 1, stop, [&](size_t) { ++n; });")
+    (tmp_path / "good.cpp").write_text(good)
+    compile_ = [CXX, "-std=c++17", "-fsyntax-only", f"-I{CORE}"]
+    assert subprocess.run(compile_ + [str(tmp_path / "good.cpp")], capture_output=True).returncode == 0
+    done = subprocess.run(compile_ + [str(source)], capture_output=True, text=True)
+    assert done.returncode != 0 and "static assertion failed" in done.stderr and form in done.stderr, done.stderr

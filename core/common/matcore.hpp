@@ -40,7 +40,7 @@ template <class Op>
 inline void each(double* C, int rows, int cols, int par, Op op, const StopCheck& stop, size_t cost = 1) {
     if (!par_ok(par) || rows < 1 || cols < 1) return;
     const size_t r = static_cast<size_t>(rows), c = static_cast<size_t>(cols);
-    polled(Rows{r, c, cost}, stop, [=](size_t i, size_t from, size_t to) {
+    polled_rows(Rows{r, c, cost}, stop, [=](size_t i, size_t from, size_t to) {
         double* out = C + i * c;
         for (size_t j = from; j < to; ++j) out[j] = op(i * c + j, i, j);
     });
@@ -54,19 +54,19 @@ inline void sums(const double* A, int rows, int cols, int axis, double* out, int
     if (!par_ok(par)) return;
     const size_t r = count(rows), c = count(cols);
     if (axis == 0) {
-        polled(c, 1, stop, [=](Block b) {
+        polled_blocks(c, 1, stop, [=](Block b) {
             for (size_t j = b.lo; j < b.hi; ++j) out[j] = 0.0;
         });
-        polled(Rows{r, c}, stop, [=](size_t i, size_t from, size_t to) {
+        polled_rows(Rows{r, c}, stop, [=](size_t i, size_t from, size_t to) {
             const double* a = A + i * c;
             for (size_t j = from; j < to; ++j) out[j] += term(a[j]);
         });
-        polled(c, kSqrtSteps, stop, [=](Block b) {
+        polled_blocks(c, kSqrtSteps, stop, [=](Block b) {
             for (size_t j = b.lo; j < b.hi; ++j) out[j] = finish(out[j]);
         });
     } else if (axis == 1) {
         double sum = 0.0;
-        polled(Rows{r, c, 1, kSqrtSteps}, stop, sum, [=](double& s, size_t i, size_t from, size_t to) {
+        sum = polled_rows_fold(Rows{r, c, 1, kSqrtSteps}, stop, sum, [=](double& s, size_t i, size_t from, size_t to) {
             const double* a = A + i * c;
             if (from == 0) s = 0.0;
             for (size_t j = from; j < to; ++j) s += term(a[j]);
@@ -151,25 +151,26 @@ inline void reduce(Rows row, int rows, int cols, int axis, int par, Keep keep, c
     const size_t r = count(rows), c = count(cols);
     if (axis == 1) {
         if (c == 0) {
-            polled(r, 1, stop, [=](size_t i) { keep.none(i); });
+            polled_units(r, 1, stop, [=](size_t i) { keep.none(i); });
             return;
         }
         Best running{0.0, 0};
-        polled(mvx::Rows{r, c}, stop, running, [=](Best& b, size_t i, size_t from, size_t to) {
-            const double* a = row(i);
-            if (from == 0) b = Best{a[from++], 0};
-            scan_best<Better>(a, from, to, b);
-            if (to == c) keep.set(i, b.value, b.pos);
-        });
+        running = polled_rows_fold(mvx::Rows{r, c}, stop, std::move(running),
+                                   [=](Best& b, size_t i, size_t from, size_t to) {
+                                       const double* a = row(i);
+                                       if (from == 0) b = Best{a[from++], 0};
+                                       scan_best<Better>(a, from, to, b);
+                                       if (to == c) keep.set(i, b.value, b.pos);
+                                   });
     } else if (axis == 0) {
         if (r == 0) {
-            polled(c, 1, stop, [=](size_t j) { keep.none(j); });
+            polled_units(c, 1, stop, [=](size_t j) { keep.none(j); });
             return;
         }
         const double* first = row(0);
-        polled(c, 1, stop, [=](size_t j) { keep.set(j, first[j], 0); });
+        polled_units(c, 1, stop, [=](size_t j) { keep.set(j, first[j], 0); });
         // rows 1 .. r - 1
-        polled(mvx::Rows{r - 1, c}, stop, [=](size_t i, size_t from, size_t to) {
+        polled_rows(mvx::Rows{r - 1, c}, stop, [=](size_t i, size_t from, size_t to) {
             const double* a = row(i + 1);
             for (size_t j = from; j < to; ++j)
                 if (better(a[j], keep.best(j, row))) keep.set(j, a[j], i + 1);
@@ -194,7 +195,7 @@ struct Pointers {
 template <class Term>
 inline double sum_of(const double* a, size_t n, Term term, const StopCheck& stop) {
     double s = 0.0;
-    polled(n, 1, stop, s, [a, term](double& t, Block b) {
+    s = polled_fold_blocks(n, 1, stop, s, [a, term](double& t, Block b) {
         for (size_t k = b.lo; k < b.hi; ++k) t += term(a[k]);
     });
     return s;
@@ -214,114 +215,101 @@ struct Root {
 }  // namespace matcore
 
 // C = A + B, element-wise.
-inline void m_add(const double* A, const double* B, double* C, int rows, int cols, int par,
-                  const StopCheck& stop = StopCheck()) {
+inline void m_add(const double* A, const double* B, double* C, int rows, int cols, int par, const StopCheck& stop) {
     matcore::each(C, rows, cols, par, [=](size_t k, size_t, size_t) { return A[k] + B[k]; }, stop);
 }
 
 // C = A - B, element-wise.
-inline void m_sub(const double* A, const double* B, double* C, int rows, int cols, int par,
-                  const StopCheck& stop = StopCheck()) {
+inline void m_sub(const double* A, const double* B, double* C, int rows, int cols, int par, const StopCheck& stop) {
     matcore::each(C, rows, cols, par, [=](size_t k, size_t, size_t) { return A[k] - B[k]; }, stop);
 }
 
 // C(i, j) = A(i, j) - v[j]: v subtracted from every row.
-inline void m_sub_row(const double* A, const double* v, double* C, int rows, int cols, int par,
-                      const StopCheck& stop = StopCheck()) {
+inline void m_sub_row(const double* A, const double* v, double* C, int rows, int cols, int par, const StopCheck& stop) {
     matcore::each(C, rows, cols, par, [=](size_t k, size_t, size_t j) { return A[k] - v[j]; }, stop);
 }
 
 // C = x - A, element-wise.
-inline void m_num_sub(const double* A, double* C, int rows, int cols, int par, double x,
-                      const StopCheck& stop = StopCheck()) {
+inline void m_num_sub(const double* A, double* C, int rows, int cols, int par, double x, const StopCheck& stop) {
     matcore::each(C, rows, cols, par, [=](size_t k, size_t, size_t) { return x - A[k]; }, stop);
 }
 
 // C = A * B, element-wise.
-inline void m_mul(const double* A, const double* B, double* C, int rows, int cols, int par,
-                  const StopCheck& stop = StopCheck()) {
+inline void m_mul(const double* A, const double* B, double* C, int rows, int cols, int par, const StopCheck& stop) {
     matcore::each(C, rows, cols, par, [=](size_t k, size_t, size_t) { return A[k] * B[k]; }, stop);
 }
 
 // c = a * b over n entries.
-inline void m_1d_mul(const double* a, const double* b, double* c, int n, int par, const StopCheck& stop = StopCheck()) {
+inline void m_1d_mul(const double* a, const double* b, double* c, int n, int par, const StopCheck& stop) {
     matcore::each(c, 1, n, par, [=](size_t k, size_t, size_t) { return a[k] * b[k]; }, stop);
 }
 
 // C(i, j) = A(i, j) * v[j]: every row scaled column-wise.
-inline void m_mul_row(const double* A, const double* v, double* C, int rows, int cols, int par,
-                      const StopCheck& stop = StopCheck()) {
+inline void m_mul_row(const double* A, const double* v, double* C, int rows, int cols, int par, const StopCheck& stop) {
     matcore::each(C, rows, cols, par, [=](size_t k, size_t, size_t j) { return A[k] * v[j]; }, stop);
 }
 
 // C = A / B, element-wise, plain floating division.
-inline void m_div(const double* A, const double* B, double* C, int rows, int cols, int par,
-                  const StopCheck& stop = StopCheck()) {
+inline void m_div(const double* A, const double* B, double* C, int rows, int cols, int par, const StopCheck& stop) {
     matcore::each(C, rows, cols, par, [=](size_t k, size_t, size_t) { return A[k] / B[k]; }, stop);
 }
 
 // C(i, j) = A(i, j) / v[i]: every row divided by its own entry of v.
-inline void m_v_div(const double* A, const double* v, double* C, int rows, int cols, int par,
-                    const StopCheck& stop = StopCheck()) {
+inline void m_v_div(const double* A, const double* v, double* C, int rows, int cols, int par, const StopCheck& stop) {
     matcore::each(C, rows, cols, par, [=](size_t k, size_t i, size_t) { return A[k] / v[i]; }, stop);
 }
 
 // c = x / a over n entries.
-inline void m_num_1d_div(const double* a, double* c, int n, int par, double x, const StopCheck& stop = StopCheck()) {
+inline void m_num_1d_div(const double* a, double* c, int n, int par, double x, const StopCheck& stop) {
     matcore::each(c, 1, n, par, [=](size_t k, size_t, size_t) { return x / a[k]; }, stop);
 }
 
 // c = sqrt(a) over n entries.
-inline void m_1d_sqrt(const double* a, double* c, int n, int par, const StopCheck& stop = StopCheck()) {
+inline void m_1d_sqrt(const double* a, double* c, int n, int par, const StopCheck& stop) {
     matcore::each(c, 1, n, par, [=](size_t k, size_t, size_t) { return std::sqrt(a[k]); }, stop, matcore::kSqrtSteps);
 }
 
 // Sum of all entries in row-major order from 0.0; 0.0 when empty or par is unknown.
-inline double m_sum(const double* A, int rows, int cols, int par, const StopCheck& stop = StopCheck()) {
+inline double m_sum(const double* A, int rows, int cols, int par, const StopCheck& stop) {
     if (!matcore::par_ok(par) || rows < 1 || cols < 1) return 0.0;
     return matcore::sum_of(A, static_cast<size_t>(rows) * static_cast<size_t>(cols), matcore::Same{}, stop);
 }
 
 // Sums by column (axis 0) or by row (axis 1), in ascending order from 0.0.
-inline void m_sum_axis(const double* A, int rows, int cols, int axis, double* out, int par,
-                       const StopCheck& stop = StopCheck()) {
+inline void m_sum_axis(const double* A, int rows, int cols, int axis, double* out, int par, const StopCheck& stop) {
     matcore::sums(A, rows, cols, axis, out, par, matcore::Same{}, matcore::Same{}, stop);
 }
 
 // Euclidean norm of a vector, squares added in index order; 0.0 when empty.
-inline double v_norm(const double* a, int n, const StopCheck& stop = StopCheck()) {
+inline double v_norm(const double* a, int n, const StopCheck& stop) {
     return std::sqrt(matcore::sum_of(a, matcore::count(n), matcore::Square{}, stop));
 }
 
 // Euclidean norms of the columns (axis 0) or rows (axis 1).
-inline void m_norm(const double* A, int rows, int cols, int axis, double* out, int par,
-                   const StopCheck& stop = StopCheck()) {
+inline void m_norm(const double* A, int rows, int cols, int axis, double* out, int par, const StopCheck& stop) {
     matcore::sums(A, rows, cols, axis, out, par, matcore::Square{}, matcore::Root{}, stop);
 }
 
 // Minima of the columns (axis 0) or rows (axis 1); a later element wins only when strictly smaller.
-inline void m_min_axis(const double* A, int rows, int cols, int axis, double* out, int par,
-                       const StopCheck& stop = StopCheck()) {
+inline void m_min_axis(const double* A, int rows, int cols, int axis, double* out, int par, const StopCheck& stop) {
     matcore::reduce<matcore::Less>(matcore::Dense{A, matcore::count(cols)}, rows, cols, axis, par,
                                    matcore::KeepValue{out}, stop);
 }
 
 // m_min_axis over a matrix given as rows pointers P[i] to rows of cols values.
 inline void M_min_axis(const double* const* P, int rows, int cols, int axis, double* out, int par,
-                       const StopCheck& stop = StopCheck()) {
+                       const StopCheck& stop) {
     matcore::reduce<matcore::Less>(matcore::Pointers{P}, rows, cols, axis, par, matcore::KeepValue{out}, stop);
 }
 
 // Positions (int32) of the column (axis 0) or row (axis 1) minima; ties keep the first.
-inline void m_argmin_axis(const double* A, int rows, int cols, int axis, int* idx, int par,
-                          const StopCheck& stop = StopCheck()) {
+inline void m_argmin_axis(const double* A, int rows, int cols, int axis, int* idx, int par, const StopCheck& stop) {
     matcore::reduce<matcore::Less>(matcore::Dense{A, matcore::count(cols)}, rows, cols, axis, par,
                                    matcore::KeepPos{idx}, stop);
 }
 
 // Maxima of the columns (axis 0) or rows (axis 1); a later element wins only when strictly greater.
-inline void m_max_axis(const double* A, int rows, int cols, int axis, double* out, int par,
-                       const StopCheck& stop = StopCheck()) {
+inline void m_max_axis(const double* A, int rows, int cols, int axis, double* out, int par, const StopCheck& stop) {
     matcore::reduce<matcore::Greater>(matcore::Dense{A, matcore::count(cols)}, rows, cols, axis, par,
                                       matcore::KeepValue{out}, stop);
 }
@@ -334,17 +322,17 @@ inline void swap_int(int* p, int* q) {
 }
 
 // srand(seed), then a forward Fisher-Yates shuffle of idx: n draws, idx[i] <-> idx[i + rand() mod (n - i)].
-inline void shuffle_index(int* idx, int n, int seed, const StopCheck& stop = StopCheck()) {
+inline void shuffle_index(int* idx, int n, int seed, const StopCheck& stop) {
     CRand g(static_cast<uint32_t>(seed));
     const size_t len = matcore::count(n);
     // a draw, its remainder (a division) and a swap at a random place
-    polled(len, 16, stop, g, [idx, len](CRand& r, size_t i) {
+    g = polled_fold(len, 16, stop, std::move(g), [idx, len](CRand& r, size_t i) {
         swap_int(idx + i, idx + i + static_cast<size_t>(r.below(static_cast<int>(len - i))));
     });
 }
 
 // Mean of n entries, added in index order from 0.0 (NaN when n is 0).
-inline double cal_mean(const double* a, int n, const StopCheck& stop = StopCheck()) {
+inline double cal_mean(const double* a, int n, const StopCheck& stop) {
     return matcore::sum_of(a, matcore::count(n), matcore::Same{}, stop) / n;
 }
 

@@ -34,14 +34,14 @@ inline void normalize_rows(const double* src, double* dst, double* norms, int ro
     if (rows <= 0) return;
     const size_t n = static_cast<size_t>(rows);
     if (cols <= 0) {
-        if (norms) polled(n, 1, stop, [=](Block b) { std::fill(norms + b.lo, norms + b.hi, 0.0); });
+        if (norms) polled_blocks(n, 1, stop, [=](Block b) { std::fill(norms + b.lo, norms + b.hi, 0.0); });
         return;
     }
     const size_t m = static_cast<size_t>(cols);
     // Steps [0, m) of row i add its squares into the carried sum, which
     // becomes the norm; steps [m, 2m) divide by it.
     double carried = 0.0;
-    polled(Rows{n, 2 * m, 4, 4}, stop, carried, [=](double& s, size_t i, size_t from, size_t to) {
+    carried = polled_rows_fold(Rows{n, 2 * m, 4, 4}, stop, carried, [=](double& s, size_t i, size_t from, size_t to) {
         const double* a = src + i * m;
         double* d = dst + i * m;
         if (from < m) {
@@ -57,15 +57,14 @@ inline void normalize_rows(const double* src, double* dst, double* norms, int ro
 
 }  // namespace matnorm
 
-inline void _matrix_normalize(const double* src, double* dst, int rows, int cols, int mode,
-                              const StopCheck& stop = StopCheck()) {
+inline void _matrix_normalize(const double* src, double* dst, int rows, int cols, int mode, const StopCheck& stop) {
     matnorm::normalize_rows(src, dst, nullptr, rows, cols, mode, stop);
 }
 
 // _matrix_normalize that also writes each row's norm into norms (rows
 // entries); with no columns every norm is 0.0 and dst is not touched.
 inline void _matrix_normalize_and_get_norm(const double* src, double* dst, double* norms, int rows, int cols, int mode,
-                                           const StopCheck& stop = StopCheck()) {
+                                           const StopCheck& stop) {
     matnorm::normalize_rows(src, dst, norms, rows, cols, mode, stop);
 }
 

@@ -21,7 +21,7 @@
 namespace mvx {
 
 inline void m_mul_row_int(const double* src, const int32_t* vec, double* dst, int rows, int cols, int mode,
-                          const StopCheck& stop = StopCheck()) {
+                          const StopCheck& stop) {
     matcore::each(
         dst, rows, cols, mode, [=](size_t k, size_t, size_t j) { return static_cast<double>(vec[j]) * src[k]; }, stop);
 }

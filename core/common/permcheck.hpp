@@ -46,7 +46,7 @@ inline void cut_points(CRand& g, int Lind, size_t& lo, size_t& hi) {
 // entries, with the same answers.
 class PositionMap {
 public:
-    PositionMap(int Lb, int Ub, size_t Lind, const StopCheck& stop = StopCheck()) : lb_(Lb) {
+    PositionMap(int Lb, int Ub, size_t Lind, const StopCheck& stop) : lb_(Lb) {
         const int64_t R = value_range(Lb, Ub);
         const int64_t dense_limit = std::max<int64_t>(int64_t(1) << 22, 8 * static_cast<int64_t>(Lind));
         dense_ = R > 0 && R <= dense_limit;
@@ -183,21 +183,23 @@ inline void Running<T>::add_run(const char* p, size_t n) {
 // 0 included, any alignment).  Rows that follow one another are one run.
 template <typename T>
 inline Extremes<T> extremes(const char* base, size_t rows, size_t cols, std::ptrdiff_t s0, std::ptrdiff_t s1,
-                            const StopCheck& stop = StopCheck()) {
+                            const StopCheck& stop) {
     constexpr std::ptrdiff_t size = sizeof(T);
     if (s1 == size && s0 == static_cast<std::ptrdiff_t>(cols) * size) {
         cols *= rows;
         rows = 1;
     }
     Running<T> r{load<T>(base), load<T>(base), false};
-    polled(Rows{rows, cols}, stop, r, [base, s0, s1](Running<T>& s, size_t i, size_t from, size_t to) {
-        const char* p = base + static_cast<std::ptrdiff_t>(i) * s0 + static_cast<std::ptrdiff_t>(from) * s1;
-        if (s1 == size) {
-            s.add_run(p, to - from);
-            return;
-        }
-        for (size_t j = from; j < to; ++j, p += s1) s.add(load<T>(p));
-    });
+    r = polled_rows_fold(Rows{rows, cols}, stop, std::move(r),
+                         [base, s0, s1](Running<T>& s, size_t i, size_t from, size_t to) {
+                             const char* p = base + static_cast<std::ptrdiff_t>(i) * s0 +
+                                             static_cast<std::ptrdiff_t>(from) * s1;
+                             if (s1 == size) {
+                                 s.add_run(p, to - from);
+                                 return;
+                             }
+                             for (size_t j = from; j < to; ++j, p += s1) s.add(load<T>(p));
+                         });
     if constexpr (std::is_floating_point_v<T>) {
         if (r.nan) r.lo = r.hi = std::numeric_limits<T>::quiet_NaN();
     }
@@ -207,7 +209,7 @@ inline Extremes<T> extremes(const char* base, size_t rows, size_t cols, std::ptr
 // Whether each of the n values lies in Lb..Ub, as the permutation check and
 // the position maps need: only a population whose extremes were misreported
 // holds one that does not.
-inline bool values_within(const int32_t* v, size_t n, int Lb, int Ub, const StopCheck& stop = StopCheck()) {
+inline bool values_within(const int32_t* v, size_t n, int Lb, int Ub, const StopCheck& stop) {
     if (n == 0) return true;
     const Extremes<int32_t> e = extremes<int32_t>(reinterpret_cast<const char*>(v), 1, n, 0, sizeof(int32_t), stop);
     return e.lo >= Lb && e.hi <= Ub;
@@ -219,12 +221,12 @@ inline bool values_within(const int32_t* v, size_t n, int Lb, int Ub, const Stop
 // Every value must lie in Lb..Ub.  Parallel changes nothing.  A row is 2 L
 // items: each value looked up and set, then each entry taken back.
 inline int _check_permutation(const int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int /*Parallel*/,
-                              const StopCheck& stop = StopCheck()) {
+                              const StopCheck& stop) {
     if (Nind <= 0 || Lind <= 0) return 1;
     const size_t n = static_cast<size_t>(Nind), L = static_cast<size_t>(Lind);
     perm::PositionMap seen(Lb, Ub, L, stop);
     bool repeats = false;
-    polled(Rows{n, 2 * L, 2}, stop, [&](size_t i, size_t from, size_t to) {
+    polled_rows(Rows{n, 2 * L, 2}, stop, [&](size_t i, size_t from, size_t to) {
         if (repeats) return;
         const int32_t* row = chrom + i * L;
         for (size_t j = from, end = std::min(to, L); j < end; ++j) {

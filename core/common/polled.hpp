@@ -3,56 +3,73 @@
 //
 // A kernel states the work of one unit of its loop as a cost in steps (a
 // step is about a nanosecond of simple work: a comparison, a value read and
-// written; a draw of the generator is a few) and hands the loop to polled(),
-// which cuts it into blocks of about StopCheck::kEvery steps and polls the
-// StopCheck between them, so that a poll comes every few milliseconds
-// whatever the counts and sizes are.  The kernel never computes a block
-// length; it writes its algorithm and one call:
+// written; a draw of the generator is a few) and hands the loop to one of
+// the forms below, which cuts it into blocks of a few milliseconds and polls
+// the StopCheck between them, whatever the counts and sizes are.  Only the
+// loop and StopMeter know how long a block is (StopCheck's private
+// constant): the kernel writes its algorithm and one call.
 //
-//   polled(n, cost, stop, [&](size_t i) { ... });          unit by unit
-//   polled(n, cost, stop, [&](Block b) { ... });           block by block
-//   polled(n, cost, stop, carried, [&](State& s, size_t i) { ... });
-//   polled(Rows{rows, L, item_cost, row_cost}, stop, [&](size_t i, size_t from, size_t to) { ... });
-//   polled(Rows{...}, stop, carried, [&](State& s, size_t i, size_t from, size_t to) { ... });
-//   polled(seeder, n, cost, stop, [&](CRand& g, size_t k) { ... });
-//   polled(seeder, Rows{...}, stop, [&](CRand& g, size_t i, size_t from, size_t to) { ... });
-//   polled(seeder, Rows{...}, stop, start, [&](CRand& g, State& st, size_t i, size_t from, size_t to) { ... });
+// The form is chosen by its name, and a body of another shape than its form
+// takes does not compile (a static_assert names the form):
 //
-// A unit body that returns bool ends the loop when it returns false (and
-// polled() then returns false).
+//   polled_units(n, cost, stop, [&](size_t i) { ... });
+//   polled_blocks(n, cost, stop, [&](Block b) { ... });
+//   bool all = polled_while(n, cost, stop, [&](size_t i) { return ...; });
+//   bool all = polled_blocks_while(n, cost, stop, [&](Block b) { return ...; });
+//   s = polled_fold(n, cost, stop, s, [=](State& s, size_t i) { ... });
+//   s = polled_fold_blocks(n, cost, stop, s, [=](State& s, Block b) { ... });
+//   polled_rows(Rows{rows, L, item_cost, row_cost}, stop, [&](size_t i, size_t from, size_t to) { ... });
+//   polled_rows_split(Rows{...}, stop, whole(i), piece(i, from, to));
+//   s = polled_rows_fold(Rows{...}, stop, s, [=](State& s, size_t i, size_t from, size_t to) { ... });
+//   s = polled_rows_fold_split(Rows{...}, stop, s, whole(s, i), piece(s, i, from, to));
+//   polled_seeded(seeder, n, cost, stop, [=](CRand& g, size_t k) { ... });
+//   polled_seeded_rows(seeder, Rows{...}, stop, [=](CRand& g, size_t i, size_t from, size_t to) { ... });
+//   polled_seeded_rows_started(seeder, Rows{...}, stop, start(g, i), body(g, st, i, from, to));
+//   polled_seeded_rows_started_split(seeder, Rows{...}, stop, start(g, i), whole(g, st, i),
+//                                     piece(g, st, i, from, to));
+//
+// Only the _while forms end early: their body returns bool, false ends the
+// loop and the form returns false.  Every other body returns nothing.
 //
 // Rows: the units are rows of `length` items, an item costing `item_cost`
 // steps and a row `row_cost` more.  Rows that fit in a block are handed
 // whole, body(i, 0, length); a row longer than that is handed in pieces
-// [from, to) of about kEvery steps, in order, with a poll between them, so
-// the body writes its row loop over [from, to) and keeps whatever a row
-// carries from piece to piece in the state the loop carries for it.
+// [from, to) of about a block, in order, with a poll between them, so the
+// body writes its row loop over [from, to) and keeps whatever a row carries
+// from piece to piece in the folded state or the row's state.  The _split
+// forms take two bodies, where a whole row has a faster loop than its
+// pieces: whole(..., i) for a whole row, piece(..., i, from, to) for a
+// piece of a long one.
 //
-// Carried state (a generator, a running sum): a poll is a call, and x86-64
-// keeps no float64 in a register across a call, nor a structure whose
-// address escapes; so each block runs in a function of its own, out of
-// line, with a local copy of the carried state, moved back after it.  The
-// body is copied into that function too: capture the loop's constants by
-// value there (captured by reference they are reloaded through memory).  A
-// carried CRand is taken apart on CRand::replica(), so that no draw tests
-// the generator's kind.
+// Folds: carried state (a generator, a running sum) goes in and comes back
+// as a value, s = polled_fold(..., s, body), and the body works on the
+// loop's copy, body(s, ...); it is no variable the body could also update
+// through a capture.  A poll is a call, and x86-64 keeps no float64 in a
+// register across a call, nor a structure whose address escapes; so each
+// block runs in a function of its own, out of line, with a local copy of
+// the state, moved back after it.  The body is copied into that function
+// too: capture the loop's constants by value there (captured by reference
+// they are reloaded through memory).  A CRand state goes through
+// with_kind() (below).
 //
 // Seeded: the Seeder rule of common/seeding.hpp, unit by unit (pair, row or
 // pick): the generator is seeded once, or with Parallel reseeded before each
-// unit, which then costs kReseedSteps more.  The generator is carried as
-// above.  start(g, i), when given, runs right after row i is seeded and
-// returns the row's state (a draw made before its items, a fresh Gaussian
-// pair), carried with the row to its pieces.
+// unit, which then costs kReseedSteps more.  The generator is carried as a
+// folded state.  start(g, i) runs right after row i is seeded and returns
+// the row's state (a draw made before its items, a fresh Gaussian pair),
+// carried with the row to its pieces.
 //
 // For a loop whose count is not known ahead (the comparisons of a sort, a
 // search), StopMeter::add(cost) counts the steps as they come and polls once
-// about kEvery have passed.
+// a block's worth has passed.
 //
 // When the check asks to stop, the poll throws Stopped and the kernel
 // unwinds.  A kernel therefore keeps its scratch memory in RAII owners
 // (std::vector), writes only into buffers that its caller drops on an
-// exception, and catches nothing.  A default StopCheck never stops.  The
-// results and draws are those of the loop without polls.
+// exception, and catches nothing.  A kernel takes its StopCheck without a
+// default: a module hands in interpreter_stop(), a test or a plain C++
+// caller StopCheck() (which never stops).  The results and draws are those
+// of the loop without polls.
 //
 // Plain C++, no Python.
 #pragma once
@@ -85,229 +102,354 @@ struct Rows {
 
 namespace polling {
 
-// Units of `cost` steps in a block: at least one.
-constexpr size_t per_block(size_t cost) {
-    return cost == 0 ? StopCheck::kEvery : cost >= StopCheck::kEvery ? 1 : StopCheck::kEvery / cost;
-}
-
-// The cost of a row, saturated at a block's worth.
-constexpr size_t row_cost(const Rows& r) {
-    if (r.item_cost != 0 && r.length > StopCheck::kEvery / r.item_cost) return StopCheck::kEvery + 1;
-    const size_t items = r.length * r.item_cost;
-    return items + r.row_cost < items ? StopCheck::kEvery + 1 : items + r.row_cost;
-}
-
-// Whether rows are handed whole: a row fits in a block, or has no items to
-// cut it between.
-constexpr bool whole_rows(const Rows& r) { return row_cost(r) <= StopCheck::kEvery || r.length == 0; }
-
-// The one cut of a loop into blocks: run(lo, hi) for blocks of units of
-// `cost` steps, a poll between two blocks; false as soon as run returns
-// false.
-template <typename Run>
-inline bool cut(size_t n, size_t cost, const StopCheck& stop, Run&& run) {
-    const size_t len = per_block(cost);
-    for (size_t lo = 0; lo < n;) {
-        const size_t hi = n - lo > len ? lo + len : n;
-        if (!run(lo, hi)) return false;
-        lo = hi;
-        if (lo < n) stop.poll();
-    }
-    return true;
-}
-
-// f(args...) as a bool: its own result, or true for a body that returns none.
-template <typename F, typename... A>
-inline bool go_on(F& f, A&&... a) {
-    if constexpr (std::is_same_v<std::invoke_result_t<F&, A...>, bool>) {
-        return f(std::forward<A>(a)...);
-    } else {
-        f(std::forward<A>(a)...);
+// The cut of a loop into blocks, the one place besides StopMeter that knows
+// a block's length.
+class Loop {
+public:
+    // run(lo, hi) for the blocks of n units of `cost` steps, a poll between
+    // two blocks; false as soon as run returns false.
+    template <typename Run>
+    static bool cut(size_t n, size_t cost, const StopCheck& stop, Run&& run) {
+        const size_t len = per_block(cost);
+        for (size_t lo = 0; lo < n;) {
+            const size_t hi = n - lo > len ? lo + len : n;
+            if (!run(lo, hi)) return false;
+            lo = hi;
+            if (lo < n) stop.poll();
+        }
         return true;
     }
-}
 
-// No state for a row.
-struct NoRowState {};
-
-// A whole row of `length` items: body(args..., i) where the body takes whole
-// rows apart, else body(args..., i, 0, length).
-template <typename Body, typename... A>
-inline void whole_row(Body& body, size_t i, size_t length, A&... a) {
-    if constexpr (std::is_invocable_v<Body&, A&..., size_t>) body(a..., i);
-    else body(a..., i, size_t{0}, length);
-}
-
-// The units [lo, hi) of a body that takes units (size_t) or blocks (Block),
-// after `pre` arguments (the carried state).
-template <typename Body, typename... Pre>
-inline bool units(Body& body, size_t lo, size_t hi, Pre&... pre) {
-    if constexpr (std::is_invocable_v<Body&, Pre&..., Block>) {
-        return go_on(body, pre..., Block{lo, hi});
-    } else {
-        for (size_t i = lo; i < hi; ++i)
-            if (!go_on(body, pre..., i)) return false;
-        return true;
+    // run(lo, hi) for the blocks of rows that are handed whole.
+    template <typename Run>
+    static void cut_rows(const Rows& r, const StopCheck& stop, Run&& run) {
+        cut(r.count, row_cost(r), stop, [&](size_t lo, size_t hi) {
+            run(lo, hi);
+            return true;
+        });
     }
+
+    // Whether rows are handed whole: a row fits in a block, or has no items
+    // to cut it between.
+    static constexpr bool whole_rows(const Rows& r) { return row_cost(r) <= StopCheck::kEvery || r.length == 0; }
+
+    // Rows longer than a block: each in pieces, piece(i, from, to), after
+    // start_row(i); a poll between two pieces and two rows.  Out of line, so
+    // that its polls leave the registers of a kernel's own loop alone.
+    template <typename StartRow, typename Piece>
+    [[gnu::noinline]] static void long_rows(const Rows& r, const StopCheck& stop, StartRow&& start_row, Piece&& piece) {
+        for (size_t i = 0; i < r.count; ++i) {
+            if (i != 0) stop.poll();
+            start_row(i);
+            cut(r.length, r.item_cost, stop, [&](size_t from, size_t to) {
+                piece(i, from, to);
+                return true;
+            });
+        }
+    }
+
+    // Whether a sort of n items, `comparisons` comparisons of `cost` steps,
+    // fits in one block (and is counted as a whole).
+    static constexpr bool sort_fits(size_t n, size_t comparisons, size_t cost) {
+        return n <= StopCheck::kEvery && cost <= StopCheck::kEvery / comparisons;
+    }
+
+private:
+    // Units of `cost` steps in a block: at least one.
+    static constexpr size_t per_block(size_t cost) {
+        return cost == 0 ? StopCheck::kEvery : cost >= StopCheck::kEvery ? 1 : StopCheck::kEvery / cost;
+    }
+
+    // The cost of a row, saturated at a block's worth.
+    static constexpr size_t row_cost(const Rows& r) {
+        if (r.item_cost != 0 && r.length > StopCheck::kEvery / r.item_cost) return StopCheck::kEvery + 1;
+        const size_t items = r.length * r.item_cost;
+        return items + r.row_cost < items ? StopCheck::kEvery + 1 : items + r.row_cost;
+    }
+};
+
+// Whether body(args...) compiles and returns R: the shape a form takes.
+template <typename R, typename Body, typename... A>
+constexpr bool shaped() {
+    if constexpr (std::is_invocable_v<Body&, A...>) return std::is_same_v<std::invoke_result_t<Body&, A...>, R>;
+    else return false;
 }
 
-// f(s) with s a local copy of `carried`, moved back after; a CRand is taken
-// apart on replica() (see the header's comment).
+// f(g) with the generator's kind known to the compiler: the same call on
+// both sides of a test of g.replica(), so that each side is compiled for one
+// kind (the glibc replica, or rand()) and no draw in f tests it again.  g
+// must be a local copy (a block's), and f inlined here.  The one place that
+// splits: every folded CRand and seeded block goes through it.  Measured
+// with callgrind (instructions of the module): without the split mkperm
+// (200,000 x 10) runs 12% more, clampback drawing its repairs (rule 4) 7%,
+// pertbits (10,000 x 1,000) 7%; kernels whose draws are few per row
+// (cxtwo, cxorder) gain or lose less than 4%.
+template <typename F>
+MVX_STOP_INLINE inline decltype(auto) with_kind(CRand& g, F&& f) {
+    if (g.replica()) return f(g);
+    return f(g);
+}
+
+// f(s) with s a local copy of `carried`, moved back after (also when f
+// throws); a CRand through with_kind().
 template <typename State, typename F>
-inline decltype(auto) with_local(State& carried, F&& f) {
+MVX_STOP_INLINE inline decltype(auto) with_local(State& carried, F&& f) {
     State s = std::move(carried);
     struct Back {
         State& to;
         State& from;
         ~Back() { to = std::move(from); }
     } back{carried, s};
-    if constexpr (std::is_same_v<State, CRand>) {
-        if (s.replica()) return f(s);
-        return f(s);
-    } else {
-        return f(s);
-    }
+    if constexpr (std::is_same_v<State, CRand>) return with_kind(s, f);
+    else return f(s);
 }
 
-// A block of units with carried state, out of line.
-template <typename State, typename Body>
-MVX_STOP_BLOCK bool carried_units(State& carried, size_t lo, size_t hi, Body body) {
-    return with_local(carried, [&](State& s) MVX_STOP_INLINE { return units(body, lo, hi, s); });
-}
-
-// A block of whole rows of L items, or a piece [from, to) of row i, with
-// carried state, out of line.
-template <typename State, typename Body>
-MVX_STOP_BLOCK void carried_rows(State& carried, size_t lo, size_t hi, size_t L, Body body) {
+// A block of a fold, out of line: body(s, i) for each of its units, or
+// body(s, Block) once.
+template <bool Blocks, typename State, typename Body>
+MVX_STOP_BLOCK void folded(State& carried, size_t lo, size_t hi, Body body) {
     with_local(carried, [&](State& s) MVX_STOP_INLINE {
-        for (size_t i = lo; i < hi; ++i) whole_row(body, i, L, s);
+        if constexpr (Blocks) {
+            body(s, Block{lo, hi});
+        } else {
+            for (size_t i = lo; i < hi; ++i) body(s, i);
+        }
     });
 }
-template <typename State, typename Body>
-MVX_STOP_BLOCK void carried_piece(State& carried, size_t i, size_t from, size_t to, Body body) {
-    with_local(carried, [&](State& s) MVX_STOP_INLINE { body(s, i, from, to); });
+template <bool Blocks, typename State, typename Body>
+inline State fold(size_t n, size_t cost, const StopCheck& stop, State s, Body& body) {
+    Loop::cut(n, cost, stop, [&](size_t lo, size_t hi) {
+        folded<Blocks>(s, lo, hi, body);
+        return true;
+    });
+    return s;
 }
 
-// Rows longer than a block: each in pieces, piece(i, from, to), after
-// start_row(i); a poll between two pieces and two rows.  Out of line, so
-// that its polls leave the registers of a kernel's own loop alone.
-template <typename StartRow, typename Piece>
-[[gnu::noinline]] void long_rows(const Rows& r, const StopCheck& stop, StartRow&& start_row, Piece&& piece) {
-    for (size_t i = 0; i < r.count; ++i) {
-        if (i != 0) stop.poll();
-        start_row(i);
-        cut(r.length, r.item_cost, stop, [&](size_t from, size_t to) {
-            piece(i, from, to);
-            return true;
-        });
-    }
+// A block of whole rows, or a piece [from, to) of row i, with a folded
+// state, out of line.
+template <typename State, typename Whole>
+MVX_STOP_BLOCK void folded_rows(State& carried, size_t lo, size_t hi, Whole whole) {
+    with_local(carried, [&](State& s) MVX_STOP_INLINE {
+        for (size_t i = lo; i < hi; ++i) whole(s, i);
+    });
 }
+template <typename State, typename Piece>
+MVX_STOP_BLOCK void folded_piece(State& carried, size_t i, size_t from, size_t to, Piece piece) {
+    with_local(carried, [&](State& s) MVX_STOP_INLINE { piece(s, i, from, to); });
+}
+
+// A piece body over a whole row: piece(args..., i, 0, length).
+template <typename Piece>
+struct WholeOfPiece {
+    Piece piece;
+    size_t length;
+    template <typename... A>
+    MVX_STOP_INLINE void operator()(A&&... a) {
+        piece(std::forward<A>(a)..., size_t{0}, length);
+    }
+};
 
 // The seeded rows of a block: each seeded by the Seeder rule, its state
-// started, then the body over the whole row.  The generator is local to the
-// block's function, the loop taken apart on replica().
-template <bool Parallel, typename Seed, typename Start, typename Body>
-MVX_STOP_BLOCK void seeded_rows(Seed& seeder, size_t lo, size_t hi, size_t L, Start start, Body body) {
+// started, then whole(g, st, i).  The generator is local to the block's
+// function.
+template <bool Parallel, typename Seed, typename Start, typename Whole>
+MVX_STOP_BLOCK void seeded_rows(Seed& seeder, size_t lo, size_t hi, Start start, Whole whole) {
     CRand g = std::move(seeder.at(lo));
-    auto rows = [&, body](CRand& r) mutable MVX_STOP_INLINE {
+    with_kind(g, [&](CRand& r) MVX_STOP_INLINE {
         for (size_t i = lo; i < hi; ++i) {
             if (Parallel && i != lo) seeder.reseed(r, i);
             auto st = start(r, i);
-            whole_row(body, i, L, r, st);
+            whole(r, st, i);
         }
-    };
-    if (g.replica()) rows(g);
-    else rows(g);
+    });
     seeder.keep(std::move(g));
 }
 
 // A piece of a long seeded row: the generator and the row's state local.
-template <typename Seed, typename State, typename Body>
-MVX_STOP_BLOCK void seeded_piece(Seed& seeder, State& st, size_t i, size_t from, size_t to, Body body) {
+template <typename Seed, typename State, typename Piece>
+MVX_STOP_BLOCK void seeded_piece(Seed& seeder, State& st, size_t i, size_t from, size_t to, Piece piece) {
     CRand g = std::move(seeder.current());
     State s = std::move(st);
-    if (g.replica()) body(g, s, i, from, to);
-    else body(g, s, i, from, to);
+    with_kind(g, [&](CRand& r) MVX_STOP_INLINE { piece(r, s, i, from, to); });
     st = std::move(s);
     seeder.keep(std::move(g));
 }
 
 // The seeded units of a block, as seeded_rows.
 template <bool Parallel, typename Seed, typename Body>
-MVX_STOP_BLOCK bool seeded_units(Seed& seeder, size_t lo, size_t hi, Body body) {
+MVX_STOP_BLOCK void seeded_units(Seed& seeder, size_t lo, size_t hi, Body body) {
     CRand g = std::move(seeder.at(lo));
-    auto run = [&](CRand& r) MVX_STOP_INLINE {
+    with_kind(g, [&](CRand& r) MVX_STOP_INLINE {
         for (size_t k = lo; k < hi; ++k) {
             if (Parallel && k != lo) seeder.reseed(r, k);
-            if (!go_on(body, r, k)) return false;
+            body(r, k);
         }
-        return true;
-    };
-    const bool done = g.replica() ? run(g) : run(g);
+    });
     seeder.keep(std::move(g));
-    return done;
 }
+
+// No state for a seeded row.
+struct NoRowState {};
 
 // A seeded rows body without a row state, given one to ignore.
 template <typename Body>
 struct Stateless {
     Body body;
     template <typename... A>
-    MVX_STOP_INLINE auto operator()(CRand& g, NoRowState&, A... a) -> decltype(std::declval<Body&>()(g, a...)) {
-        return body(g, a...);
+    MVX_STOP_INLINE void operator()(CRand& g, NoRowState&, A... a) {
+        body(g, a...);
     }
 };
+
+// Rows with a folded state: whole(s, i), piece(s, i, from, to).
+template <typename State, typename Whole, typename Piece>
+inline State rows_fold(const Rows& r, const StopCheck& stop, State s, Whole& whole, Piece& piece) {
+    if (Loop::whole_rows(r)) {
+        Loop::cut_rows(r, stop, [&](size_t lo, size_t hi) { folded_rows(s, lo, hi, whole); });
+    } else {
+        Loop::long_rows(
+            r, stop, [](size_t) {}, [&](size_t i, size_t from, size_t to) { folded_piece(s, i, from, to, piece); });
+    }
+    return s;
+}
+
+// Seeded rows with a row state: st = start(g, i), then whole(g, st, i) or
+// piece(g, st, i, from, to).
+template <typename SeedOf, unsigned Discard, typename Start, typename Whole, typename Piece>
+inline void seeded_rows_started(Seeder<SeedOf, Discard>& seeder, Rows r, const StopCheck& stop, Start& start,
+                                Whole& whole, Piece& piece) {
+    const bool parallel = seeder.parallel();
+    if (parallel) r.row_cost += kReseedSteps;
+    if (Loop::whole_rows(r)) {
+        Loop::cut_rows(r, stop, [&](size_t lo, size_t hi) {
+            if (parallel) seeded_rows<true>(seeder, lo, hi, start, whole);
+            else seeded_rows<false>(seeder, lo, hi, start, whole);
+        });
+        return;
+    }
+    std::invoke_result_t<Start&, CRand&, size_t> st{};
+    Loop::long_rows(
+        r, stop, [&](size_t i) { st = start(seeder.at(i), i); },
+        [&](size_t i, size_t from, size_t to) { seeded_piece(seeder, st, i, from, to, piece); });
+}
 
 }  // namespace polling
 
 // ---------------------------------------------------------------- units --
 
-// Units [0, n) of `cost` steps each: body(i) for each unit, or body(Block)
-// for each block.
+// Units [0, n) of `cost` steps each, a block at a time: body(Block{lo, hi}).
 template <typename Body>
-inline bool polled(size_t n, size_t cost, const StopCheck& stop, Body&& body) {
-    return polling::cut(n, cost, stop, [&](size_t lo, size_t hi) { return polling::units(body, lo, hi); });
+inline void polled_blocks(size_t n, size_t cost, const StopCheck& stop, Body&& body) {
+    static_assert(polling::shaped<void, Body, Block>(),
+                  "polled_blocks: the body is body(Block b) and returns nothing (a loop that ends early is "
+                  "polled_blocks_while; one that carries a state, polled_fold_blocks)");
+    polling::Loop::cut(n, cost, stop, [&](size_t lo, size_t hi) {
+        body(Block{lo, hi});
+        return true;
+    });
 }
 
-// The same, carrying `carried` from block to block: body(s, i) or
-// body(s, Block), s the block's local copy.
+// The same, unit by unit: body(i) for each unit.
+template <typename Body>
+inline void polled_units(size_t n, size_t cost, const StopCheck& stop, Body&& body) {
+    static_assert(polling::shaped<void, Body, size_t>(),
+                  "polled_units: the body is body(size_t i) and returns nothing (a loop that ends early is "
+                  "polled_while; one that carries a state, polled_fold)");
+    polled_blocks(n, cost, stop, [&](Block b) {
+        for (size_t i = b.lo; i < b.hi; ++i) body(i);
+    });
+}
+
+// Units that may end the loop: body(i) returns false to end it; false when
+// a body did.
+template <typename Body>
+inline bool polled_while(size_t n, size_t cost, const StopCheck& stop, Body&& body) {
+    static_assert(polling::shaped<bool, Body, size_t>(),
+                  "polled_while: the body is body(size_t i) and returns bool (false ends the loop)");
+    return polling::Loop::cut(n, cost, stop, [&](size_t lo, size_t hi) {
+        for (size_t i = lo; i < hi; ++i)
+            if (!body(i)) return false;
+        return true;
+    });
+}
+
+// Blocks that may end the loop: body(Block) returns false to end it.
+template <typename Body>
+inline bool polled_blocks_while(size_t n, size_t cost, const StopCheck& stop, Body&& body) {
+    static_assert(polling::shaped<bool, Body, Block>(),
+                  "polled_blocks_while: the body is body(Block b) and returns bool (false ends the loop)");
+    return polling::Loop::cut(n, cost, stop, [&](size_t lo, size_t hi) { return body(Block{lo, hi}); });
+}
+
+// Units folding a state: body(s, i) for each unit, s the block's local copy;
+// the state after the last unit.
 template <typename State, typename Body>
-inline bool polled(size_t n, size_t cost, const StopCheck& stop, State& carried, Body&& body) {
-    return polling::cut(n, cost, stop,
-                        [&](size_t lo, size_t hi) { return polling::carried_units(carried, lo, hi, body); });
+inline State polled_fold(size_t n, size_t cost, const StopCheck& stop, State s, Body&& body) {
+    static_assert(polling::shaped<void, Body, State&, size_t>(),
+                  "polled_fold: the body is body(State& s, size_t i) and returns nothing; the fold returns the "
+                  "state");
+    return polling::fold<false>(n, cost, stop, std::move(s), body);
+}
+
+// Blocks folding a state: body(s, Block).
+template <typename State, typename Body>
+inline State polled_fold_blocks(size_t n, size_t cost, const StopCheck& stop, State s, Body&& body) {
+    static_assert(polling::shaped<void, Body, State&, Block>(),
+                  "polled_fold_blocks: the body is body(State& s, Block b) and returns nothing; the fold returns "
+                  "the state");
+    return polling::fold<true>(n, cost, stop, std::move(s), body);
 }
 
 // ----------------------------------------------------------------- rows --
 
 // Rows: body(i, from, to), [from, to) the whole row or a piece of a long one.
 template <typename Body>
-inline void polled(const Rows& r, const StopCheck& stop, Body&& body) {
-    const size_t cost = polling::row_cost(r);
-    if (polling::whole_rows(r)) {
-        polling::cut(r.count, cost, stop, [&](size_t lo, size_t hi) {
-            for (size_t i = lo; i < hi; ++i) polling::whole_row(body, i, r.length);
-            return true;
+inline void polled_rows(const Rows& r, const StopCheck& stop, Body&& body) {
+    static_assert(polling::shaped<void, Body, size_t, size_t, size_t>(),
+                  "polled_rows: the body is body(size_t i, size_t from, size_t to) and returns nothing");
+    if (polling::Loop::whole_rows(r)) {
+        polling::Loop::cut_rows(r, stop, [&](size_t lo, size_t hi) {
+            for (size_t i = lo; i < hi; ++i) body(i, size_t{0}, r.length);
         });
         return;
     }
-    polling::long_rows(r, stop, [](size_t) {}, [&](size_t i, size_t from, size_t to) { body(i, from, to); });
+    polling::Loop::long_rows(r, stop, [](size_t) {}, [&](size_t i, size_t from, size_t to) { body(i, from, to); });
 }
 
-// Rows carrying `carried` from block to block and piece to piece:
-// body(s, i, from, to).
-template <typename State, typename Body>
-inline void polled(const Rows& r, const StopCheck& stop, State& carried, Body&& body) {
-    const size_t cost = polling::row_cost(r);
-    if (polling::whole_rows(r)) {
-        polling::cut(r.count, cost, stop, [&](size_t lo, size_t hi) {
-            polling::carried_rows(carried, lo, hi, r.length, body);
-            return true;
+// Rows with two bodies: whole(i) for a whole row, piece(i, from, to) for a
+// piece of a long one.
+template <typename Whole, typename Piece>
+inline void polled_rows_split(const Rows& r, const StopCheck& stop, Whole&& whole, Piece&& piece) {
+    static_assert(polling::shaped<void, Whole, size_t>() && polling::shaped<void, Piece, size_t, size_t, size_t>(),
+                  "polled_rows_split: the bodies are whole(size_t i) and piece(size_t i, size_t from, size_t to), "
+                  "returning nothing");
+    if (polling::Loop::whole_rows(r)) {
+        polling::Loop::cut_rows(r, stop, [&](size_t lo, size_t hi) {
+            for (size_t i = lo; i < hi; ++i) whole(i);
         });
         return;
     }
-    polling::long_rows(
-        r, stop, [](size_t) {},
-        [&](size_t i, size_t from, size_t to) { polling::carried_piece(carried, i, from, to, body); });
+    polling::Loop::long_rows(r, stop, [](size_t) {}, [&](size_t i, size_t from, size_t to) { piece(i, from, to); });
+}
+
+// Rows folding a state through rows and pieces: body(s, i, from, to).
+template <typename State, typename Body>
+inline State polled_rows_fold(const Rows& r, const StopCheck& stop, State s, Body&& body) {
+    static_assert(polling::shaped<void, Body, State&, size_t, size_t, size_t>(),
+                  "polled_rows_fold: the body is body(State& s, size_t i, size_t from, size_t to) and returns "
+                  "nothing; the fold returns the state");
+    polling::WholeOfPiece<std::decay_t<Body>> whole{body, r.length};
+    return polling::rows_fold(r, stop, std::move(s), whole, body);
+}
+
+// Rows folding a state, with two bodies: whole(s, i), piece(s, i, from, to).
+template <typename State, typename Whole, typename Piece>
+inline State polled_rows_fold_split(const Rows& r, const StopCheck& stop, State s, Whole&& whole, Piece&& piece) {
+    static_assert(polling::shaped<void, Whole, State&, size_t>() &&
+                      polling::shaped<void, Piece, State&, size_t, size_t, size_t>(),
+                  "polled_rows_fold_split: the bodies are whole(State& s, size_t i) and piece(State& s, size_t i, "
+                  "size_t from, size_t to), returning nothing; the fold returns the state");
+    return polling::rows_fold(r, stop, std::move(s), whole, piece);
 }
 
 // --------------------------------------------------------------- seeded --
@@ -315,53 +457,55 @@ inline void polled(const Rows& r, const StopCheck& stop, State& carried, Body&& 
 // Units [0, n) of `cost` steps each, unit k drawing from the generator the
 // Seeder hands out for it: body(g, k).
 template <typename SeedOf, unsigned Discard, typename Body>
-inline bool polled(Seeder<SeedOf, Discard>& seeder, size_t n, size_t cost, const StopCheck& stop, Body&& body) {
+inline void polled_seeded(Seeder<SeedOf, Discard>& seeder, size_t n, size_t cost, const StopCheck& stop, Body&& body) {
+    static_assert(polling::shaped<void, Body, CRand&, size_t>(),
+                  "polled_seeded: the body is body(CRand& g, size_t k) and returns nothing");
     const bool parallel = seeder.parallel();
-    return polling::cut(n, cost + (parallel ? kReseedSteps : 0), stop, [&](size_t lo, size_t hi) {
-        return parallel ? polling::seeded_units<true>(seeder, lo, hi, body)
-                        : polling::seeded_units<false>(seeder, lo, hi, body);
+    polling::Loop::cut(n, cost + (parallel ? kReseedSteps : 0), stop, [&](size_t lo, size_t hi) {
+        if (parallel) polling::seeded_units<true>(seeder, lo, hi, body);
+        else polling::seeded_units<false>(seeder, lo, hi, body);
+        return true;
     });
+}
+
+// Seeded rows: body(g, i, from, to).
+template <typename SeedOf, unsigned Discard, typename Body>
+inline void polled_seeded_rows(Seeder<SeedOf, Discard>& seeder, const Rows& r, const StopCheck& stop, Body&& body) {
+    static_assert(polling::shaped<void, Body, CRand&, size_t, size_t, size_t>(),
+                  "polled_seeded_rows: the body is body(CRand& g, size_t i, size_t from, size_t to) and returns "
+                  "nothing (a row with a state of its own is polled_seeded_rows_started)");
+    auto start = [](CRand&, size_t) { return polling::NoRowState{}; };
+    polling::Stateless<std::decay_t<Body>> piece{body};
+    polling::WholeOfPiece<polling::Stateless<std::decay_t<Body>>> whole{piece, r.length};
+    polling::seeded_rows_started(seeder, r, stop, start, whole, piece);
 }
 
 // Seeded rows with a state of their own: st = start(g, i) right after row i
 // is seeded, then body(g, st, i, from, to) over the row or its pieces.
 template <typename SeedOf, unsigned Discard, typename Start, typename Body>
-inline void polled(Seeder<SeedOf, Discard>& seeder, Rows r, const StopCheck& stop, Start&& start, Body&& body) {
-    const bool parallel = seeder.parallel();
-    if (parallel) r.row_cost += kReseedSteps;
-    const size_t cost = polling::row_cost(r);
-    if (polling::whole_rows(r)) {
-        polling::cut(r.count, cost, stop, [&](size_t lo, size_t hi) {
-            if (parallel) polling::seeded_rows<true>(seeder, lo, hi, r.length, start, body);
-            else polling::seeded_rows<false>(seeder, lo, hi, r.length, start, body);
-            return true;
-        });
-        return;
-    }
-    std::invoke_result_t<Start&, CRand&, size_t> st{};
-    polling::long_rows(
-        r, stop, [&](size_t i) { st = start(seeder.at(i), i); },
-        [&](size_t i, size_t from, size_t to) { polling::seeded_piece(seeder, st, i, from, to, body); });
+inline void polled_seeded_rows_started(Seeder<SeedOf, Discard>& seeder, const Rows& r, const StopCheck& stop,
+                                       Start&& start, Body&& body) {
+    using State = std::invoke_result_t<Start&, CRand&, size_t>;
+    static_assert(polling::shaped<void, Body, CRand&, State&, size_t, size_t, size_t>(),
+                  "polled_seeded_rows_started: start(CRand& g, size_t i) returns the row's state, the body is "
+                  "body(CRand& g, State& st, size_t i, size_t from, size_t to) and returns nothing");
+    polling::WholeOfPiece<std::decay_t<Body>> whole{body, r.length};
+    polling::seeded_rows_started(seeder, r, stop, start, whole, body);
 }
 
-// Seeded rows without a state: body(g, i, from, to).
-template <typename SeedOf, unsigned Discard, typename Body>
-inline void polled(Seeder<SeedOf, Discard>& seeder, const Rows& r, const StopCheck& stop, Body&& body) {
-    polled(
-        seeder, r, stop, [](CRand&, size_t) { return polling::NoRowState{}; },
-        polling::Stateless<std::decay_t<Body>>{body});
+// The same with two bodies: whole(g, st, i) for a whole row, piece(g, st, i,
+// from, to) for a piece of a long one.
+template <typename SeedOf, unsigned Discard, typename Start, typename Whole, typename Piece>
+inline void polled_seeded_rows_started_split(Seeder<SeedOf, Discard>& seeder, const Rows& r, const StopCheck& stop,
+                                             Start&& start, Whole&& whole, Piece&& piece) {
+    using State = std::invoke_result_t<Start&, CRand&, size_t>;
+    static_assert(polling::shaped<void, Whole, CRand&, State&, size_t>() &&
+                      polling::shaped<void, Piece, CRand&, State&, size_t, size_t, size_t>(),
+                  "polled_seeded_rows_started_split: start(CRand& g, size_t i) returns the row's state, the "
+                  "bodies are whole(CRand& g, State& st, size_t i) and piece(CRand& g, State& st, size_t i, "
+                  "size_t from, size_t to), returning nothing");
+    polling::seeded_rows_started(seeder, r, stop, start, whole, piece);
 }
-
-// A two-part body: whole(args..., i) for a whole row, piece(args..., i, from,
-// to) for a piece of a long one, where the whole row has a faster loop than
-// its pieces.
-template <typename Whole, typename Piece>
-struct WholeOrPiece : Whole, Piece {
-    using Whole::operator();
-    using Piece::operator();
-};
-template <typename Whole, typename Piece>
-WholeOrPiece(Whole, Piece) -> WholeOrPiece<Whole, Piece>;
 
 // ---------------------------------------------------------------- fills --
 
@@ -380,11 +524,11 @@ inline std::vector<T> polled_fill(size_t n, const T& value, const StopCheck& che
         T run[kRun];
         const size_t made = std::min(n, kRun);
         std::fill_n(run, made, value);
-        polled(n, 1, check, [&](Block b) {
+        polled_blocks(n, 1, check, [&](Block b) {
             for (size_t k = b.lo; k < b.hi; k += made) v.insert(v.end(), run, run + std::min(made, b.hi - k));
         });
     } else {
-        polled(n, 1, check, [&](Block b) { v.insert(v.end(), b.hi - b.lo, value); });
+        polled_blocks(n, 1, check, [&](Block b) { v.insert(v.end(), b.hi - b.lo, value); });
     }
     return v;
 }
@@ -394,7 +538,7 @@ template <typename T>
 inline std::vector<T> polled_iota(size_t n, const StopCheck& check) {
     std::vector<T> v = polled_fill<T>(n, T(), check);
     T* p = v.data();
-    polled(n, 1, check, [p](Block b) { std::iota(p + b.lo, p + b.hi, static_cast<T>(b.lo)); });
+    polled_blocks(n, 1, check, [p](Block b) { std::iota(p + b.lo, p + b.hi, static_cast<T>(b.lo)); });
     return v;
 }
 
@@ -415,7 +559,7 @@ inline void polled_sort(It first, It last, size_t cost, StopMeter& meter, Less l
     if (n < 2) return;
     size_t log = 1;
     while (log < 63 && (size_t(1) << log) < n) ++log;
-    if (n <= StopCheck::kEvery && cost <= StopCheck::kEvery / (2 * n * log)) {
+    if (polling::Loop::sort_fits(n, 2 * n * log, cost)) {
         meter.add(2 * n * log * cost);
         std::sort(first, last, less);
         return;

@@ -43,7 +43,7 @@ inline void raise_row(double* row, const double* top, double v, size_t from, siz
 // In place: each row with violation v > 0 (sum of its CV entries above 0) becomes column maxima + v.
 // A row is a polled loop (common/polled.hpp) of its NCV entries of CV, then
 // its M objectives, a step each.
-inline void modifyObjV(double* ObjV, const double* CV, int N, int M, int NCV, const StopCheck& stop = StopCheck()) {
+inline void modifyObjV(double* ObjV, const double* CV, int N, int M, int NCV, const StopCheck& stop) {
     if (N <= 0 || M <= 0 || NCV <= 0) return;  // nothing to penalise, nothing read
     const size_t n = static_cast<size_t>(N);
     const size_t m = static_cast<size_t>(M);
@@ -59,18 +59,17 @@ inline void modifyObjV(double* ObjV, const double* CV, int N, int M, int NCV, co
     const size_t ncv = static_cast<size_t>(NCV);
     const double* top = maxima.data();
     double carried = 0.0;
-    polled(Rows{n, ncv + m}, stop, carried,
-           WholeOrPiece{[=](double&, size_t i) {
-                            if (ncv == 0 || m == 0) __builtin_unreachable();  // spares the row two tests
-                            const double v = add_violations(CV + i * ncv, 0, ncv, 0.0);
-                            if (v > 0.0) raise_row(ObjV + i * m, top, v, 0, m);
-                        },
-                        [=](double& v, size_t i, size_t from, size_t to) {
-                            if (from < ncv)
-                                v = add_violations(CV + i * ncv, from, to < ncv ? to : ncv, from == 0 ? 0.0 : v);
-                            if (v > 0.0 && to > ncv)
-                                raise_row(ObjV + i * m, top, v, from > ncv ? from - ncv : 0, to - ncv);
-                        }});
+    carried = polled_rows_fold_split(
+        Rows{n, ncv + m}, stop, carried,
+        [=](double&, size_t i) {
+            if (ncv == 0 || m == 0) __builtin_unreachable();  // spares the row two tests
+            const double v = add_violations(CV + i * ncv, 0, ncv, 0.0);
+            if (v > 0.0) raise_row(ObjV + i * m, top, v, 0, m);
+        },
+        [=](double& v, size_t i, size_t from, size_t to) {
+            if (from < ncv) v = add_violations(CV + i * ncv, from, to < ncv ? to : ncv, from == 0 ? 0.0 : v);
+            if (v > 0.0 && to > ncv) raise_row(ObjV + i * m, top, v, from > ncv ? from - ncv : 0, to - ncv);
+        });
 }
 
 }  // namespace mvx

@@ -3,7 +3,8 @@
 // the interpreter for pending signals), polled by the loops of
 // common/polled.hpp, and StopMeter, which polls it in a loop whose count is
 // not known ahead.  When the check asks to stop, the poll throws Stopped and
-// the kernel unwinds.  A default StopCheck never stops.
+// the kernel unwinds.  StopCheck() never stops: a test or a plain C++
+// caller hands it in explicitly, a module interpreter_stop().
 //
 // Plain C++, no Python.
 #pragma once
@@ -27,26 +28,35 @@
 
 namespace mvx {
 
+namespace polling {
+class Loop;
+}
+
 // Thrown by a poll whose check asks to stop.
 struct Stopped {};
 
 struct StopCheck {
-    // Steps between two polls: a few milliseconds of the cheapest loops.
-    static constexpr size_t kEvery = size_t(1) << 20;
-
     bool (*stop)(void* context) = nullptr;
     void* context = nullptr;
 
     // Poll now: Stopped when the check asks to stop.  Out of line and cold:
     // the rare poll stays off the loop's hot path.  Kernels poll through
-    // polled() and StopMeter, not by hand.
+    // the loops of common/polled.hpp and StopMeter, not by hand.
     MVX_STOP_COLD void poll() const {
         if (stop != nullptr && stop(context)) throw Stopped();
     }
+
+private:
+    // Steps between two polls: a few milliseconds of the cheapest loops.
+    // Known to the loop and the meter alone: a kernel states costs, never a
+    // block length.
+    static constexpr size_t kEvery = size_t(1) << 20;
+    friend class polling::Loop;
+    friend class StopMeter;
 };
 
 // The poll of a loop whose iterations differ in cost: add(cost) counts the
-// steps an iteration took and polls once about kEvery have passed.  It keeps
+// steps an iteration took and polls once a block's worth has passed.  It keeps
 // its own copy of the check (two pointers), so a temporary one does not dangle.
 class StopMeter {
 public:

@@ -28,9 +28,9 @@ namespace mvx {
 // 1 when bad(values[i]) holds for some i < n, scanning in order and stopping
 // at the first.
 template <typename T, typename Bad>
-inline int any_element(const T* values, size_t n, Bad bad, const StopCheck& stop = StopCheck()) {
+inline int any_element(const T* values, size_t n, Bad bad, const StopCheck& stop) {
     // an element: a read and a test
-    const bool none = polled(n, 1, stop, [values, bad](Block b) {
+    const bool none = polled_blocks_while(n, 1, stop, [values, bad](Block b) {
         for (size_t i = b.lo; i < b.hi; ++i)
             if (bad(values[i])) return false;
         return true;
@@ -38,13 +38,13 @@ inline int any_element(const T* values, size_t n, Bad bad, const StopCheck& stop
     return none ? 0 : 1;
 }
 
-inline int _checkA(const double* values, size_t n) {
-    return any_element(values, n, [](double x) { return x < 0.0; });
+inline int _checkA(const double* values, size_t n, const StopCheck& stop) {
+    return any_element(values, n, [](double x) { return x < 0.0; }, stop);
 }
-constexpr int (*_checkD)(const double*, size_t) = _checkA;
+constexpr int (*_checkD)(const double*, size_t, const StopCheck&) = _checkA;
 
-inline int check_factors(const double* values, size_t n) {
-    return any_element(values, n, [](double x) { return x < -0.25 || x >= 1.25; });
+inline int check_factors(const double* values, size_t n, const StopCheck& stop) {
+    return any_element(values, n, [](double x) { return x < -0.25 || x >= 1.25; }, stop);
 }
 
 }  // namespace mvx

@@ -42,8 +42,8 @@ static py::object draw_bits(const mvx::NumpyBitGen& g, Py_ssize_t rows, Py_ssize
     const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
     mvx::NumpyBitGenC* c = g.c;
     mvx::Entered held(g.lock, "mkbits");
-    mvx::polled(n, 8, mvx::interpreter_stop(),
-                [out, c](size_t i) { out[i] = static_cast<int64_t>(c->next_uint32(c->state) & 1u); });
+    mvx::polled_units(n, 8, mvx::interpreter_stop(),
+                      [out, c](size_t i) { out[i] = static_cast<int64_t>(c->next_uint32(c->state) & 1u); });
     return std::move(Chrom);
 }
 

@@ -50,7 +50,7 @@ static bool constant_row(const mvx::array& F, Py_ssize_t k, Key key) {
     const auto first = key(raw);
     if (step == 0) return first == first;
     // a value: one read and one comparison
-    return mvx::polled(static_cast<size_t>(F.shape(1)), 1, mvx::interpreter_stop(), [=](size_t j) {
+    return mvx::polled_while(static_cast<size_t>(F.shape(1)), 1, mvx::interpreter_stop(), [=](size_t j) {
         Raw v;
         std::memcpy(&v, p + static_cast<Py_ssize_t>(j) * step, sizeof v);
         return key(v) == first;

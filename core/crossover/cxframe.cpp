@@ -40,7 +40,7 @@ mvx::array_t<int32_t> int64_to_int32(const Frame& f, const mvx::array& pop, int 
     const char* s = static_cast<const char*>(pop.data());
     int32_t* d = data(out);
     bool bad = false;
-    polled(n, 2, interpreter_stop(), [&](Block b) {
+    polled_blocks(n, 2, interpreter_stop(), [&](Block b) {
         for (size_t i = b.lo; i < b.hi; ++i) {
             int64_t v;
             std::memcpy(&v, s + i * sizeof(int64_t), sizeof(int64_t));
@@ -95,7 +95,7 @@ std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     }
     const char* s = static_cast<const char*>(a.data());
     int32_t* d = ids.data();
-    polled(ids.size(), 2, stop, [s, d](Block b) {
+    polled_blocks(ids.size(), 2, stop, [s, d](Block b) {
         for (size_t i = b.lo; i < b.hi; ++i) {
             int64_t v;
             std::memcpy(&v, s + i * sizeof(int64_t), sizeof(int64_t));
@@ -149,7 +149,7 @@ py::object list_path(const Frame& f, const py::list& chroms, const Pairing& p, b
     const StopCheck stop = interpreter_stop();
     mvx::array_t<int32_t> indices = empty<int32_t>(Nind, ChromNum);
     int32_t* idx = data(indices);
-    polled(Rows{static_cast<size_t>(Nind), cn}, stop, [idx, cn](size_t r, size_t from, size_t to) {
+    polled_rows(Rows{static_cast<size_t>(Nind), cn}, stop, [idx, cn](size_t r, size_t from, size_t to) {
         std::fill(idx + r * cn + from, idx + r * cn + to, static_cast<int32_t>(r));
     });
 
@@ -163,7 +163,7 @@ py::object list_path(const Frame& f, const py::list& chroms, const Pairing& p, b
     const int32_t* sel = data(picked);
     py::list result;
     mvx::array_t<int32_t> column;
-    polled(Rows{cn, static_cast<size_t>(rows), 1, 1000}, stop, [&](size_t j, size_t from, size_t to) {
+    polled_rows(Rows{cn, static_cast<size_t>(rows), 1, 1000}, stop, [&](size_t j, size_t from, size_t to) {
         if (from == 0) column = mvx::array_t<int32_t>(static_cast<Py_ssize_t>(rows));
         int32_t* col = data(column);
         for (size_t r = from; r < to; ++r) col[r] = sel[r * cn + j];

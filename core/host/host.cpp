@@ -288,7 +288,7 @@ array_t<int32_t> int32_result(const array_t<double>& a, const char* name, PyObje
     const double* s = a.data();
     int32_t* d = out.mutable_data();
     // a value tested and converted: a few steps
-    polled(static_cast<size_t>(a.size()), 2, interpreter_stop(), [&](size_t i) {
+    polled_units(static_cast<size_t>(a.size()), 2, interpreter_stop(), [&](size_t i) {
         if (!truncates_to_int32(s[i])) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.17g", s[i]);

@@ -26,8 +26,8 @@ mvx::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const 
     if (a.dtype().kind() == 'f') {
         const mvx::array_t<double> v = c_f64(a);
         const double* p = v.data();
-        if (!polled(static_cast<size_t>(v.size()), 1, interpreter_stop(),
-                    [p](size_t j) { return truncates_to_int32(p[j]); }))
+        if (!polled_while(static_cast<size_t>(v.size()), 1, interpreter_stop(),
+                          [p](size_t j) { return truncates_to_int32(p[j]); }))
             fail(msg);
     }
     return astype<int32_t>(a);

@@ -95,7 +95,7 @@ struct VecRule {
     const char* element_msg; // the element test failed
     const char* type_msg;    // neither None, a scalar nor an array
     bool (*scalar_bad)(py::handle) = nullptr;          // true: scalar_msg
-    int (*elements_bad)(const T*, size_t) = nullptr;   // 1: element_msg
+    int (*elements_bad)(const T*, size_t, const StopCheck&) = nullptr;  // 1: element_msg
     T (*dflt)(Py_ssize_t n) = nullptr;                 // None in per_gene: every entry
 };
 
@@ -127,7 +127,7 @@ inline VecArg<T> vec_form(py::handle arg, std::initializer_list<Py_ssize_t> shap
     for (Py_ssize_t want : shape)
         if (a.shape(d++) != want) fail(rule.length_msg);
     v.array = contiguous_as<T>(a);
-    if (rule.elements_bad && rule.elements_bad(v.array.data(), static_cast<size_t>(v.array.size())))
+    if (rule.elements_bad && rule.elements_bad(v.array.data(), static_cast<size_t>(v.array.size()), interpreter_stop()))
         fail(rule.element_msg);
     v.kind = VecArg<T>::Array;
     return v;

@@ -119,8 +119,8 @@ static mvx::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
     }
     mvx::array_t<int32_t> G(Lind);
     int32_t* p = G.mutable_data();
-    mvx::polled(static_cast<size_t>(Lind), 1, mvx::interpreter_stop(),
-                [p, every](mvx::Block b) { std::fill(p + b.lo, p + b.hi, every); });
+    mvx::polled_blocks(static_cast<size_t>(Lind), 1, mvx::interpreter_stop(),
+                       [p, every](mvx::Block b) { std::fill(p + b.lo, p + b.hi, every); });
     return G;
 }
 

@@ -250,7 +250,7 @@ static std::vector<int64_t> selected(const py::object& mask) {
     const mvx::array m = mvx::array_view_of(mask, "Mask_N");
     const bool* b = static_cast<const bool*>(m.data());
     // a position: a read, a test and maybe a value written
-    mvx::polled(static_cast<size_t>(m.size()), 2, mvx::interpreter_stop(), [&](size_t p) {
+    mvx::polled_units(static_cast<size_t>(m.size()), 2, mvx::interpreter_stop(), [&](size_t p) {
         if (b[p]) idx.push_back(static_cast<int64_t>(p));
     });
     return idx;

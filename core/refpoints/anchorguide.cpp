@@ -102,7 +102,7 @@ static py::object gamma_of(const py::dict& ns, const mvx::array_t<double>& refPo
             mvx::call(lookup(ns, "cos_simularity_self_and_modify_the_eye_elements"), refPoint, Parallel), "selfCos");
         double* s = data(selfCos);
         bool ones = false;
-        polled(static_cast<size_t>(selfCos.size()), 1, stop, [s, &ones](size_t k) {
+        polled_units(static_cast<size_t>(selfCos.size()), 1, stop, [s, &ones](size_t k) {
             if (s[k] >= 1.0) {  // above 1 only by rounding: the same directions
                 s[k] = 0.0;
                 ones = true;
@@ -144,8 +144,8 @@ static std::vector<double> violation_sums(const py::object& CV, int N) {
                                                                mvx::call(np.attr("sum"), CV, mvx::arg("axis") = 1)));
     if (sums.size() != N || !(sums.flags() & mvx::array::c_style))
         raise(PyExc_ValueError, "error in anchorguide: the row sums of CV must be one value per row of ObjV.");
-    polled(static_cast<size_t>(N), 1, stop,
-           [from = sums.data(), to = cvSum.data()](Block b) { std::copy(from + b.lo, from + b.hi, to + b.lo); });
+    polled_blocks(static_cast<size_t>(N), 1, stop,
+                  [from = sums.data(), to = cvSum.data()](Block b) { std::copy(from + b.lo, from + b.hi, to + b.lo); });
     return cvSum;
 }
 
@@ -197,25 +197,25 @@ static mvx::array_t<bool> survivors(const Cosines& c, const std::vector<double>&
     const mvx::array aligned = array_view_of(c_contiguous(gamma), "Gamma");  // the caller's, read
     const double* g = static_cast<const double*>(aligned.data());
     std::vector<double> anglePenalty = polled_fill(static_cast<size_t>(gamma.shape(0)), 0.0, stop);
-    polled(anglePenalty.size(), 4, stop,
-           [g, P_theta, a = anglePenalty.data()](size_t r) { a[r] = static_cast<double>(P_theta) / g[r]; });
+    polled_units(anglePenalty.size(), 4, stop,
+                 [g, P_theta, a = anglePenalty.data()](size_t r) { a[r] = static_cast<double>(P_theta) / g[r]; });
     // usedRefs: the distinct references, ascending; groupIdx: each individual's position in it.
     std::vector<int32_t> position = polled_fill<int32_t>(k, -1, stop), usedRefs;
     std::vector<int32_t> groupIdx = polled_fill<int32_t>(n, 0, stop);
-    polled(n, 1, stop, [&](size_t i) { position[static_cast<size_t>(nearestRef[i])] = 0; });
-    polled(k, 1, stop, [&](size_t r) {
+    polled_units(n, 1, stop, [&](size_t i) { position[static_cast<size_t>(nearestRef[i])] = 0; });
+    polled_units(k, 1, stop, [&](size_t r) {
         if (position[r] == 0) {
             position[r] = static_cast<int32_t>(usedRefs.size());
             usedRefs.push_back(static_cast<int32_t>(r));
         }
     });
-    polled(n, 1, stop, [&](size_t i) { groupIdx[i] = position[static_cast<size_t>(nearestRef[i])]; });
+    polled_units(n, 1, stop, [&](size_t i) { groupIdx[i] = position[static_cast<size_t>(nearestRef[i])]; });
     std::vector<int32_t> flags = polled_fill<int32_t>(n, 0, stop);
     cal_choose_flag(flags.data(), N, static_cast<int>(usedRefs.size()), usedRefs.data(), groupIdx.data(),
                     static_cast<const double*>(c.transNorm.data()), cvSum.data(), c.cosDist.data(), Kc,
                     anglePenalty.data(), stop);
     mvx::array_t<bool> chooseFlag(N);
-    polled(n, 1, stop, [&, out = data(chooseFlag)](size_t i) { out[i] = flags[i] == 1; });
+    polled_units(n, 1, stop, [&, out = data(chooseFlag)](size_t i) { out[i] = flags[i] == 1; });
     return chooseFlag;
 }
 

@@ -112,8 +112,8 @@ static Levels split_levels(const py::object& levels, int criLevel, Py_ssize_t N)
     l.critIdx = mvx::array_t<int32_t>(mvx::call(mvx::call(np.attr("where"), is_crit)[py::int_(0)].attr("astype"),
                                                 mvx::dtype::of<int32_t>()));
     if (l.critIdx.ndim() != 1 || !(l.critIdx.flags() & mvx::array::c_style)) raise(PyExc_ValueError, kLevelsErr);
-    if (!mvx::polled(static_cast<size_t>(l.critIdx.size()), 1, mvx::interpreter_stop(),
-                     [crit = l.critIdx.data(), N](size_t k) { return crit[k] >= 0 && crit[k] < N; }))
+    if (!mvx::polled_while(static_cast<size_t>(l.critIdx.size()), 1, mvx::interpreter_stop(),
+                           [crit = l.critIdx.data(), N](size_t k) { return crit[k] >= 0 && crit[k] < N; }))
         raise(PyExc_ValueError, kLevelsErr);
     l.N1 = py::int_(mvx::call(np.attr("sum"), l.chooseFlag));
     l.N2 = mvx::to_c_int(static_cast<Py_ssize_t>(l.critIdx.size()));
@@ -194,12 +194,13 @@ static void choose_in_critical_level(Levels& l, const Association& a, int needNu
     if (earlier.ndim() != 1 || static_cast<size_t>(earlier.size()) != n) raise(PyExc_ValueError, kLevelsErr);
     const bool* early = earlier.data();
     long long marked = 0;
-    polled(n, 1, stop, marked, [early](long long& m, Block b) { m += std::count(early + b.lo, early + b.hi, true); });
+    marked = polled_fold_blocks(n, 1, stop, marked,
+                                [early](long long& m, Block b) { m += std::count(early + b.lo, early + b.hi, true); });
     if (marked != l.N1) raise(PyExc_ValueError, kLevelsErr);
     std::vector<int32_t> arrRef = polled_fill<int32_t>(n, 0, stop);
     std::vector<double> arrDist = polled_fill(n, 0.0, stop);
     size_t e = 0, c = static_cast<size_t>(l.N1);
-    polled(n, 1, stop, [&](size_t i) {
+    polled_units(n, 1, stop, [&](size_t i) {
         const size_t to = early[i] ? e++ : c++;
         arrRef[to] = a.assocRef[i];
         arrDist[to] = a.perpDist[i];
@@ -212,7 +213,7 @@ static void choose_in_critical_level(Levels& l, const Association& a, int needNu
         fail("error in anchorniche: the niche choice found no reference point left to serve.");
     char* flag = reinterpret_cast<char*>(l.chooseFlag.mutable_data());
     const auto strides = l.chooseFlag.strides(0);
-    polled(critChoose.size(), 1, stop, [&](size_t i) {
+    polled_units(critChoose.size(), 1, stop, [&](size_t i) {
         if (critChoose[i] == 1) *reinterpret_cast<bool*>(flag + l.critIdx.data()[i] * strides) = true;
     });
 }

@@ -198,7 +198,7 @@ static std::vector<double> coordinates(long long H, size_t D, bool inner) {
     std::vector<double> v;
     v.reserve(static_cast<size_t>(H) + 1);
     const double centre = 1.0 / (2.0 * static_cast<double>(D));
-    mvx::polled(static_cast<size_t>(H) + 1, 8, mvx::interpreter_stop(), [&](size_t g) {
+    mvx::polled_units(static_cast<size_t>(H) + 1, 8, mvx::interpreter_stop(), [&](size_t g) {
         double w = static_cast<double>(g) / static_cast<double>(H);
         if (inner) w = w / 2.0 + centre;
         v.push_back(w < kFloor ? kFloor : w);

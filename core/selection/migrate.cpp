@@ -79,15 +79,15 @@ static std::vector<int64_t> int64_values(const py::object& arr) {
     mvx::array_t<int64_t> a = mvx::astype<int64_t>(arr);
     std::vector<int64_t> v;
     v.reserve(static_cast<size_t>(a.size()));
-    mvx::polled(static_cast<size_t>(a.size()), 1, mvx::interpreter_stop(),
-                [&v, from = a.data()](mvx::Block b) { v.insert(v.end(), from + b.lo, from + b.hi); });
+    mvx::polled_blocks(static_cast<size_t>(a.size()), 1, mvx::interpreter_stop(),
+                       [&v, from = a.data()](mvx::Block b) { v.insert(v.end(), from + b.lo, from + b.hi); });
     return v;
 }
 
 // A list of Python ints: an int made per value, about 32 steps.
 static py::list int_list(const std::vector<int64_t>& v) {
     py::list out(v.size());
-    mvx::polled(v.size(), 32, mvx::interpreter_stop(), [list = out.ptr(), from = v.data()](size_t k) {
+    mvx::polled_units(v.size(), 32, mvx::interpreter_stop(), [list = out.ptr(), from = v.data()](size_t k) {
         PyObject* x = PyLong_FromLongLong(from[k]);
         if (!x) throw py::error_already_set();
         PyList_SET_ITEM(list, static_cast<Py_ssize_t>(k), x);
@@ -100,10 +100,10 @@ static py::list int_list(const std::vector<int64_t>& v) {
 static py::list scalar_list(const std::vector<int64_t>& v) {
     mvx::array_t<int32_t> e(static_cast<Py_ssize_t>(v.size()));
     const mvx::StopCheck stop = mvx::interpreter_stop();
-    mvx::polled(v.size(), 1, stop,
-                [to = e.mutable_data(), from = v.data()](size_t k) { to[k] = static_cast<int32_t>(from[k]); });
+    mvx::polled_units(v.size(), 1, stop,
+                      [to = e.mutable_data(), from = v.data()](size_t k) { to[k] = static_cast<int32_t>(from[k]); });
     py::list out;
-    mvx::polled(v.size(), 64, stop, [&out, &e](mvx::Block b) {
+    mvx::polled_blocks(v.size(), 64, stop, [&out, &e](mvx::Block b) {
         mvx::call(out.attr("extend"), e[py::slice(static_cast<Py_ssize_t>(b.lo), static_cast<Py_ssize_t>(b.hi), 1)]);
     });
     return out;
@@ -146,7 +146,7 @@ static void population_sizes(const py::object& PopSizes, const py::object& Separ
     p.start = mvx::polled_fill<int64_t>(p.n.size(), 0, stop);
     const mvx::array_t<double> f = mvx::astype<double>(sizes);
     int64_t total = 0;
-    mvx::polled(p.n.size(), 4, stop, [&total, d = f.data(), n = p.n.data(), start = p.start.data()](size_t i) {
+    mvx::polled_units(p.n.size(), 4, stop, [&total, d = f.data(), n = p.n.data(), start = p.start.data()](size_t i) {
         const double v = std::trunc(d[i]);
         if (std::isnan(v)) mvx::raise(PyExc_ValueError, "cannot convert float NaN to integer");
         if (!mvx::truncates_to_int32(v)) mvx::raise(PyExc_OverflowError, "value too large to convert to int");
@@ -204,7 +204,7 @@ static void fitness_ranks(const py::object& FitnVs, Plan& p) {
         const std::vector<int64_t>& r = p.rank[i];
         const int64_t size = p.n[i];
         if (static_cast<int64_t>(r.size()) != size ||
-            !mvx::polled(r.size(), 1, stop, [v = r.data(), size](size_t k) { return v[k] >= 0 && v[k] < size; }))
+            !mvx::polled_while(r.size(), 1, stop, [v = r.data(), size](size_t k) { return v[k] >= 0 && v[k] < size; }))
             mvx::fail(bad);
         meter.add(kPopulationSteps + 64 * r.size());
     }
@@ -340,7 +340,7 @@ static py::tuple separate_form(const Moves& mv, const mvx::array_t<int32_t>& fro
         Aborigines.append(int_list(mv.stay[i]));
         meter.add(kPopulationSteps + 64 * (mv.emigrants[i].size() + mv.stay[i].size()));
     }
-    mvx::polled(mv.stay.size(), 16, stop, [&Foreigners, &lists, from = fromPlaces.data()](size_t i) {
+    mvx::polled_units(mv.stay.size(), 16, stop, [&Foreigners, &lists, from = fromPlaces.data()](size_t i) {
         Foreigners.append(lists[static_cast<size_t>(from[i])]);
     });
     return mvx::make_tuple(Aborigines, Foreigners, fromPlaces);

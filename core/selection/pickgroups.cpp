@@ -100,7 +100,7 @@ static void bucket_as(const mvx::array& a, const std::vector<int64_t>& starts, i
     std::vector<int32_t> owner;  // filled as the loop goes: fresh memory is slow to fill
     owner.reserve(n);
     std::vector<Py_ssize_t> count = mvx::polled_fill<Py_ssize_t>(pops, 0, stop);
-    mvx::polled(n, 4 + 4 * levels, stop, [&](size_t k) {
+    mvx::polled_units(n, 4 + 4 * levels, stop, [&](size_t k) {
         const int64_t x = static_cast<int64_t>(v(k));
         owner.push_back(-1);
         if (x < 0 || x >= total) return;
@@ -115,14 +115,14 @@ static void bucket_as(const mvx::array& a, const std::vector<int64_t>& starts, i
         owner.back() = static_cast<int32_t>(i);
         ++count[i];
     });
-    mvx::polled(pops, 64, stop, [&](size_t i) {
+    mvx::polled_units(pops, 64, stop, [&](size_t i) {
         if (count[i] == 0) return;
         PyObject* list = PyList_New(count[i]);
         if (!list) throw py::error_already_set();
         lists[i] = py::reinterpret_steal<py::object>(list);
         count[i] = 0;
     });
-    mvx::polled(n, 32, stop, [&](size_t k) {
+    mvx::polled_units(n, 32, stop, [&](size_t k) {
         const int32_t i = owner[k];
         if (i < 0) return;
         PyObject* x = PyLong_FromLongLong(static_cast<int64_t>(v(k)) - (separate ? starts[static_cast<size_t>(i)] : 0));
@@ -190,7 +190,7 @@ static Counts counts(const py::object& FitnVs, py::object NSel, py::object MSel)
     if (mvx::compare(MSel, 0, Py_LE)) mvx::fail(kMSelMsg);
     const bool count = mvx::compare(MSel, 1, Py_GE);
     c.sizes.reserve(static_cast<size_t>(SUBPOP));
-    mvx::polled(static_cast<size_t>(SUBPOP), 2 * kCallSteps, mvx::interpreter_stop(), [&](size_t i) {
+    mvx::polled_units(static_cast<size_t>(SUBPOP), 2 * kCallSteps, mvx::interpreter_stop(), [&](size_t i) {
         py::object n = py::object(py::object(FitnVs[py::int_(i)]).attr("shape"))[py::int_(0)];
         if (count) {
             py::object m = ceil_int(MSel);
@@ -211,7 +211,7 @@ static std::vector<int64_t> starts_of(const std::vector<py::object>& sizes, int6
     std::vector<int64_t> starts;
     starts.reserve(sizes.size());
     total = 0;
-    mvx::polled(sizes.size(), 32, mvx::interpreter_stop(), [&](size_t i) {
+    mvx::polled_units(sizes.size(), 32, mvx::interpreter_stop(), [&](size_t i) {
         const int64_t v = mvx::cast<int64_t>(sizes[i]);
         if (v < 1) mvx::fail(kEmptyMsg);
         starts.push_back(total);

@@ -79,7 +79,7 @@ static void apply_maxormins(const py::object& maxormins, mvx::array_t<double, mv
     const char kind = m.dtype().kind();
     if (kind == 'b' || kind == 'i' || kind == 'u' || (kind == 'f' && m.dtype().itemsize() <= 8)) {
         mvx::m_mul_int(work.data(), work.mutable_data(), mvx::to_c_int(work.size()),
-                       static_cast<double>(py::float_(m[py::int_(0)])));
+                       static_cast<double>(py::float_(m[py::int_(0)])), mvx::interpreter_stop());
         return;
     }
     if (kind == 'c' || kind == 'O') mvx::fail(kMaxorminsErr);
@@ -159,8 +159,9 @@ static py::object ranking(py::args args, py::kwargs kw) {
     if (!Mask.is_none()) {
         mvx::array_t<Py_ssize_t> idx(rows);
         // a position written a row
-        mvx::polled(Nind, 1, mvx::interpreter_stop(),
-                    [p = idx.mutable_data(), f = first.data()](size_t i) { p[i] = static_cast<Py_ssize_t>(f[i]); });
+        mvx::polled_units(Nind, 1, mvx::interpreter_stop(), [p = idx.mutable_data(), f = first.data()](size_t i) {
+            p[i] = static_cast<Py_ssize_t>(f[i]);
+        });
         return mvx::call(Mask[idx].attr("reshape"), -1, 1);
     }
     mvx::array_t<double> FitnV = mvx::empty<double>(rows, 1);

@@ -95,10 +95,10 @@ static py::object scaling(py::args args, py::kwargs kw) {
         if (!fresh) {  // the penalty writes into its own copy, a value a row
             own = mvx::empty<double>(Nind, 1);
             fresh = true;
-            mvx::polled(static_cast<size_t>(Nind), 1, mvx::interpreter_stop(),
-                        [values, to = mvx::data(own)](mvx::Block b) {
-                            std::copy(values + b.lo, values + b.hi, to + b.lo);
-                        });
+            mvx::polled_blocks(static_cast<size_t>(Nind), 1, mvx::interpreter_stop(),
+                               [values, to = mvx::data(own)](mvx::Block b) {
+                                   std::copy(values + b.lo, values + b.hi, to + b.lo);
+                               });
         }
         mvx::penalise(own, CV, Nind, 1);
     }
@@ -108,8 +108,8 @@ static py::object scaling(py::args args, py::kwargs kw) {
     mvx::array_t<double> FitnV = mvx::empty<double>(Nind, 1);
     const mvx::StopCheck stop = mvx::interpreter_stop();
     if (mvx::all_equal(work, static_cast<size_t>(Nind), stop))  // numpy.ones((Nind, 1)), a value a row
-        mvx::polled(static_cast<size_t>(Nind), 1, stop,
-                    [to = mvx::data(FitnV)](mvx::Block b) { std::fill(to + b.lo, to + b.hi, 1.0); });
+        mvx::polled_blocks(static_cast<size_t>(Nind), 1, stop,
+                           [to = mvx::data(FitnV)](mvx::Block b) { std::fill(to + b.lo, to + b.hi, 1.0); });
     else mvx::_scaling(work, Nind, mvx::data(FitnV), smul, stop);
     return std::move(FitnV);
 }

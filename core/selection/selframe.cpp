@@ -91,7 +91,7 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
         F = float64_column(c);
         if (s.input == Scheme::kWeights) {
             // a comparison a row
-            const bool valid = polled(static_cast<size_t>(Nind), 1, interpreter_stop(), [f = F.data()](size_t i) {
+            const bool valid = polled_while(static_cast<size_t>(Nind), 1, interpreter_stop(), [f = F.data()](size_t i) {
                 return f[i] >= 0.0 && f[i] <= 1.7976931348623157e308;
             });
             if (!valid) fail(s.name, kBadWeights);

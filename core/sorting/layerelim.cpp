@@ -33,7 +33,7 @@ static py::tuple _layerelim(const mvx::array& X, int needNum, int needLevel) {
     }
     std::vector<const double*> rowPtr;
     rowPtr.reserve(n);
-    mvx::polled(n, 1, stop, [&rowPtr, x, m](size_t i) { rowPtr.push_back(x + i * m); });
+    mvx::polled_units(n, 1, stop, [&rowPtr, x, m](size_t i) { rowPtr.push_back(x + i * m); });
     std::vector<int32_t> levels = mvx::polled_fill<int32_t>(n, 0, stop);
     int64_t levelNo = 1;
     mvx::elim::layersort(rowPtr.data(), n, static_cast<int>(m), needNum, needLevel, levels.data(), &levelNo, stop);

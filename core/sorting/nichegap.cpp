@@ -74,13 +74,14 @@ std::vector<double> checked_levels(const mvx::array& X, const mvx::array& levels
     std::vector<double> lv;
     lv.reserve(n);
     // a value read and tested
-    mvx::polled(n, 2, mvx::interpreter_stop(),
-                [&lv, p = static_cast<const char*>(levels.data()), step = levels.strides(0)](size_t k) {
-                    const double v = *reinterpret_cast<const double*>(p + static_cast<Py_ssize_t>(k) * step);
-                    // A NaN level value has no members, so its block is empty: no level.
-                    if (std::isnan(v)) mvx::raise(PyExc_IndexError, "nichegap: levels holds NaN, which is no level");
-                    lv.push_back(v);
-                });
+    mvx::polled_units(n, 2, mvx::interpreter_stop(),
+                      [&lv, p = static_cast<const char*>(levels.data()), step = levels.strides(0)](size_t k) {
+                          const double v = *reinterpret_cast<const double*>(p + static_cast<Py_ssize_t>(k) * step);
+                          // A NaN level value has no members, so its block is empty: no level.
+                          if (std::isnan(v))
+                              mvx::raise(PyExc_IndexError, "nichegap: levels holds NaN, which is no level");
+                          lv.push_back(v);
+                      });
     return lv;
 }
 
@@ -125,7 +126,7 @@ static py::object nichegap(py::args args, py::kwargs kw) {
         const std::vector<double> lv = checked_levels(X, levels);
         std::vector<size_t> rows;
         rows.reserve(lv.size());
-        mvx::polled(lv.size(), 1, mvx::interpreter_stop(), [&rows](size_t r) { rows.push_back(r); });
+        mvx::polled_units(lv.size(), 1, mvx::interpreter_stop(), [&rows](size_t r) { rows.push_back(r); });
         mvx::array_t<double> dis(static_cast<Py_ssize_t>(lv.size()));
         core(X, rows.data(), rows.size(), lv.data(), mvx::data(dis), par);
         return std::move(dis);
@@ -141,13 +142,13 @@ static py::object nichegap(py::args args, py::kwargs kw) {
     const size_t n = lv.size();
     const mvx::StopCheck stop = mvx::interpreter_stop();
     std::vector<char> first = mvx::polled_fill<char>(n, 0, stop);
-    mvx::polled(uniIdx.size(), 1, stop, [&first, n, u = uniIdx.data()](size_t i) {
+    mvx::polled_units(uniIdx.size(), 1, stop, [&first, n, u = uniIdx.data()](size_t i) {
         // numpy's unique saw ObjV itself, the kernels see its float64 form
         if (u[i] >= n) mvx::raise(PyExc_ValueError, "nichegap: the distinct rows of ObjV do not match its rows");
         first[u[i]] = 1;
     });
     std::vector<size_t> repIdx;
-    mvx::polled(n, 1, stop, [&repIdx, &first](size_t r) {
+    mvx::polled_units(n, 1, stop, [&repIdx, &first](size_t r) {
         if (!first[r]) repIdx.push_back(r);
     });
 
@@ -157,22 +158,22 @@ static py::object nichegap(py::args args, py::kwargs kw) {
         const size_t k = part->size();
         const size_t* at = part->data();
         std::vector<double> sub = mvx::polled_fill(k, 0.0, stop), d = mvx::polled_fill(k, 0.0, stop);
-        mvx::polled(k, 1, stop, [&sub, &lv, at](size_t p) { sub[p] = lv[at[p]]; });
+        mvx::polled_units(k, 1, stop, [&sub, &lv, at](size_t p) { sub[p] = lv[at[p]]; });
         core(X, at, k, sub.data(), d.data(), par);
-        mvx::polled(k, 1, stop, [&d, dis, at](size_t p) { dis[at[p]] = d[p]; });
+        mvx::polled_units(k, 1, stop, [&d, dis, at](size_t p) { dis[at[p]] = d[p]; });
     }
     // g: the largest repeat distance that is not +inf (NaN when one is NaN, as numpy's max).
     const double inf = std::numeric_limits<double>::infinity();
     bool any = false;
     double g = -inf;
-    mvx::polled(repIdx.size(), 2, stop, [&](size_t i) {
+    mvx::polled_units(repIdx.size(), 2, stop, [&](size_t i) {
         const double v = dis[repIdx[i]];
         if (v == inf) return;
         if (!any) g = v;
         else if (!std::isnan(g) && (std::isnan(v) || v > g)) g = v;
         any = true;
     });
-    if (any) mvx::polled(uniIdx.size(), 1, stop, [dis, g, u = uniIdx.data()](size_t i) { dis[u[i]] += g; });
+    if (any) mvx::polled_units(uniIdx.size(), 1, stop, [dis, g, u = uniIdx.data()](size_t i) { dis[u[i]] += g; });
     return std::move(out);
 }
 

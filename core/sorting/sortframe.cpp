@@ -66,7 +66,7 @@ mvx::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_
     mvx::array_t<double> out(static_cast<Py_ssize_t>(n));
     double* d = data(out);
     const double inf = std::numeric_limits<double>::infinity();
-    polled(n, 2, interpreter_stop(), [levels, back, d, inf](size_t r) {
+    polled_units(n, 2, interpreter_stop(), [levels, back, d, inf](size_t r) {
         const int32_t l = levels[back ? back[r] : r];
         d[r] = l == 0 ? inf : static_cast<double>(l);
     });

@@ -80,7 +80,7 @@ inline Distinct distinct_rows(const mvx::array& X, size_t n, size_t m) {
         d.rows.reserve(k * m);
         d.rowPtr.reserve(k);
         // a distinct row copied: m values
-        polled(k, m + 1, stop, [&d, x, m, first = u.first.data()](size_t i) {
+        polled_units(k, m + 1, stop, [&d, x, m, first = u.first.data()](size_t i) {
             const double* r = x + first[i] * m;
             d.rowPtr.push_back(d.rows.data() + d.rows.size());
             d.rows.insert(d.rows.end(), r, r + m);
@@ -102,14 +102,14 @@ inline Distinct distinct_rows(const mvx::array& X, size_t n, size_t m) {
         static_cast<size_t>(inv.size()) != n)
         raise(PyExc_RuntimeError, "the distinct rows of ObjV do not match its rows");
     d.back.reserve(n);
-    polled(n, 2, stop, [&d, nu, v = inv.data()](size_t r) {
+    polled_units(n, 2, stop, [&d, nu, v = inv.data()](size_t r) {
         if (v[r] < 0 || static_cast<size_t>(v[r]) >= nu)
             raise(PyExc_RuntimeError, "the distinct rows of ObjV do not match its rows");
         d.back.push_back(static_cast<size_t>(v[r]));
     });
     d.rowPtr.reserve(nu);
     d.rowCount.reserve(nu);
-    polled(nu, 2, stop, [&d, m, c = cnt.data(), uni = d.uni.data()](size_t i) {
+    polled_units(nu, 2, stop, [&d, m, c = cnt.data(), uni = d.uni.data()](size_t i) {
         d.rowPtr.push_back(uni + i * m);
         d.rowCount.push_back(c[i]);
     });

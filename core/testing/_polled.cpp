@@ -1,12 +1,14 @@
 // _polled: the polled loop (common/polled.hpp), reachable from Python for the
 // test suite: how it cuts rows, the draws of its seeded rows, and a loop
-// whose stated cost may differ from the work it does.
+// whose stated cost may differ from the work it does, with the gaps between
+// its polls (core/testing/pollgaps.hpp).
 #include <cstdint>
 #include <vector>
 
 #include "common/polled.hpp"
 #include "host/host.hpp"
 #include "host/stop.hpp"
+#include "testing/pollgaps.hpp"
 
 namespace py = pybind11;
 
@@ -19,7 +21,7 @@ mvx::Rows rows_arg(const std::vector<py::object>& a, size_t first) {
 }
 
 // About `steps` nanoseconds of work the compiler cannot drop.
-void work(size_t steps) {
+void work(uint64_t steps) {
     uint64_t x = steps;
     for (size_t k = 0; k < steps; ++k) {
         x = x * 6364136223846793005u + 1442695040888963407u;
@@ -29,14 +31,14 @@ void work(size_t steps) {
 
 }  // namespace
 
-// The calls polled(Rows{count, length, item_cost, row_cost}) makes, as a list
+// The calls polled_rows(Rows{count, length, item_cost, row_cost}) makes, as a list
 // of (i, from, to).
 static py::object pieces(py::args args, py::kwargs kw) {
     auto a = mvx::bind("pieces", args, kw,
                        {mvx::req("count"), mvx::req("length"), mvx::req("item_cost"), mvx::req("row_cost")});
     std::vector<size_t> calls;
-    mvx::polled(rows_arg(a, 0), mvx::interpreter_stop(),
-                [&](size_t i, size_t from, size_t to) { calls.insert(calls.end(), {i, from, to}); });
+    mvx::polled_rows(rows_arg(a, 0), mvx::interpreter_stop(),
+                     [&](size_t i, size_t from, size_t to) { calls.insert(calls.end(), {i, from, to}); });
     py::list out;
     for (size_t k = 0; k < calls.size(); k += 3) out.append(mvx::make_tuple(calls[k], calls[k + 1], calls[k + 2]));
     return out;
@@ -51,7 +53,7 @@ static py::object seeded_rows(py::args args, py::kwargs kw) {
     mvx::Seeder<> seeder(mvx::cast<int>(a[0]), mvx::cast<int>(a[1]) != 0);
     const mvx::Rows r = rows_arg(a, 2);
     std::vector<int32_t> out(r.count * (r.length + 1));
-    mvx::polled(
+    mvx::polled_seeded_rows_started(
         seeder, r, mvx::interpreter_stop(), [](mvx::CRand& g, size_t) { return g.next(); },
         [&out, L = r.length](mvx::CRand& g, int first, size_t i, size_t from, size_t to) {
             int32_t* row = out.data() + i * (L + 1);
@@ -68,14 +70,39 @@ static py::object seeded_rows(py::args args, py::kwargs kw) {
 static py::object spin(py::args args, py::kwargs kw) {
     auto a = mvx::bind("spin", args, kw, {mvx::req("n"), mvx::req("stated"), mvx::req("steps")});
     const size_t steps = count_arg(a[2]);
-    mvx::polled(count_arg(a[0]), count_arg(a[1]), mvx::interpreter_stop(), [steps](size_t) { work(steps); });
+    mvx::polled_units(count_arg(a[0]), count_arg(a[1]), mvx::interpreter_stop(), [steps](size_t) { work(steps); });
     return py::none();
+}
+
+// The same loop under a PollGaps: the steps of work done between two polls
+// (from the start to the first, ..., from the last to the end).
+static std::vector<uint64_t> spin_gaps(size_t n, size_t stated, uint64_t steps) {
+    uint64_t done = 0;
+    mvx::PollGaps gaps(&done);
+    mvx::polled_units(n, stated, gaps.check(), [steps, &done](size_t) {
+        work(steps);
+        done += steps;
+    });
+    gaps.done();
+    return gaps.gaps();
+}
+
+static py::object poll_gaps(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("poll_gaps", args, kw, {mvx::req("n"), mvx::req("stated"), mvx::req("steps")});
+    py::list out;
+    for (uint64_t g : spin_gaps(count_arg(a[0]), count_arg(a[1]), count_arg(a[2]))) out.append(py::int_(g));
+    return out;
 }
 
 MVX_MODULE(_polled, m) {
     m.attr("__doc__") = py::str("Internal: the polled loop, for tests.");
-    m.attr("STEPS_PER_POLL") = py::int_(mvx::polling::per_block(1));  // the steps of a block
+    // the steps of a block: the first gap of units that state what they count
+    uint64_t done = 0;
+    mvx::PollGaps gaps(&done);
+    mvx::polled_units(size_t(1) << 20, 64, gaps.check(), [&done](size_t) { done += 64; });
+    m.attr("STEPS_PER_POLL") = py::int_(gaps.gaps().front());
     mvx::def(m, "pieces", &pieces, "The (i, from, to) calls of a loop over rows.");
     mvx::def(m, "seeded_rows", &seeded_rows, "The draws of a seeded loop over rows.");
     mvx::def(m, "spin", &spin, "n units of a stated cost, each doing `steps` steps of work.");
+    mvx::def(m, "poll_gaps", &poll_gaps, "The steps of work between the polls of spin(n, stated, steps).");
 }

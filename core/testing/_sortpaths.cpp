@@ -33,7 +33,7 @@ static py::object levels(py::args args, py::kwargs kw) {
         const mvx::StopCheck stop = mvx::interpreter_stop();
         std::vector<const double*> rowPtr;
         rowPtr.reserve(n);
-        mvx::polled(n, 1, stop, [&rowPtr, x = X.data(), m](size_t i) { rowPtr.push_back(x + i * m); });
+        mvx::polled_units(n, 1, stop, [&rowPtr, x = X.data(), m](size_t i) { rowPtr.push_back(x + i * m); });
         std::vector<int32_t> lv = mvx::polled_fill<int32_t>(n, 0, stop);
         int64_t levelNo = 1;
         mvx::elim::layersort(rowPtr.data(), n, static_cast<int>(m), needNum, needLevel, lv.data(), &levelNo, stop);
@@ -66,11 +66,11 @@ static py::object distinct(py::args args, py::kwargs kw) {
     mvx::array_t<int64_t> inverse(static_cast<Py_ssize_t>(n));
     mvx::array_t<int32_t> counts(static_cast<Py_ssize_t>(k));
     const mvx::StopCheck stop = mvx::interpreter_stop();
-    mvx::polled(k, m + 1, stop, [&d, m, to = mvx::data(rows), c = mvx::data(counts)](size_t i) {
+    mvx::polled_units(k, m + 1, stop, [&d, m, to = mvx::data(rows), c = mvx::data(counts)](size_t i) {
         std::copy(d.rowPtr[i], d.rowPtr[i] + m, to + i * m);
         c[i] = d.rowCount[i];
     });
-    mvx::polled(n, 1, stop, [&d, to = mvx::data(inverse)](size_t r) { to[r] = static_cast<int64_t>(d.back[r]); });
+    mvx::polled_units(n, 1, stop, [&d, to = mvx::data(inverse)](size_t r) { to[r] = static_cast<int64_t>(d.back[r]); });
     return mvx::make_tuple(rows, inverse, counts, py::bool_(!d.tied));
 }
 

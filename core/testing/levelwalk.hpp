@@ -30,7 +30,7 @@ inline void levels_by_level(size_t N, int needCount, int needLevel, int32_t* lev
     if (needCount <= 0) return;
     StopMeter meter(stop);
     std::vector<int32_t> rest = polled_fill<int32_t>(N, 0, stop);
-    polled(N, 1, stop, [r = rest.data()](size_t i) { r[i] = static_cast<int32_t>(i); });
+    polled_units(N, 1, stop, [r = rest.data()](size_t i) { r[i] = static_cast<int32_t>(i); });
     size_t head = 0;  // rest[head..] are the unranked rows
     int64_t ranked = 0;
     while (head < rest.size()) {

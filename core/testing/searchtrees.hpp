@@ -37,7 +37,7 @@ inline std::vector<int32_t> obj_order(const double* const* rowPtr, size_t n, siz
     const size_t w = M - 1;
     std::vector<int32_t> order = polled_fill<int32_t>(n * w, 0, stop);
     // a row's sort of w objectives
-    polled(n, w * (sorting::bit_length(w) + 2), stop, [rowPtr, w, at = order.data()](size_t i) {
+    polled_units(n, w * (sorting::bit_length(w) + 2), stop, [rowPtr, w, at = order.data()](size_t i) {
         const double* x = rowPtr[i];
         int32_t* o = at + i * w;
         for (size_t k = 0; k < w; ++k) o[k] = static_cast<int32_t>(k + 1);
@@ -61,7 +61,7 @@ public:
         const std::vector<int32_t> order = obj_order(rowPtr, N, M, stop);
         const int32_t none = static_cast<int32_t>(w_);  // w also marks "no slot"
         // a node's record: a few values per objective
-        polled(N, 4 * w_ + 4, stop, [&](size_t q) {
+        polled_units(N, 4 * w_ + 4, stop, [&](size_t q) {
             const Node n = node(static_cast<int32_t>(q));
             for (size_t k = 0; k < w_; ++k) {
                 n.ord[k] = order[q * w_ + k];

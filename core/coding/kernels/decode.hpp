@@ -109,11 +109,11 @@ inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* 
         if (M != DecodeMode::Whole || good)
             good = decodeVars<M>(chrom + i * lind, phen + i * nvar, from, to, base, end, v, lb, varTypes, m, bits);
     };
-    polled(bgRows(nind, lind, nvar), stop, ok,
-           WholeOrPiece{[=](bool& good, size_t i) { rows(good, i, 0, nvar, 0, lind); },
-                        [=](bool& good, size_t i, size_t from, size_t to) {
-                            rows(good, i, from, to, v[from].pos, v[to - 1].pos + v[to - 1].len);
-                        }});
+    ok = polled_rows_fold_split(
+        bgRows(nind, lind, nvar), stop, ok, [=](bool& good, size_t i) { rows(good, i, 0, nvar, 0, lind); },
+        [=](bool& good, size_t i, size_t from, size_t to) {
+            rows(good, i, from, to, v[from].pos, v[to - 1].pos + v[to - 1].len);
+        });
     return ok;
 }
 
@@ -123,14 +123,14 @@ inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* 
 template <typename G>
 inline void _decmix(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const double* lb, const double* ub,
                     const int32_t* codes, const int32_t* lbin, const int32_t* ubin, const int32_t* varTypes,
-                    double* phen, size_t nvar, int /*parallel*/, const StopCheck& stop = StopCheck()) {
+                    double* phen, size_t nvar, int /*parallel*/, const StopCheck& stop) {
     decodeRows<DecodeMode::Mixed>(chrom, nind, lind, lens, lb, ub, codes, lbin, ubin, varTypes, phen, nvar, stop);
 }
 
 template <typename G>
 inline void _decfloat(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const double* lb, const double* ub,
                       const int32_t* codes, const int32_t* lbin, const int32_t* ubin, double* phen, size_t nvar,
-                      int /*parallel*/, const StopCheck& stop = StopCheck()) {
+                      int /*parallel*/, const StopCheck& stop) {
     decodeRows<DecodeMode::Float>(chrom, nind, lind, lens, lb, ub, codes, lbin, ubin,
                                   static_cast<const int32_t*>(nullptr), phen, nvar, stop);
 }
@@ -139,7 +139,7 @@ inline void _decfloat(const G* chrom, size_t nind, size_t lind, const int32_t* l
 template <typename G>
 inline bool _decwhole(const G* chrom, size_t nind, size_t lind, const int32_t* lens, const int32_t* lb,
                       const int32_t* ub, const int32_t* codes, int32_t* phen, size_t nvar, int /*parallel*/,
-                      const StopCheck& stop = StopCheck()) {
+                      const StopCheck& stop) {
     return decodeRows<DecodeMode::Whole>(chrom, nind, lind, lens, lb, ub, codes, static_cast<const int32_t*>(nullptr),
                                          static_cast<const int32_t*>(nullptr), static_cast<const int32_t*>(nullptr),
                                          phen, nvar, stop);

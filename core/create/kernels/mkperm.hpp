@@ -72,7 +72,7 @@ MVX_STOP_INLINE inline void perm_row(CRand& g, int32_t* row, size_t L, const Per
 }
 
 inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t randDelta, int Parallel,
-                    const StopCheck& stop = StopCheck()) {
+                    const StopCheck& stop) {
     const size_t rows = Nind > 0 ? static_cast<size_t>(Nind) : 0;
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
     const int32_t N = static_cast<int32_t>(static_cast<int64_t>(Ub) - Lb + 1);
@@ -90,18 +90,18 @@ inline void _mkperm(int32_t* Chrom, int Nind, int Lind, int Lb, int Ub, int32_t 
     // divisor prepared once (a 64-bit division each).
     std::vector<Divisor> mod;
     mod.reserve(L);
-    polled(L, 32, stop, [&](size_t j) { mod.emplace_back(static_cast<uint32_t>(N - static_cast<int32_t>(j))); });
+    polled_units(L, 32, stop, [&](size_t j) { mod.emplace_back(static_cast<uint32_t>(N - static_cast<int32_t>(j))); });
 
     // Steps [0, L) of a row draw its genes, steps [L, 2L) reset the slots
     // they took; a row that takes every value refills the pool besides.
     const PermPool p{Lb, N, pool.data(), n * sizeof(int32_t), touched.data(), mod.data()};
-    polled(
+    polled_seeded_rows_started_split(
         seeder, Rows{rows, 2 * L, 1, L == n ? n : 0}, stop, [N](CRand&, size_t) { return N; },
-        WholeOrPiece{[Chrom, L, p](CRand& g, int32_t&, size_t i) { perm_row(g, Chrom + i * L, L, p); },
-                     [Chrom, L, p](CRand& g, int32_t& rest, size_t i, size_t from, size_t to) {
-                         if (from < L) rest = perm_genes(g, Chrom + i * L, from, to < L ? to : L, rest, p);
-                         if (to > L) perm_reset(from > L ? from - L : 0, to - L, p);
-                     }});
+        [Chrom, L, p](CRand& g, int32_t&, size_t i) { perm_row(g, Chrom + i * L, L, p); },
+        [Chrom, L, p](CRand& g, int32_t& rest, size_t i, size_t from, size_t to) {
+            if (from < L) rest = perm_genes(g, Chrom + i * L, from, to < L ? to : L, rest, p);
+            if (to > L) perm_reset(from > L ? from - L : 0, to - L, p);
+        });
 }
 
 }  // namespace mvx

@@ -98,7 +98,7 @@ inline T uniform_store(double x, bool discrete) {
 template <Uniform K, typename T>
 inline void mkuniform(T* Chrom, int Nind, int Lind, std::conditional_t<K == Uniform::Cont, const double, double>* lbs,
                       std::conditional_t<K == Uniform::Cont, const double, double>* ubs, const int32_t* varTypes,
-                      int32_t randDelta, int Parallel, const StopCheck& stop = StopCheck()) {
+                      int32_t randDelta, int Parallel, const StopCheck& stop) {
     const size_t N = Nind > 0 ? static_cast<size_t>(Nind) : 0;
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
 
@@ -117,7 +117,7 @@ inline void mkuniform(T* Chrom, int Nind, int Lind, std::conditional_t<K == Unif
     }
     // a gene: one draw, a product and a sum
     const double* w = width.data();
-    polled(seeder, Rows{N, L}, stop, [=](CRand& g, size_t i, size_t from, size_t to) {
+    polled_seeded_rows(seeder, Rows{N, L}, stop, [=](CRand& g, size_t i, size_t from, size_t to) {
         T* row = Chrom + i * L;
         for (size_t j = from; j < to; ++j) {
             const double x = static_cast<double>(g.next()) * w[j] * CRand::kScale + lbs[j];
@@ -128,26 +128,26 @@ inline void mkuniform(T* Chrom, int Nind, int Lind, std::conditional_t<K == Unif
 
 // mkmixed: float64 population.
 inline void _mkmixed(double* Chrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
-                     int32_t randDelta, int Parallel, const StopCheck& stop = StopCheck()) {
+                     int32_t randDelta, int Parallel, const StopCheck& stop) {
     mkuniform<Uniform::Mixed>(Chrom, Nind, Lind, lbs, ubs, varTypes, randDelta, Parallel, stop);
 }
 
 // mkmixed when no varTypes entry is 0: the int32 population written directly,
 // element for element what the float64 one converted to int32 holds.
 inline void _mkmixed_int(int32_t* Chrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
-                         int32_t randDelta, int Parallel, const StopCheck& stop = StopCheck()) {
+                         int32_t randDelta, int Parallel, const StopCheck& stop) {
     mkuniform<Uniform::Mixed>(Chrom, Nind, Lind, lbs, ubs, varTypes, randDelta, Parallel, stop);
 }
 
 // mkwhole: every column discrete, int32 population.
 inline void _mkwhole(int32_t* Chrom, int Nind, int Lind, double* lbs, double* ubs, int32_t randDelta, int Parallel,
-                     const StopCheck& stop = StopCheck()) {
+                     const StopCheck& stop) {
     mkuniform<Uniform::Whole>(Chrom, Nind, Lind, lbs, ubs, nullptr, randDelta, Parallel, stop);
 }
 
 // mkcont: every column continuous, float64 population.
 inline void _mkcont(double* Chrom, int Nind, int Lind, const double* lbs, const double* ubs, int32_t randDelta,
-                    int Parallel, const StopCheck& stop = StopCheck()) {
+                    int Parallel, const StopCheck& stop) {
     mkuniform<Uniform::Cont>(Chrom, Nind, Lind, lbs, ubs, nullptr, randDelta, Parallel, stop);
 }
 

@@ -128,7 +128,7 @@ private:
 // gene groups pass no geneId.
 template <typename T, bool FirstOnly, typename SeedOf>
 void group_pair_kernel(const T* src, int Nind, int Lind, T* dst, int randDelta, bool Parallel, double pc,
-                       int32_t* geneId, const StopCheck& stop = StopCheck()) {
+                       int32_t* geneId, const StopCheck& stop) {
     Crossing<T> cross(Lind, pc, geneId, stop);
     cx::for_each_pair(
         src, Nind, Lind, dst, randDelta, Parallel, FirstOnly, cross.work(), stop,
@@ -140,7 +140,7 @@ void group_pair_kernel(const T* src, int Nind, int Lind, T* dst, int randDelta, 
 }
 template <typename T, bool FirstOnly, typename SeedOf>
 void pair_kernel(const T* src, int Nind, int Lind, T* dst, int randDelta, bool Parallel, double pc,
-                 const StopCheck& stop = StopCheck()) {
+                 const StopCheck& stop) {
     group_pair_kernel<T, FirstOnly, SeedOf>(src, Nind, Lind, dst, randDelta, Parallel, pc, nullptr, stop);
 }
 
@@ -151,7 +151,7 @@ struct Row {
 };
 template <typename T>
 void group_row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int randDelta, bool Parallel, double pc,
-                      int32_t* geneId, const StopCheck& stop = StopCheck()) {
+                      int32_t* geneId, const StopCheck& stop) {
     const size_t L = cx::extent(Lind);
     Crossing<T> cross(Lind, pc, geneId, stop);
     cx::for_each_global_row(
@@ -168,7 +168,7 @@ void group_row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int ran
 }
 template <typename T>
 void row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int randDelta, bool Parallel, double pc,
-                const StopCheck& stop = StopCheck()) {
+                const StopCheck& stop) {
     group_row_kernel<T>(src, Nind, Lind, dst, Num, randDelta, Parallel, pc, nullptr, stop);
 }
 

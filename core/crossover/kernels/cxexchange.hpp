@@ -298,12 +298,12 @@ struct exchange_kernels {
     // Pairwise mode: both children, or the first child only.
     template <bool FirstOnly>
     static void pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double rate,
-                      const StopCheck& stop = StopCheck()) {
+                      const StopCheck& stop) {
         crossings(src, Nind, Lind, dst, seed, Parallel, FirstOnly, Genes{}, Plan(Lind, rate, stop), stop);
     }
     template <bool FirstOnly>
     static void group_pairs(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double rate,
-                            int32_t* geneId, const StopCheck& stop = StopCheck()) {
+                            int32_t* geneId, const StopCheck& stop) {
         const cx::GeneGroups groups = cx::GeneGroups::sorted(geneId, Lind, stop);
         const size_t n = cx::extent(Nind);
         if (single_group_copied(groups, src, Lind, dst, FirstOnly ? n / 2 : n, stop)) return;
@@ -313,22 +313,22 @@ struct exchange_kernels {
 
     // Global mode, with the rate or without one.
     static void rate_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, double rate,
-                          const StopCheck& stop = StopCheck()) {
+                          const StopCheck& stop) {
         global_rows(src, Nind, Lind, dst, Num, seed, Parallel, Genes{}, Plan(Lind, rate, stop), stop);
     }
     static void rate_group_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, double rate,
-                                int32_t* geneId, const StopCheck& stop = StopCheck()) {
+                                int32_t* geneId, const StopCheck& stop) {
         const cx::GeneGroups groups = cx::GeneGroups::sorted(geneId, Lind, stop);
         if (single_group_copied(groups, src, Lind, dst, cx::extent(Num), stop)) return;
         global_rows(src, Nind, Lind, dst, Num, seed, Parallel, GroupUnits{groups},
                     Plan(static_cast<int>(groups.count()), rate, stop), stop);
     }
     static void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
-                     const StopCheck& stop = StopCheck()) {
+                     const StopCheck& stop) {
         rate_rows(src, Nind, Lind, dst, Num, seed, Parallel, kNoRate, stop);
     }
     static void group_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel, int32_t* geneId,
-                           const StopCheck& stop = StopCheck()) {
+                           const StopCheck& stop) {
         rate_group_rows(src, Nind, Lind, dst, Num, seed, Parallel, kNoRate, geneId, stop);
     }
 
@@ -347,38 +347,35 @@ private:
     static void crossings(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, bool first_only,
                           const Units& units, Plan plan, const StopCheck& stop) {
         const size_t L = cx::extent(Lind);
-        cx::for_each_pair(
+        cx::for_each_pair_split(
             src, Nind, Lind, dst, seed, Parallel, first_only, work(plan, L, first_only ? 1 : 2), stop,
             [&plan](CRand& g, size_t) { return plan.pair(g); },
-            WholeOrPiece{[&plan, &units, L](CRand& g, Exchange& x, const T* a, const T* b, T* ca, T* cb) {
-                             plan.all_steps(g, x, 0);
-                             if (cb) write_children(ca, cb, a, b, L, units, x.run);
-                             else write_child(ca, a, b, L, units, x.run);
-                         },
-                         [&plan, &units, L](CRand& g, Exchange& x, const T* a, const T* b, T* ca, T* cb, size_t from,
-                                            size_t to) {
-                             exchange_piece(
-                                 g, x, plan, units, 0, L, [a, b](const Exchange&) { return std::pair(a, b); }, ca, cb,
-                                 from, to);
-                         }});
+            [&plan, &units, L](CRand& g, Exchange& x, const T* a, const T* b, T* ca, T* cb) {
+                plan.all_steps(g, x, 0);
+                if (cb) write_children(ca, cb, a, b, L, units, x.run);
+                else write_child(ca, a, b, L, units, x.run);
+            },
+            [&plan, &units, L](CRand& g, Exchange& x, const T* a, const T* b, T* ca, T* cb, size_t from, size_t to) {
+                exchange_piece(
+                    g, x, plan, units, 0, L, [a, b](const Exchange&) { return std::pair(a, b); }, ca, cb, from, to);
+            });
     }
     template <typename Units>
     static void global_rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
                             const Units& units, Plan plan, const StopCheck& stop) {
         const size_t L = cx::extent(Lind);
         auto parents = [src, L](const Exchange& x) { return std::pair(cx::row(src, x.p1, L), cx::row(src, x.p2, L)); };
-        cx::for_each_global_row(
+        cx::for_each_global_row_split(
             Lind, dst, Num, seed, Parallel, work(plan, L, 1), stop,
             [&plan, Nind](CRand& g, size_t) { return plan.row(g, Nind); },
-            WholeOrPiece{[&plan, &units, L, Nind, parents](CRand& g, Exchange& x, T* out) {
-                             plan.all_steps(g, x, Nind);
-                             const auto [A, B] = parents(x);
-                             write_child(out, A, B, L, units, x.run);
-                         },
-                         [&plan, &units, L, Nind, parents](CRand& g, Exchange& x, T* out, size_t from, size_t to) {
-                             exchange_piece(g, x, plan, units, Nind, L, parents, out, static_cast<T*>(nullptr), from,
-                                            to);
-                         }});
+            [&plan, &units, L, Nind, parents](CRand& g, Exchange& x, T* out) {
+                plan.all_steps(g, x, Nind);
+                const auto [A, B] = parents(x);
+                write_child(out, A, B, L, units, x.run);
+            },
+            [&plan, &units, L, Nind, parents](CRand& g, Exchange& x, T* out, size_t from, size_t to) {
+                exchange_piece(g, x, plan, units, Nind, L, parents, out, static_cast<T*>(nullptr), from, to);
+            });
     }
     // A module whose crossings need two units copies the source's first rows
     // for a single group, without seeding or drawing.

@@ -142,7 +142,7 @@ inline void pairwise(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int
 // gene; the uniform kind swaps at every position.
 template <Method M>
 inline void global(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, int rows, int randDelta,
-                   int Parallel, const StopCheck& stop = StopCheck()) {
+                   int Parallel, const StopCheck& stop) {
     const size_t L = cx::extent(Lind);
     Crossings c(Lb, Ub, L, stop);
     cx::for_each_global_row(
@@ -167,19 +167,19 @@ inline void global(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32
 }  // namespace pmx
 
 inline void _cxmatch(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc, int randDelta,
-                     int Parallel, const StopCheck& stop = StopCheck()) {
+                     int Parallel, const StopCheck& stop) {
     pmx::pairwise<pmx::Method::TwoPoint>(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, false, stop);
 }
 inline void _cxmatch_half(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc,
-                          int randDelta, int Parallel, const StopCheck& stop = StopCheck()) {
+                          int randDelta, int Parallel, const StopCheck& stop) {
     pmx::pairwise<pmx::Method::TwoPoint>(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, true, stop);
 }
 inline void _cxumatch(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc, int randDelta,
-                      int Parallel, const StopCheck& stop = StopCheck()) {
+                      int Parallel, const StopCheck& stop) {
     pmx::pairwise<pmx::Method::Uniform>(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, false, stop);
 }
 inline void _cxumatch_half(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc,
-                           int randDelta, int Parallel, const StopCheck& stop = StopCheck()) {
+                           int randDelta, int Parallel, const StopCheck& stop) {
     pmx::pairwise<pmx::Method::Uniform>(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, true, stop);
 }
 constexpr auto _cxmatch_gb = &pmx::global<pmx::Method::TwoPoint>;

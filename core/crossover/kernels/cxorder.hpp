@@ -103,13 +103,13 @@ inline void pairwise(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int
 
 // Pairwise, both children (Nind >= 2, Lind >= 2).
 inline void _cxorder(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc, int randDelta,
-                     int Parallel, const StopCheck& stop = StopCheck()) {
+                     int Parallel, const StopCheck& stop) {
     ox::pairwise(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, false, stop);
 }
 
 // Pairwise, first child only (Nind >= 2, Lind >= 1).
 inline void _cxorder_half(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, double pc,
-                          int randDelta, int Parallel, const StopCheck& stop = StopCheck()) {
+                          int randDelta, int Parallel, const StopCheck& stop) {
     ox::pairwise(src, Nind, Lind, Lb, Ub, dst, pc, randDelta, Parallel, true, stop);
 }
 
@@ -118,13 +118,13 @@ inline void _cxorder_half(const int32_t* src, int Nind, int Lind, int Lb, int Ub
 // the child of p1 and p2.  With Parallel 0 one draw is discarded right after
 // seeding.
 inline void _cxorder_gb(const int32_t* src, int Nind, int Lind, int Lb, int Ub, int32_t* dst, int Half_N, int randDelta,
-                        int Parallel, const StopCheck& stop = StopCheck()) {
+                        int Parallel, const StopCheck& stop) {
     const size_t L = cx::extent(Lind), rows = cx::extent(Half_N);
     perm::PositionMap segment(Lb, Ub, L, stop);
     Seeder<> seeder(randDelta, Parallel != 0);
     if (Parallel == 0 && rows != 0) (void)seeder.at(0).next();
     const cx::Work w = ox::crossing_work(L, true);
-    polled(
+    polled_seeded_rows_started(
         seeder, Rows{rows, w.items, w.item_cost, w.fixed}, stop,
         [Nind, Lind, L](CRand& g, size_t) {
             ox::Crossing c;

@@ -35,7 +35,7 @@ public:
     Shuffle(int n, const StopCheck& stop) {
         const size_t m = cx::extent(n);
         steps_.reserve(m);
-        polled(m, 32, stop, [&](size_t i) { steps_.emplace_back(static_cast<uint32_t>(m - i)); });
+        polled_units(m, 32, stop, [&](size_t i) { steps_.emplace_back(static_cast<uint32_t>(m - i)); });
     }
 
     size_t steps() const { return 2 * steps_.size(); }

@@ -80,12 +80,12 @@ public:
     using Flags = std::vector<unsigned char>;  // one per group: taken
 
     // Groups are numbered in the order of their lowest positions.
-    GroupWalk(const int32_t* geneId, int Lind, const StopCheck& stop = StopCheck())
+    GroupWalk(const int32_t* geneId, int Lind, const StopCheck& stop)
         : group_(polled_fill<uint32_t>(cx::extent(Lind), 0, stop)) {
         const cx::GeneGroups groups = cx::GeneGroups::of(geneId, Lind, stop);
         std::vector<uint32_t> number = polled_fill<uint32_t>(groups.count(), UINT32_MAX, stop);
         uint32_t next = 0;
-        polled(group_.size(), 2, stop, [&](Block b) {
+        polled_blocks(group_.size(), 2, stop, [&](Block b) {
             for (size_t p = b.lo; p < b.hi; ++p) {
                 uint32_t& n = number[groups.group_of(p)];
                 if (n == UINT32_MAX) n = next++;

@@ -68,7 +68,7 @@ inline void copy_genes(const T* src, T* dst, size_t from, size_t to) {
 // Copies `rows` consecutive rows of L genes, a gene a step.
 template <typename T>
 inline void copy_rows(const T* src, T* dst, size_t rows, size_t L, const StopCheck& stop) {
-    polled(rows * L, 1, stop, [src, dst](Block b) { copy_genes(src, dst, b.lo, b.hi); });
+    polled_blocks(rows * L, 1, stop, [src, dst](Block b) { copy_genes(src, dst, b.lo, b.hi); });
 }
 
 // ------------------------------------------------------------ sort --
@@ -82,7 +82,7 @@ inline void copy_rows(const T* src, T* dst, size_t rows, size_t L, const StopChe
 // values[j + 1] only when values[j] > values[j + 1]; it is reached by a
 // merge sort, so it costs n log n instead of n^2: a step per comparison, and
 // a few per entry for the moves around it.
-inline void sort_gene_ids(int32_t* values, int n, int32_t* companion, const StopCheck& stop = StopCheck()) {
+inline void sort_gene_ids(int32_t* values, int n, int32_t* companion, const StopCheck& stop) {
     if (n < 2) return;
     const size_t m = static_cast<size_t>(n);
     std::vector<size_t> perm = polled_iota<size_t>(m, stop);
@@ -95,7 +95,7 @@ inline void sort_gene_ids(int32_t* values, int n, int32_t* companion, const Stop
     std::vector<int32_t> v = polled_fill<int32_t>(m, 0, stop), c = polled_fill<int32_t>(m, 0, stop);
     int32_t* V = v.data();
     int32_t* C = c.data();
-    polled(m, 4, stop, [=](Block b) {
+    polled_blocks(m, 4, stop, [=](Block b) {
         for (size_t i = b.lo; i < b.hi; ++i) {
             V[i] = values[P[i]];
             C[i] = companion[P[i]];
@@ -115,11 +115,11 @@ inline void sort_gene_ids(int32_t* values, int n, int32_t* companion, const Stop
 class GeneGroups {
 public:
     // The sorting kernels: geneId[0..L) is sorted ascending in place.
-    static GeneGroups sorted(int32_t* geneId, int L, const StopCheck& stop = StopCheck()) {
+    static GeneGroups sorted(int32_t* geneId, int L, const StopCheck& stop) {
         return GeneGroups(geneId, L, true, stop);
     }
     // The done-flag kernels: geneId is only read.
-    static GeneGroups of(const int32_t* geneId, int L, const StopCheck& stop = StopCheck()) {
+    static GeneGroups of(const int32_t* geneId, int L, const StopCheck& stop) {
         return GeneGroups(const_cast<int32_t*>(geneId), L, false, stop);
     }
 
@@ -149,7 +149,7 @@ private:
         // opened the current group.
         starts_.reserve(m + 1);
         group_of_ = polled_fill<size_t>(m, 0, stop);
-        polled(m, 2, stop, [&](Block b) {
+        polled_blocks(m, 2, stop, [&](Block b) {
             for (size_t l = b.lo; l < b.hi; ++l) {
                 if (l == 0 || keys[l] != keys[starts_.back()]) starts_.push_back(l);
                 group_of_[static_cast<size_t>(order[l])] = starts_.size() - 1;
@@ -198,30 +198,83 @@ MVX_STOP_INLINE inline void phases(size_t from, size_t to, size_t n, F&& f, Rest
 // cross(g, st, a, b, ca, cb, from, to) crosses the pair's items [from, to):
 // the whole pair, or the pieces of a long one in order.  It writes child A
 // into ca (result row k) and, unless cb is null (first child only), child B
-// into cb (result row k + half).  A cross that also takes the whole pair,
-// cross(g, st, a, b, ca, cb) (a WholeOrPiece), is handed whole pairs that
-// way.  With both children an odd last row is copied unchanged.
+// into cb (result row k + half).  for_each_pair_split takes besides a whole(g,
+// st, a, b, ca, cb) for whole pairs, where a whole pair has a faster loop
+// than its pieces.  With both children an odd last row is copied unchanged.
+namespace detail {
+
+// No body for whole pairs or rows: they go to the piece body.
+struct NoWhole {};
+
+template <typename T, typename Start, typename Whole, typename Cross, typename SeedOf>
+inline void pairs(const T* src, int Nind, int Lind, T* dst, int randDelta, bool parallel, bool first_only,
+                  const Work& work, const StopCheck& stop, Start& start, Whole& whole, Cross& cross, SeedOf seed_of) {
+    using State = std::invoke_result_t<Start&, CRand&, size_t>;
+    using C = std::decay_t<Cross>;
+    using W = std::decay_t<Whole>;
+    const size_t n = extent(Nind), L = extent(Lind), half = n / 2;
+    Seeder<SeedOf> seeder(randDelta, parallel, seed_of);
+    const Rows r{half, work.items, work.item_cost, work.fixed};
+    // One loop for both children and one for the first child only, so that
+    // no pair tests which.
+    auto loop = [&](auto both) {
+        auto piece = [src, dst, L, half, cross = C(cross)](CRand& g, State& st, size_t k, size_t from,
+                                                           size_t to) mutable {
+            cross(g, st, row(src, k, L), row(src, k + half, L), row(dst, k, L),
+                  decltype(both)::value ? row(dst, k + half, L) : static_cast<T*>(nullptr), from, to);
+        };
+        if constexpr (std::is_same_v<W, NoWhole>) {
+            polled_seeded_rows_started(seeder, r, stop, start, piece);
+        } else {
+            polled_seeded_rows_started_split(
+                seeder, r, stop, start,
+                [src, dst, L, half, whole = W(whole)](CRand& g, State& st, size_t k) mutable {
+                    whole(g, st, row(src, k, L), row(src, k + half, L), row(dst, k, L),
+                          decltype(both)::value ? row(dst, k + half, L) : static_cast<T*>(nullptr));
+                },
+                piece);
+        }
+    };
+    if (first_only) loop(std::false_type{});
+    else loop(std::true_type{});
+    if (!first_only && n % 2 == 1) copy_rows(row(src, n - 1, L), row(dst, n - 1, L), 1, L, stop);
+}
+
+template <unsigned Discard, typename T, typename Start, typename Whole, typename Make, typename SeedOf>
+inline void global_rows(int Lind, T* dst, int Num, int randDelta, bool parallel, const Work& work,
+                        const StopCheck& stop, Start& start, Whole& whole, Make& make, SeedOf seed_of) {
+    using State = std::invoke_result_t<Start&, CRand&, size_t>;
+    using M = std::decay_t<Make>;
+    using W = std::decay_t<Whole>;
+    const size_t L = extent(Lind), rows = extent(Num);
+    Seeder<SeedOf, Discard> seeder(randDelta, parallel, seed_of);
+    const Rows r{rows, work.items, work.item_cost, work.fixed};
+    auto piece = [dst, L, make = M(make)](CRand& g, State& st, size_t k, size_t from, size_t to) mutable {
+        make(g, st, row(dst, k, L), from, to);
+    };
+    if constexpr (std::is_same_v<W, NoWhole>) {
+        polled_seeded_rows_started(seeder, r, stop, start, piece);
+    } else {
+        polled_seeded_rows_started_split(
+            seeder, r, stop, start,
+            [dst, L, whole = W(whole)](CRand& g, State& st, size_t k) mutable { whole(g, st, row(dst, k, L)); }, piece);
+    }
+}
+
+}  // namespace detail
+
 template <typename T, typename Start, typename Cross, typename SeedOf = PlusIndex>
 inline void for_each_pair(const T* src, int Nind, int Lind, T* dst, int randDelta, bool parallel, bool first_only,
                           const Work& work, const StopCheck& stop, Start&& start, Cross&& cross,
                           SeedOf seed_of = SeedOf()) {
-    using State = std::invoke_result_t<Start&, CRand&, size_t>;
-    using C = std::decay_t<Cross>;
-    const size_t n = extent(Nind), L = extent(Lind), half = n / 2;
-    Seeder<SeedOf> seeder(randDelta, parallel, seed_of);
-    // One loop for both children and one for the first child only, so that
-    // no pair tests which.
-    auto pairs = [&](auto both) {
-        polled(seeder, Rows{half, work.items, work.item_cost, work.fixed}, stop, start,
-               [src, dst, L, half, cross = C(cross)](CRand& g, State& st, size_t k, auto... span) mutable
-                   -> decltype(std::declval<C&>()(g, st, src, src, dst, dst, span...)) {
-                   return cross(g, st, row(src, k, L), row(src, k + half, L), row(dst, k, L),
-                                decltype(both)::value ? row(dst, k + half, L) : static_cast<T*>(nullptr), span...);
-               });
-    };
-    if (first_only) pairs(std::false_type{});
-    else pairs(std::true_type{});
-    if (!first_only && n % 2 == 1) copy_rows(row(src, n - 1, L), row(dst, n - 1, L), 1, L, stop);
+    detail::NoWhole none;
+    detail::pairs(src, Nind, Lind, dst, randDelta, parallel, first_only, work, stop, start, none, cross, seed_of);
+}
+template <typename T, typename Start, typename Whole, typename Cross, typename SeedOf = PlusIndex>
+inline void for_each_pair_split(const T* src, int Nind, int Lind, T* dst, int randDelta, bool parallel, bool first_only,
+                                const Work& work, const StopCheck& stop, Start&& start, Whole&& whole, Cross&& cross,
+                                SeedOf seed_of = SeedOf()) {
+    detail::pairs(src, Nind, Lind, dst, randDelta, parallel, first_only, work, stop, start, whole, cross, seed_of);
 }
 
 // A pair's state where the pair first draws u = rand() * 2^-31 and crosses
@@ -266,20 +319,21 @@ inline void for_each_crossing_pair(const T* src, int Nind, int Lind, T* dst, int
 // Global mode: result row k (k < Num) first makes st = start(g, k), its
 // draws before its items' (its parents, a factor), then make(g, st, out,
 // from, to) writes the row's items [from, to) into out (result row k): the
-// whole row, or the pieces of a long one in order; a make that also takes
-// the whole row, make(g, st, out), is handed whole rows that way.  Needs
-// Nind >= 2 whenever Num >= 1 if the row draws parents.  Discard: draws
-// thrown away after every seeding (see Seeder).
+// whole row, or the pieces of a long one in order.  for_each_global_row_split
+// takes besides a whole(g, st, out) for whole rows.  Needs Nind >= 2
+// whenever Num >= 1 if the row draws parents.  Discard: draws thrown away
+// after every seeding (see Seeder).
 template <unsigned Discard = 0, typename T, typename Start, typename Make, typename SeedOf = PlusIndex>
 inline void for_each_global_row(int Lind, T* dst, int Num, int randDelta, bool parallel, const Work& work,
                                 const StopCheck& stop, Start&& start, Make&& make, SeedOf seed_of = SeedOf()) {
-    using State = std::invoke_result_t<Start&, CRand&, size_t>;
-    using M = std::decay_t<Make>;
-    const size_t L = extent(Lind), rows = extent(Num);
-    Seeder<SeedOf, Discard> seeder(randDelta, parallel, seed_of);
-    polled(seeder, Rows{rows, work.items, work.item_cost, work.fixed}, stop, start,
-           [dst, L, make = M(make)](CRand& g, State& st, size_t k, auto... span) mutable
-               -> decltype(std::declval<M&>()(g, st, dst, span...)) { return make(g, st, row(dst, k, L), span...); });
+    detail::NoWhole none;
+    detail::global_rows<Discard>(Lind, dst, Num, randDelta, parallel, work, stop, start, none, make, seed_of);
+}
+template <unsigned Discard = 0, typename T, typename Start, typename Whole, typename Make, typename SeedOf = PlusIndex>
+inline void for_each_global_row_split(int Lind, T* dst, int Num, int randDelta, bool parallel, const Work& work,
+                                      const StopCheck& stop, Start&& start, Whole&& whole, Make&& make,
+                                      SeedOf seed_of = SeedOf()) {
+    detail::global_rows<Discard>(Lind, dst, Num, randDelta, parallel, work, stop, start, whole, make, seed_of);
 }
 
 // Global mode gene by gene (the recombination kernels): result row k first

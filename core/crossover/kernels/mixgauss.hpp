@@ -66,15 +66,15 @@ struct Step {
 constexpr double (*gaussrand_for_mixgauss_gb)(CRand&, GaussState&) = gaussrand;
 
 inline void _mixgauss(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* A, int randDelta,
-                      double pc, bool Parallel, const StopCheck& stop = StopCheck()) {
+                      double pc, bool Parallel, const StopCheck& stop) {
     cx::step_pairs(OldChrom, Nind, Lind, NewChrom, randDelta, pc, Parallel, false, gauss::Step{A}, stop);
 }
 inline void _mixgauss_half(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* A, int randDelta,
-                           double pc, bool Parallel, const StopCheck& stop = StopCheck()) {
+                           double pc, bool Parallel, const StopCheck& stop) {
     cx::step_pairs(OldChrom, Nind, Lind, NewChrom, randDelta, pc, Parallel, true, gauss::Step{A}, stop);
 }
 inline void _mixgauss_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int rows, const double* A,
-                         int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                         int randDelta, bool Parallel, const StopCheck& stop) {
     cx::step_rows(OldChrom, Nind, Lind, NewChrom, rows, randDelta, Parallel, gauss::Step{A}, stop);
 }
 

@@ -66,31 +66,31 @@ inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, in
 // (scalar factor, pairwise: _mixray_scalar and _mixray_half_scalar)
 
 inline void _mixmid(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
-                    double pc, const StopCheck& stop = StopCheck()) {
+                    double pc, const StopCheck& stop) {
     mid::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr, stop);
 }
 inline void _mixmid_half(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
-                         double pc, const StopCheck& stop = StopCheck()) {
+                         double pc, const StopCheck& stop) {
     mid::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr, stop);
 }
 inline void _mixmid_array(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* Alpha,
-                          int randDelta, bool Parallel, double pc, const StopCheck& stop = StopCheck()) {
+                          int randDelta, bool Parallel, double pc, const StopCheck& stop) {
     mid::pairs<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, Alpha, stop);
 }
 inline void _mixmid_half_array(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* Alpha,
-                               int randDelta, bool Parallel, double pc, const StopCheck& stop = StopCheck()) {
+                               int randDelta, bool Parallel, double pc, const StopCheck& stop) {
     mid::pairs<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, Alpha, stop);
 }
 inline void _mixmid_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N, int randDelta,
-                       bool Parallel, const StopCheck& stop = StopCheck()) {
+                       bool Parallel, const StopCheck& stop) {
     mid::rows<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, 0.0, stop);
 }
 inline void _mixmid_scalar_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N, int randDelta,
-                              bool Parallel, double Alpha, const StopCheck& stop = StopCheck()) {
+                              bool Parallel, double Alpha, const StopCheck& stop) {
     mid::rows<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, Alpha, stop);
 }
 inline void _mixmid_array_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N,
-                             const double* Alpha, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                             const double* Alpha, int randDelta, bool Parallel, const StopCheck& stop) {
     mid::rows<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, Alpha, 0.0, stop);
 }
 

@@ -151,22 +151,22 @@ inline void rows(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bo
 // The kernel shapes, over the element type.
 template <Kids kids, typename T>
 inline void pair_kernel(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc,
-                        const StopCheck& stop = StopCheck()) {
+                        const StopCheck& stop) {
     pairs<kids>(src, Nind, Lind, dst, seed, Parallel, pc, static_cast<const int32_t*>(nullptr), stop);
 }
 template <Kids kids, typename T>
 inline void group_pair_kernel(const T* src, int Nind, int Lind, T* dst, int seed, bool Parallel, double pc,
-                              int32_t* geneId, const StopCheck& stop = StopCheck()) {
+                              int32_t* geneId, const StopCheck& stop) {
     pairs<kids>(src, Nind, Lind, dst, seed, Parallel, pc, geneId, stop);
 }
 template <bool restart, typename T>
 inline void row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
-                       const StopCheck& stop = StopCheck()) {
+                       const StopCheck& stop) {
     rows(src, Nind, Lind, dst, Num, seed, Parallel, static_cast<const int32_t*>(nullptr), restart, stop);
 }
 template <typename T>
 inline void group_row_kernel(const T* src, int Nind, int Lind, T* dst, int Num, int seed, bool Parallel,
-                             int32_t* geneId, const StopCheck& stop = StopCheck()) {
+                             int32_t* geneId, const StopCheck& stop) {
     rows(src, Nind, Lind, dst, Num, seed, Parallel, geneId, false, stop);
 }
 

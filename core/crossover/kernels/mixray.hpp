@@ -99,43 +99,43 @@ inline void rows(const double* src, int Nind, int Lind, double* dst, int Num, in
 // ------------------------------------------------------------ kernels --
 
 inline void _mixray(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
-                    double pc, const StopCheck& stop = StopCheck()) {
+                    double pc, const StopCheck& stop) {
     line::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr, 0.0,
                                       stop);
 }
 inline void _mixray_half(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
-                         double pc, const StopCheck& stop = StopCheck()) {
+                         double pc, const StopCheck& stop) {
     line::pairs<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr, 0.0,
                                       stop);
 }
 inline void _mixray_array(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* Alpha,
-                          int randDelta, bool Parallel, double pc, const StopCheck& stop = StopCheck()) {
+                          int randDelta, bool Parallel, double pc, const StopCheck& stop) {
     line::pairs<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, Alpha, 0.0, stop);
 }
 inline void _mixray_half_array(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* Alpha,
-                               int randDelta, bool Parallel, double pc, const StopCheck& stop = StopCheck()) {
+                               int randDelta, bool Parallel, double pc, const StopCheck& stop) {
     line::pairs<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, Alpha, 0.0, stop);
 }
 inline void _mixray_scalar(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta, bool Parallel,
-                           double pc, double Alpha, const StopCheck& stop = StopCheck()) {
+                           double pc, double Alpha, const StopCheck& stop) {
     line::pairs<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, false, nullptr, Alpha,
                                       stop);
 }
 inline void _mixray_half_scalar(const double* OldChrom, int Nind, int Lind, double* NewChrom, int randDelta,
-                                bool Parallel, double pc, double Alpha, const StopCheck& stop = StopCheck()) {
+                                bool Parallel, double pc, double Alpha, const StopCheck& stop) {
     line::pairs<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, randDelta, Parallel, pc, true, nullptr, Alpha,
                                       stop);
 }
 inline void _mixray_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N, int randDelta,
-                       bool Parallel, const StopCheck& stop = StopCheck()) {
+                       bool Parallel, const StopCheck& stop) {
     line::rows<line::Factor::Random>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, 0.0, stop);
 }
 inline void _mixray_array_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N,
-                             const double* Alpha, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                             const double* Alpha, int randDelta, bool Parallel, const StopCheck& stop) {
     line::rows<line::Factor::Vector>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, Alpha, 0.0, stop);
 }
 inline void _mixray_scalar_gb(const double* OldChrom, int Nind, int Lind, double* NewChrom, int Half_N, int randDelta,
-                              bool Parallel, double Alpha, const StopCheck& stop = StopCheck()) {
+                              bool Parallel, double Alpha, const StopCheck& stop) {
     line::rows<line::Factor::Scalar>(OldChrom, Nind, Lind, NewChrom, Half_N, randDelta, Parallel, nullptr, Alpha, stop);
 }
 

@@ -41,7 +41,7 @@ struct Step {
         const size_t L = cx::extent(Lind);
         exponent.reserve(L);
         // a division each
-        polled(L, cx::kDrawingGeneSteps, stop, [&](size_t k) { exponent.push_back(1.0 / (n[k] + 1.0)); });
+        polled_units(L, cx::kDrawingGeneSteps, stop, [&](size_t k) { exponent.push_back(1.0 / (n[k] + 1.0)); });
     }
 
     static bool joins(uint32_t r, cx::Children who) { return who == cx::Children::First ? r >= kHalf : r < kHalf; }
@@ -61,15 +61,15 @@ struct Step {
 // ------------------------------------------------------------ kernels --
 
 inline void _mixsimbin(const double* src, int Nind, int Lind, double* dst, const double* n, int randDelta, double pc,
-                       bool Parallel, const StopCheck& stop = StopCheck()) {
+                       bool Parallel, const StopCheck& stop) {
     cx::step_pairs(src, Nind, Lind, dst, randDelta, pc, Parallel, false, sbx::Step(n, Lind, stop), stop);
 }
 inline void _mixsimbin_half(const double* src, int Nind, int Lind, double* dst, const double* n, int randDelta,
-                            double pc, bool Parallel, const StopCheck& stop = StopCheck()) {
+                            double pc, bool Parallel, const StopCheck& stop) {
     cx::step_pairs(src, Nind, Lind, dst, randDelta, pc, Parallel, true, sbx::Step(n, Lind, stop), stop);
 }
 inline void _mixsimbin_gb(const double* src, int Nind, int Lind, double* dst, int rows, const double* n, int randDelta,
-                          bool Parallel, const StopCheck& stop = StopCheck()) {
+                          bool Parallel, const StopCheck& stop) {
     cx::step_rows(src, Nind, Lind, dst, rows, randDelta, Parallel, sbx::Step(n, Lind, stop), stop);
 }
 

@@ -37,24 +37,25 @@ inline void aggregate_rows(const double* F, Step fstep, int rows, int Lind, cons
     if ((mode != 0 && mode != 1) || rows < 1) return;
     const size_t n = static_cast<size_t>(rows);
     if (Lind < 1) {
-        polled(n, 1, stop,
-               [out](Block b) { std::fill(out + b.lo, out + b.hi, std::numeric_limits<double>::quiet_NaN()); });
+        polled_blocks(n, 1, stop,
+                      [out](Block b) { std::fill(out + b.lo, out + b.hi, std::numeric_limits<double>::quiet_NaN()); });
         return;
     }
     const size_t m = static_cast<size_t>(Lind);
     using Acc = typename Value::Acc;
     Acc carried{};
-    polled(Rows{n, m, Value::kCost, Value::kFinish}, stop, carried,
-           WholeOrPiece{[=](Acc&, size_t i) {
-                            if (m == 0) __builtin_unreachable();  // spares the row a test of m
-                            Acc acc;
-                            value.add(acc, F + i * fstep, W + i * m, z, 0, m);
-                            out[i] = value.finish(acc);
-                        },
-                        [=](Acc& acc, size_t i, size_t from, size_t to) {
-                            value.add(acc, F + i * fstep, W + i * m, z, from, to);
-                            if (to == m) out[i] = value.finish(acc);
-                        }});
+    carried = polled_rows_fold_split(
+        Rows{n, m, Value::kCost, Value::kFinish}, stop, std::move(carried),
+        [=](Acc&, size_t i) {
+            if (m == 0) __builtin_unreachable();  // spares the row a test of m
+            Acc acc;
+            value.add(acc, F + i * fstep, W + i * m, z, 0, m);
+            out[i] = value.finish(acc);
+        },
+        [=](Acc& acc, size_t i, size_t from, size_t to) {
+            value.add(acc, F + i * fstep, W + i * m, z, from, to);
+            if (to == m) out[i] = value.finish(acc);
+        });
 }
 
 // fstep of the paired form (objective row i with weight row i).

@@ -20,7 +20,7 @@ template <bool Reverse>
 inline void mkutopia_merge(const double* candidate, int M, const double* previous, double* out, int mode,
                            const StopCheck& stop) {
     if ((mode != 0 && mode != 1) || M < 1) return;
-    polled(static_cast<size_t>(M), 1, stop, [=](Block b) {
+    polled_blocks(static_cast<size_t>(M), 1, stop, [=](Block b) {
         for (size_t j = b.lo; j < b.hi; ++j) {
             const double p = previous[j], c = candidate[j];
             const bool keep = Reverse ? c <= p : p <= c;
@@ -30,12 +30,12 @@ inline void mkutopia_merge(const double* candidate, int M, const double* previou
 }
 
 inline void _mkutopia(const double* candidate, int M, const double* previous, double* out, int mode,
-                      const StopCheck& stop = StopCheck()) {
+                      const StopCheck& stop) {
     mkutopia_merge<false>(candidate, M, previous, out, mode, stop);
 }
 
 inline void _mkutopia_reverse(const double* candidate, int M, const double* previous, double* out, int mode,
-                              const StopCheck& stop = StopCheck()) {
+                              const StopCheck& stop) {
     mkutopia_merge<true>(candidate, M, previous, out, mode, stop);
 }
 

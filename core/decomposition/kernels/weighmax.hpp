@@ -35,12 +35,12 @@ struct Chebyshev {
 };
 
 inline void _weighmax(const double* ObjV, int Nind, int Lind, const double* weights, const double* idealPoint,
-                      double* CombinObjV, int mode, const StopCheck& stop = StopCheck()) {
+                      double* CombinObjV, int mode, const StopCheck& stop) {
     aggregate_rows(ObjV, paired_rows(Lind), Nind, Lind, weights, idealPoint, CombinObjV, mode, Chebyshev{}, stop);
 }
 
 inline void _weighmax_1D(const double* ObjV, int K, int Lind, const double* weights, const double* idealPoint,
-                         double* CombinObjV, int mode, const StopCheck& stop = StopCheck()) {
+                         double* CombinObjV, int mode, const StopCheck& stop) {
     aggregate_rows(ObjV, OneRow{}, K, Lind, weights, idealPoint, CombinObjV, mode, Chebyshev{}, stop);
 }
 

@@ -48,13 +48,13 @@ struct BoundaryIntersection {
 };
 
 inline void _weighpen(const double* ObjV, int Nind, int Lind, const double* weights, const double* idealPoint,
-                      double* CombinObjV, float Theta, int mode, const StopCheck& stop = StopCheck()) {
+                      double* CombinObjV, float Theta, int mode, const StopCheck& stop) {
     aggregate_rows(ObjV, paired_rows(Lind), Nind, Lind, weights, idealPoint, CombinObjV, mode,
                    BoundaryIntersection{static_cast<double>(Theta)}, stop);
 }
 
 inline void _weighpen_1D(const double* ObjV, int K, int Lind, const double* weights, const double* idealPoint,
-                         double* CombinObjV, float Theta, int mode, const StopCheck& stop = StopCheck()) {
+                         double* CombinObjV, float Theta, int mode, const StopCheck& stop) {
     aggregate_rows(ObjV, OneRow{}, K, Lind, weights, idealPoint, CombinObjV, mode,
                    BoundaryIntersection{static_cast<double>(Theta)}, stop);
 }

@@ -33,7 +33,7 @@
 // owns the ranges besides.  kDrawSteps and kFixSteps are what a draw and a
 // gene's guard, repair and rounding weigh in the loops' stated costs.
 //
-// _checkP(values, n): 1 when one of the first n values lies below 0 or above 1
+// _checkP(values, n, stop): 1 when one of the first n values lies below 0 or above 1
 // (NaN passes), else 0; the element test of a per-gene probability vector.
 //
 // Plain C++ over raw buffers, no Python.
@@ -79,8 +79,8 @@ inline void with_fix(int FixType, F&& f) {
     repair::with_rule(FixType, std::forward<F>(f));
 }
 
-inline int _checkP(const double* values, size_t n) {
-    return any_element(values, n, [](double x) { return x < 0.0 || x > 1.0; });
+inline int _checkP(const double* values, size_t n, const StopCheck& stop) {
+    return any_element(values, n, [](double x) { return x < 0.0 || x > 1.0; }, stop);
 }
 
 // The columns of one call as the gene loops read them: the widened bounds,
@@ -113,7 +113,7 @@ struct Columns : Cols {
         : Cols{lbs_, ubs_, varTypes_, nullptr} {
         ranges.reserve(lind);
         // a column: its widening, its range written
-        polled(lind, 4, stop, [&](Block b) {
+        polled_blocks(lind, 4, stop, [&](Block b) {
             ranges.resize(b.hi);
             repair::widen(lbs + b.lo, ubs + b.lo, varTypes + b.lo, ranges.data() + b.lo, b.hi - b.lo);
         });

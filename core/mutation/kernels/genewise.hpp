@@ -98,17 +98,19 @@ inline void mutate_rows(const double* chrom, double* out, size_t n, size_t L, co
         using Rule = decltype(rule);  // a type: a generic body below reads it
         const Cols c = cols;
         if constexpr (SeedPerGene) {
-            polled(seeder, L, cost, stop, [c, pm, step, chrom, out](CRand& g, size_t j) {
+            polled_seeded(seeder, L, cost, stop, [c, pm, step, chrom, out](CRand& g, size_t j) {
                 NoRowState none;
                 mutate_gene<O, Rule::value>(g, none, c, pm, step, chrom, out, j);
             });
         } else {
-            polled(seeder, Rows{n, L, cost}, stop, start,
-                   [c, pm, step, chrom, out, L](CRand& g, auto& st, size_t i, size_t from, size_t to) {
-                       const double* x = chrom + i * L;
-                       double* y = out + i * L;
-                       for (size_t j = from; j < to; ++j) mutate_gene<O, Rule::value>(g, st, c, pm, step, x, y, j);
-                   });
+            polled_seeded_rows_started(seeder, Rows{n, L, cost}, stop, start,
+                                       [c, pm, step, chrom, out, L](CRand& g, auto& st, size_t i, size_t from,
+                                                                    size_t to) {
+                                           const double* x = chrom + i * L;
+                                           double* y = out + i * L;
+                                           for (size_t j = from; j < to; ++j)
+                                               mutate_gene<O, Rule::value>(g, st, c, pm, step, x, y, j);
+                                       });
         }
     });
 }
@@ -129,7 +131,7 @@ struct AroundArgs {
     const double* values;
     int Middle, FixType, randDelta;
     bool Parallel;
-    StopCheck stop = StopCheck();
+    StopCheck stop;  // no default: a module hands in interpreter_stop()
 };
 
 // The body of such a kernel: the widened columns, the step's size per column
@@ -148,7 +150,7 @@ inline void mutate_around(const AroundArgs& a, OfBounds of_bounds, OfGiven of_gi
     size.reserve(L);
     mid.reserve(centred ? L : 0);
     // a column: its size and midpoint, a division or two
-    polled(L, 8, a.stop, [&, c = Cols(cols)](size_t j) {
+    polled_units(L, 8, a.stop, [&, c = Cols(cols)](size_t j) {
         if constexpr (Kind == kBool) size.push_back(of_bounds(c, j));
         else size.push_back(of_given(c, j, Kind == kScalar ? a.value : a.values[j]));
         if (centred) mid.push_back((c.lbs[j] + c.ubs[j]) * 0.5);

@@ -19,10 +19,10 @@
 namespace mvx {
 
 inline void _pertbits(const int32_t* OldChrom, size_t Nind, size_t Lind, int32_t* NewChrom, const double* pm,
-                      int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                      int randDelta, bool Parallel, const StopCheck& stop) {
     Seeder<> seeder(randDelta, Parallel);
     // a gene: a draw, a test and a flip
-    polled(seeder, Rows{Nind, Lind, 2}, stop, [=](CRand& g, size_t i, size_t from, size_t to) {
+    polled_seeded_rows(seeder, Rows{Nind, Lind, 2}, stop, [=](CRand& g, size_t i, size_t from, size_t to) {
         const int32_t* src = OldChrom + i * Lind;
         int32_t* dst = NewChrom + i * Lind;
         for (size_t j = from; j < to; ++j) {

@@ -47,7 +47,7 @@ constexpr int32_t kTermsThatCount = 1075;
 // multiplications (made once per Gradient value, at its first use).
 inline constexpr size_t kSkipSteps = 1024;
 
-inline int _checkG(const int32_t* values, size_t n, const StopCheck& stop = StopCheck()) {
+inline int _checkG(const int32_t* values, size_t n, const StopCheck& stop) {
     return any_element(values, n, [](int32_t v) { return v < 1; }, stop);
 }
 
@@ -55,7 +55,7 @@ inline int _checkG(const int32_t* values, size_t n, const StopCheck& stop = Stop
 // rows); true reseeds with randDelta + i right before row i.
 inline void _pertbreed(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
                        double* NewChrom, const double* pm, const double* MutShrink, const int32_t* Gradient,
-                       int FixType, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                       int FixType, int randDelta, bool Parallel, const StopCheck& stop) {
     const size_t n = Nind > 0 ? static_cast<size_t>(Nind) : 0;
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
     pert::Columns cols(lbs, ubs, varTypes, L, stop);
@@ -67,7 +67,7 @@ inline void _pertbreed(const double* OldChrom, int Nind, int Lind, double* lbs, 
     // and a Skip where terms are passed over; the dearest column's.
     size_t step_cost = 0;
     // a column: its span, its smallest term and a division
-    polled(L, 8, stop, [&](size_t j) {
+    polled_units(L, 8, stop, [&](size_t j) {
         const int32_t G = Gradient[j];
         cols.range[j] *= MutShrink[j];
         smallest.push_back(std::ldexp(1.0, 1 - G));      // 0.5^(G - 1), exact

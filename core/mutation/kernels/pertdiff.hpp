@@ -109,7 +109,7 @@ struct Args {
     Entry r[5];
     int FixType, randDelta;
     bool Parallel;
-    StopCheck stop = StopCheck();
+    StopCheck stop;  // no default: a module hands in interpreter_stop()
 };
 
 // The draws of a unit before its genes: its vectors x[0 .. 2 DN + 1) and
@@ -166,7 +166,7 @@ inline void run(const Args& a) {
         // a gene: its vectors read and combined, guarded, repaired, rounded
         const Rows r{units, Masked ? 1 : L, 2 * kEntries + pert::kFixSteps,
                      kEntries * (pert::kDrawSteps + 8) + 2 * pert::kDrawSteps};
-        polled(
+        polled_seeded_rows_started(
             seeder, r, a.stop,
             [&a, L, pool = random ? &pool : nullptr, mask = a.MaskIdx](CRand& g, size_t k) {
                 return unit_draws<DN>(a, L, Masked ? static_cast<size_t>(mask[k]) / L : k, g, pool);

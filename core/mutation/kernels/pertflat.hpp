@@ -51,22 +51,21 @@ inline void run(const pert::AroundArgs& args) {
 
 inline void _pertflat_bool(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                            const int32_t* varTypes, double* NewChrom, const double* pm, int Alpha, int Middle,
-                           int FixType, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                           int FixType, int randDelta, bool Parallel, const StopCheck& stop) {
     pertflat::run<pert::kBool>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, Alpha, 0.0, nullptr, Middle,
                                 FixType, randDelta, Parallel, stop});
 }
 
 inline void _pertflat_scalar(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                              const int32_t* varTypes, double* NewChrom, const double* pm, double Alpha, int Middle,
-                             int FixType, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                             int FixType, int randDelta, bool Parallel, const StopCheck& stop) {
     pertflat::run<pert::kScalar>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, Alpha, nullptr, Middle,
                                   FixType, randDelta, Parallel, stop});
 }
 
 inline void _pertflat_array(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                             const int32_t* varTypes, double* NewChrom, const double* pm, const double* Alpha,
-                            int Middle, int FixType, int randDelta, bool Parallel,
-                            const StopCheck& stop = StopCheck()) {
+                            int Middle, int FixType, int randDelta, bool Parallel, const StopCheck& stop) {
     pertflat::run<pert::kArray>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, 0.0, Alpha, Middle, FixType,
                                  randDelta, Parallel, stop});
 }

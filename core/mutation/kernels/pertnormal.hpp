@@ -63,22 +63,21 @@ inline void run(const pert::AroundArgs& args) {
 
 inline void _pertnormal_bool(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                              const int32_t* varTypes, double* NewChrom, const double* pm, int Sigma3, int Middle,
-                             int FixType, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                             int FixType, int randDelta, bool Parallel, const StopCheck& stop) {
     pertnormal::run<pert::kBool>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, Sigma3, 0.0, nullptr, Middle,
                                   FixType, randDelta, Parallel, stop});
 }
 
 inline void _pertnormal_scalar(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                                const int32_t* varTypes, double Sigma3, double* NewChrom, const double* pm, int Middle,
-                               int FixType, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                               int FixType, int randDelta, bool Parallel, const StopCheck& stop) {
     pertnormal::run<pert::kScalar>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, Sigma3, nullptr, Middle,
                                     FixType, randDelta, Parallel, stop});
 }
 
 inline void _pertnormal_array(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs,
                               const int32_t* varTypes, double* NewChrom, const double* pm, const double* sigma3,
-                              int Middle, int FixType, int randDelta, bool Parallel,
-                              const StopCheck& stop = StopCheck()) {
+                              int Middle, int FixType, int randDelta, bool Parallel, const StopCheck& stop) {
     pertnormal::run<pert::kArray>({OldChrom, Nind, Lind, lbs, ubs, varTypes, NewChrom, pm, 0, 0.0, sigma3, Middle,
                                    FixType, randDelta, Parallel, stop});
 }

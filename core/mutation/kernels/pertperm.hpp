@@ -50,7 +50,7 @@ MVX_STOP_INLINE inline void perm_items(CRand& g, int32_t* row, size_t L, uint64_
 // Lb..Ub; MutN >= 1 when Lind >= 1.  With Ub = Lb the range holds no other
 // value: a mutating row makes its mutation draw and stays as it is.
 inline void _pertperm(int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int MutN, double pm, int randDelta,
-                      int Parallel, const StopCheck& stop = StopCheck()) {
+                      int Parallel, const StopCheck& stop) {
     const size_t n = Nind > 0 ? static_cast<size_t>(Nind) : 0;
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
     const uint64_t R = static_cast<uint64_t>(perm::value_range(Lb, Ub));
@@ -58,11 +58,11 @@ inline void _pertperm(int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int Mu
     // changes; the map is taken back after the last (the values the row
     // holds then are those it maps).
     const size_t items = L != 0 && R >= 2 ? L + static_cast<size_t>(MutN) : 0;
-    perm::PositionMap map(Lb, Ub, L);
+    perm::PositionMap map(Lb, Ub, L, stop);
     Seeder<> seeder(randDelta, Parallel != 0);
     // a row: its mutation draw; an item at most two draws, three remainders
     // and the moves of a change in the map (and its share of the reset)
-    polled(
+    polled_seeded_rows_started(
         seeder, Rows{n, items, 2 * pert::kDrawSteps + 40, pert::kDrawSteps}, stop,
         [pm](CRand& g, size_t) { return pm > g.uniform(); },
         [chrom, L, R, Lb, items, map = &map](CRand& g, bool& mutating, size_t i, size_t from, size_t to) {

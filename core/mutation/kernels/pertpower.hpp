@@ -44,7 +44,7 @@ inline void run(const double* OldChrom, size_t n, size_t L, double* lbs, double*
     e.reserve(L);
     inv.reserve(L);
     // a column: its exponent and a division
-    polled(L, 8, stop, [&](size_t j) {
+    polled_units(L, 8, stop, [&](size_t j) {
         e.push_back(DisI[j] + 1);
         inv.push_back(1 / e.back());
     });
@@ -69,14 +69,14 @@ inline void run(const double* OldChrom, size_t n, size_t L, double* lbs, double*
 
 inline void _pertpower(const double* OldChrom, int Nind, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
                        double* NewChrom, const double* Pm, const double* DisI, int FixType, int randDelta,
-                       bool Parallel, const StopCheck& stop = StopCheck()) {
+                       bool Parallel, const StopCheck& stop) {
     pertpower::run<false>(OldChrom, Nind > 0 ? static_cast<size_t>(Nind) : 0, Lind > 0 ? static_cast<size_t>(Lind) : 0,
                           lbs, ubs, varTypes, NewChrom, Pm, DisI, FixType, randDelta, Parallel, stop);
 }
 
 inline void _pertpower_1D(const double* OldChrom, int Lind, double* lbs, double* ubs, const int32_t* varTypes,
                           double* NewChrom, const double* Pm, const double* DisI, int FixType, int randDelta,
-                          bool Parallel, const StopCheck& stop = StopCheck()) {
+                          bool Parallel, const StopCheck& stop) {
     pertpower::run<true>(OldChrom, 1, Lind > 0 ? static_cast<size_t>(Lind) : 0, lbs, ubs, varTypes, NewChrom, Pm, DisI,
                          FixType, randDelta, Parallel, stop);
 }

@@ -268,26 +268,23 @@ inline void rearrange(const typename Path::T* old, size_t nind, size_t lind, con
     if (!Op::length_ok(lind, len)) throw std::runtime_error("segment length out of range for the chromosome");
     Op op(lind, extra);
     Seeder<> seeder(randDelta, parallel);
-    polled(
+    polled_seeded_rows_started_split(
         seeder, Rows{nind, lind, Path::kGeneSteps, kRowSteps}, stop, [](CRand&, size_t) { return Plan<T>(); },
-        WholeOrPiece{[op, path, old, out, lind, pm, len, extra](CRand& g, Plan<T>&, size_t i) mutable {
-                         T* dst = out + i * lind;
-                         row_runs<Drawn>(op, old + i * lind, lind, pm, len, g,
-                                         [&](size_t at, const T* src, size_t n, Way way) {
-                                             write_run(path, dst, Run<T>{at, src, n, way}, extra, g);
-                                         });
-                     },
-                     [op, path, old, out, lind, pm, len, extra](CRand& g, Plan<T>& p, size_t i, size_t from,
-                                                                size_t to) mutable {
-                         if (from == 0) {
-                             p.count = 0;
-                             row_runs<Drawn>(op, old + i * lind, lind, pm, len, g,
-                                             [&p](size_t at, const T* src, size_t n, Way way) {
-                                                 p.runs[p.count++] = Run<T>{at, src, n, way};
-                                             });
-                         }
-                         write_part(path, out + i * lind, p, from, to, lind, extra, g);
-                     }});
+        [op, path, old, out, lind, pm, len, extra](CRand& g, Plan<T>&, size_t i) mutable {
+            T* dst = out + i * lind;
+            row_runs<Drawn>(op, old + i * lind, lind, pm, len, g, [&](size_t at, const T* src, size_t n, Way way) {
+                write_run(path, dst, Run<T>{at, src, n, way}, extra, g);
+            });
+        },
+        [op, path, old, out, lind, pm, len, extra](CRand& g, Plan<T>& p, size_t i, size_t from, size_t to) mutable {
+            if (from == 0) {
+                p.count = 0;
+                row_runs<Drawn>(op, old + i * lind, lind, pm, len, g, [&p](size_t at, const T* src, size_t n, Way way) {
+                    p.runs[p.count++] = Run<T>{at, src, n, way};
+                });
+            }
+            write_part(path, out + i * lind, p, from, to, lind, extra, g);
+        });
 }
 
 // Swap over a whole population: every row is copied (and repaired) first,
@@ -298,13 +295,13 @@ inline void exchange(const typename Path::T* old, size_t nind, size_t lind, cons
     using T = typename Path::T;
     if (lind < 2) throw std::runtime_error("a swap needs at least two genes");
     Seeder<> seeder(randDelta, parallel);
-    polled(seeder, Rows{nind, lind, Path::kGeneSteps, kRowSteps}, stop,
-           [op = Swap(lind), old, out, lind, pm, path](CRand& g, size_t i, size_t from, size_t to) mutable {
-               const T* src = old + i * lind;
-               T* dst = out + i * lind;
-               path.forward(dst, from, src + from, to - from, g);
-               if (to == lind && pm > g.uniform()) op.mutate(path, dst, src, g);
-           });
+    polled_seeded_rows(seeder, Rows{nind, lind, Path::kGeneSteps, kRowSteps}, stop,
+                       [op = Swap(lind), old, out, lind, pm, path](CRand& g, size_t i, size_t from, size_t to) mutable {
+                           const T* src = old + i * lind;
+                           T* dst = out + i * lind;
+                           path.forward(dst, from, src + from, to - from, g);
+                           if (to == lind && pm > g.uniform()) op.mutate(path, dst, src, g);
+                       });
 }
 
 }  // namespace seg
@@ -316,62 +313,62 @@ inline void exchange(const typename Path::T* old, size_t nind, size_t lind, cons
 
 inline void _pertshift_ri_max(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                               const int32_t* varTypes, double pm, double pr, double* NewChrom, size_t MoveLen,
-                              int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                              int randDelta, bool Parallel, const StopCheck& stop) {
     const pert::Columns cols(lbs, ubs, varTypes, Lind, stop);
     seg::rearrange<seg::Shift, true>(OldChrom, Nind, Lind, seg::Repaired{cols}, pm, pr, NewChrom, MoveLen, randDelta,
                                      Parallel, stop);
 }
 inline void _pertshift_ri_len(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                               const int32_t* varTypes, double pm, double pr, double* NewChrom, size_t MoveLen,
-                              int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                              int randDelta, bool Parallel, const StopCheck& stop) {
     const pert::Columns cols(lbs, ubs, varTypes, Lind, stop);
     seg::rearrange<seg::Shift, false>(OldChrom, Nind, Lind, seg::Repaired{cols}, pm, pr, NewChrom, MoveLen, randDelta,
                                       Parallel, stop);
 }
 inline void _pertshift_p_max(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, double pr, int32_t* NewChrom,
-                             size_t MoveLen, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                             size_t MoveLen, int randDelta, bool Parallel, const StopCheck& stop) {
     seg::rearrange<seg::Shift, true>(OldChrom, Nind, Lind, seg::Moved(), pm, pr, NewChrom, MoveLen, randDelta, Parallel,
                                      stop);
 }
 inline void _pertshift_p_len(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, double pr, int32_t* NewChrom,
-                             size_t MoveLen, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                             size_t MoveLen, int randDelta, bool Parallel, const StopCheck& stop) {
     seg::rearrange<seg::Shift, false>(OldChrom, Nind, Lind, seg::Moved(), pm, pr, NewChrom, MoveLen, randDelta,
                                       Parallel, stop);
 }
 
 inline void _pertreverse_ri_max(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                                 const int32_t* varTypes, double pm, double* NewChrom, size_t InvertLen, int randDelta,
-                                bool Parallel, const StopCheck& stop = StopCheck()) {
+                                bool Parallel, const StopCheck& stop) {
     const pert::Columns cols(lbs, ubs, varTypes, Lind, stop);
     seg::rearrange<seg::Reverse, true>(OldChrom, Nind, Lind, seg::Repaired{cols}, pm, 0.0, NewChrom, InvertLen,
                                        randDelta, Parallel, stop);
 }
 inline void _pertreverse_ri_len(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                                 const int32_t* varTypes, double pm, double* NewChrom, size_t InvertLen, int randDelta,
-                                bool Parallel, const StopCheck& stop = StopCheck()) {
+                                bool Parallel, const StopCheck& stop) {
     const pert::Columns cols(lbs, ubs, varTypes, Lind, stop);
     seg::rearrange<seg::Reverse, false>(OldChrom, Nind, Lind, seg::Repaired{cols}, pm, 0.0, NewChrom, InvertLen,
                                         randDelta, Parallel, stop);
 }
 inline void _pertreverse_p_max(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, int32_t* NewChrom,
-                               size_t InvertLen, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                               size_t InvertLen, int randDelta, bool Parallel, const StopCheck& stop) {
     seg::rearrange<seg::Reverse, true>(OldChrom, Nind, Lind, seg::Moved(), pm, 0.0, NewChrom, InvertLen, randDelta,
                                        Parallel, stop);
 }
 inline void _pertreverse_p_len(const int32_t* OldChrom, size_t Nind, size_t Lind, double pm, int32_t* NewChrom,
-                               size_t InvertLen, int randDelta, bool Parallel, const StopCheck& stop = StopCheck()) {
+                               size_t InvertLen, int randDelta, bool Parallel, const StopCheck& stop) {
     seg::rearrange<seg::Reverse, false>(OldChrom, Nind, Lind, seg::Moved(), pm, 0.0, NewChrom, InvertLen, randDelta,
                                         Parallel, stop);
 }
 
 inline void _pertexch_ri(const double* OldChrom, size_t Nind, size_t Lind, double* lbs, double* ubs,
                          const int32_t* varTypes, double* NewChrom, int randDelta, bool Parallel, double pm,
-                         const StopCheck& stop = StopCheck()) {
+                         const StopCheck& stop) {
     const pert::Columns cols(lbs, ubs, varTypes, Lind, stop);
     seg::exchange(OldChrom, Nind, Lind, seg::Repaired{cols}, pm, NewChrom, randDelta, Parallel, stop);
 }
 inline void _pertexch_p(const int32_t* OldChrom, size_t Nind, size_t Lind, int32_t* NewChrom, int randDelta,
-                        bool Parallel, double pm, const StopCheck& stop = StopCheck()) {
+                        bool Parallel, double pm, const StopCheck& stop) {
     seg::exchange(OldChrom, Nind, Lind, seg::Moved(), pm, NewChrom, randDelta, Parallel, stop);
 }
 

@@ -34,18 +34,18 @@ struct GroupPick {
 
 // out[r] = acos(largest entry of row r of S) (a later entry wins only when
 // strictly greater).
-inline void calGamma(const double* S, int rows, int cols, double* out, int mode, const StopCheck& stop = StopCheck()) {
+inline void calGamma(const double* S, int rows, int cols, double* out, int mode, const StopCheck& stop) {
     if ((mode != 0 && mode != 1) || rows <= 0 || cols <= 0) return;
     m_max_axis(S, rows, cols, 1, out, mode, stop);
-    polled(static_cast<size_t>(rows), guide::kAcosSteps, stop, [out](size_t r) { out[r] = std::acos(out[r]); });
+    polled_units(static_cast<size_t>(rows), guide::kAcosSteps, stop, [out](size_t r) { out[r] = std::acos(out[r]); });
 }
 
 // The n diagonal entries of the n x n matrix a set to 0.0 (each on a row of
 // its own: a few steps).
-inline void modify_the_eye_elements(double* a, int n, int mode, const StopCheck& stop = StopCheck()) {
+inline void modify_the_eye_elements(double* a, int n, int mode, const StopCheck& stop) {
     if ((mode != 0 && mode != 1) || n <= 0) return;
     const size_t m = static_cast<size_t>(n);
-    polled(m, 4, stop, [a, m](size_t i) { a[i * (m + 1)] = 0.0; });
+    polled_units(m, 4, stop, [a, m](size_t i) { a[i * (m + 1)] = 0.0; });
 }
 
 // One survivor per group g (the individuals whose groupIdx is g, all
@@ -59,7 +59,7 @@ inline void modify_the_eye_elements(double* a, int n, int mode, const StopCheck&
 // order, each weighed as an arc cosine.
 inline void cal_choose_flag(int32_t* flags, int N, int G, const int32_t* usedRefs, const int32_t* groupIdx,
                             const double* transNorm, const double* cvSum, const double* cosDist, int K,
-                            const double* anglePenalty, const StopCheck& stop = StopCheck()) {
+                            const double* anglePenalty, const StopCheck& stop) {
     if (N <= 0 || G <= 0) return;
     const size_t n = static_cast<size_t>(N), g_count = static_cast<size_t>(G), k = static_cast<size_t>(K);
     std::vector<guide::GroupPick> groups = polled_fill(g_count, guide::GroupPick{}, stop);
@@ -72,7 +72,7 @@ inline void cal_choose_flag(int32_t* flags, int N, int G, const int32_t* usedRef
         else if (c < -1.0) c = -1.0;
         return (std::acos(c) * anglePenalty[r] + 1.0) * transNorm[i];
     };
-    polled(n, guide::kAcosSteps, stop, [&, p = groups.data()](size_t i) {
+    polled_units(n, guide::kAcosSteps, stop, [&, p = groups.data()](size_t i) {
         guide::GroupPick& g = p[static_cast<size_t>(groupIdx[i])];
         if (g.members++ == 0 || cvSum[i] < g.cv_best) {
             g.cv_best = cvSum[i];
@@ -91,7 +91,7 @@ inline void cal_choose_flag(int32_t* flags, int N, int G, const int32_t* usedRef
             g.pick = i;
         }
     });
-    polled(g_count, 1, stop, [&, p = groups.data()](size_t g) {
+    polled_units(g_count, 1, stop, [&, p = groups.data()](size_t g) {
         if (p[g].members != 0) flags[p[g].feasible != 0 ? p[g].pick : p[g].cv_pick] = 1;
     });
 }

@@ -53,48 +53,48 @@ struct Top {
 // O(M^2): M steps that find them, then M that compare the row's values.
 // (Which of two zeros of opposite sign is kept does not matter: the value is
 // only compared.)
-inline void cal_extreme(const double* src, int rows, int cols, int32_t* idx, int mode,
-                        const StopCheck& stop = StopCheck()) {
+inline void cal_extreme(const double* src, int rows, int cols, int32_t* idx, int mode, const StopCheck& stop) {
     if (!niche::mode_ok(mode) || cols < 1) return;
     const size_t n = niche::count(rows), m = static_cast<size_t>(cols);
     if (n <= 1) {
-        polled(m, 1, stop, [idx](Block b) { std::fill(idx + b.lo, idx + b.hi, 0); });
+        polled_blocks(m, 1, stop, [idx](Block b) { std::fill(idx + b.lo, idx + b.hi, 0); });
         return;
     }
     std::vector<double> values = polled_fill(m, 0.0, stop);
     double* best = values.data();
     niche::Top carried{};
-    polled(Rows{n, 2 * m, niche::kDivSteps}, stop, carried, [=](niche::Top& t, size_t i, size_t from, size_t to) {
-        const double* s = src + i * m;
-        niche::Top r = from == 0 ? niche::Top{-INFINITY, -INFINITY, m} : t;
-        for (size_t k = from, end = to < m ? to : m; k < end; ++k) {
-            const double w = s[k] / 1e-6;
-            if (std::isnan(w)) continue;
-            if (r.at == m || w > r.top) {
-                r.second = r.at == m ? r.second : r.top;
-                r.top = w;
-                r.at = k;
-            } else if (w > r.second) {
-                r.second = w;
-            }
-        }
-        t = r;
-        for (size_t j = from > m ? from - m : 0; j + m < to; ++j) {
-            const double off = j == r.at ? r.second : r.top;
-            const double v = std::isnan(s[j]) || !(off > s[j]) ? s[j] : off;
-            if (i == 0 || v < best[j]) {
-                best[j] = v;
-                idx[j] = static_cast<int32_t>(i);
-            }
-        }
-    });
+    carried = polled_rows_fold(Rows{n, 2 * m, niche::kDivSteps}, stop, std::move(carried),
+                               [=](niche::Top& t, size_t i, size_t from, size_t to) {
+                                   const double* s = src + i * m;
+                                   niche::Top r = from == 0 ? niche::Top{-INFINITY, -INFINITY, m} : t;
+                                   for (size_t k = from, end = to < m ? to : m; k < end; ++k) {
+                                       const double w = s[k] / 1e-6;
+                                       if (std::isnan(w)) continue;
+                                       if (r.at == m || w > r.top) {
+                                           r.second = r.at == m ? r.second : r.top;
+                                           r.top = w;
+                                           r.at = k;
+                                       } else if (w > r.second) {
+                                           r.second = w;
+                                       }
+                                   }
+                                   t = r;
+                                   for (size_t j = from > m ? from - m : 0; j + m < to; ++j) {
+                                       const double off = j == r.at ? r.second : r.top;
+                                       const double v = std::isnan(s[j]) || !(off > s[j]) ? s[j] : off;
+                                       if (i == 0 || v < best[j]) {
+                                           best[j] = v;
+                                           idx[j] = static_cast<int32_t>(i);
+                                       }
+                                   }
+                               });
 }
 
 // out[j] = 1 / h, h the column maximum (raised by 1e-6 when at most 1e-6).
-inline void cal_a(const double* src, double* out, int rows, int cols, int mode, const StopCheck& stop = StopCheck()) {
+inline void cal_a(const double* src, double* out, int rows, int cols, int mode, const StopCheck& stop) {
     if (!niche::mode_ok(mode) || rows < 1 || cols < 1) return;
     m_max_axis(src, rows, cols, 0, out, mode, stop);
-    polled(static_cast<size_t>(cols), niche::kDivSteps, stop, [out](size_t j) {
+    polled_units(static_cast<size_t>(cols), niche::kDivSteps, stop, [out](size_t j) {
         double h = out[j];
         if (h <= 1e-6) h += 1e-6;
         out[j] = 1.0 / h;
@@ -105,27 +105,28 @@ inline void cal_a(const double* src, double* out, int rows, int cols, int mode, 
 // line of its reference point.  A slightly negative 1 - cos^2 (rounding) is
 // taken as 0; NaN stays NaN.
 inline void cal_d(const double* x, const double* omc, const int32_t* assoc, double* out, int rows, int cols, int nref,
-                  int mode, const StopCheck& stop = StopCheck()) {
+                  int mode, const StopCheck& stop) {
     if (!niche::mode_ok(mode) || rows < 1) return;
     const size_t n = static_cast<size_t>(rows), m = niche::count(cols), r = niche::count(nref);
     double carried = 0.0;
-    polled(Rows{n, m, 1, niche::kDivSteps}, stop, carried, [=](double& s, size_t i, size_t from, size_t to) {
-        const double* row = x + i * m;
-        if (from == 0) s = 0.0;
-        for (size_t j = from; j < to; ++j) s += row[j] * row[j];
-        if (to == m) {
-            double c = omc[i * r + static_cast<size_t>(assoc[i])];
-            if (c < 0.0) c = 0.0;
-            out[i] = std::sqrt(s * c);
-        }
-    });
+    carried = polled_rows_fold(Rows{n, m, 1, niche::kDivSteps}, stop, carried,
+                               [=](double& s, size_t i, size_t from, size_t to) {
+                                   const double* row = x + i * m;
+                                   if (from == 0) s = 0.0;
+                                   for (size_t j = from; j < to; ++j) s += row[j] * row[j];
+                                   if (to == m) {
+                                       double c = omc[i * r + static_cast<size_t>(assoc[i])];
+                                       if (c < 0.0) c = 0.0;
+                                       out[i] = std::sqrt(s * c);
+                                   }
+                               });
 }
 
 // c -> 1 - c * c, in place.
-inline void do_one_minus_cos_square(double* a, int rows, int cols, int mode, const StopCheck& stop = StopCheck()) {
+inline void do_one_minus_cos_square(double* a, int rows, int cols, int mode, const StopCheck& stop) {
     if (!niche::mode_ok(mode) || rows < 1 || cols < 1) return;
     const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-    polled(n, 1, stop, [a](Block b) {
+    polled_blocks(n, 1, stop, [a](Block b) {
         for (size_t k = b.lo; k < b.hi; ++k) a[k] = 1.0 - a[k] * a[k];
     });
 }
@@ -138,33 +139,34 @@ inline void do_one_minus_cos_square(double* a, int rows, int cols, int mode, con
 // Returns false, having chosen fewer than K, when the guarantees do not hold
 // (NR >= 1, N2 >= K, every assocRef entry in [0, NR)).
 inline bool cal_Crichoose(int32_t* critChoose, int K, int N1, int N2, int NR, const int32_t* assocRef,
-                          const double* perpDist, int seed, const StopCheck& stop = StopCheck()) {
+                          const double* perpDist, int seed, const StopCheck& stop) {
     {
         CRand g(static_cast<uint32_t>(seed));
     }
     const size_t n1 = niche::count(N1), n2 = niche::count(N2);
     if (NR < 1) return K <= 0;
     const size_t nr = static_cast<size_t>(NR);
-    if (!polled(n1 + n2, 1, stop, [=](size_t i) { return assocRef[i] >= 0 && static_cast<size_t>(assocRef[i]) < nr; }))
+    if (!polled_while(n1 + n2, 1, stop,
+                      [=](size_t i) { return assocRef[i] >= 0 && static_cast<size_t>(assocRef[i]) < nr; }))
         return false;
     if (K <= 0) return true;
 
     std::vector<size_t> niche_count = polled_fill<size_t>(nr, 0, stop);
-    polled(n1, 1, stop, [assocRef, c = niche_count.data()](size_t i) { ++c[static_cast<size_t>(assocRef[i])]; });
+    polled_units(n1, 1, stop, [assocRef, c = niche_count.data()](size_t i) { ++c[static_cast<size_t>(assocRef[i])]; });
     // The members of reference point r are members[start[r] .. start[r + 1]),
     // ascending (bucketed by a counting pass, filled in from the end of each
     // bucket); first[r] is the first member not yet looked at.
     std::vector<size_t> start = polled_fill<size_t>(nr + 1, 0, stop), first = polled_fill<size_t>(nr, 0, stop);
     std::vector<size_t> members = polled_fill<size_t>(n2, 0, stop);
     const int32_t* crit = assocRef + n1;
-    polled(n2, 1, stop, [crit, s = start.data()](size_t k) { ++s[static_cast<size_t>(crit[k]) + 1]; });
-    polled(nr, 1, stop, [s = start.data(), f = first.data()](size_t r) { f[r] = s[r + 1] += s[r]; });
-    polled(n2, 1, stop, [crit, n2, f = first.data(), m = members.data()](size_t k) {
+    polled_units(n2, 1, stop, [crit, s = start.data()](size_t k) { ++s[static_cast<size_t>(crit[k]) + 1]; });
+    polled_units(nr, 1, stop, [s = start.data(), f = first.data()](size_t r) { f[r] = s[r + 1] += s[r]; });
+    polled_units(n2, 1, stop, [crit, n2, f = first.data(), m = members.data()](size_t k) {
         const size_t last = n2 - 1 - k;
         m[--f[static_cast<size_t>(crit[last])]] = last;
     });
     std::set<std::pair<size_t, size_t>> order;  // (niche count, reference index)
-    polled(nr, niche::kSetSteps, stop, [&](size_t r) { order.emplace(niche_count[r], r); });
+    polled_units(nr, niche::kSetSteps, stop, [&](size_t r) { order.emplace(niche_count[r], r); });
 
     StopMeter meter(stop);
     for (int chosen = 0; chosen < K;) {

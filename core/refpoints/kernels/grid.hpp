@@ -22,9 +22,9 @@ namespace grid {
 
 // numpy's linspace(0, 1, n) for n >= 2: value k is k * (1 / (n - 1)), the
 // last one exactly 1.  A value is a step (a column of billions is legal).
-inline void linspace(double* out, size_t n, const StopCheck& stop = StopCheck()) {
+inline void linspace(double* out, size_t n, const StopCheck& stop) {
     const double step = 1.0 / static_cast<double>(n - 1);
-    polled(n, 1, stop, [out, step](Block b) {
+    polled_blocks(n, 1, stop, [out, step](Block b) {
         for (size_t k = b.lo; k < b.hi; ++k) out[k] = static_cast<double>(k) * step;
     });
     out[n - 1] = 1.0;
@@ -33,7 +33,7 @@ inline void linspace(double* out, size_t n, const StopCheck& stop = StopCheck())
 // Writes `rows` = n^dim rows of dim values into `out`.  n >= 2, dim >= 1.
 // A unit is n rows that share all columns but the fastest: n dim values
 // written, then a step of the odometer over the slower columns.
-inline void points(size_t n, size_t dim, double* out, size_t rows, const StopCheck& stop = StopCheck()) {
+inline void points(size_t n, size_t dim, double* out, size_t rows, const StopCheck& stop) {
     if (rows == 0 || dim == 0) return;
     if (dim == 1) return linspace(out, rows, stop);
     std::vector<double> lins(n);
@@ -45,31 +45,31 @@ inline void points(size_t n, size_t dim, double* out, size_t rows, const StopChe
     order[0] = 1, order[1] = 0;
     const size_t fast = order[dim - 1];
     std::vector<double> prefix(dim, lins[0]);
-    polled(rows / n, (n + 1) * dim, stop,
-           [=, lins = lins.data(), order = order.data(), idx = idx.data(), prefix = prefix.data()](size_t unit) {
-               // the unit's n rows column by column: lins down the fastest
-               // column, the prefix down every other
-               double* const rows_of = out + unit * n * dim;
-               for (size_t k = 0; k < dim; ++k) {
-                   double* col = rows_of + k;
-                   if (k == fast) {
-                       for (size_t t = 0; t < n; ++t) col[t * dim] = lins[t];
-                   } else {
-                       const double v = prefix[k];
-                       for (size_t t = 0; t < n; ++t) col[t * dim] = v;
-                   }
-               }
-               // Odometer step over the slower columns.
-               for (size_t p = dim - 1; p-- > 0;) {
-                   const size_t col = order[p];
-                   if (++idx[col] < n) {
-                       prefix[col] = lins[idx[col]];
-                       break;
-                   }
-                   idx[col] = 0;
-                   prefix[col] = lins[0];
-               }
-           });
+    polled_units(rows / n, (n + 1) * dim, stop,
+                 [=, lins = lins.data(), order = order.data(), idx = idx.data(), prefix = prefix.data()](size_t unit) {
+                     // the unit's n rows column by column: lins down the fastest
+                     // column, the prefix down every other
+                     double* const rows_of = out + unit * n * dim;
+                     for (size_t k = 0; k < dim; ++k) {
+                         double* col = rows_of + k;
+                         if (k == fast) {
+                             for (size_t t = 0; t < n; ++t) col[t * dim] = lins[t];
+                         } else {
+                             const double v = prefix[k];
+                             for (size_t t = 0; t < n; ++t) col[t * dim] = v;
+                         }
+                     }
+                     // Odometer step over the slower columns.
+                     for (size_t p = dim - 1; p-- > 0;) {
+                         const size_t col = order[p];
+                         if (++idx[col] < n) {
+                             prefix[col] = lins[idx[col]];
+                             break;
+                         }
+                         idx[col] = 0;
+                         prefix[col] = lins[0];
+                     }
+                 });
 }
 
 }  // namespace grid

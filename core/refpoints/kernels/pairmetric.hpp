@@ -78,7 +78,7 @@ inline void add_terms(const double* a, const double* p, size_t k0, size_t k1, do
 // is a unit of at most b n steps.
 inline void mirror_upper(double* C, size_t n, const StopCheck& stop) {
     constexpr size_t b = 32;
-    polled((n + b - 1) / b, b * n, stop, [C, n](size_t stripe) {
+    polled_units((n + b - 1) / b, b * n, stop, [C, n](size_t stripe) {
         const size_t i0 = stripe * b, i1 = std::min(i0 + b, n);
         for (size_t j0 = i0; j0 < n; j0 += b) {
             const size_t j1 = std::min(j0 + b, n);
@@ -103,10 +103,10 @@ inline void distances(const double* A, const double* B, double* C, int row_a, in
     // A chunk: its rows of B packed, then met by each row of A, a tile of B
     // being a term per column and row of it, besides its finish.
     const size_t tiles_max = chunk / kTile;
-    polled((rb + chunk - 1) / chunk, tiles_max * kTile * (m + ra * (m + 1)), stop, [=](size_t c0) {
+    polled_units((rb + chunk - 1) / chunk, tiles_max * kTile * (m + ra * (m + 1)), stop, [=](size_t c0) {
         const size_t b0 = c0 * chunk, b1 = std::min(b0 + chunk, rb);
         const size_t tiles = (b1 - b0 + kTile - 1) / kTile;
-        polled(Rows{tiles, m, kTile}, stop, [=](size_t q, size_t from, size_t to) {
+        polled_rows(Rows{tiles, m, kTile}, stop, [=](size_t q, size_t from, size_t to) {
             for (size_t k = from; k < to; ++k)
                 for (size_t t = 0; t < kTile; ++t) {
                     const size_t j = b0 + q * kTile + t;
@@ -127,27 +127,28 @@ inline void distances(const double* A, const double* B, double* C, int row_a, in
             else std::copy(v + from, v + to, c + j0 + from);
         };
         double cut[kTile];  // the sums of a tile cut between pieces of a row
-        polled(Rows{Self ? b1 : ra, tiles * m, kTile, tiles * kTile}, stop,
-               WholeOrPiece{[=](size_t i) {
-                                const double* a = A + i * m;
-                                for (size_t q = first(i); q < tiles; ++q) {
-                                    double s[kTile] = {};
-                                    add_terms<Metric>(a, packed + q * m * kTile, 0, m, s);
-                                    put(s, C + i * rb, i, q);
-                                }
-                            },
-                            [=, &cut](size_t i, size_t from, size_t to) {
-                                const double* a = A + i * m;
-                                for (size_t x = std::max(from, first(i) * m); x < to;) {
-                                    const size_t q = x / m, k0 = x % m, k1 = std::min(m, k0 + (to - x));
-                                    double s[kTile];
-                                    for (size_t t = 0; t < kTile; ++t) s[t] = k0 == 0 ? 0.0 : cut[t];
-                                    add_terms<Metric>(a, packed + q * m * kTile, k0, k1, s);
-                                    if (k1 == m) put(s, C + i * rb, i, q);
-                                    else std::copy(s, s + kTile, cut);
-                                    x += k1 - k0;
-                                }
-                            }});
+        polled_rows_split(
+            Rows{Self ? b1 : ra, tiles * m, kTile, tiles * kTile}, stop,
+            [=](size_t i) {
+                const double* a = A + i * m;
+                for (size_t q = first(i); q < tiles; ++q) {
+                    double s[kTile] = {};
+                    add_terms<Metric>(a, packed + q * m * kTile, 0, m, s);
+                    put(s, C + i * rb, i, q);
+                }
+            },
+            [=, &cut](size_t i, size_t from, size_t to) {
+                const double* a = A + i * m;
+                for (size_t x = std::max(from, first(i) * m); x < to;) {
+                    const size_t q = x / m, k0 = x % m, k1 = std::min(m, k0 + (to - x));
+                    double s[kTile];
+                    for (size_t t = 0; t < kTile; ++t) s[t] = k0 == 0 ? 0.0 : cut[t];
+                    add_terms<Metric>(a, packed + q * m * kTile, k0, k1, s);
+                    if (k1 == m) put(s, C + i * rb, i, q);
+                    else std::copy(s, s + kTile, cut);
+                    x += k1 - k0;
+                }
+            });
     });
     if (Self) mirror_upper(C, rb, stop);
 }
@@ -155,19 +156,17 @@ inline void distances(const double* A, const double* B, double* C, int row_a, in
 }  // namespace pairmetric
 
 inline void _pairmetric_eu(const double* A, const double* B, double* C, int row_a, int row_b, int cols, int mode,
-                           const StopCheck& stop = StopCheck()) {
+                           const StopCheck& stop) {
     pairmetric::distances<pairmetric::Euclidean, false>(A, B, C, row_a, row_b, cols, mode, stop);
 }
-inline void _pairmetric_eu_self(const double* A, double* C, int rows, int cols, int mode,
-                                const StopCheck& stop = StopCheck()) {
+inline void _pairmetric_eu_self(const double* A, double* C, int rows, int cols, int mode, const StopCheck& stop) {
     pairmetric::distances<pairmetric::Euclidean, true>(A, A, C, rows, rows, cols, mode, stop);
 }
 inline void _pairmetric_ci(const double* A, const double* B, double* C, int row_a, int row_b, int cols, int mode,
-                           const StopCheck& stop = StopCheck()) {
+                           const StopCheck& stop) {
     pairmetric::distances<pairmetric::CityBlock, false>(A, B, C, row_a, row_b, cols, mode, stop);
 }
-inline void _pairmetric_ci_self(const double* A, double* C, int rows, int cols, int mode,
-                                const StopCheck& stop = StopCheck()) {
+inline void _pairmetric_ci_self(const double* A, double* C, int rows, int cols, int mode, const StopCheck& stop) {
     pairmetric::distances<pairmetric::CityBlock, true>(A, A, C, rows, rows, cols, mode, stop);
 }
 

@@ -24,12 +24,12 @@ namespace simplex {
 // C(H + D - 1, D - 1), the number of rows for H divisions in D >= 1
 // dimensions; 0 when the count (or H + D) passes `limit`.  A step is a
 // 128-bit product and division (D may run to a billion).
-inline size_t count(size_t H, size_t D, size_t limit, const StopCheck& stop = StopCheck()) {
+inline size_t count(size_t H, size_t D, size_t limit, const StopCheck& stop) {
     if (D == 0 || H > limit || D > limit - H) return 0;
     uint128 c = 1;
-    const bool fits = polled(D - 1, 8, stop, c, [H, limit](uint128& r, size_t k) {
-        r = r * (H + k + 1) / (k + 1);  // C(H + i, i) for i = k + 1, exact at every step
-        return r <= limit;
+    const bool fits = polled_while(D - 1, 8, stop, [H, limit, &c](size_t k) {
+        c = c * (H + k + 1) / (k + 1);  // C(H + i, i) for i = k + 1, exact at every step
+        return c <= limit;
     });
     return fits ? static_cast<size_t>(c) : 0;
 }
@@ -38,14 +38,13 @@ inline size_t count(size_t H, size_t D, size_t limit, const StopCheck& stop = St
 // is value[g_j].  D >= 1.  A row is a unit of 2 D steps: the copy of the
 // previous row and the search for the part to move (billions of rows are
 // legal).
-inline void lattice(size_t H, size_t D, const double* value, double* out, size_t rows,
-                    const StopCheck& stop = StopCheck()) {
+inline void lattice(size_t H, size_t D, const double* value, double* out, size_t rows, const StopCheck& stop) {
     if (rows == 0) return;
     std::vector<size_t> g(D, 0);
     g[D - 1] = H;
     for (size_t j = 0; j < D; ++j) out[j] = value[g[j]];
     const size_t last = D - 1;
-    polled(rows - 1, 2 * D, stop, [&](size_t k) MVX_STOP_INLINE {
+    polled_units(rows - 1, 2 * D, stop, [&](size_t k) MVX_STOP_INLINE {
         double* row = out + (k + 1) * D;
         std::memcpy(row, row - D, D * sizeof(double));
         // Next vector: raise the rightmost g_k (k < D) that has a positive

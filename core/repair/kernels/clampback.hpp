@@ -76,7 +76,7 @@ inline void clampGenes(ClampRun::Kind kind, size_t b, size_t e, const double* sr
 // taken in runs of one kind, each repaired by a tight loop that gives what
 // fixValue gives.
 inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lbs, double* ubs, const int32_t* varTypes,
-                       double* out, int fixType, int parallel, const StopCheck& stop = StopCheck()) {
+                       double* out, int fixType, int parallel, const StopCheck& stop) {
     (void)parallel;
     std::vector<double> range(lind);
     repair::widen(lbs, ubs, varTypes, range.data(), lind);
@@ -87,7 +87,7 @@ inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lb
         const Rows rows{nind, lind, clampGeneSteps(R)};
         if constexpr (R == repair::kRandom) {
             CRand g = CRand::resume();
-            polled(rows, stop, g, [=](CRand& r, size_t i, size_t from, size_t to) {
+            g = polled_rows_fold(rows, stop, std::move(g), [=](CRand& r, size_t i, size_t from, size_t to) {
                 const double* src = chrom + i * lind;
                 double* dst = out + i * lind;
                 for (size_t j = from; j < to; ++j) dst[j] = fixValue<R>(rg, lbs, ubs, varTypes, j, src[j], &r);
@@ -111,28 +111,28 @@ inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lb
             runs.push_back(ClampRun{lind, SIZE_MAX, ClampRun::kPlain});
             const double* fx = fixed.data();
             const ClampRun *first = runs.data(), *last = first + runs.size() - 1;
-            polled(rows, stop,
-                   WholeOrPiece{[=](size_t i) {
-                                    const double* src = chrom + i * lind;
-                                    double* dst = out + i * lind;
-                                    for (const ClampRun* run = first; run != last; ++run)
-                                        clampGenes<R>(run->kind, run->begin, run->end, src, dst, lbs, ubs, rg, fx);
-                                },
-                                // genes [from, to) of a long row: the runs that meet them, the
-                                // first and the last cut to them
-                                [=](size_t i, size_t from, size_t to) {
-                                    const double* src = chrom + i * lind;
-                                    double* dst = out + i * lind;
-                                    const ClampRun* run = std::partition_point(first, last, [from](const ClampRun& r) {
-                                        return r.end <= from;
-                                    });
-                                    size_t j = from;
-                                    for (; run->end <= to; ++run) {
-                                        clampGenes<R>(run->kind, j, run->end, src, dst, lbs, ubs, rg, fx);
-                                        j = run->end;
-                                    }
-                                    clampGenes<R>(run->kind, j, to, src, dst, lbs, ubs, rg, fx);
-                                }});
+            polled_rows_split(
+                rows, stop,
+                [=](size_t i) {
+                    const double* src = chrom + i * lind;
+                    double* dst = out + i * lind;
+                    for (const ClampRun* run = first; run != last; ++run)
+                        clampGenes<R>(run->kind, run->begin, run->end, src, dst, lbs, ubs, rg, fx);
+                },
+                // genes [from, to) of a long row: the runs that meet them, the
+                // first and the last cut to them
+                [=](size_t i, size_t from, size_t to) {
+                    const double* src = chrom + i * lind;
+                    double* dst = out + i * lind;
+                    const ClampRun* run = std::partition_point(first, last,
+                                                               [from](const ClampRun& r) { return r.end <= from; });
+                    size_t j = from;
+                    for (; run->end <= to; ++run) {
+                        clampGenes<R>(run->kind, j, run->end, src, dst, lbs, ubs, rg, fx);
+                        j = run->end;
+                    }
+                    clampGenes<R>(run->kind, j, to, src, dst, lbs, ubs, rg, fx);
+                });
         }
     });
 }

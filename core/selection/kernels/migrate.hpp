@@ -2,7 +2,7 @@
 // populations and the members that stay; and the sample without replacement
 // of numpy's legacy generator (RandomState.choice(n, m, replace=False)),
 // drawn through the generator's 32-bit draw that the caller hands in.
-// Long loops go through polled() (common/polled.hpp); the comments say what
+// Long loops go through the polled loop (common/polled.hpp); the comments say what
 // a unit costs in steps.
 //
 // Plain C++ over raw buffers, no Python.
@@ -30,8 +30,8 @@ inline int64_t mig_num(int64_t n, float MIGR) {
 
 // fromPlaces[i] = (i + step[i]) mod SUBPOP, never negative (|step[i]| <
 // SUBPOP): two 64-bit remainders, about 32 steps each.
-inline void from_places(const int64_t* step, int32_t* fromPlaces, int64_t SUBPOP, const StopCheck& stop = StopCheck()) {
-    polled(SUBPOP > 0 ? static_cast<size_t>(SUBPOP) : 0, 64, stop, [step, fromPlaces, SUBPOP](size_t k) {
+inline void from_places(const int64_t* step, int32_t* fromPlaces, int64_t SUBPOP, const StopCheck& stop) {
+    polled_units(SUBPOP > 0 ? static_cast<size_t>(SUBPOP) : 0, 64, stop, [step, fromPlaces, SUBPOP](size_t k) {
         const int64_t i = static_cast<int64_t>(k);
         fromPlaces[k] = static_cast<int32_t>(((i + step[k]) % SUBPOP + SUBPOP) % SUBPOP);
     });
@@ -40,13 +40,12 @@ inline void from_places(const int64_t* step, int32_t* fromPlaces, int64_t SUBPOP
 // The positions 0..n-1 not in out[0..m), ascending, shifted by base (the
 // members that stay when the emigrants leave): a mark written at a random
 // place per emigrant, a test and a value kept per position.
-inline std::vector<int64_t> others(const int64_t* out, size_t m, int64_t n, int64_t base,
-                                   const StopCheck& stop = StopCheck()) {
+inline std::vector<int64_t> others(const int64_t* out, size_t m, int64_t n, int64_t base, const StopCheck& stop) {
     std::vector<char> gone = polled_fill<char>(static_cast<size_t>(n), 0, stop);
-    polled(m, 16, stop, [out, marks = gone.data()](size_t k) { marks[static_cast<size_t>(out[k])] = 1; });
+    polled_units(m, 16, stop, [out, marks = gone.data()](size_t k) { marks[static_cast<size_t>(out[k])] = 1; });
     std::vector<int64_t> stay;
     stay.reserve(static_cast<size_t>(n));
-    polled(static_cast<size_t>(n), 2, stop, [marks = gone.data(), base, &stay](size_t p) {
+    polled_units(static_cast<size_t>(n), 2, stop, [marks = gone.data(), base, &stay](size_t p) {
         if (!marks[p]) stay.push_back(base + static_cast<int64_t>(p));
     });
     return stay;
@@ -57,7 +56,7 @@ inline std::vector<int64_t> others(const int64_t* out, size_t m, int64_t n, int6
 template <typename T>
 inline void append_shifted(std::vector<int64_t>& to, const T* from, size_t n, int64_t shift, const StopCheck& stop) {
     to.reserve(to.size() + n);
-    polled(n, 1, stop, [from, shift, &to](size_t k) { to.push_back(static_cast<int64_t>(from[k]) + shift); });
+    polled_units(n, 1, stop, [from, shift, &to](size_t k) { to.push_back(static_cast<int64_t>(from[k]) + shift); });
 }
 
 // A 32-bit draw of a generator: next(state).
@@ -92,8 +91,8 @@ inline uint32_t random_interval(const Draw32& draw, uint32_t max) {
 inline std::vector<uint32_t> legacy_sample(size_t n, size_t m, const Draw32& draw, const StopCheck& stop) {
     std::vector<uint32_t> a;
     a.reserve(n);
-    polled(n, 1, stop, [&a](size_t k) { a.push_back(static_cast<uint32_t>(k)); });
-    polled(n - 1, 32, stop, [n, draw, p = a.data()](size_t t) {
+    polled_units(n, 1, stop, [&a](size_t k) { a.push_back(static_cast<uint32_t>(k)); });
+    polled_units(n - 1, 32, stop, [n, draw, p = a.data()](size_t t) {
         const size_t i = n - 1 - t;
         const size_t j = random_interval(draw, static_cast<uint32_t>(i));
         const uint32_t x = p[i];

@@ -2,7 +2,7 @@
 // from the fittest to the least fit, equal fitness in ascending row order,
 // rows whose fitness is NaN last (in ascending row order among themselves).
 // Integer columns are ordered by their values, unsigned ones included.
-// The loops go through polled() (common/polled.hpp); the comments say what a
+// The loops go through the polled loop (common/polled.hpp); the comments say what a
 // unit costs in steps.
 //
 // Plain C++ over raw buffers, no Python.
@@ -37,15 +37,15 @@ template <typename Item, typename Before>
 [[gnu::noinline]] void sort_runs(std::vector<Item>& items, const Before& before, const StopCheck& stop) {
     const size_t m = items.size();
     const auto at = [&items](size_t k) { return items.begin() + static_cast<std::ptrdiff_t>(k); };
-    polled((m + kSortRun - 1) / kSortRun, 2 * 17 * kSortRun, stop,
-           [&](size_t r) { std::sort(at(r * kSortRun), at(std::min(m, (r + 1) * kSortRun)), before); });
+    polled_units((m + kSortRun - 1) / kSortRun, 2 * 17 * kSortRun, stop,
+                 [&](size_t r) { std::sort(at(r * kSortRun), at(std::min(m, (r + 1) * kSortRun)), before); });
     std::vector<Item> spare = polled_fill(m, Item(), stop);
     StopMeter meter(stop);  // short rounds, which their own loops do not poll
     for (size_t width = kSortRun; width < m; width *= 2) {
         Item* o = spare.data();
         const auto rest = [&o, &stop](const Item* from, const Item* end) {
-            polled(static_cast<size_t>(end - from), 1, stop,
-                   [from, to = o](Block b) { std::copy(from + b.lo, from + b.hi, to + b.lo); });
+            polled_blocks(static_cast<size_t>(end - from), 1, stop,
+                          [from, to = o](Block b) { std::copy(from + b.lo, from + b.hi, to + b.lo); });
             o += end - from;
         };
         for (size_t lo = 0; lo < m; lo += 2 * width) {
@@ -53,7 +53,7 @@ template <typename Item, typename Before>
             const Item *ae = b, *be = items.data() + std::min(m, lo + 2 * width);
             while (a < ae && b < be) {
                 const size_t round = static_cast<size_t>(std::min(ae - a, be - b));
-                polled(round, 2, stop, [&](size_t) { *o++ = before(*b, *a) ? *b++ : *a++; });
+                polled_units(round, 2, stop, [&](size_t) { *o++ = before(*b, *a) ? *b++ : *a++; });
                 meter.add(2 * round);
             }
             rest(a, ae);
@@ -68,8 +68,7 @@ template <typename Item, typename Before>
 // sort gives alike.  A row read and kept, or an entry of the order
 // written, is a step or two.
 template <typename T>
-inline void descending_order(const char* base, std::ptrdiff_t stride, size_t n, int32_t* order,
-                             const StopCheck& stop = StopCheck()) {
+inline void descending_order(const char* base, std::ptrdiff_t stride, size_t n, int32_t* order, const StopCheck& stop) {
     using Item = std::pair<T, int32_t>;
     const auto before = [](const Item& a, const Item& b) {
         return a.first > b.first || (a.first == b.first && a.second < b.second);
@@ -77,7 +76,7 @@ inline void descending_order(const char* base, std::ptrdiff_t stride, size_t n, 
     std::vector<Item> keyed;
     std::vector<int32_t> nans;
     keyed.reserve(n);
-    polled(n, 2, stop, [&](size_t i) {
+    polled_units(n, 2, stop, [&](size_t i) {
         T x;
         std::memcpy(&x, base + static_cast<std::ptrdiff_t>(i) * stride, sizeof x);
         if constexpr (std::is_floating_point<T>::value) {
@@ -91,9 +90,9 @@ inline void descending_order(const char* base, std::ptrdiff_t stride, size_t n, 
     const size_t m = keyed.size();
     if (m <= kSortRun) std::sort(keyed.begin(), keyed.end(), before);
     else sort_runs(keyed, before, stop);
-    polled(m, 1, stop, [order, k = keyed.data()](size_t j) { order[j] = k[j].second; });
-    polled(nans.size(), 1, stop,
-           [to = order + m, from = nans.data()](Block b) { std::copy(from + b.lo, from + b.hi, to + b.lo); });
+    polled_units(m, 1, stop, [order, k = keyed.data()](size_t j) { order[j] = k[j].second; });
+    polled_blocks(nans.size(), 1, stop,
+                  [to = order + m, from = nans.data()](Block b) { std::copy(from + b.lo, from + b.hi, to + b.lo); });
 }
 
 // out[k] = order[k mod n] for k < nsel: the order repeated and cut to nsel
@@ -102,14 +101,14 @@ inline void descending_order(const char* base, std::ptrdiff_t stride, size_t n, 
 // from a whole number of periods before it, as many as are written, so that
 // the copies double in length.  An entry written is a step.
 template <typename T>
-inline void cyclic_fill(const T* order, size_t n, T* out, size_t nsel, const StopCheck& stop = StopCheck()) {
+inline void cyclic_fill(const T* order, size_t n, T* out, size_t nsel, const StopCheck& stop) {
     const size_t first = std::min(n, nsel);
-    polled(first, 1, stop, [order, out](Block b) {
+    polled_blocks(first, 1, stop, [order, out](Block b) {
         if (order) std::memcpy(out + b.lo, order + b.lo, (b.hi - b.lo) * sizeof(T));
         else
             for (size_t k = b.lo; k < b.hi; ++k) out[k] = static_cast<T>(k);
     });
-    polled(nsel - first, 1, stop, [out, n, first](Block b) {
+    polled_blocks(nsel - first, 1, stop, [out, n, first](Block b) {
         for (size_t k = first + b.lo, end = first + b.hi; k < end;) {
             const size_t back = k / n * n, len = std::min(back, end - k);
             std::memcpy(out + k, out + k - back, len * sizeof(T));

@@ -8,7 +8,7 @@
 // a pick is one draw rand() mod Nind.  Entrants are drawn with replacement.
 // Without Parallel the generator is seeded once with the seed; with Parallel
 // it is reseeded with seed + j (32-bit wrap) before pick j.  The loops go
-// through polled() (common/polled.hpp); the comments say what a unit costs in
+// through the polled loop (common/polled.hpp); the comments say what a unit costs in
 // steps (a draw is about 4).
 //
 // A null fitness pointer stands for a population of equally fit rows (an
@@ -46,7 +46,7 @@ inline void tournaments(Fit F, int32_t* out, size_t Nind, size_t Nsel, int Tour,
     Seeder<> seeder(seed, parallel);
     const Divisor rows(static_cast<uint32_t>(Nind));
     const size_t challengers = Tour > 1 ? static_cast<size_t>(Tour) - 1 : 0;
-    polled(
+    polled_seeded_rows_started(
         seeder, Rows{Nsel, challengers, 24, 8}, stop,
         [rows](CRand& g, size_t) { return rows.mod(static_cast<uint32_t>(g.next())); },
         [F, out, rows](CRand& g, uint32_t& w, size_t j, size_t from, size_t to) {
@@ -62,7 +62,7 @@ inline void tournaments(Fit F, int32_t* out, size_t Nind, size_t Nsel, int Tour,
 // a later NaN never does).  A row is a comparison.
 inline size_t first_best(const double* F, size_t Nind, const StopCheck& stop) {
     size_t b = 0;
-    polled(Nind, 1, stop, [F, &b](size_t i) {
+    polled_units(Nind, 1, stop, [F, &b](size_t i) {
         if (F[i] > F[b]) b = i;
     });
     return b;
@@ -81,7 +81,7 @@ inline void keep_best(Fit F, int32_t* out, size_t Nind, size_t Nsel, const StopC
         return;
     }
     size_t p = 0;
-    const bool missing = polled(Nsel, 16, stop, [F, out, b, &p](size_t i) {
+    const bool missing = polled_while(Nsel, 16, stop, [F, out, b, &p](size_t i) {
         if (out[i] == b) return false;
         if (F[out[i]] > F[out[p]]) p = i;
         return true;
@@ -98,7 +98,7 @@ inline void elitist_tournaments(Fit F, int32_t* out, size_t Nind, size_t Nsel, i
 
 // _pickarena: Nsel elitist tournaments; Parallel 0 or 1; F null: equally fit rows.
 inline void _pickarena(const double* F, int32_t* out, int Nind, int Nsel, int Tour, int seed, int Parallel,
-                       const StopCheck& stop = StopCheck()) {
+                       const StopCheck& stop) {
     const size_t n = static_cast<size_t>(Nind), m = static_cast<size_t>(Nsel);
     if (F == nullptr) elitist_tournaments(EqualFitness(), out, n, m, Tour, seed, Parallel != 0, stop);
     else elitist_tournaments(F, out, n, m, Tour, seed, Parallel != 0, stop);

@@ -45,22 +45,21 @@ struct BlockMatrix {
 // comparison decides as stated.  A position of a block is two fitness
 // values read and compared, and the survivor written.
 template <class Fit>
-inline void survivors(const Fit& F, int32_t* out, size_t Nsel, size_t SUBPOP, int seed,
-                      const StopCheck& stop = StopCheck()) {
-    polled(Nsel, 1, stop, [out](Block b) { std::fill(out + b.lo, out + b.hi, 0); });
-    polled(Rows{SUBPOP > 1 ? SUBPOP - 1 : 0, Nsel, 4}, stop, [F, out](size_t r, size_t from, size_t to) {
+inline void survivors(const Fit& F, int32_t* out, size_t Nsel, size_t SUBPOP, int seed, const StopCheck& stop) {
+    polled_blocks(Nsel, 1, stop, [out](Block b) { std::fill(out + b.lo, out + b.hi, 0); });
+    polled_rows(Rows{SUBPOP > 1 ? SUBPOP - 1 : 0, Nsel, 4}, stop, [F, out](size_t r, size_t from, size_t to) {
         const size_t k = r + 1;
         for (size_t j = from; j < to; ++j)
             if (F(j, k) > F(j, static_cast<size_t>(out[j]))) out[j] = static_cast<int32_t>(k);
     });
-    polled(Nsel, 1, stop,
-           [out, Nsel](size_t j) { out[j] = static_cast<int32_t>(static_cast<size_t>(out[j]) * Nsel + j); });
+    polled_units(Nsel, 1, stop,
+                 [out, Nsel](size_t j) { out[j] = static_cast<int32_t>(static_cast<size_t>(out[j]) * Nsel + j); });
     shuffle_index(out, static_cast<int>(Nsel), seed, stop);
 }
 
 // _pickpair: F row-major Nsel x SUBPOP; Parallel changes nothing.
 inline void _pickpair(const double* F, int32_t* out, int Nsel, int SUBPOP, int seed, int /*Parallel*/,
-                      const StopCheck& stop = StopCheck()) {
+                      const StopCheck& stop) {
     survivors(BlockMatrix{F, static_cast<size_t>(SUBPOP)}, out, static_cast<size_t>(Nsel), static_cast<size_t>(SUBPOP),
               seed, stop);
 }

@@ -1,7 +1,7 @@
 // Rank-based fitness kernels: positions by a stable sort, tie groups, and
 // the fitness of each sorted position under linear or non-linear ranking.
 //
-// Every pass over the rows goes through polled() (common/polled.hpp), a
+// Every pass over the rows goes through the polled loop (common/polled.hpp), a
 // running float64 carried from block to block; the comments say what a unit
 // costs in steps.
 //
@@ -52,7 +52,7 @@ inline void stable_key_sort(std::vector<RankItem>& items, const StopCheck& stop)
         return;
     }
     std::vector<size_t> count(8 * 256, 0);
-    polled(n, 8, stop, [from = items.data(), all = count.data()](size_t k) {
+    polled_units(n, 8, stop, [from = items.data(), all = count.data()](size_t k) {
         for (size_t d = 0; d < 8; ++d) ++all[d * 256 + ((from[k].key >> (8 * d)) & 255)];
     });
     std::vector<RankItem> spare = polled_fill(n, RankItem{0, 0}, stop);
@@ -65,7 +65,7 @@ inline void stable_key_sort(std::vector<RankItem>& items, const StopCheck& stop)
             c[b] = at;
             at += k;
         }
-        polled(n, 4, stop, [from = items.data(), to = spare.data(), c, d](size_t k) {
+        polled_units(n, 4, stop, [from = items.data(), to = spare.data(), c, d](size_t k) {
             to[c[(from[k].key >> (8 * d)) & 255]++] = from[k];
         });
         items.swap(spare);
@@ -79,14 +79,15 @@ inline void stable_key_sort(std::vector<RankItem>& items, const StopCheck& stop)
 // values in row order; values equal as float64 share one group, and so do
 // all NaNs.  A row's key is a step or two; a sorted position a comparison
 // and a write at a random place.
-inline void rank_tie_positions(const double* values, size_t N, size_t* first, const StopCheck& stop = StopCheck()) {
+inline void rank_tie_positions(const double* values, size_t N, size_t* first, const StopCheck& stop) {
     using ranking_detail::RankItem;
     std::vector<RankItem> items = polled_fill(N, RankItem{0, 0}, stop);
-    polled(N, 2, stop,
-           [values, to = items.data()](size_t i) { to[i] = RankItem{ranking_detail::negated_key(values[i]), i}; });
+    polled_units(N, 2, stop, [values, to = items.data()](size_t i) {
+        to[i] = RankItem{ranking_detail::negated_key(values[i]), i};
+    });
     ranking_detail::stable_key_sort(items, stop);
     size_t lead = 0;
-    polled(N, 16, stop, [sorted = items.data(), first, &lead](size_t p) {
+    polled_units(N, 16, stop, [sorted = items.data(), first, &lead](size_t p) {
         if (p == 0 || sorted[p].key != sorted[p - 1].key) lead = p;
         first[sorted[p].row] = lead;
     });
@@ -94,9 +95,10 @@ inline void rank_tie_positions(const double* values, size_t N, size_t* first, co
 
 // Linear ranking: RFun[k] = (2 - SP) + (2 (SP - 1) k) / (N - 1), a product,
 // a quotient and a sum.
-inline void linear_rfun(size_t N, double SP, double* RFun, const StopCheck& stop = StopCheck()) {
+inline void linear_rfun(size_t N, double SP, double* RFun, const StopCheck& stop) {
     const double low = 2 - SP, step = 2 * (SP - 1), span = static_cast<double>(N) - 1;
-    polled(N, 4, stop, [RFun, low, step, span](size_t k) { RFun[k] = low + (step * static_cast<double>(k)) / span; });
+    polled_units(N, 4, stop,
+                 [RFun, low, step, span](size_t k) { RFun[k] = low + (step * static_cast<double>(k)) / span; });
 }
 
 // The positive root r of (SP - N) x^(N-1) + SP x^(N-2) + ... + SP x + SP, for
@@ -105,14 +107,14 @@ inline void linear_rfun(size_t N, double SP, double* RFun, const StopCheck& stop
 // increasing and convex there, by Newton steps kept inside a bracket
 // (bisection where a step would leave it or shrink it too slowly).  An
 // evaluation is a Horner step per power, two products and two sums.
-inline double nonlinear_root(size_t N, double SP, const StopCheck& stop = StopCheck()) {
+inline double nonlinear_root(size_t N, double SP, const StopCheck& stop) {
     const double c = static_cast<double>(N) - SP;
     struct Horner {
         double p, dp;  // y + ... + y^(N-1) and its derivative
     };
     auto eval = [&](double y, double& g, double& dg) {
         Horner h{0.0, 0.0};
-        polled(N > 1 ? N - 1 : 0, 4, stop, h, [y](Horner& s, size_t) {
+        h = polled_fold(N > 1 ? N - 1 : 0, 4, stop, std::move(h), [y](Horner& s, size_t) {
             s.dp = s.dp * y + s.p;
             s.p = s.p * y + 1.0;
         });
@@ -151,11 +153,11 @@ inline double nonlinear_root(size_t N, double SP, const StopCheck& stop = StopCh
 // r^(64 q) r^m (k = 64 q + m), two powers taken once each, so every value is
 // within two roundings of the exact power.  A group of 64 is a power (about
 // 64 steps) and 64 products summed; the scaling a quotient and a product.
-inline void nonlinear_rfun(size_t N, double r, double* RFun, const StopCheck& stop = StopCheck()) {
+inline void nonlinear_rfun(size_t N, double r, double* RFun, const StopCheck& stop) {
     double low[64];
     for (size_t m = 0; m < 64 && m < N; ++m) low[m] = std::pow(r, static_cast<double>(m));
     double sum = 0.0;
-    polled((N + 63) / 64, 64 + 2 * 64, stop, sum, [lows = &low[0], r, N, RFun](double& s, size_t q) {
+    sum = polled_fold((N + 63) / 64, 64 + 2 * 64, stop, sum, [lows = &low[0], r, N, RFun](double& s, size_t q) {
         const double high = std::pow(r, static_cast<double>(q * 64));
         for (size_t m = 0; m < 64 && q * 64 + m < N; ++m) {
             const double v = high * lows[m];
@@ -164,13 +166,13 @@ inline void nonlinear_rfun(size_t N, double r, double* RFun, const StopCheck& st
         }
     });
     const double n = static_cast<double>(N);
-    polled(N, 4, stop, [RFun, sum, n](size_t k) { RFun[k] = RFun[k] / sum * n; });
+    polled_units(N, 4, stop, [RFun, sum, n](size_t k) { RFun[k] = RFun[k] / sum * n; });
 }
 
 // FitnV[i] = RFun[first[i]], a read at a random place.
 template <typename T>
-inline void gather_rfun(const T* RFun, const size_t* first, size_t N, T* FitnV, const StopCheck& stop = StopCheck()) {
-    polled(N, 16, stop, [RFun, first, FitnV](size_t i) { FitnV[i] = RFun[first[i]]; });
+inline void gather_rfun(const T* RFun, const size_t* first, size_t N, T* FitnV, const StopCheck& stop) {
+    polled_units(N, 16, stop, [RFun, first, FitnV](size_t i) { FitnV[i] = RFun[first[i]]; });
 }
 
 }  // namespace mvx

@@ -1,4 +1,4 @@
-// Linear fitness scaling kernels.  Their loops go through polled()
+// Linear fitness scaling kernels.  Their loops go through the polled loop
 // (common/polled.hpp), a running float64 carried from block to block; a row
 // of each is a step or two.
 //
@@ -14,19 +14,19 @@
 namespace mvx {
 
 // destination[i] = source[i] * x for i below N (the buffers may be the same).
-inline void m_mul_int(const double* source, double* destination, int N, double x, const StopCheck& stop = StopCheck()) {
-    polled(N > 0 ? static_cast<size_t>(N) : 0, 1, stop,
-           [source, destination, x](size_t i) { destination[i] = source[i] * x; });
+inline void m_mul_int(const double* source, double* destination, int N, double x, const StopCheck& stop) {
+    polled_units(N > 0 ? static_cast<size_t>(N) : 0, 1, stop,
+                 [source, destination, x](size_t i) { destination[i] = source[i] * x; });
 }
 
 // True when every one of the N values equals the first (a NaN never does).
-inline bool all_equal(const double* values, size_t N, const StopCheck& stop = StopCheck()) {
-    return polled(N, 1, stop, [values](size_t i) { return values[i] == values[0]; });
+inline bool all_equal(const double* values, size_t N, const StopCheck& stop) {
+    return polled_while(N, 1, stop, [values](size_t i) { return values[i] == values[0]; });
 }
 
 // Raw fitness F = vmax - v, mapped to a * F + b so that the average stays and
 // the best becomes at most Smul times the average (N >= 1).
-inline void _scaling(const double* values, int N, double* fitness, double Smul, const StopCheck& stop = StopCheck()) {
+inline void _scaling(const double* values, int N, double* fitness, double Smul, const StopCheck& stop) {
     const size_t n = N > 0 ? static_cast<size_t>(N) : 0;
     if (n == 0) return;
     double vmax;  // the largest value: the first one, a later one only when strictly greater
@@ -37,7 +37,7 @@ inline void _scaling(const double* values, int N, double* fitness, double Smul, 
     struct Raw {
         double sum, Fmax, Fmin;
     } raw{f, f, f};
-    polled(n - 1, 2, stop, raw, [values, fitness, vmax](Raw& r, size_t k) {
+    raw = polled_fold(n - 1, 2, stop, std::move(raw), [values, fitness, vmax](Raw& r, size_t k) {
         const size_t i = k + 1;
         const double v = vmax - values[i];
         fitness[i] = v;
@@ -56,7 +56,7 @@ inline void _scaling(const double* values, int N, double* fitness, double Smul, 
         a = avg / (avg - Fmin);
         b = -(Fmin * a);
     }
-    polled(n, 1, stop, [fitness, a, b](size_t i) { fitness[i] = fitness[i] * a + b; });
+    polled_units(n, 1, stop, [fitness, a, b](size_t i) { fitness[i] = fitness[i] * a + b; });
 }
 
 }  // namespace mvx

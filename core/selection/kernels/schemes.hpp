@@ -13,7 +13,7 @@
 // A null fitness pointer stands for a population of equally fit rows (an int
 // FitnV_N), a null order for the rows in their own order: the schemes then
 // read no column, with the same draws and picks as over a column of ones.
-// Every loop goes through polled() (common/polled.hpp), which polls the stop
+// Every loop goes through the polled loop (common/polled.hpp), which polls the stop
 // check between its blocks; the comments say what a unit of each costs in
 // steps (a draw is about 4).
 //
@@ -40,12 +40,12 @@ namespace mvx {
 // 0).  A row of either pass is a comparison, or a quotient and a sum.
 inline std::vector<double> fitness_weights(const double* F, size_t n, const StopCheck& stop) {
     double top = F[0];
-    polled(n, 1, stop, top, [F](double& t, size_t i) {
+    top = polled_fold(n, 1, stop, top, [F](double& t, size_t i) {
         if (t < F[i]) t = F[i];
     });
     std::vector<double> c = polled_fill(n, 0.0, stop);
     double run = 0.0;
-    polled(n, 4, stop, run, [F, w = c.data(), top](double& run, size_t i) {
+    run = polled_fold(n, 4, stop, run, [F, w = c.data(), top](double& run, size_t i) {
         run += top > 0.0 ? F[i] / top : 1.0;
         w[i] = run;
     });
@@ -67,7 +67,7 @@ struct EqualWeights {
 inline std::vector<double> rank_weights(size_t n, const StopCheck& stop) {
     std::vector<double> c = polled_fill(n, 0.0, stop);
     double run = 0.0;
-    polled(n, 1, stop, run, [n, w = c.data()](double& run, size_t r) {
+    run = polled_fold(n, 1, stop, run, [n, w = c.data()](double& run, size_t r) {
         run += static_cast<double>(n - r);
         w[r] = run;
     });
@@ -91,18 +91,19 @@ inline void roulette(const std::vector<double>& c, int32_t* out, size_t Nsel, in
     std::vector<size_t> guide = polled_fill<size_t>(n + 1, 0, stop);
     size_t* gd = guide.data();
     size_t i = 0;
-    polled(n + 1, 2, stop, [&](size_t b) {
+    polled_units(n + 1, 2, stop, [&](size_t b) {
         while (i < last && bucket(w[i]) < b) ++i;
         gd[b] = i;
     });
     CRand g(static_cast<uint32_t>(seed));
     // flattened: the search is inlined into the block's loop of picks
-    polled(Nsel, 64, stop, g, [w, gd, out, total, last, bucket](CRand& g, size_t j) __attribute__((flatten)) {
-        const double target = g.uniform() * total;
-        const size_t b = bucket(target);
-        const size_t row = static_cast<size_t>(std::upper_bound(w + gd[b], w + gd[b + 1] + 1, target) - w);
-        out[j] = static_cast<int32_t>(std::min(row, last));
-    });
+    g = polled_fold(
+        Nsel, 64, stop, std::move(g), [w, gd, out, total, last, bucket](CRand& g, size_t j) __attribute__((flatten)) {
+            const double target = g.uniform() * total;
+            const size_t b = bucket(target);
+            const size_t row = static_cast<size_t>(std::upper_bound(w + gd[b], w + gd[b + 1] + 1, target) - w);
+            out[j] = static_cast<int32_t>(std::min(row, last));
+        });
 }
 
 // The roulette over equal weights: the first c[i] = i + 1 above the target
@@ -111,7 +112,7 @@ inline void roulette(const EqualWeights& c, int32_t* out, size_t Nsel, int seed,
     const size_t last = c.n - 1;
     const double total = c.back();
     CRand g(static_cast<uint32_t>(seed));
-    polled(Nsel, 4, stop, g, [out, total, last](CRand& g, size_t j) {
+    g = polled_fold(Nsel, 4, stop, std::move(g), [out, total, last](CRand& g, size_t j) {
         out[j] = static_cast<int32_t>(std::min(static_cast<size_t>(g.uniform() * total), last));
     });
 }
@@ -141,7 +142,7 @@ inline void universal(const Cumulative& c, int32_t* out, size_t Nsel, int seed, 
     struct Sweep {
         size_t row, to;
     } sweep{~size_t(0), 0};
-    polled(Nsel, 32, stop, sweep, [out, n, upto](Sweep& s, Block b) {
+    sweep = polled_fold_blocks(Nsel, 32, stop, std::move(sweep), [out, n, upto](Sweep& s, Block b) {
         for (size_t done = b.lo; done < b.hi;) {
             if (done == s.to) {  // the next row that takes a pointer
                 size_t i = s.row + 1, to = upto(i);
@@ -185,7 +186,7 @@ struct RankSums {
 inline RankSums rank_sums(size_t n, const StopCheck& stop) {
     RankSums c{n, {}, 0.0};
     c.ends.reserve(n / RankSums::kStride);
-    polled(n, 1, stop, c.total, [n, &ends = c.ends](double& run, size_t r) {
+    c.total = polled_fold(n, 1, stop, c.total, [n, &ends = c.ends](double& run, size_t r) {
         run += static_cast<double>(n - r);
         if ((r + 1) % RankSums::kStride == 0) ends.push_back(run);
     });
@@ -201,17 +202,18 @@ inline void roulette(const RankSums& c, int32_t* out, size_t Nsel, int seed, con
     const double* ends = c.ends.data();
     const double total = c.total;
     CRand g(static_cast<uint32_t>(seed));
-    polled(Nsel, 4 + 25 * 64 + 2 * RankSums::kStride, stop, g, [ends, blocks, out, n, last, total](CRand& g, size_t j) {
-        const double target = g.uniform() * total;
-        const size_t b = static_cast<size_t>(std::upper_bound(ends, ends + blocks, target) - ends);
-        size_t r = b * RankSums::kStride;
-        double run = b > 0 ? ends[b - 1] : 0.0;
-        for (; r < n; ++r) {
-            run += static_cast<double>(n - r);
-            if (run > target) break;
-        }
-        out[j] = static_cast<int32_t>(std::min(r, last));
-    });
+    g = polled_fold(Nsel, 4 + 25 * 64 + 2 * RankSums::kStride, stop, std::move(g),
+                    [ends, blocks, out, n, last, total](CRand& g, size_t j) {
+                        const double target = g.uniform() * total;
+                        const size_t b = static_cast<size_t>(std::upper_bound(ends, ends + blocks, target) - ends);
+                        size_t r = b * RankSums::kStride;
+                        double run = b > 0 ? ends[b - 1] : 0.0;
+                        for (; r < n; ++r) {
+                            run += static_cast<double>(n - r);
+                            if (run > target) break;
+                        }
+                        out[j] = static_cast<int32_t>(std::min(r, last));
+                    });
 }
 
 // Uniform picks among the first h entries of `from` (the rows themselves
@@ -220,7 +222,7 @@ inline void roulette(const RankSums& c, int32_t* out, size_t Nsel, int seed, con
 inline void uniform_picks(const int32_t* from, uint32_t h, int32_t* out, size_t Nsel, int seed, const StopCheck& stop) {
     CRand g(static_cast<uint32_t>(seed));
     const Divisor d(h);
-    polled(Nsel, from ? 24 : 8, stop, g, [from, d, out](CRand& g, size_t j) {
+    g = polled_fold(Nsel, from ? 24 : 8, stop, std::move(g), [from, d, out](CRand& g, size_t j) {
         const uint32_t r = d.mod(static_cast<uint32_t>(g.next()));
         out[j] = from ? from[r] : static_cast<int32_t>(r);
     });
@@ -274,7 +276,7 @@ inline void _pickfern(const int32_t* order, int32_t* out, int Nind, int Nsel, in
     else roulette(rank_sums(n, stop), out, m, seed, stop);
     if (order == nullptr) return;
     // a read at a random place of the order
-    polled(m, 16, stop, [order, out](size_t j) { out[j] = order[out[j]]; });
+    polled_units(m, 16, stop, [order, out](size_t j) { out[j] = order[out[j]]; });
 }
 
 }  // namespace mvx

@@ -43,7 +43,7 @@ inline void cut_levels(int32_t* levels, size_t N, const std::vector<int64_t>& co
                        int64_t* levelNo, const StopCheck& stop) {
     int64_t ranked = 0;
     size_t top = 0;  // the level found, 0 for none
-    polled(count.size() - 1, 1, stop, [&](size_t k) {
+    polled_while(count.size() - 1, 1, stop, [&](size_t k) {
         ranked += count[k + 1];
         if (ranked >= needCount) top = k + 1;
         return top == 0;
@@ -53,7 +53,7 @@ inline void cut_levels(int32_t* levels, size_t N, const std::vector<int64_t>& co
         return;
     }
     *levelNo = static_cast<int64_t>(top);
-    polled(N, 1, stop, [levels, cut = static_cast<int32_t>(top)](Block b) {
+    polled_blocks(N, 1, stop, [levels, cut = static_cast<int32_t>(top)](Block b) {
         for (size_t i = b.lo; i < b.hi; ++i)
             if (levels[i] > cut) levels[i] = 0;
     });
@@ -73,7 +73,7 @@ inline void assign_levels(size_t N, int needCount, int needLevel, int32_t* level
     std::vector<int64_t> count{0};  // rows ranked per level, count[0] unused
     int32_t open = 0;               // levels opened so far
     // a gallop and a bisection over up to 2^31 levels: about 64 tests
-    polled(N, 64, stop, [&](size_t i) {
+    polled_units(N, 64, stop, [&](size_t i) {
         const int32_t p = static_cast<int32_t>(i);
         int32_t lo = 0, hi = open + 1;  // kept out of every level <= lo; hi takes p
         for (int32_t k = 1; k <= open;) {

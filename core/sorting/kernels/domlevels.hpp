@@ -116,7 +116,7 @@ struct Grid {
         struct Spans {
             double y0, y1, z0, z1;
         } sp{HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
-        polled(n, 4, stop, sp, [rowPtr, rows](Spans& s, size_t t) {
+        sp = polled_fold(n, 4, stop, std::move(sp), [rowPtr, rows](Spans& s, size_t t) {
             const double* x = rowPtr[rows[t]];
             s.y0 = std::min(s.y0, x[1]);
             s.y1 = std::max(s.y1, x[1]);
@@ -234,7 +234,7 @@ struct Ranks {
         StopMeter meter(stop);
         for (size_t k = 0; k < W; ++k) {
             meter.add(4 * 512);  // the radix sort's four passes over 256 buckets, besides the keys
-            polled(N, 2, stop, [rowPtr, k, kd = key.data(), rd = row.data()](size_t i) {
+            polled_units(N, 2, stop, [rowPtr, k, kd = key.data(), rd = row.data()](size_t i) {
                 kd[i] = order_key(rowPtr[i][k + 1]);
                 rd[i] = static_cast<int32_t>(i);
             });
@@ -242,7 +242,7 @@ struct Ranks {
             // the runs that tie in the high half, by the whole key
             high_half_runs(key, meter, [&](size_t t, size_t e) { sort_run(key, row, t, e, meter); });
             int32_t r = -1;
-            polled(N, 2, stop, [&r, kd = key.data(), rd = row.data(), to = rank.data() + k, W = W](size_t t) {
+            polled_units(N, 2, stop, [&r, kd = key.data(), rd = row.data(), to = rank.data() + k, W = W](size_t t) {
                 if (t == 0 || kd[t - 1] != kd[t]) ++r;
                 to[static_cast<size_t>(rd[t]) * W] = r;
             });
@@ -284,12 +284,12 @@ public:
         : rk_(rk), W_(rk.W), belowAt_(polled_fill<size_t>(rk.W + 1, 0, stop)),
           prefix_(polled_fill<uint64_t>(rk.W * 65, 0, stop)) {
         most_ = 0;
-        polled(W_, 2, stop, [&](size_t k) {
+        polled_units(W_, 2, stop, [&](size_t k) {
             belowAt_[k + 1] = belowAt_[k] + rk.count[k];
             most_ = std::max(most_, rk.count[k]);
         });
         below_ = polled_fill<uint8_t>(belowAt_[W_], 0, stop);
-        polled(W_, 2, stop, [&](size_t k) {
+        polled_units(W_, 2, stop, [&](size_t k) {
             bk_.push_back(below_.data() + belowAt_[k]);
             pk_.push_back(prefix_.data() + k * 65);
         });
@@ -298,7 +298,7 @@ public:
     // An objective's table: a sort of 64 keys, then up to as many entries as
     // the objective has ranks.
     void build(const int32_t* byLevel, const StopCheck& stop) {
-        polled(W_, 400 + most_, stop, [this, byLevel](size_t k) {
+        polled_units(W_, 400 + most_, stop, [this, byLevel](size_t k) {
             uint64_t keys[64];
             for (int b = 0; b < 64; ++b)
                 keys[b] = (static_cast<uint64_t>(rk_.rank[static_cast<size_t>(byLevel[b]) * W_ + k]) << 6) |
@@ -353,7 +353,7 @@ inline int32_t block_levels(const double* const* rowPtr, size_t M, const Ranks& 
                             int32_t base, int32_t cap, int32_t* levels, int32_t* lev, const StopCheck& stop) {
     BlockMasks masks(rk, stop);
     StopMeter meter(stop);
-    polled(n, 1, stop, [rows, lev, base](Block b) {  // the highest level among a row's dominators, so far
+    polled_blocks(n, 1, stop, [rows, lev, base](Block b) {  // the highest level among a row's dominators, so far
         for (size_t t = b.lo; t < b.hi; ++t) lev[rows[t]] = base;
     });
     int32_t block[64];  // the rows of the block being filled, ascending
@@ -382,7 +382,7 @@ inline int32_t block_levels(const double* const* rowPtr, size_t M, const Ranks& 
             for (int b = 0; b < 64; ++b) lv[b] = levels[block[b]];
             masks.build(block, stop);
             // a later row: an AND of a mask per objective
-            polled(n - t - 1, rk.W, stop, [&masks, &lv, rows, lev, from = t + 1](Block b) {
+            polled_blocks(n - t - 1, rk.W, stop, [&masks, &lv, rows, lev, from = t + 1](Block b) {
                 masks.raise(lv, rows, from + b.lo, from + b.hi, lev);
             });
             filled = 0;
@@ -398,8 +398,7 @@ inline int32_t block_levels(const double* const* rowPtr, size_t M, const Ranks& 
 // rows no greater than it in objectives 2..M", whatever the order of the
 // rows and whether or not two of them are equal.
 inline void dominance_levels(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel,
-                             int32_t* levels, int64_t* levelNo, const int32_t* rowCount,
-                             const StopCheck& stop = StopCheck()) {
+                             int32_t* levels, int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop) {
     if (M <= 2) {
         tree::layersort(rowPtr, N, M, needCount, needLevel, levels, levelNo, rowCount, stop);
         return;
@@ -413,7 +412,7 @@ inline void dominance_levels(const double* const* rowPtr, size_t N, int M, int n
     int64_t total = 0;
     std::vector<int32_t> rest;  // the rows above every level placed so far
     polled_size(rest, N, stop);
-    polled(N, 2, stop, [&total, rowCount, levels, r = rest.data()](size_t i) {
+    polled_units(N, 2, stop, [&total, rowCount, levels, r = rest.data()](size_t i) {
         total += rowCount[i];
         r[i] = static_cast<int32_t>(i);
         levels[i] = 0;
@@ -434,15 +433,16 @@ inline void dominance_levels(const double* const* rowPtr, size_t N, int M, int n
                                                    lev.data(), stop);
         count.resize(static_cast<size_t>(open) + 1, 0);
         size_t k = 0;
-        polled(rest.size(), 2, stop, [&k, &placed, c = count.data(), r = rest.data(), levels, rowCount](size_t t) {
-            const int32_t i = r[t];
-            if (levels[i] > 0) {
-                c[static_cast<size_t>(levels[i])] += rowCount[i];
-                placed += rowCount[i];
-            } else {
-                r[k++] = i;
-            }
-        });
+        polled_units(rest.size(), 2, stop,
+                     [&k, &placed, c = count.data(), r = rest.data(), levels, rowCount](size_t t) {
+                         const int32_t i = r[t];
+                         if (levels[i] > 0) {
+                             c[static_cast<size_t>(levels[i])] += rowCount[i];
+                             placed += rowCount[i];
+                         } else {
+                             r[k++] = i;
+                         }
+                     });
         rest.resize(k);
         if (placed >= needCount || cap >= needLevel || rest.empty()) break;
         // as many more levels as levels the size of the last would take, at
@@ -471,7 +471,7 @@ inline void dominance_levels(const double* const* rowPtr, size_t N, int M, int n
 // of dominance_levels: a row's level is one more than the highest level
 // among the earlier rows that cover it.
 inline void cover_levels(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
-                         int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop = StopCheck()) {
+                         int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop) {
     *levelNo = 0;
     if (needCount <= 0) return;
     if (needLevel <= 0) {
@@ -483,7 +483,7 @@ inline void cover_levels(const double* const* rowPtr, size_t N, int M, int needC
     std::vector<int32_t> counts, at;  // their multiplicities and places
     int64_t total = 0, loose = 0;  // rows of those, rows with NaN
     // a row's objectives 2..M tested for NaN
-    polled(N, m, stop, [&](size_t i) {
+    polled_units(N, m, stop, [&](size_t i) {
         const double* x = rowPtr[i];
         size_t k = 1;
         while (k < m && !std::isnan(x[k])) ++k;
@@ -502,7 +502,7 @@ inline void cover_levels(const double* const* rowPtr, size_t N, int M, int needC
     dominance_levels(rows.data(), rows.size(), M, static_cast<int>(total), needLevel, sub.data(), &subNo, counts.data(),
                      stop);
     std::vector<int64_t> count{0, loose};  // rows per level, count[0] unused
-    polled(rows.size(), 2, stop, [&](size_t t) {
+    polled_units(rows.size(), 2, stop, [&](size_t t) {
         const int32_t k = sub[t];
         levels[at[t]] = k;
         if (static_cast<size_t>(k) >= count.size()) count.resize(static_cast<size_t>(k) + 1, 0);

@@ -40,7 +40,7 @@ inline void polled_size(std::vector<T>& v, size_t n, const StopCheck& stop) {
     if (v.size() == n) return;
     v.clear();
     v.reserve(n);
-    polled(n, 1, stop, [&v](Block b) { v.resize(b.hi); });
+    polled_blocks(n, 1, stop, [&v](Block b) { v.resize(b.hi); });
 }
 
 // Sorts key[] ascending by its bits from `fromBit` up (a multiple of 8),
@@ -48,7 +48,7 @@ inline void polled_size(std::vector<T>& v, size_t n, const StopCheck& stop) {
 // row2 are scratch.
 template <typename Row>
 inline void key_sort(std::vector<uint64_t>& key, std::vector<Row>& row, std::vector<uint64_t>& key2,
-                     std::vector<Row>& row2, unsigned fromBit = 0, const StopCheck& stop = StopCheck()) {
+                     std::vector<Row>& row2, unsigned fromBit, const StopCheck& stop) {
     const size_t n = key.size();
     if (n == 0) return;
     polled_size(key2, n, stop);
@@ -56,7 +56,7 @@ inline void key_sort(std::vector<uint64_t>& key, std::vector<Row>& row, std::vec
     for (unsigned shift = fromBit; shift < 64; shift += 8) {
         size_t hist[257] = {0};
         const uint64_t* k = key.data();
-        polled(n, 1, stop, [&hist, k, shift](Block b) {
+        polled_blocks(n, 1, stop, [&hist, k, shift](Block b) {
             for (size_t i = b.lo; i < b.hi; ++i) ++hist[((k[i] >> shift) & 255) + 1];
         });
         if (hist[((k[0] >> shift) & 255) + 1] == n) continue;
@@ -64,7 +64,7 @@ inline void key_sort(std::vector<uint64_t>& key, std::vector<Row>& row, std::vec
         const Row* r = row.data();
         uint64_t* k2 = key2.data();
         Row* r2 = row2.data();
-        polled(n, 4, stop, [&hist, k, r, k2, r2, shift](Block b) {
+        polled_blocks(n, 4, stop, [&hist, k, r, k2, r2, shift](Block b) {
             for (size_t i = b.lo; i < b.hi; ++i) {
                 const size_t at = hist[(k[i] >> shift) & 255]++;
                 k2[at] = k[i];

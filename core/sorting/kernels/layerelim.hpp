@@ -52,7 +52,7 @@ inline bool dominates(const double* o, const double* c, size_t m) {
 // rowPtr[0..N) the rows, M objectives; `levels` all 0 on entry; *levelNo is 1
 // on entry and the last level number used on return.
 inline void layersort(const double* const* rowPtr, size_t N, int M, int needNum, int needLevel, int32_t* levels,
-                      int64_t* levelNo, const StopCheck& stop = StopCheck()) {
+                      int64_t* levelNo, const StopCheck& stop) {
     const size_t m = M > 0 ? static_cast<size_t>(M) : 0;
     int64_t L = *levelNo;
     if (L > needLevel || needNum <= 0) {  // no pass places anything
@@ -62,7 +62,7 @@ inline void layersort(const double* const* rowPtr, size_t N, int M, int needNum,
     const Rows pairs{N, N, m + 1};  // a sweep's rows
     // 1. dominators per row
     std::vector<int32_t> pending = polled_fill<int32_t>(N, 0, stop);
-    polled(pairs, stop, [rowPtr, m, p = pending.data()](size_t c, size_t from, size_t to) {
+    polled_rows(pairs, stop, [rowPtr, m, p = pending.data()](size_t c, size_t from, size_t to) {
         const double* xc = rowPtr[c];
         int32_t count = 0;
         for (size_t o = from; o < to; ++o) count += dominates(rowPtr[o], xc, m);
@@ -73,27 +73,28 @@ inline void layersort(const double* const* rowPtr, size_t N, int M, int needNum,
     // reaches are never freed, and they come last)
     std::vector<int32_t> freed = polled_fill<int32_t>(N, 0, stop);
     size_t nfreed = 0;
-    polled(N, 1, stop, [&nfreed, levels, f = freed.data(), p = pending.data()](size_t c) {
+    polled_units(N, 1, stop, [&nfreed, levels, f = freed.data(), p = pending.data()](size_t c) {
         if (p[c] == 0) {
             levels[c] = 1;
             f[nfreed++] = static_cast<int32_t>(c);
         }
     });
-    polled(pairs, stop, nfreed,
-           [rowPtr, m, levels, f = freed.data(), p = pending.data()](size_t& nf, size_t t, size_t from, size_t to) {
-               if (t >= nf) return;
-               const double* xo = rowPtr[f[t]];
-               const int32_t next = levels[f[t]] + 1;
-               for (size_t c = from; c < to; ++c)
-                   if (p[c] > 0 && dominates(xo, rowPtr[c], m)) {
-                       levels[c] = std::max(levels[c], next);
-                       if (--p[c] == 0) f[nf++] = static_cast<int32_t>(c);
-                   }
-           });
+    nfreed = polled_rows_fold(pairs, stop, nfreed,
+                              [rowPtr, m, levels, f = freed.data(), p = pending.data()](size_t& nf, size_t t,
+                                                                                        size_t from, size_t to) {
+                                  if (t >= nf) return;
+                                  const double* xo = rowPtr[f[t]];
+                                  const int32_t next = levels[f[t]] + 1;
+                                  for (size_t c = from; c < to; ++c)
+                                      if (p[c] > 0 && dominates(xo, rowPtr[c], m)) {
+                                          levels[c] = std::max(levels[c], next);
+                                          if (--p[c] == 0) f[nf++] = static_cast<int32_t>(c);
+                                      }
+                              });
     // 3. the passes' stops: rows per level (a row that a cycle reaches has
     // none), then the levels the passes reach
     std::vector<int64_t> count(1, 0);  // count[k]: rows of level k, count[0] unused
-    polled(N, 2, stop, [&](size_t c) {
+    polled_units(N, 2, stop, [&](size_t c) {
         if (pending[c] > 0) {
             levels[c] = 0;
         } else if (levels[c] > 0) {
@@ -106,18 +107,19 @@ inline void layersort(const double* const* rowPtr, size_t N, int M, int needNum,
     struct Passes {
         int64_t L, ranked;
     } passes{L, 0};
-    polled(count.size() + 1, 1, stop, passes,
-           [top = static_cast<int64_t>(count.size()) - 1, needLevel, needNum, c = count.data()](Passes& p, size_t) {
-               if (p.L > needLevel || p.ranked >= needNum) return false;
-               if (p.L > top) {  // a pass that places nothing
-                   p.L = static_cast<int64_t>(needLevel) + 1;
-                   return false;
-               }
-               p.ranked += c[p.L++];
-               return true;
-           });
+    polled_while(count.size() + 1, 1, stop,
+                 [&p = passes, top = static_cast<int64_t>(count.size()) - 1, needLevel, needNum,
+                  c = count.data()](size_t) {
+                     if (p.L > needLevel || p.ranked >= needNum) return false;
+                     if (p.L > top) {  // a pass that places nothing
+                         p.L = static_cast<int64_t>(needLevel) + 1;
+                         return false;
+                     }
+                     p.ranked += c[p.L++];
+                     return true;
+                 });
     *levelNo = passes.L - 1;
-    polled(N, 1, stop, [levels, cut = *levelNo](Block b) {
+    polled_blocks(N, 1, stop, [levels, cut = *levelNo](Block b) {
         for (size_t c = b.lo; c < b.hi; ++c)
             if (levels[c] > cut) levels[c] = 0;
     });

@@ -49,7 +49,7 @@ inline void layersort_two(const double* const* rowPtr, size_t N, int needCount, 
     std::vector<int64_t> count{0};  // rows per level, count[0] unused
     int32_t open = 0;
     // the descent and the update: a few steps a level of the tree
-    polled(N, 4 * depth + 8, stop, [&](size_t i) {
+    polled_units(N, 4 * depth + 8, stop, [&](size_t i) {
         const double x = rowPtr[i][1];
         int32_t at = open + 1;
         if (std::isnan(x)) {
@@ -78,7 +78,7 @@ inline void layersort_two(const double* const* rowPtr, size_t N, int needCount, 
 // Distinct rows rowPtr[0..N) in lexicographic order, M <= 2 objectives;
 // the contract of tree::layersort.
 inline void layersort(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
-                      int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop = StopCheck()) {
+                      int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop) {
     if (M <= 1) sorting::one_objective_levels(N, needCount, needLevel, levels, levelNo, rowCount, stop);
     else layersort_two(rowPtr, N, needCount, needLevel, levels, levelNo, rowCount, stop);
 }

@@ -57,7 +57,7 @@ inline void layersort_two(const double* const* rowPtr, size_t N, int needCount, 
 // `levels` (all 0 on entry; 0 stays for unranked) and the last level number
 // into *levelNo.
 inline void layersort(const double* const* rowPtr, size_t N, int M, int needCount, int needLevel, int32_t* levels,
-                      int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop = StopCheck()) {
+                      int64_t* levelNo, const int32_t* rowCount, const StopCheck& stop) {
     if (M <= 1) sorting::one_objective_levels(N, needCount, needLevel, levels, levelNo, rowCount, stop);
     else layersort_two(rowPtr, N, needCount, needLevel, levels, levelNo, rowCount, stop);
 }

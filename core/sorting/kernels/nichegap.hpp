@@ -69,13 +69,13 @@ inline void calSums(const Key* keys, size_t n, double* dst, int mode) {
 // objectives, whose level values are lv[0..N) (no NaN: the caller refuses
 // them).  dis[p] for population row p.
 inline void nichegap(View X, const size_t* rows, size_t N, size_t M, const double* lv, double* dis, int mode,
-                     const StopCheck& stop = StopCheck()) {
-    polled(N, 1, stop, [dis](Block b) { std::fill(dis + b.lo, dis + b.hi, 0.0); });
+                     const StopCheck& stop) {
+    polled_blocks(N, 1, stop, [dis](Block b) { std::fill(dis + b.lo, dis + b.hi, 0.0); });
     if (N == 0) return;
     StopMeter meter(stop);  // the sorts' comparisons, the levels and their objectives
     auto less = [](const Key& a, const Key& b) { return key_less(a, b); };
     std::vector<Key> byLevel = polled_fill(N, Key{}, stop), keys;
-    polled(N, 1, stop, [lv, k = byLevel.data()](size_t p) { k[p] = Key{lv[p], static_cast<uint32_t>(p)}; });
+    polled_units(N, 1, stop, [lv, k = byLevel.data()](size_t p) { k[p] = Key{lv[p], static_cast<uint32_t>(p)}; });
     polled_sort(byLevel.begin(), byLevel.end(), 1, meter, less);
     const double inf = std::numeric_limits<double>::infinity();
     // a level's terms of one objective, and their sums over the objectives
@@ -99,7 +99,7 @@ inline void nichegap(View X, const size_t* rows, size_t N, size_t M, const doubl
         double* const sd = sums.data();
         for (size_t r = 0; r < M; ++r) {
             // a member's value read and its term cleared, then its term written and added
-            polled(n, 3, stop, [X, rows, level, kd, t, r](Block b) {
+            polled_blocks(n, 3, stop, [X, rows, level, kd, t, r](Block b) {
                 for (size_t k = b.lo; k < b.hi; ++k) {
                     kd[k] = Key{X.at(rows[level[k].k], r), static_cast<uint32_t>(k)};
                     t[k] = 0.0;
@@ -110,11 +110,11 @@ inline void nichegap(View X, const size_t* rows, size_t N, size_t M, const doubl
             calSums(kd, n, t, mode);
             t[kd[0].k] = inf;
             t[kd[n - 1].k] = inf;
-            polled(n, 1, stop, [t, sd](Block b) {
+            polled_blocks(n, 1, stop, [t, sd](Block b) {
                 for (size_t k = b.lo; k < b.hi; ++k) sd[k] += t[k];
             });
         }
-        polled(n, 2, stop, [dis, level, sd](Block b) {
+        polled_blocks(n, 2, stop, [dis, level, sd](Block b) {
             for (size_t k = b.lo; k < b.hi; ++k) {
                 dis[level[k].k] = sd[k];
                 sd[k] = 0.0;  // for the next level

@@ -33,8 +33,8 @@
 namespace mvx {
 namespace sorting {
 
-inline bool has_nan(const double* a, size_t count, const StopCheck& stop = StopCheck()) {
-    return !polled(count, 1, stop, [a](Block b) {
+inline bool has_nan(const double* a, size_t count, const StopCheck& stop) {
+    return !polled_blocks_while(count, 1, stop, [a](Block b) {
         for (size_t k = b.lo; k < b.hi; ++k)
             if (std::isnan(a[k])) return false;
         return true;
@@ -85,7 +85,7 @@ inline RowUnique unique(const double* a, size_t n, size_t m, const StopCheck& st
     std::vector<size_t> order, order2;
     polled_size(key, n, stop);
     polled_size(order, n, stop);
-    polled(n, 2, stop, [a, m, k = key.data(), o = order.data()](size_t r) {
+    polled_units(n, 2, stop, [a, m, k = key.data(), o = order.data()](size_t r) {
         k[r] = m ? key_of<Nan>(a[r * m]) : 0;
         o[r] = r;
     });
@@ -97,7 +97,7 @@ inline RowUnique unique(const double* a, size_t n, size_t m, const StopCheck& st
     RowUnique u;
     polled_size(u.back, n, stop);
     // a row compared with the distinct row before it: m values
-    polled(n, m + 4, stop, [&u, a, m, o = order.data()](size_t s) {
+    polled_units(n, m + 4, stop, [&u, a, m, o = order.data()](size_t s) {
         const size_t r = o[s];
         const double *x = a + r * m, *last = s == 0 ? x : a + u.first.back() * m;
         if (s == 0 || !std::equal(x, x + m, last)) {
@@ -114,23 +114,23 @@ inline RowUnique unique(const double* a, size_t n, size_t m, const StopCheck& st
 
 // `a` holds n rows of m values, row-major and contiguous; `nan` whether it
 // holds NaN.
-inline RowUnique unique_rows(const double* a, size_t n, size_t m, bool nan, const StopCheck& stop = StopCheck()) {
+inline RowUnique unique_rows(const double* a, size_t n, size_t m, bool nan, const StopCheck& stop) {
     return nan ? rowunique::unique<true>(a, n, m, stop) : rowunique::unique<false>(a, n, m, stop);
 }
 
 // Whether two rows holding NaN sort alike (NaN at the same places, equal
 // elsewhere): the rows holding NaN sorted, then compared side by side.  A
 // row is scanned for NaN, a pair of rows compared: m values.
-inline bool nan_rows_alike(const double* a, size_t n, size_t m, const StopCheck& stop = StopCheck()) {
+inline bool nan_rows_alike(const double* a, size_t n, size_t m, const StopCheck& stop) {
     std::vector<size_t> rows;
-    polled(n, m, stop, [&rows, a, m](size_t r) {
+    polled_units(n, m, stop, [&rows, a, m](size_t r) {
         if (std::any_of(a + r * m, a + (r + 1) * m, [](double v) { return std::isnan(v); })) rows.push_back(r);
     });
     if (rows.size() < 2) return false;
     StopMeter meter(stop);
     polled_sort(rows.begin(), rows.end(), m + 1, meter, rowunique::RowLess<true>{a, m});
     // the loop ends at the first pair alike
-    return !polled(rows.size() - 1, m, stop, [r = rows.data(), a, m](size_t t) {
+    return !polled_while(rows.size() - 1, m, stop, [r = rows.data(), a, m](size_t t) {
         const double *x = a + r[t] * m, *y = a + r[t + 1] * m;
         for (size_t k = 0; k < m; ++k)
             if (!(x[k] == y[k] || (std::isnan(x[k]) && std::isnan(y[k])))) return true;
