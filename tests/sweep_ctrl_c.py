@@ -24,8 +24,9 @@ only runs when compiled code polls (the kernels' stop check) or when Python
 code runs, so the largest gap between consecutive records (the call's start
 and end included) is the longest stretch in which Ctrl-C could not be
 answered.  In the last call it must be at most DEAF, and at most SHARE of a
-call of TARGET / 2 or more: a stretch that grows with the call is deaf at
-the sizes past the memory cap, which a caller may use.  A last call that
+call of TARGET / 2 or more unless it stayed put since the size before (a
+bounded block): a stretch that grows with the call is deaf at the sizes past
+the memory cap, which a caller may use.  A last call that
 fails is made once more, and the dimension fails only if that one fails too:
 a stall of a busy machine (a page fault, counted in the thread's CPU time)
 seldom comes back, a stretch of the kernel's own does.  BLAS runs on one
@@ -53,9 +54,10 @@ import pytest
 # CPU seconds of the call a dimension is grown to
 TARGET = float(os.environ.get("MORVEX_SWEEP_TARGET", "1"))
 DEAF = 0.5  # CPU seconds: the longest stretch allowed without an answer
-# The longest stretch as a share of a call of TARGET / 2 or more: a stretch
-# that grows with the call (a tenth of a second-long call is half a second
-# in a call of five, which the sizes past the memory cap reach) is deaf too.
+# The longest stretch as a share of a call of TARGET / 2 or more, when it
+# grew with the size: a stretch that grows with the call (a tenth of a
+# second-long call is half a second in a call of five, which the sizes past
+# the memory cap reach) is deaf too.
 SHARE = 0.1
 # bytes (2.5 GiB): the largest resident memory a child's call may reach
 MEMORY_CAP = int(float(os.environ.get("MORVEX_SWEEP_MEMORY", "2.5")) * 2**30)
@@ -435,7 +437,7 @@ for d in dims:
             break
         s = int(s * factor)
     again = None
-    if steps and S.too_deaf(*steps[-1][1:3]):
+    if steps and S.too_deaf(steps):
         # once more: a stretch of the kernel's own comes back, a stall of the
         # machine's (a page fault on a busy host) seldom does
         args = d.build(s)
@@ -498,9 +500,21 @@ def swept(request):
     pool.shutdown(wait=False, cancel_futures=True)
 
 
-def too_deaf(cpu, deaf):
-    """Whether a call of `cpu` seconds with a longest stretch of `deaf` fails."""
-    return deaf > DEAF or (cpu >= TARGET / 2 and deaf > SHARE * cpu)
+def too_deaf(steps, last=None):
+    """Whether the last call of `steps` ([size, CPU, deaf, ...] each), or
+    `last` made at its size, fails: a stretch past DEAF, or past SHARE of a
+    call of TARGET / 2 or more that grew with the size since the step before
+    (by the square root of the size's growth or more; a stretch that stays
+    put is a bounded block, however long its share)."""
+    s, cpu, deaf = (last or steps[-1])[:3]
+    if deaf > DEAF:
+        return True
+    if cpu < TARGET / 2 or deaf <= SHARE * cpu:
+        return False
+    if len(steps) < 2:
+        return True
+    s0, _, deaf0 = steps[-2][:3]
+    return deaf >= deaf0 * (s / s0) ** 0.5
 
 
 def verdict(dim, rec):
@@ -510,7 +524,7 @@ def verdict(dim, rec):
     if not steps:
         return f"no call measured ({rec['stop']})"
     s, cpu, deaf, mem = steps[-1]
-    if not too_deaf(cpu, deaf) or (rec.get("again") and not too_deaf(*rec["again"][1:3])):
+    if not too_deaf(steps) or (rec.get("again") and not too_deaf(steps, rec["again"])):
         return None
     return (f"size {s}: deaf {deaf:.3f} s of CPU in a call of {cpu:.3f} s ({rec['stop']}), again {rec.get('again')}; "
             f"steps {steps}")
