@@ -17,21 +17,26 @@ function, its dimensions in turn; as many children at once as there are
 cores and as half the available memory holds at MEMORY_CAP each, or
 MORVEX_SWEEP_JOBS) grows s, by four while a call is far below TARGET and by
 two near it, until one call takes TARGET seconds of CPU time or the next
-call's resident memory would pass MEMORY_CAP (2.5 GiB).  Through every call
-a timer sends SIGINT every 10 ms of the main thread's CPU time, and the
-Python handler records the main thread's CPU time and returns.  A handler
-only runs when compiled code polls (the kernels' stop check) or when Python
-code runs, so the largest gap between consecutive records (the call's start
-and end included) is the longest stretch in which Ctrl-C could not be
-answered.  In the last call it must be at most DEAF, and at most SHARE of a
-call of TARGET / 2 or more unless it stayed put since the size before (a
-bounded block): a stretch that grows with the call is deaf at the sizes past
-the memory cap, which a caller may use.  A last call that
-fails is made once more, and the dimension fails only if that one fails too:
-a stall of a busy machine (a page fault, counted in the thread's CPU time)
-seldom comes back, a stretch of the kernel's own does.  BLAS runs on one
-thread, the main one.  MORVEX_SWEEP_TARGET and MORVEX_SWEEP_MEMORY (GiB) set
-a longer or larger sweep.
+call's resident memory would pass MEMORY_CAP (2.5 GiB).
+
+Through every call a timer sends SIGINT every 10 ms of the process's CPU
+time to the main thread, and the Python handler records that CPU time and
+returns.  A handler only runs when compiled code polls (the kernels' stop
+check) or when Python code runs, so the largest gap between consecutive
+records (the call's start and end included) is the longest stretch in which
+Ctrl-C could not be answered.  The process's CPU time is the main thread's
+where a call runs there alone (BLAS runs on one thread, the main one); where
+a call hands work to a thread of its own and waits, it counts that work too,
+so a main thread that waits without answering is deaf as well.
+
+In the last call the longest stretch must be at most DEAF, and at most SHARE
+of a call of TARGET / 2 or more unless it stayed put since the size before
+(a bounded block): a stretch that grows with the call is deaf at the sizes
+past the memory cap, which a caller may use.  A last call that fails is made
+once more, and the dimension fails only if that one fails too: a stall of a
+busy machine (a page fault, counted in the CPU time) seldom comes back, a
+stretch of the kernel's own does.  MORVEX_SWEEP_TARGET and
+MORVEX_SWEEP_MEMORY (GiB) set a longer or larger sweep.
 
 A dimension whose only unpolled work is one numpy pass over the caller's
 argument (a conversion, a contiguous copy, linear in its size) may stay
@@ -326,7 +331,7 @@ CHARTS = os.path.join(os.environ.get("TMPDIR", "/tmp"), "morvex-sweep-charts-") 
 # ------------------------------------------------------------ the child --
 
 CHILD_SCRIPT = r"""
-import ctypes, importlib, json, math, resource, signal, sys, time
+import ctypes, importlib, json, math, resource, signal, sys, threading, time
 import numpy as np
 import sweep_ctrl_c as S
 
@@ -355,10 +360,13 @@ try:
 except AttributeError:  # glibc before 2.34
     timer_create = ctypes.CDLL("librt.so.1", use_errno=True).timer_create
     libc = ctypes.CDLL("librt.so.1", use_errno=True)
-CLOCK_THREAD_CPUTIME_ID, SIGEV_SIGNAL = 3, 0
+# the process's CPU clock; each signal sent to the main thread, as a
+# terminal's Ctrl-C reaches it, not to a thread of the call's that runs
+CLOCK_PROCESS_CPUTIME_ID, SIGEV_THREAD_ID = 2, 4
 timer = ctypes.c_void_p()
-if timer_create(CLOCK_THREAD_CPUTIME_ID, ctypes.byref(Sigevent(None, signal.SIGINT, SIGEV_SIGNAL)),
-                ctypes.byref(timer)) != 0:
+to_main = Sigevent(None, signal.SIGINT, SIGEV_THREAD_ID)
+to_main.pad[0] = threading.get_native_id()
+if timer_create(CLOCK_PROCESS_CPUTIME_ID, ctypes.byref(to_main), ctypes.byref(timer)) != 0:
     raise OSError(ctypes.get_errno(), "timer_create")
 
 
@@ -372,7 +380,7 @@ def arm(seconds):
 # a guard against a runaway call: MemoryError ends the dimension's growth
 resource.setrlimit(resource.RLIMIT_AS, (4 * S.MEMORY_CAP, resource.getrlimit(resource.RLIMIT_AS)[1]))
 records = []
-signal.signal(signal.SIGINT, lambda signum, frame: records.append(time.thread_time()))
+signal.signal(signal.SIGINT, lambda signum, frame: records.append(time.process_time()))
 
 
 def status(key):
@@ -388,7 +396,7 @@ def measure(args, raises=None):
     with open("/proc/self/clear_refs", "w") as f:
         f.write("5")  # the peak resident size starts again from the present one
     records.clear()
-    t0 = time.thread_time()
+    t0 = time.process_time()
     arm(0.01)
     try:
         fn(*args)
@@ -397,7 +405,7 @@ def measure(args, raises=None):
             raise
     finally:
         arm(0)
-        t1 = time.thread_time()
+        t1 = time.process_time()
     marks = [t0] + [r for r in records if t0 <= r <= t1] + [t1]
     return t1 - t0, max(b - a for a, b in zip(marks, marks[1:])), status("VmHWM")
 
