@@ -32,10 +32,11 @@ so a main thread that waits without answering is deaf as well.
 In the last call the longest stretch must be at most DEAF, and at most SHARE
 of a call of TARGET / 2 or more unless it stayed put since the size before
 (a bounded block): a stretch that grows with the call is deaf at the sizes
-past the memory cap, which a caller may use.  A last call that fails is made
-once more, and the dimension fails only if that one fails too: a stall of a
-busy machine (a page fault, counted in the CPU time) seldom comes back, a
-stretch of the kernel's own does.  MORVEX_SWEEP_TARGET and
+past the memory cap, which a caller may use.  A last call that fails on its
+share alone is made once more, and the dimension fails only if that one
+fails too: a stall of a busy machine (a page fault, counted in the CPU time)
+seldom comes back, a stretch of the kernel's own does.  A stretch past DEAF
+fails at once.  MORVEX_SWEEP_TARGET and
 MORVEX_SWEEP_MEMORY (GiB) set a longer or larger sweep.
 
 A dimension whose only unpolled work is one numpy pass over the caller's
@@ -445,7 +446,7 @@ for d in dims:
             break
         s = int(s * factor)
     again = None
-    if steps and S.too_deaf(steps):
+    if steps and steps[-1][2] <= S.DEAF and S.too_deaf(steps):
         # once more: a stretch of the kernel's own comes back, a stall of the
         # machine's (a page fault on a busy host) seldom does
         args = d.build(s)
@@ -532,7 +533,7 @@ def verdict(dim, rec):
     if not steps:
         return f"no call measured ({rec['stop']})"
     s, cpu, deaf, mem = steps[-1]
-    if not too_deaf(steps) or (rec.get("again") and not too_deaf(steps, rec["again"])):
+    if not too_deaf(steps) or (deaf <= DEAF and rec.get("again") and not too_deaf(steps, rec["again"])):
         return None
     return (f"size {s}: deaf {deaf:.3f} s of CPU in a call of {cpu:.3f} s ({rec['stop']}), again {rec.get('again')}; "
             f"steps {steps}")
@@ -569,7 +570,8 @@ def public_functions():
         module = importlib.import_module("morvex.core." + name)
         for attr in dir(module):
             f = getattr(module, attr)
-            if not attr.startswith("_") and isinstance(f, types.BuiltinFunctionType) and f.__module__ == module.__name__:
+            own = isinstance(f, types.BuiltinFunctionType) and f.__module__ == module.__name__
+            if own and not attr.startswith("_"):
                 names.append(name if attr == name else f"{name}.{attr}")
     return names
 
