@@ -7,17 +7,24 @@ seed a call takes from numpy (and the randint call that draws it), the
 seeding rule of the Parallel flag, the pair loop and the parent draw of the
 crossover operators, their exchangeable units, the population they are tested
 on and the check of a crossover against its model; the child-process runners
-(one that interrupts its child); arguments whose shape attribute lies, ints whose comparisons lie; the
-unaligned form of an array; the list of modules the build makes.  Test files
+(one that interrupts its child); arguments whose shape, dtype, astype or __array__ lie, ints whose
+comparisons lie; the
+unaligned form of an array; the list of modules the build makes; a small valid
+call of every public function (ROWS).  Test files
 import these from here, never from one another.
 """
+import atexit
 import ctypes
+import importlib
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
+from collections import namedtuple
 from pathlib import Path
 
 import numpy as np
@@ -340,6 +347,45 @@ def with_shape(data, shape):
     return type("ListWithShape", (list,), {"shape": shape})(data)
 
 
+def with_dtype(buf, claimed):
+    """The array `buf` viewed as a subclass whose `dtype` attribute claims
+    `claimed`, whatever its buffer holds."""
+    return buf.view(type("ArrayWithDtype", (np.ndarray,), {"dtype": property(lambda self: np.dtype(claimed))}))
+
+
+def with_astype(a, gives):
+    """A copy of the array `a` viewed as a subclass whose astype() returns a
+    copy of `gives`, whatever type it is asked for."""
+    return a.copy().view(type("ArrayWithAstype", (np.ndarray,), {"astype": lambda self, *k, **kw: gives.copy()}))
+
+
+class ArrayDuck:
+    """No ndarray: numpy reads `data` through __array__ (and indexing, len and
+    astype reach it too) while the `shape` attribute claims `shape`."""
+
+    def __init__(self, data, shape):
+        self._data, self.shape = data, shape
+        self.ndim, self.dtype, self.size, self.flags = data.ndim, data.dtype, data.size, data.flags
+
+    def __array__(self, dtype=None, copy=None):
+        return self._data if dtype is None else self._data.astype(dtype)
+
+    def __len__(self):
+        return len(self._data)
+
+    def __getitem__(self, k):
+        return self._data[k]
+
+    def __iter__(self):
+        return iter(self._data)
+
+    def astype(self, *args, **kw):
+        return self._data.astype(*args, **kw)
+
+    def copy(self):
+        return self._data.copy()
+
+
 class Lie(int):
     """An int of value `v` whose <, <=, > and >= answer as `fake` would:
     Python-level range checks pass or fail on `fake`, C code reads `v`."""
@@ -396,3 +442,120 @@ def built_module_paths():
     block = re.search(r"set\(MORVEX_MODULES\n(.*?)\n\)", text, re.S).group(1)
     paths = [line.split("#")[0].strip() for line in block.splitlines()]
     return [tuple(p.rsplit("/", 1)) for p in paths if p and not p.rsplit("/", 1)[-1].startswith("_")]
+
+
+# ------------------------------------------------ a valid call of each --
+
+# ROWS holds one row per public function of morvex.core, a small valid call
+# that the robustness tables vary.  A new module joins with one line:
+#
+#     Row("<module>", (<arguments of a small valid call>)),
+#     Row("<module>", (<arguments>), seeded=False),   # draws no seed
+#
+# Options, each False only where the row says why:
+#     seeded  the function draws one seed from numpy.random.randint
+#     matrix  a numpy.matrix argument gives the plain array's result
+#     huge    huge zero-stride arguments are refused or cheap (not so where the
+#             work is, by definition, proportional to every element given)
+#     strict  positions of array arguments the function takes only in one exact
+#             form (written in place, or a required element type), () by default
+Row = namedtuple("Row", "name args seeded matrix huge strict", defaults=(True, True, True, ()))
+
+A = np.array
+POP = A([[0.5, 1.5, 2.5, 3.5], [4.0, 5.0, 6.0, 7.0], [8.5, 9.5, 1.0, 2.0], [3.0, 4.5, 5.5, 6.5]])
+FIELD_DR = A([[0.0, -1.0, 2.0], [5.0, 1.0, 9.0], [0.0, 1.0, 1.0]])
+FIELD_P = A([[1.0] * 4, [6.0] * 4, [1.0] * 4])
+FIELD_D = A([[3.0, 2.0], [0.0, -1.0], [7.0, 1.0], [0.0, 1.0], [0.0, 0.0], [1.0, 0.0], [1.0, 1.0], [1.0, 0.0]])
+BITS = A([[1, 0, 1, 1, 0], [0, 1, 1, 0, 1], [1, 1, 1, 1, 1]], dtype=np.int32)
+GENE_ID = A([1, 1, 2, 3])
+PERMS = A([[1, 2, 3, 4, 5], [5, 4, 3, 2, 1], [2, 4, 1, 5, 3], [3, 1, 5, 2, 4]], dtype=np.int32)
+OBJ_V = A([[1.0, 4.0], [2.0, 2.5], [3.5, 1.0], [0.5, 5.0]])
+CV = A([[0.0], [1.5], [-1.0], [0.2]])
+# numpy sums 8 or more numbers in an order that follows the memory layout
+OBJ_3 = A([[1.0, 4.0, 0.3], [2.0, 2.5, 1.7], [3.5, 1.0, 2.2], [0.5, 5.0, 0.9], [1.5, 3.0, 2.6], [2.5, 2.0, 0.4],
+           [4.0, 0.5, 1.1], [3.0, 1.5, 3.3], [0.7, 4.5, 1.9]])
+FIELD_RI = A([[0.0, 0.0, 1.0, 2.0], [10.0, 10.0, 9.0, 8.0], [0.0, 1.0, 0.0, 1.0]])
+FITN_V = A([[1.0], [3.0], [2.0], [0.5], [2.5]])
+OBJ_1 = OBJ_V[:, :1].copy()
+LEVELS = A([1.0, 1.0, 1.0, 2.0])
+REF_POINTS = A([[1.0, 0.0], [0.5, 0.5], [0.0, 1.0]])
+CHARTS = tempfile.mkdtemp(prefix="morvex-charts-") + os.sep
+atexit.register(shutil.rmtree, CHARTS, True)
+
+ROWS = [
+    Row("mkdesc", ("RI", A([0, 1, 1]), A([[0.0, 1.5, 2.0], [1.0, 5.0, 8.0]]), A([[1, 0, 1], [0, 1, 0]])), False),
+    Row("mkbits", (4, 6)),
+    Row("mkmixed", (5, FIELD_DR)),
+    Row("mkwhole", (5, FIELD_DR)),
+    Row("mkcont", (5, FIELD_DR, True)),
+    Row("mkperm", (5, FIELD_P)),
+    Row("mkpop", ("RI", 5, FIELD_DR)),
+    Row("decmix", (BITS, FIELD_D), False),
+    Row("decfloat", (BITS, FIELD_D), False),
+    Row("decwhole", (BITS, FIELD_D), False),
+    Row("encmix", (A([[3.0, 0.0], [7.0, 1.0], [1.2, -1.0]]), FIELD_D), False),
+    Row("clampback", ("RI", A([[7.0, -3.0, 4.4], [-1.0, 0.2, 12.0]]), FIELD_DR, 4), False),
+    Row("cxtwo", (POP, 0.9, False, GENE_ID)),
+    Row("cxriffle", (POP, 0.9, False, GENE_ID)),
+    Row("cxrun", (POP, 0.9, 3, GENE_ID)),
+    Row("cxriffrun", (POP, 0.9, False, GENE_ID)),
+    Row("mixpick", (POP.astype(np.int64), 0.5, True, GENE_ID)),
+    Row("cxflat", (POP, 0.5, False, GENE_ID)),
+    Row("cxone", (POP, 0.9, False, GENE_ID, True)),
+    Row("cxcoin", (POP.astype(np.int32), 0.4, False, GENE_ID)),
+    Row("mixray", (POP, 0.9, False)),
+    Row("mixmid", (POP, 0.9, 3)),
+    Row("mixgauss", (POP, 0.9, False)),
+    Row("mixsimbin", (POP, 0.9, True)),
+    Row("pertdiff", ("RI", POP, FIELD_RI, [None, A([1, 2, 3, 0]), POP[::-1].copy()], 0.5, 2)),
+    Row("pertnormal", ("RI", POP, FIELD_RI, 0.7)),
+    Row("pertbreed", ("RI", POP, FIELD_RI, A([0.5, 1.0, 0.7, 0.9]), A([0.5, 0.2, 1.0, 0.7]), A([3, 1, 20, 2]), 4,
+                      True)),
+    Row("pertflat", ("RI", POP, FIELD_RI, A([0.5, 1.0, 0.7, 0.9]), A([0.5, 2.0, 1.0, 0.0]), True, 4, True)),
+    Row("pertpower", ("RI", POP, FIELD_RI, A([0.5, 1.0, 0.7, 0.9]), A([20.0, 0.0, 5.0, 1.0]), 4, True)),
+    Row("pertpower", ("RI", POP[:1], FIELD_RI, 1.0, 20, 2, True)),
+    Row("pertshift", ("RI", POP, FIELD_RI, 0.9)),
+    Row("pertreverse", ("RI", POP, FIELD_RI, 0.9)),
+    Row("pertexch", ("RI", POP, FIELD_RI, 0.9)),
+    Row("pertbits", ("BG", BITS, None, 0.4)),
+    Row("ranking", (OBJ_1, CV, A([1])), False),
+    Row("scaling", (OBJ_1, CV, A([-1])), False),
+    Row("pickbest", (FITN_V, 3), False),
+    Row("pickclone", (FITN_V, 7)),
+    Row("pickarena", (FITN_V, 3, 2)),
+    Row("pickpair", (FITN_V[:4], 2)),
+    Row("pickamber", (FITN_V, 3)),
+    Row("pickbirch", (FITN_V, 3)),
+    Row("pickcedar", (FITN_V, 3)),
+    Row("pickdune", (FITN_V, 3)),
+    Row("pickelm", (FITN_V, 3)),
+    Row("pickfern", (FITN_V, 3)),
+    Row("pickgroups", ("pickarena", [FITN_V, FITN_V[:3]], 4)),
+    Row("migrate", ([5, 3, 4], 0.5, 1, 1, 0, [FITN_V, FITN_V[:3], FITN_V[:4]]), False),  # numpy draws directly
+    Row("layertree", (OBJ_V, None, None, CV, A([1, -1])), False),
+    Row("layerseq", (OBJ_V, None, None, CV, A([1, -1])), False),
+    Row("layerelim", (OBJ_V, None, None, CV, A([1, -1])), False),
+    Row("nichegap", (OBJ_V, LEVELS, False), False),
+    Row("nichegap", (OBJ_V, LEVELS, True), False),  # the duplicate-aware variant reads ObjV its own way
+    Row("mksimplex", (3, 6), False),
+    Row("mklattice", (2, 9), False),
+    Row("pairmetric", (OBJ_V, REF_POINTS), False),
+    Row("anchorniche", (OBJ_V, LEVELS, 1, 2, REF_POINTS, A([1, 1])), strict=(4,)),  # refPoint: 2-D float64 required
+    # refPoint: C-contiguous float64 required; CV: its negative entries are set to 0 in place
+    Row("anchorguide", (OBJ_V, REF_POINTS, 0.5, np.abs(CV), None, A([1, -1])), False, strict=(1, 3)),
+    Row("cxmatch", (PERMS, 0.9, False)),
+    Row("cxorder", (PERMS, 0.9, 3)),
+    Row("pertperm", ("P", PERMS, A([[1.0] * 5, [7.0] * 5, [1.0] * 5]), 0.8, 2)),
+    Row("mkutopia", (OBJ_V, CV, A([1, -1])), False),
+    Row("weighmax", (OBJ_V, A([[0.2, 0.8], [0.5, 0.5], [0.9, 0.1], [1.0, 0.0]]), A([0.0, 0.5]), CV), False),
+    Row("weighpen", (OBJ_V, A([[0.2, 0.8], [0.5, 0.5], [0.9, 0.1], [1.0, 0.0]]), None, CV), False),
+    # a matrix ObjV: numpy.matrix's * is the matrix product
+    Row("weighauto", (OBJ_V, CV, A([1, -1])), False, matrix=False),
+    Row("weighauto", (OBJ_3, None, A([1, -1, 1])), False, matrix=False),
+    # draws every point of the trace; a matrix trace is a single row to matplotlib
+    Row("logchart", (OBJ_V, [["a"], ["b"]], [["A"], ["B"]], CHARTS), False, matrix=False, huge=False),
+]
+
+
+def function(name):
+    return getattr(importlib.import_module("morvex.core." + name), name)

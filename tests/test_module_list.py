@@ -22,8 +22,8 @@ def readme_modules():
 
 
 def robustness_modules():
-    """The names of the `Row(...)` entries of ROWS in tests/test_robustness.py."""
-    tree = ast.parse((ROOT / "tests" / "test_robustness.py").read_text(encoding="utf-8"))
+    """The names of the `Row(...)` entries of ROWS in tests/models.py."""
+    tree = ast.parse((ROOT / "tests" / "models.py").read_text(encoding="utf-8"))
     rows = next(node.value for node in tree.body if isinstance(node, ast.Assign)
                 and any(isinstance(t, ast.Name) and t.id == "ROWS" for t in node.targets))
     return {row.args[0].value for row in rows.elts if isinstance(row, ast.Call) and row.func.id == "Row"}
@@ -45,12 +45,12 @@ def test_every_built_module_is_in_every_list(monkeypatch):
     assert len(built) == len(set(built)) > 60
     places = {
         "the README module table": readme_modules(),
-        "ROWS in tests/test_robustness.py": robustness_modules(),
+        "ROWS in tests/models.py": robustness_modules(),
         "bench/cases.py": bench_modules(monkeypatch),
     }
     missing = [f"{place} misses {', '.join(m for m in built if m not in names)}"
                for place, names in places.items() if not set(built) <= names]
     assert not missing, "; ".join(missing)
-    for place in ("the README module table", "ROWS in tests/test_robustness.py"):
+    for place in ("the README module table", "ROWS in tests/models.py"):
         unknown = places[place] - set(built)
         assert not unknown, f"{place} names modules that CMakeLists.txt does not build: {', '.join(sorted(unknown))}"

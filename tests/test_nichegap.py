@@ -146,6 +146,18 @@ def test_enhanced_without_repeats_takes_lexicographic_first_occurrences():
     same(nichegap(X, lv), [INF, 1 / (1 + E) + 4 / (4 + E), INF])
 
 
+def test_enhanced_first_occurrence_keeps_its_own_nan():
+    # ObjV with both NaN and infinities: a first occurrence of NaN distance
+    # plus a NaN repeat distance is its own NaN (+NaN here), as numpy's add of
+    # the model gives it, not the repeat's (-NaN, from inf / inf)
+    X = np.array([[2.0], [0], [np.nan], [2], [INF], [INF], [0], [INF]])
+    lv = np.array([1.0, 1, 1, 1, 2, 1, 1, 2])
+    got, want = nichegap(X, lv, True), crowd_enhanced(X, lv)
+    same(got, want)
+    np.testing.assert_array_equal(np.signbit(got), np.signbit(want))
+    assert np.isnan(got[0]) and not np.signbit(got[0])
+
+
 def test_enhanced_adds_to_unranked_first_occurrence():
     X = np.array([[0.0], [1.0], [2.0], [9.0], [0.0], [1.0], [2.0]])
     lv = np.array([1, 1, 1, INF, 1, 1, 1])

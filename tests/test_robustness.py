@@ -1,13 +1,8 @@
 """Every public function against the arrays a real caller hands in and the
 arguments a hostile one does.
 
-ROWS holds one row per public function of morvex.core.  A new module joins
-with one line:
-
-    Row("<module>", (<arguments of a small valid call>)),
-    Row("<module>", (<arguments>), seeded=False),   # draws no seed
-
-The call must succeed.  Each of its numpy array arguments (one or more
+ROWS (tests/models.py) holds one row per public function of morvex.core, a
+small valid call.  Each of its numpy array arguments (one or more
 dimensions) is then passed, one at a time, non-contiguous, Fortran-ordered,
 unaligned, read-only, byte-swapped, as a masked array and (2-D) as
 numpy.matrix: the result must equal the plain call's under the same seeds,
@@ -24,131 +19,17 @@ at the 32-bit limit), and the check of interrupted(), the harness that
 interrupts a call in a child process.  Calls that legal sizes make long must
 answer Ctrl-C: tests/sweep_ctrl_c.py grows every public function along every
 dimension of its cost and measures that (not part of the default run).
-
-Options, each False only where the row says why:
-    seeded  the function draws one seed from numpy.random.randint
-    matrix  a numpy.matrix argument gives the plain array's result
-    huge    huge zero-stride arguments are refused or cheap (not so where the
-            work is, by definition, proportional to every element given)
-    strict  positions of array arguments the function takes only in one exact
-            form (written in place, or a required element type), () by default
 """
-import atexit
-import importlib
 import json
 import os
-import shutil
-import tempfile
 import warnings
-from collections import namedtuple
 
 import numpy as np
 import pytest
 
-from models import (glibc_only, interrupted, libc, limits_address_space, refused, run_python, seed_of, unaligned,
-                    with_shape)
+from models import (ROWS, A, function, glibc_only, interrupted, libc, limits_address_space, refused, run_python,
+                    seed_of, unaligned, with_shape)
 from morvex.core import _crand
-
-Row = namedtuple("Row", "name args seeded matrix huge strict", defaults=(True, True, True, ()))
-
-A = np.array
-POP = A([[0.5, 1.5, 2.5, 3.5], [4.0, 5.0, 6.0, 7.0], [8.5, 9.5, 1.0, 2.0], [3.0, 4.5, 5.5, 6.5]])
-FIELD_DR = A([[0.0, -1.0, 2.0], [5.0, 1.0, 9.0], [0.0, 1.0, 1.0]])
-FIELD_P = A([[1.0] * 4, [6.0] * 4, [1.0] * 4])
-FIELD_D = A([[3.0, 2.0], [0.0, -1.0], [7.0, 1.0], [0.0, 1.0], [0.0, 0.0], [1.0, 0.0], [1.0, 1.0], [1.0, 0.0]])
-BITS = A([[1, 0, 1, 1, 0], [0, 1, 1, 0, 1], [1, 1, 1, 1, 1]], dtype=np.int32)
-GENE_ID = A([1, 1, 2, 3])
-PERMS = A([[1, 2, 3, 4, 5], [5, 4, 3, 2, 1], [2, 4, 1, 5, 3], [3, 1, 5, 2, 4]], dtype=np.int32)
-OBJ_V = A([[1.0, 4.0], [2.0, 2.5], [3.5, 1.0], [0.5, 5.0]])
-CV = A([[0.0], [1.5], [-1.0], [0.2]])
-# numpy sums 8 or more numbers in an order that follows the memory layout
-OBJ_3 = A([[1.0, 4.0, 0.3], [2.0, 2.5, 1.7], [3.5, 1.0, 2.2], [0.5, 5.0, 0.9], [1.5, 3.0, 2.6], [2.5, 2.0, 0.4],
-           [4.0, 0.5, 1.1], [3.0, 1.5, 3.3], [0.7, 4.5, 1.9]])
-FIELD_RI = A([[0.0, 0.0, 1.0, 2.0], [10.0, 10.0, 9.0, 8.0], [0.0, 1.0, 0.0, 1.0]])
-FITN_V = A([[1.0], [3.0], [2.0], [0.5], [2.5]])
-OBJ_1 = OBJ_V[:, :1].copy()
-LEVELS = A([1.0, 1.0, 1.0, 2.0])
-REF_POINTS = A([[1.0, 0.0], [0.5, 0.5], [0.0, 1.0]])
-CHARTS = tempfile.mkdtemp(prefix="morvex-charts-") + os.sep
-atexit.register(shutil.rmtree, CHARTS, True)
-
-ROWS = [
-    Row("mkdesc", ("RI", A([0, 1, 1]), A([[0.0, 1.5, 2.0], [1.0, 5.0, 8.0]]), A([[1, 0, 1], [0, 1, 0]])), False),
-    Row("mkbits", (4, 6)),
-    Row("mkmixed", (5, FIELD_DR)),
-    Row("mkwhole", (5, FIELD_DR)),
-    Row("mkcont", (5, FIELD_DR, True)),
-    Row("mkperm", (5, FIELD_P)),
-    Row("mkpop", ("RI", 5, FIELD_DR)),
-    Row("decmix", (BITS, FIELD_D), False),
-    Row("decfloat", (BITS, FIELD_D), False),
-    Row("decwhole", (BITS, FIELD_D), False),
-    Row("encmix", (A([[3.0, 0.0], [7.0, 1.0], [1.2, -1.0]]), FIELD_D), False),
-    Row("clampback", ("RI", A([[7.0, -3.0, 4.4], [-1.0, 0.2, 12.0]]), FIELD_DR, 4), False),
-    Row("cxtwo", (POP, 0.9, False, GENE_ID)),
-    Row("cxriffle", (POP, 0.9, False, GENE_ID)),
-    Row("cxrun", (POP, 0.9, 3, GENE_ID)),
-    Row("cxriffrun", (POP, 0.9, False, GENE_ID)),
-    Row("mixpick", (POP.astype(np.int64), 0.5, True, GENE_ID)),
-    Row("cxflat", (POP, 0.5, False, GENE_ID)),
-    Row("cxone", (POP, 0.9, False, GENE_ID, True)),
-    Row("cxcoin", (POP.astype(np.int32), 0.4, False, GENE_ID)),
-    Row("mixray", (POP, 0.9, False)),
-    Row("mixmid", (POP, 0.9, 3)),
-    Row("mixgauss", (POP, 0.9, False)),
-    Row("mixsimbin", (POP, 0.9, True)),
-    Row("pertdiff", ("RI", POP, FIELD_RI, [None, A([1, 2, 3, 0]), POP[::-1].copy()], 0.5, 2)),
-    Row("pertnormal", ("RI", POP, FIELD_RI, 0.7)),
-    Row("pertbreed", ("RI", POP, FIELD_RI, A([0.5, 1.0, 0.7, 0.9]), A([0.5, 0.2, 1.0, 0.7]), A([3, 1, 20, 2]), 4, True)),
-    Row("pertflat", ("RI", POP, FIELD_RI, A([0.5, 1.0, 0.7, 0.9]), A([0.5, 2.0, 1.0, 0.0]), True, 4, True)),
-    Row("pertpower", ("RI", POP, FIELD_RI, A([0.5, 1.0, 0.7, 0.9]), A([20.0, 0.0, 5.0, 1.0]), 4, True)),
-    Row("pertpower", ("RI", POP[:1], FIELD_RI, 1.0, 20, 2, True)),
-    Row("pertshift", ("RI", POP, FIELD_RI, 0.9)),
-    Row("pertreverse", ("RI", POP, FIELD_RI, 0.9)),
-    Row("pertexch", ("RI", POP, FIELD_RI, 0.9)),
-    Row("pertbits", ("BG", BITS, None, 0.4)),
-    Row("ranking", (OBJ_1, CV, A([1])), False),
-    Row("scaling", (OBJ_1, CV, A([-1])), False),
-    Row("pickbest", (FITN_V, 3), False),
-    Row("pickclone", (FITN_V, 7)),
-    Row("pickarena", (FITN_V, 3, 2)),
-    Row("pickpair", (FITN_V[:4], 2)),
-    Row("pickamber", (FITN_V, 3)),
-    Row("pickbirch", (FITN_V, 3)),
-    Row("pickcedar", (FITN_V, 3)),
-    Row("pickdune", (FITN_V, 3)),
-    Row("pickelm", (FITN_V, 3)),
-    Row("pickfern", (FITN_V, 3)),
-    Row("pickgroups", ("pickarena", [FITN_V, FITN_V[:3]], 4)),
-    Row("migrate", ([5, 3, 4], 0.5, 1, 1, 0, [FITN_V, FITN_V[:3], FITN_V[:4]]), False),  # numpy draws directly
-    Row("layertree", (OBJ_V, None, None, CV, A([1, -1])), False),
-    Row("layerseq", (OBJ_V, None, None, CV, A([1, -1])), False),
-    Row("layerelim", (OBJ_V, None, None, CV, A([1, -1])), False),
-    Row("nichegap", (OBJ_V, LEVELS, False), False),
-    Row("nichegap", (OBJ_V, LEVELS, True), False),  # the duplicate-aware variant reads ObjV its own way
-    Row("mksimplex", (3, 6), False),
-    Row("mklattice", (2, 9), False),
-    Row("pairmetric", (OBJ_V, REF_POINTS), False),
-    Row("anchorniche", (OBJ_V, LEVELS, 1, 2, REF_POINTS, A([1, 1])), strict=(4,)),  # refPoint: 2-D float64 required
-    # refPoint: C-contiguous float64 required; CV: its negative entries are set to 0 in place
-    Row("anchorguide", (OBJ_V, REF_POINTS, 0.5, np.abs(CV), None, A([1, -1])), False, strict=(1, 3)),
-    Row("cxmatch", (PERMS, 0.9, False)),
-    Row("cxorder", (PERMS, 0.9, 3)),
-    Row("pertperm", ("P", PERMS, A([[1.0] * 5, [7.0] * 5, [1.0] * 5]), 0.8, 2)),
-    Row("mkutopia", (OBJ_V, CV, A([1, -1])), False),
-    Row("weighmax", (OBJ_V, A([[0.2, 0.8], [0.5, 0.5], [0.9, 0.1], [1.0, 0.0]]), A([0.0, 0.5]), CV), False),
-    Row("weighpen", (OBJ_V, A([[0.2, 0.8], [0.5, 0.5], [0.9, 0.1], [1.0, 0.0]]), None, CV), False),
-    # a matrix ObjV: numpy.matrix's * is the matrix product
-    Row("weighauto", (OBJ_V, CV, A([1, -1])), False, matrix=False),
-    Row("weighauto", (OBJ_3, None, A([1, -1, 1])), False, matrix=False),
-    # draws every point of the trace; a matrix trace is a single row to matplotlib
-    Row("logchart", (OBJ_V, [["a"], ["b"]], [["A"], ["B"]], CHARTS), False, matrix=False, huge=False),
-]
-
-
-def function(name):
-    return getattr(importlib.import_module("morvex.core." + name), name)
-
 
 # -------------------------------------------------------- array variants --
 

@@ -114,6 +114,10 @@ static py::object mkperm(py::args args, py::kwargs kw) {
     if (mF != 3)
         mvx::fail(
             "error in mkperm: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须是3行的Numpy ndarray类型矩阵。)");
+    // Lind, the result's width, is the shape's: an ndarray whose own
+    // dimensions say otherwise is refused
+    if (!mvx::own_dims_are(FieldDR, shape))
+        mvx::raise(PyExc_ValueError, "mkperm: the data of FieldDR do not match its shape");
     // A finite bound of a plain float64 FieldDR is read from its buffer; any
     // other goes through Python's integer conversion.
     auto bound = [&](int k) {

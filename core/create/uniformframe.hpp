@@ -54,11 +54,14 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     const int32_t* vt = K == Uniform::Mixed ? vtv.data() : nullptr;
     const Py_ssize_t ncols = static_cast<Py_ssize_t>(lbv.size());
     // Rows that disagree with the column count (an array subclass with an
-    // indexing of its own) would be read out of bounds.
+    // indexing of its own) would be read out of bounds; the count is also
+    // compared as the C int the kernel loops to, whatever the shape entry's
+    // own comparison answers.
+    static const char* const kRowsErr = "FieldDR rows do not match its column count.";
     if (static_cast<Py_ssize_t>(ubv.size()) != ncols ||
         (K == Uniform::Mixed && static_cast<Py_ssize_t>(vtv.size()) != ncols) ||
         compare(shape.cols, static_cast<long>(ncols), Py_NE))
-        raise(PyExc_ValueError, "FieldDR rows do not match its column count.");
+        raise(PyExc_ValueError, kRowsErr);
 
     bool int_result = K == Uniform::Whole;  // mkmixed: int32 when no varTypes entry is 0
     if constexpr (K == Uniform::Mixed) {
@@ -77,8 +80,9 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     if (rows == -1 && PyErr_Occurred()) PyErr_Clear();
     mvx::array Chrom = rows > 0 && rows <= kIntMax && ncols <= kIntMax
                            ? mvx::array(dt, std::vector<Py_ssize_t>{static_cast<Py_ssize_t>(rows), ncols})
-                           : mvx::array(mvx::call(numpy().attr("empty"), mvx::make_tuple(n, shape.cols), dt));
+                           : mvx::array(mvx::call(numpy().attr("empty"), mvx::make_tuple(n, ncols), dt));
     const int nind = to_c_int(n), lind = to_c_int(shape.cols);
+    if (lind != ncols) raise(PyExc_ValueError, kRowsErr);
 
     double* lb = lbv.data();
     double* ub = ubv.data();

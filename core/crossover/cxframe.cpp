@@ -82,8 +82,10 @@ std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     if (!py::isinstance<mvx::array>(gid)) gid = mvx::call(numpy().attr("asarray"), gid);
     mvx::array a = array_view_of(gid, "GeneID");
     const bool wide = has_dtype<int64_t>(a);
-    if (!wide && !has_dtype<int32_t>(a))
-        a = array_view_of(mvx::call(a.attr("astype"), mvx::dtype::of<int32_t>()), "GeneID");
+    if (!wide && !has_dtype<int32_t>(a)) a = astype<int32_t>(a);
+    // read as contiguous int32 or int64 below, whatever asarray or astype gave
+    if (!(a.flags() & mvx::array::c_style))
+        a = array_view_of(mvx::call(numpy().attr("ascontiguousarray"), a), "GeneID");
     if (a.ndim() != 1) value_error(f, kGeneIdNot1D);
     if (a.shape(0) < Lind) value_error(f, "GeneID must hold at least one ID per gene (Lind entries).");
     const StopCheck stop = interpreter_stop();
@@ -119,7 +121,7 @@ py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p
         Nind = dimension(f, shape[0]);
         Lind = dimension(f, shape[1]);
     }
-    if (Nind == 1) return mvx::call(chrom.attr("copy"));
+    if (Nind == 1) return mvx::call(as_it_is(chrom, PopShape{Nind, Lind}, f.name).attr("copy"));
 
     // Its own dimensions, before anything copies it.
     mvx::array pop = array_view_of(c_contiguous(population_view(chrom, PopShape{Nind, Lind}, f.name)), "OldChrom");

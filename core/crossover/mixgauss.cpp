@@ -52,7 +52,7 @@ static py::object mixgauss(py::args args, py::kwargs kw) {
     // Fewer than two rows come back as they are; a 0-d array has no rows to count.
     const py::tuple shape(a[0].attr("shape"));
     if (shape.size() == 0) mvx::raise_need_more(0);
-    if (mvx::compare(shape[0], 2, Py_LT)) return a[0];
+    if (mvx::compare(shape[0], 2, Py_LT)) return mvx::as_it_is(a[0], shape, "mixgauss");
     const mvx::PopShape s = mvx::pop_shape(a[0]);
     const py::object rate = mvx::cx::checked_rate(a[1], 0.7, kRateMsg);
     const mvx::cx::Pairing p = mvx::cx::pairing("mixgauss", a[2]);

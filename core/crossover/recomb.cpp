@@ -47,7 +47,10 @@ py::object call(const LineOperator& op, const py::args& args, const py::kwargs& 
                   {req("OldChrom"), opt("RecOpt", 0.7), opt("Half_N", false), opt("Alpha"), opt("Parallel", false)});
     const bool Parallel = parallel_flag(a[4], op.parallel_msg);
     const PopShape s = pop_shape(a[0]);
-    if (s.Nind == 1) return op.one_row_self ? a[0] : mvx::call(a[0].attr("copy"));
+    if (s.Nind == 1) {
+        py::object self = as_it_is(a[0], s, op.name);
+        return op.one_row_self ? self : mvx::call(self.attr("copy"));
+    }
     const py::object rate = cx::checked_rate(a[1], 0.7, op.rate_msg);
     const cx::Pairing p = cx::pairing(op.name, a[2]);
     const VecArg<double> alpha = op.alpha_matrix ? vec_form(a[3], {s.Nind, s.Lind}, op.alpha)

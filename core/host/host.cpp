@@ -184,6 +184,25 @@ Shape2 shape2(py::handle obj, Read how) {
     return Shape2{t[0], t[1]};
 }
 
+bool own_dims_are(py::handle obj, py::handle shape) {
+    if (!nd::is_array(obj.ptr())) return true;
+    const array a = py::reinterpret_borrow<array>(obj);
+    const Py_ssize_t n = PyObject_Size(shape.ptr());
+    if (n < 0) raise_pending();
+    if (n != a.ndim()) return false;
+    for (Py_ssize_t k = 0; k < n; ++k) {
+        const py::object e = owned(PySequence_GetItem(shape.ptr(), k));
+        if (!PyLong_Check(e.ptr())) return false;
+        const Py_ssize_t v = PyLong_AsSsize_t(e.ptr());
+        if (v == -1 && PyErr_Occurred()) {
+            PyErr_Clear();
+            return false;
+        }
+        if (v != a.shape(k)) return false;
+    }
+    return true;
+}
+
 PopShape pop_shape(py::handle obj) {
     const Shape2 s = shape2(obj);
     const int Nind = to_c_int(s.rows);
@@ -254,6 +273,23 @@ py::object c_contiguous(py::handle arr) {
     if (!py::isinstance<array>(c) || readable_in_place(py::reinterpret_borrow<array>(c))) return c;
     py::object native = mvx::call(c.attr("dtype").attr("newbyteorder"), "=");
     return mvx::call(numpy().attr("array"), c, native);
+}
+
+array checked_astype(py::handle arr, py::handle result, Elem e) {
+    (void)array_view_of(result, "astype's result");
+    const bool from_array = nd::is_array(arr.ptr());
+    int flags = nd::forcecast | nd::aligned;
+    if (from_array && (nd::fields(arr.ptr())->flags & nd::c_contiguous) != 0) flags |= nd::c_contiguous;
+    PyObject* o = nd::from_any(result.ptr(), e, flags);
+    if (o == nullptr) raise_pending();
+    const array r = py::reinterpret_steal<array>(o);
+    if (from_array) {
+        const array a = py::reinterpret_borrow<array>(arr);
+        bool same = a.ndim() == r.ndim();
+        for (Py_ssize_t k = 0; same && k < a.ndim(); ++k) same = a.shape(k) == r.shape(k);
+        if (!same) raise(PyExc_ValueError, "astype returned an array of other dimensions than its array's");
+    }
+    return r;
 }
 
 py::object module_global(const py::dict& ns, const char* name) {

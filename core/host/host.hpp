@@ -121,6 +121,12 @@ struct Shape2 {
 enum class Read { unpack, index };
 Shape2 shape2(py::handle obj, Read how = Read::unpack);
 
+// Whether `obj`'s own dimensions are `shape` (a sequence of ints, as a shape
+// attribute gives them); true for an object that is no ndarray.  A step that
+// hands an argument back as it is on what its shape attribute says refuses an
+// ndarray for which this is false.
+bool own_dims_are(py::handle obj, py::handle shape);
+
 // `Nind, Lind = obj.shape` as 32-bit ints (shape2, then OverflowError "value
 // too large to convert to int" for a dimension beyond them).
 struct PopShape {
@@ -161,10 +167,20 @@ bool readable_in_place(const array& a);
 // is unaligned or byte-swapped.  Values and element kind stay as they are.
 py::object c_contiguous(py::handle arr);
 
-// numpy's astype: always a new array.
+// What `arr.astype(T)` returned, `result`, as kernels read it: numpy's C
+// conversion of the array itself to element type `e` (whatever its dtype
+// attribute says), aligned, in the machine's byte order, and C-contiguous
+// when arr is; TypeError when the result is no ndarray, ValueError when arr
+// is an array whose own dimensions differ from the result's.  Nothing is copied for a result that already is such an
+// array.
+array checked_astype(py::handle arr, py::handle result, Elem e);
+
+// numpy's astype: always a new array, of element type T and arr's dimensions
+// (checked_astype).
 template <typename T>
 inline array_t<T> astype(py::handle arr) {
-    return array_t<T>(call(arr.attr("astype"), dtype::of<T>()));
+    return py::reinterpret_borrow<array_t<T>>(checked_astype(arr, call(arr.attr("astype"), dtype::of<T>()),
+                                                             elem_of<T>()));
 }
 
 // numpy.empty((rows, cols), T): C-contiguous, uninitialised.

@@ -12,8 +12,7 @@ bool is_ndarray(py::handle o, int ndim) {
 mvx::array c_f64(py::handle obj) {
     py::object c = c_contiguous(obj);
     mvx::array a = array_view_of(c, "numpy.ascontiguousarray's result");
-    if (!has_dtype<double>(a))
-        a = array_view_of(mvx::call(a.attr("astype"), mvx::dtype::of<double>()), "astype's result");
+    if (!has_dtype<double>(a)) a = astype<double>(a);
     return a;
 }
 

@@ -12,6 +12,9 @@
 // that neither a conversion nor a kernel reads beyond it whatever the
 // object's shape attribute said; ValueError "error in <name>: OldChrom must
 // be a 2-D Numpy ndarray." otherwise.
+// as_it_is(obj, shape, name): obj, once an ndarray's own dimensions are shown
+// to be the shape its attribute gave (the operators that hand a population of
+// one row or one gene back as it is, or its copy).
 // f64_population(obj, s, name): that view as a C-contiguous, aligned float64
 // array (contiguous_as: in place when it already is one); population_as<T>
 // is the same for another element type (int32 genes).
@@ -24,9 +27,23 @@
 
 namespace mvx {
 
+inline std::string population_msg(const char* name) {
+    return std::string("error in ") + name + ": OldChrom must be a 2-D Numpy ndarray.";
+}
+
 inline mvx::array population_view(py::handle obj, const PopShape& s, const char* name) {
-    return shaped_view(obj, {s.Nind, s.Lind}, PyExc_ValueError,
-                       std::string("error in ") + name + ": OldChrom must be a 2-D Numpy ndarray.");
+    return shaped_view(obj, {s.Nind, s.Lind}, PyExc_ValueError, population_msg(name));
+}
+
+// The population handed back as it is (a row or a gene too few for the
+// operator), as its shape attribute decides: an ndarray whose own dimensions
+// are not that shape is refused first, with population_view's ValueError.
+inline py::object as_it_is(py::object obj, py::handle shape, const char* name) {
+    if (!own_dims_are(obj, shape)) raise(PyExc_ValueError, population_msg(name));
+    return obj;
+}
+inline py::object as_it_is(py::object obj, const PopShape& s, const char* name) {
+    return as_it_is(std::move(obj), mvx::make_tuple(s.Nind, s.Lind), name);
 }
 
 template <typename T>

@@ -129,7 +129,7 @@ inline py::object call(const Entry& e, const Args& a, RiKernel&& ri, IntKernel&&
     if (!is_ri && compare(a.Encoding, "BG", Py_NE) && compare(a.Encoding, "P", Py_NE)) fail(e.encoding_msg);
     const bool is_bg = !is_ri && !compare(a.Encoding, "BG", Py_NE);
     const PopShape shape = pop_shape(a.OldChrom);
-    if (shape.Lind < 2) return a.OldChrom;
+    if (shape.Lind < 2) return as_it_is(a.OldChrom, shape, e.name);
     if (!is_bg) {
         if (!py::isinstance<mvx::array>(a.FieldDR)) fail(e.array_msg);
         field_shape(a.FieldDR, shape.Lind, e.rows_msg, e.cols_msg);

@@ -260,7 +260,7 @@ static py::object anchorguide(const py::dict& ns, const py::args& args, const py
     // a view of more rows or columns than a 32-bit count holds is refused
     // before astype copies it
     if (py::isinstance<mvx::array>(a[1])) c_int_dims(array_view_of(a[1], "refPoint"));
-    py::object refPoint = mvx::call(a[1].attr("astype"), mvx::dtype::of<double>());
+    py::object refPoint = mvx::astype<double>(a[1]);
     const float P_theta = single(a[2]);
     return core(ns, obj, refPoint, P_theta, a[3], a[4], Parallel);
 }

@@ -109,8 +109,7 @@ static Levels split_levels(const py::object& levels, int criLevel, Py_ssize_t N)
     l.chooseFlag = mvx::array_view<mvx::array_t<bool>>(below, PyExc_ValueError, kLevelsErr);
     if (l.chooseFlag.ndim() != 1 || l.chooseFlag.shape(0) != N) raise(PyExc_ValueError, kLevelsErr);
     py::object is_crit = mvx::call(np.attr("equal"), levels, cri);
-    l.critIdx = mvx::array_t<int32_t>(mvx::call(mvx::call(np.attr("where"), is_crit)[py::int_(0)].attr("astype"),
-                                                mvx::dtype::of<int32_t>()));
+    l.critIdx = mvx::astype<int32_t>(mvx::call(np.attr("where"), is_crit)[py::int_(0)]);
     if (l.critIdx.ndim() != 1 || !(l.critIdx.flags() & mvx::array::c_style)) raise(PyExc_ValueError, kLevelsErr);
     if (!mvx::polled_while(static_cast<size_t>(l.critIdx.size()), 1, mvx::interpreter_stop(),
                            [crit = l.critIdx.data(), N](size_t k) { return crit[k] >= 0 && crit[k] < N; }))

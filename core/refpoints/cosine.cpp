@@ -25,11 +25,15 @@ mvx::array working(py::object X, const char* name) {
         if (v.ndim() < 2) raise(PyExc_IndexError, "tuple index out of range");
         (void)to_c_int(v.shape(1));
     }
-    if (compare(X.attr("dtype"), reinterpret_cast<PyObject*>(&PyFloat_Type), Py_NE))
-        X = mvx::call(X.attr("astype"), mvx::dtype::of<double>());
+    // The dtype attribute decides on astype as numpy code would; the element
+    // type the buffer is read in is the array's own (a subclass's dtype
+    // attribute may name another).
+    if (compare(X.attr("dtype"), reinterpret_cast<PyObject*>(&PyFloat_Type), Py_NE) ||
+        (py::isinstance<mvx::array>(X) && !has_dtype<double>(array_view_of(X, name))))
+        X = astype<double>(X);
     const mvx::array a = array_view_of(c_contiguous(X), name);
     if (a.ndim() > 2) raisef(PyExc_ValueError, "%s must not have more than two dimensions", name);
-    return a;
+    return array_view_of<mvx::array_t<double, mvx::array::c_style>>(a, name);
 }
 
 Dims dims(const mvx::array& a) {

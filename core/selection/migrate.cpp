@@ -74,9 +74,10 @@ static const char* const kDoc =
 // members cost in each loop.
 constexpr size_t kPopulationSteps = 1024;
 
-// A numpy integer array as int64 values, copied a block at a time.
+// A numpy integer array as int64 values, copied a block at a time (read in
+// C order, whatever layout astype gave).
 static std::vector<int64_t> int64_values(const py::object& arr) {
-    mvx::array_t<int64_t> a = mvx::astype<int64_t>(arr);
+    const mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast> a(mvx::astype<int64_t>(arr));
     std::vector<int64_t> v;
     v.reserve(static_cast<size_t>(a.size()));
     mvx::polled_blocks(static_cast<size_t>(a.size()), 1, mvx::interpreter_stop(),

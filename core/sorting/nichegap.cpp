@@ -47,13 +47,22 @@ namespace {
 
 using mvx::sorting::wrong_dims;
 
+// An array argument as float64 values the kernels may read: an ndarray's
+// own values, converted by numpy from its buffer (the values its astype would
+// give, whatever an override of astype returns, so that numpy's unique of
+// ObjV and the kernels see the same rows); any other object's astype.
+mvx::array own_f64(const py::object& o) {
+    if (py::isinstance<mvx::array>(o)) return mvx::array_t<double, mvx::array::forcecast | mvx::nd::aligned>(o);
+    return mvx::astype<double>(o);
+}
+
 // ObjV as a float64 array the kernels may read in place: itself when it
 // already is one (C-contiguous, aligned, native order; only read), else a
-// C-contiguous copy, or its astype for another element type.
+// C-contiguous copy, or its float64 values for another element type.
 mvx::array float64(const py::object& ObjV) {
     if (py::isinstance<mvx::array>(ObjV) && mvx::has_dtype<double>(mvx::array_view_of(ObjV, "ObjV")))
         return mvx::c_f64(ObjV);
-    return mvx::array(mvx::call(ObjV.attr("astype"), mvx::dtype::of<double>()));
+    return own_f64(ObjV);
 }
 
 // The crowding distances of the population made of rows[0..n) of X with
@@ -119,7 +128,7 @@ static py::object nichegap(py::args args, py::kwargs kw) {
             "error in nichegap: ObjV and levels disagree. "
             "(目标函数矩阵ObjV行数必须和帕累托分级Numpy ndarray一维数组levels的长度相同。)");
     (void)mvx::to_c_int(len);  // the row count is a C int: refused before levels or ObjV is copied
-    const mvx::array levels(mvx::call(levelsIn.attr("astype"), mvx::dtype::of<double>()));
+    const mvx::array levels = own_f64(levelsIn);
 
     if (mvx::compare(enhanceFlag, py::bool_(false), Py_EQ)) {
         const mvx::array X = float64(ObjV);
@@ -173,7 +182,14 @@ static py::object nichegap(py::args args, py::kwargs kw) {
         else if (!std::isnan(g) && (std::isnan(v) || v > g)) g = v;
         any = true;
     });
-    if (any) mvx::polled_units(uniIdx.size(), 1, stop, [dis, g, u = uniIdx.data()](size_t i) { dis[u[i]] += g; });
+    // d + g keeps d's NaN when both are NaN, as numpy's add does; the
+    // compiler may swap the operands of a + (x86 then returns g's NaN), so
+    // that case is spelt out.
+    if (any)
+        mvx::polled_units(uniIdx.size(), 1, stop, [dis, g, u = uniIdx.data()](size_t i) {
+            const double d = dis[u[i]];
+            if (!std::isnan(d)) dis[u[i]] = d + g;
+        });
     return std::move(out);
 }
 

@@ -27,6 +27,8 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
         const Py_ssize_t M = mvx::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
         const mvx::array_t<int32_t> vec = maxormins_int32(maxormins, M, msg.maxormins);
         if (X.ndim() != 2) wrong_dims(2, X.ndim());
+        // one entry per column the kernel reads: the array's own, whatever its shape attribute said
+        if (vec.shape(0) != X.shape(1)) fail(msg.maxormins);
         mvx::array_t<double> scaled = empty<double>(X.shape(0), X.shape(1));
         m_mul_row_int(static_cast<const double*>(X.data()), vec.data(), data(scaled), to_c_int(X.shape(0)),
                       to_c_int(X.shape(1)), 0, interpreter_stop());

@@ -1,0 +1,194 @@
+"""Array arguments that lie about themselves.
+
+Every array argument of every public function (the valid calls of ROWS in
+tests/models.py, and the cosine functions beside them) is handed in, one at a
+time, as
+
+- an ndarray subclass whose `dtype` attribute names a wider type than its
+  buffer holds (float64 over float16, int64 over int8),
+- an ndarray subclass whose `shape` attribute claims more or less than its
+  buffer holds (the last dimension 200000 or 1, one row, or an entry whose ==
+  is always True),
+- an ndarray subclass whose `astype()` returns an array of another element
+  type (int8 where the values fit, else float16 or float32) or of fewer
+  elements, over a buffer of the argument's type or of one that the
+  functions convert (float32, int16),
+- an object that is no ndarray, whose `__array__` gives the data while its
+  `shape` claims a last dimension of 200000 (as a plain int, or one whose ==
+  is always True).
+
+Each call must raise a Python exception or give the result of the true
+value: the plain call on the array's own buffer (or on what its astype
+returned).  Each function's calls run in a child process, so a crash fails one
+test and not the run.
+"""
+import json
+import os
+
+import numpy as np
+import pytest
+
+from models import ROWS, run_python
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+SCRIPT = r"""
+import importlib, json, sys, warnings
+import numpy as np
+import models
+from models import ArrayDuck, NeLie, libc, with_astype, with_dtype, with_shape
+
+warnings.simplefilter("ignore")
+BIG = 200000
+
+# the functions beside the modules' own: (module, function, arguments)
+EXTRA = {
+    "cos_simularity": ("anchorniche", "cos_simularity", (models.OBJ_V, models.REF_POINTS, False)),
+    "cos_pairmetric": ("anchorguide", "cos_pairmetric", (models.OBJ_V, models.REF_POINTS, True)),
+    "cos_self": ("anchorguide", "cos_simularity_self_and_modify_the_eye_elements", (models.OBJ_V, False)),
+}
+
+
+def narrow(a):
+    # a's values in the narrowest type that holds them exactly (int8, float16
+    # or float32), else float32
+    for t in (np.int8, np.float16, np.float32):
+        with np.errstate(all="ignore"):
+            b = a.astype(t)
+        if np.array_equal(b.astype(a.dtype), a, equal_nan=True):
+            return b
+    return a.astype(np.float32)
+
+
+def forms(a):
+    # (what, lying value, the true values it stands for)
+    wide = np.float64 if a.dtype.kind in "fc" else np.int64
+    buf = a.astype(np.float16 if a.dtype.kind == "f" else np.int8)
+    yield "dtype claims %s over %s" % (np.dtype(wide), buf.dtype), with_dtype(buf, wide), [buf]
+    lied = a.shape[:-1] + (BIG,)
+    yield "shape claims %s" % (lied,), with_shape(a.copy(), lied), [a]
+    yield "shape entry == always True", with_shape(a.copy(), a.shape[:-1] + (NeLie(BIG),)), [a]
+    if a.shape[-1] > 1:
+        yield "shape claims %s" % (a.shape[:-1] + (1,),), with_shape(a.copy(), a.shape[:-1] + (1,)), [a]
+        yield "shape entry 1 == always True", with_shape(a.copy(), a.shape[:-1] + (NeLie(1),)), [a]
+    if a.ndim == 2 and a.shape[0] > 1:
+        yield "shape claims one row", with_shape(a.copy(), (1,) + a.shape[1:]), [a]
+    n = narrow(a)
+    yield "astype gives %s" % n.dtype, with_astype(a, n), [a, n]
+    yield "astype gives one element", with_astype(a, n.reshape(-1)[:1]), [a]
+    # over a buffer of a type the functions convert rather than read in place
+    other = a.astype(np.float32 if a.dtype.kind == "f" else np.int16)
+    yield "astype of %s gives %s" % (other.dtype, n.dtype), with_astype(other, n), [other, n]
+    yield "__array__ under shape %s" % (lied,), ArrayDuck(a, lied), [a]
+    yield "__array__ under a shape entry == always True", ArrayDuck(a, a.shape[:-1] + (NeLie(BIG),)), [a]
+
+
+def call(fn, args):
+    np.random.seed(20240)
+    libc.srand(777)
+    try:
+        return "ok", fn(*args)
+    except Exception as e:
+        return "raised", e
+
+
+def same(got, ref):
+    if isinstance(ref, (list, tuple)):
+        return type(got) is type(ref) and len(got) == len(ref) and all(same(g, r) for g, r in zip(got, ref))
+    if ref is None or isinstance(ref, (str, int, float, bool)):
+        return got == ref
+    got, ref = np.asarray(got), np.asarray(ref)
+    return got.dtype == ref.dtype and got.shape == ref.shape and np.array_equal(got, ref, equal_nan=True)
+
+
+def fault(fn, args, *truths):
+    # None when fn(*args) raises an ordinary exception or gives what fn gives
+    # for one of the true argument lists, else what went wrong
+    kind, got = call(fn, args)
+    if kind == "raised":
+        return "SystemError: %s" % got if isinstance(got, SystemError) else None
+    refs = [call(fn, t) for t in truths]
+    return None if any(k == "ok" and same(got, r) for k, r in refs) else "a result that no true value gives"
+
+
+def check(fn, args, *truths):
+    problem = fault(fn, args, *truths)
+    assert problem is None, problem
+
+
+def table(key):
+    if key in EXTRA:
+        module, name, args = EXTRA[key]
+    else:
+        row = models.ROWS[int(key)]
+        module, name, args = row.name, row.name, row.args
+    fn = getattr(importlib.import_module("morvex.core." + module), name)
+    bad = []
+    for i, a in enumerate(args):
+        if not isinstance(a, np.ndarray) or a.ndim == 0:
+            continue
+        for what, v, truths in forms(a):
+            problem = fault(fn, args[:i] + (v,) + args[i + 1:], *[args[:i] + (t,) + args[i + 1:] for t in truths])
+            if problem:
+                bad.append("argument %d, %s: %s" % (i, what, problem))
+    print(json.dumps(bad))
+
+
+if sys.argv[1] == "table":
+    table(sys.argv[2])
+else:
+    exec(sys.argv[2])
+"""
+
+CASES = [(str(k), "%s-%d" % (r.name, k)) for k, r in enumerate(ROWS)] + [
+    (name, name) for name in ("cos_simularity", "cos_pairmetric", "cos_self")]
+
+
+@pytest.mark.parametrize("key", [k for k, _ in CASES], ids=[i for _, i in CASES])
+def test_lying_array_arguments_refuse_or_give_the_true_result(key):
+    r = run_python("-c", SCRIPT, "table", key, timeout=300, path=[HERE])
+    assert r.returncode == 0, r.stderr[-3000:]
+    bad = json.loads(r.stdout.splitlines()[-1])
+    assert not bad, "\n".join(bad)
+
+
+# ------------------------------------------------------ the reproducers --
+
+FIELD_2 = "np.array([[0.0, 1.0], [5.0, 6.0], [1.0, 0.0]])"
+POP_1000 = "np.arange(4000.0).reshape(4, 1000)"
+IDS_1000 = "(np.arange(1000) % 100).astype(np.int16)"
+REPRODUCERS = [  # statements run in a child process
+    *[f"from morvex.core.{m} import {m}\nF = {FIELD_2}\n"
+      f"check({m}, ({pre}3, ArrayDuck(F, (3, NeLie(200000)))), ({pre}3, F))"
+      for m, pre in (("mkwhole", ""), ("mkcont", ""), ("mkmixed", ""), ("mkpop", "'RI', "))],
+    # 400000 x 16 crashed a reader of the float16 buffer as float64 (the
+    # self-cosine's result grows as the square of the rows: 4000 there)
+    *[f"from morvex.core.{m} import {f}\nB = np.arange({n} * 16, dtype=np.float16).reshape({n}, 16) % 7 + 1\n"
+      f"A = with_dtype(B, np.float64)\nR = np.ones((3, 16)) + np.eye(3, 16)\n"
+      f"check({f}, ({'A, R' if two else 'A'}, False), ({'B, R' if two else 'B'}, False))"
+      for m, f, two in (("anchorniche", "cos_simularity", True), ("anchorguide", "cos_pairmetric", True),
+                        ("anchorguide", "cos_simularity_self_and_modify_the_eye_elements", False))
+      for n in (64, 400000 if two else 4000)],
+    "from morvex.core.nichegap import nichegap\n"
+    "O = np.tile([[1.0, 4.0], [2.0, 2.5], [3.5, 1.0], [0.5, 5.0]], (50, 1))\nL = np.tile([1.0, 1.0, 1.0, 2.0], 50)\n"
+    "check(nichegap, (O, with_astype(L, L.astype(np.int8)), False), (O, L, False))\n"
+    "check(nichegap, (O, with_astype(L, L.astype(np.int8)), True), (O, L, True))\n"
+    "check(nichegap, (with_astype(O, O.astype(np.int8)), L, False), (O, L, False), (O.astype(np.int8), L, False))\n"
+    "check(nichegap, (with_astype(O, O.astype(np.int8)), L, True), (O, L, True), (O.astype(np.int8), L, True))",
+    # int16 IDs are converted by astype (int32 and int64 ones are read in place)
+    *[f"from morvex.core.{m} import {m}\nP = {POP_1000}\nG = {IDS_1000}\n"
+      f"check({m}, (P, 0.9, {third}, with_astype(G, G.astype(np.int8)){last}), (P, 0.9, {third}, G{last}))"
+      for m, third, last in (("cxtwo", False, ""), ("cxriffle", False, ""), ("cxrun", 3, ""),
+                             ("cxriffrun", False, ""), ("mixpick", True, ""), ("cxflat", False, ""),
+                             ("cxone", False, ", True"), ("cxcoin", False, ""))],
+    # a shape attribute of one objective and a maxormins of one entry, over two objectives
+    *[f"from morvex.core.{m} import {m}\nO = np.array([[1.0, 4.0], [2.0, 2.5], [3.5, 1.0], [0.5, 5.0]])\n"
+      f"check({m}, (with_shape(O, (4, 1)), None, None, None, np.array([-1])))"
+      for m in ("layertree", "layerseq", "layerelim")],
+]
+
+
+@pytest.mark.parametrize("statements", REPRODUCERS, ids=lambda s: s.split("\n")[0].split()[-1])
+def test_reproducers_of_lying_arrays_refuse_or_give_the_true_result(statements):
+    r = run_python("-c", SCRIPT, "exec", statements, timeout=300, path=[HERE])
+    assert r.returncode == 0, r.stderr[-3000:]
