@@ -332,7 +332,7 @@ CHARTS = os.path.join(os.environ.get("TMPDIR", "/tmp"), "morvex-sweep-charts-") 
 # ------------------------------------------------------------ the child --
 
 CHILD_SCRIPT = r"""
-import ctypes, importlib, json, math, resource, signal, sys, threading, time
+import ctypes, gc, importlib, json, math, resource, signal, sys, threading, time
 import numpy as np
 import sweep_ctrl_c as S
 
@@ -393,20 +393,25 @@ def status(key):
 
 def measure(args, raises=None):
     # (CPU seconds of the call, its longest stretch without a handler run,
-    # its peak resident bytes); the exception named `raises` ends it as a return would
+    # its peak resident bytes); the exception named `raises` ends it as a
+    # return would.  The result is dropped after the measure: a caller keeps
+    # it, and freeing a list of millions of objects is no part of the call.
+    gc.collect()
     with open("/proc/self/clear_refs", "w") as f:
         f.write("5")  # the peak resident size starts again from the present one
     records.clear()
+    out = None
     t0 = time.process_time()
     arm(0.01)
     try:
-        fn(*args)
+        out = fn(*args)
     except Exception as e:
         if type(e).__name__ != raises:
             raise
     finally:
         arm(0)
         t1 = time.process_time()
+    del out
     marks = [t0] + [r for r in records if t0 <= r <= t1] + [t1]
     return t1 - t0, max(b - a for a, b in zip(marks, marks[1:])), status("VmHWM")
 
