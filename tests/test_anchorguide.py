@@ -335,3 +335,19 @@ def test_cosine_layouts_and_parallel_values_agree():
 def test_cosine_errors(fn, args, exc):
     with pytest.raises(exc):
         fn(*args)
+
+
+def test_many_constraints_are_summed_rows_at_a_time_with_numpys_bits():
+    # A plain CV of 2^22 entries or more is clamped and summed some rows at a
+    # time between polls; a subclass of ndarray takes numpy's steps at once.
+    rng = np.random.default_rng(11)
+    F, R = rng.random((600, 3)), rng.random((9, 3))
+    CV = rng.random((600, 7000)) - 0.5
+    CV[rng.random(CV.shape) < 0.01] = np.nan
+    CV[rng.random(CV.shape) < 0.01] = -0.0
+    CV[:, ::3] *= 1e-13  # sums near the feasibility bound
+    CV[::2] = np.abs(CV[::2]) * 1e-15
+    at_once = CV.copy().view(type("Sub", (np.ndarray,), {}))
+    got, expected = anchorguide(F, R, 2.0, CV), anchorguide(F, R, 2.0, at_once)
+    assert got[0].tobytes() == expected[0].tobytes() and got[1].tobytes() == expected[1].tobytes()
+    assert CV.tobytes() == np.asarray(at_once).tobytes() and not (CV < 0).any()

@@ -392,3 +392,17 @@ def test_cos_simularity_layouts_and_parallel_values_agree():
 def test_cos_simularity_errors(args, exc):
     with pytest.raises(exc):
         cos_simularity(*args)
+
+
+
+def test_many_rows_match_the_model():
+    # From 2^20 rows on, the levels split and the candidates' copy run on a
+    # thread of their own (Ctrl-C is answered meanwhile).
+    rng = np.random.default_rng(4)
+    N = 2**20 + 5
+    F = np.round(rng.random((N, 2)) * 4, 2)
+    lv = np.where(rng.random(N) < 0.5, 1.0, 3.0)
+    lv[rng.choice(N, 150, replace=False)] = 2.0
+    need = int((lv < 2).sum()) + 40
+    R = rng.random((6, 2))
+    np.testing.assert_array_equal(anchorniche(F, lv, 2, need, R), model(F, lv, 2, need, R))

@@ -13,7 +13,7 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from models import glibc_only, interrupted
+from models import glibc_only, interrupted, run_python
 from morvex.core import _crand, _polled
 
 EVERY = _polled.STEPS_PER_POLL
@@ -137,3 +137,20 @@ def test_a_body_of_the_wrong_shape_does_not_compile(tmp_path, call, form):
     assert subprocess.run(compile_ + [str(tmp_path / "good.cpp")], capture_output=True).returncode == 0
     done = subprocess.run(compile_ + [str(source)], capture_output=True, text=True)
     assert done.returncode != 0 and "static assertion failed" in done.stderr and form in done.stderr, done.stderr
+
+@pytest.mark.parametrize("args, error", [
+    ((1, 0, -1, 1, 1, 1), "ValueError"),        # a negative count would wrap to a huge size_t
+    ((1, 0, 1, 1, -1, 1), "ValueError"),
+    ((1, 0, -2**62, 3, 1, 1), "ValueError"),
+    ((1, 0, 2**62, 3, 1, 1), "MemoryError"),    # a table whose size wraps to 0 below the rows written
+])
+def test_seeded_rows_refuse_counts_that_wrap(args, error):
+    r = run_python("-c", f"""
+from morvex.core import _polled
+try:
+    _polled.seeded_rows(*{args!r})
+except Exception as e:
+    print(type(e).__name__)
+""")
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert r.stdout.strip() == error

@@ -70,3 +70,31 @@ def test_errors_passed_through_and_mended(ObjV, kw, error):
     with pytest.raises(error):
         weighauto(ObjV, **kw)
     np.testing.assert_array_equal(ObjV, saved)
+
+
+def numpy_weighauto(work):
+    """The aggregation as plain numpy computes it on the working matrix."""
+    work = np.ascontiguousarray(work)
+    zp, zm = np.max(work, axis=0), np.min(work, axis=0)
+    weight = np.sum((work - zm) / (zp - zm + 0.1), axis=0)
+    return np.sum(weight * work, axis=1, keepdims=True)
+
+
+@pytest.mark.parametrize("dtype", [np.float64, np.float32])
+def test_large_matrices_give_numpys_bits(dtype):
+    # From 2^22 entries on, numpy's passes run on a thread of their own
+    # (Ctrl-C is answered meanwhile): the same bits, NaN signs and payloads
+    # included, where NaN, infinities and both zeros meet; the caller's
+    # error state holds there.
+    rng = np.random.default_rng(5)
+    X = rng.standard_normal((2**19 + 3, 8)).astype(dtype)
+    for value, share in [(0.0, 0.2), (-0.0, 0.2), (np.inf, 0.01), (-np.inf, 0.01), (np.nan, 0.01), (-np.nan, 0.01)]:
+        X[rng.random(X.shape) < share] = value
+    X[:, 3] = np.inf  # inf - inf: the processor's own NaN
+    F = np.asfortranarray(X)
+    mm = np.array([1, -1] * 4)
+    with np.errstate(invalid="ignore"):
+        for got, expected in [(weighauto(X), numpy_weighauto(X)), (weighauto(F, None, mm), numpy_weighauto(mm * F))]:
+            assert got.dtype == expected.dtype and got.tobytes() == expected.tobytes()
+    with np.errstate(invalid="raise"), pytest.raises(FloatingPointError):
+        weighauto(X)

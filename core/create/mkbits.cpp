@@ -1,6 +1,8 @@
 // mkbits: a random binary population, drawn from numpy's global generator.
 #include <pybind11/gil_safe_call_once.h>
 
+#include <climits>
+
 #include "common/polled.hpp"
 #include "host/host.hpp"
 #include "host/numpyctx.hpp"
@@ -61,10 +63,15 @@ static bool default_int_is_int64() {
 static py::object mkbits(py::args args, py::kwargs kw) {
     auto a = mvx::bind("mkbits", args, kw, {mvx::req("Nind"), mvx::req("Lind"), mvx::opt("params2")});
     const py::object &Nind = a[0], &Lind = a[1];
-    if (!mvx::is_positive_int(Nind))
-        mvx::fail("error in mkbits: Nind must be a int number > 0. (种群个体数Nind必须是大于0的int类型数。)");
-    if (!mvx::is_positive_int(Lind))
-        mvx::fail("error in mkbits: Lind must be a int number > 0. (染色体长度Lind必须是大于0的int类型数。)");
+    static const char* const kNind =
+        "error in mkbits: Nind must be a int number > 0. (种群个体数Nind必须是大于0的int类型数。)";
+    static const char* const kLind =
+        "error in mkbits: Lind must be a int number > 0. (染色体长度Lind必须是大于0的int类型数。)";
+    if (!mvx::is_positive_int(Nind)) mvx::fail(kNind);
+    if (!mvx::is_positive_int(Lind)) mvx::fail(kLind);
+    // the matrix's dimensions as C reads them
+    (void)mvx::int_within(Nind, 1, LLONG_MAX, kNind);
+    (void)mvx::int_within(Lind, 1, LLONG_MAX, kLind);
     const py::object n = mvx::exact_int(Nind), l = mvx::exact_int(Lind);
     const long long rows = PyLong_AsLongLong(n.ptr()), cols = PyLong_AsLongLong(l.ptr());
     if (PyErr_Occurred()) PyErr_Clear();

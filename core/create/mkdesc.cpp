@@ -2,6 +2,7 @@
 // for real-and-integer and permutation chromosomes.  No native routine: the
 // whole build is numpy arithmetic on the host's objects, so that element
 // types, printed bound lines and stacking follow numpy exactly.
+#include "common/vecchecks.hpp"
 #include "host/numpyctx.hpp"
 #include "host/host.hpp"
 
@@ -95,6 +96,16 @@ bool truth(py::handle o) {
 bool any(py::handle cond) { return truth(mvx::call(mvx::numpy().attr("any"), cond)); }
 bool all(py::handle cond) { return truth(mvx::call(mvx::numpy().attr("all"), cond)); }
 
+// Whether an object array of precisions holds an entry below 0 by its value
+// as float64, the form the code lengths and steps are computed from: numpy
+// compared such entries by their own methods, which may answer for another
+// value.  Arrays of numbers were compared by their values already.
+bool object_entry_below_zero(const py::object& P) {
+    if (mvx::array_view_of(P, "precisions").dtype().kind() != 'O') return false;
+    const mvx::array_t<double> v = mvx::astype<double>(P);
+    return mvx::_checkA(v.data(), static_cast<size_t>(v.size()), mvx::interpreter_stop()) != 0;
+}
+
 // A numpy array (or subclass) with exactly one dimension.
 bool is_vector(py::handle o) {
     return py::isinstance(o, mvx::numpy().attr("ndarray")) && mvx::compare(o.attr("ndim"), 1, Py_EQ);
@@ -153,9 +164,10 @@ void continuous_inward(Bounds& b, const py::object& ci, const py::object& precis
         if (!PyList_Check(precisions.ptr()))
             mvx::fail("error in mkdesc: precisions must be a list. (输入参数precisions必须是list类型。)");
         P = mvx::call(np.attr("array"), precisions);
-        if (any(cmp(P, zero, Py_LT)))
-            mvx::fail(
-                "error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)");
+        static const char* const kNegative =
+            "error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)";
+        if (any(cmp(P, zero, Py_LT))) mvx::fail(kNegative);
+        if (object_entry_below_zero(P)) mvx::fail(kNegative);
     }
     auto step = [&](const py::object& j) {
         return py::float_(1.0) /
@@ -191,9 +203,10 @@ py::object field_d(const Bounds& b, const py::object& ci, const py::object& di, 
     else if (!is_vector(P))
         mvx::fail(
             "error in mkdesc: precisions must be a Numpy vector or a list. (precisions必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
-    if (any(cmp(P, zero, Py_LT)))
-        mvx::fail(
-            "error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)");
+    static const char* const kNegative =
+        "error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)";
+    if (any(cmp(P, zero, Py_LT))) mvx::fail(kNegative);
+    if (object_entry_below_zero(P)) mvx::fail(kNegative);
     auto fits = [](const py::object& lengths) {
         if (!all(cmp(lengths, py::int_(31), Py_LE)))
             mvx::fail(

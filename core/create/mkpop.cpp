@@ -1,9 +1,10 @@
 // mkpop: the initial population of any encoding, by the creation function
 // that fits it (mkbits, mkmixed or mkperm, imported from their modules).
 
-#include "host/host.hpp"
-
+#include <climits>
 #include <string>
+
+#include "host/host.hpp"
 
 namespace py = pybind11;
 
@@ -38,8 +39,10 @@ static py::object mkpop(const py::dict& ns, const py::args& args, const py::kwar
     const py::object &Encoding = a[0], &Nind = a[1], &Field = a[2];
     const py::bool_ Parallel(mvx::parallel_flag(
         a[3], "error in mkpop: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)"));
-    if (!mvx::is_positive_int(Nind))
-        mvx::fail("error in mkpop: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)");
+    static const char* const kNind =
+        "error in mkpop: Nind must be an integer > 0. (种群规模Nind必须为一个大于0的整数。)";
+    if (!mvx::is_positive_int(Nind)) mvx::fail(kNind);
+    (void)mvx::int_within(Nind, 1, LLONG_MAX, kNind);  // the count the creators are handed, as C reads it
     if (mvx::compare(Encoding, "BG", Py_EQ)) {
         py::object lens = Field[mvx::make_tuple(0, py::slice(py::none(), py::none(), py::none()))];
         py::object Lind = mvx::exact_int(mvx::call(mvx::numpy().attr("sum"), lens));

@@ -3,6 +3,8 @@
 // its kind and its own texts.
 #pragma once
 
+#include <climits>
+
 #include "create/kernels/mkuniform.hpp"
 #include "host/host.hpp"
 #include "host/stop.hpp"
@@ -71,6 +73,7 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     if (int_result && !uniform_fits_int32<K>(static_cast<size_t>(ncols), lbv.data(), ubv.data(), vt))
         raise(PyExc_ValueError, t.int_range);
 
+    (void)int_within(Nind, 1, LLONG_MAX, t.nind);  // the rows as C reads them
     const int32_t randDelta = rand_delta();
     const py::object n = exact_int(Nind);
     mvx::dtype dt = int_result ? mvx::dtype::of<int32_t>() : mvx::dtype::of<double>();

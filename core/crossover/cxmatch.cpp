@@ -55,8 +55,8 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
     const bool Parallel = parallel_flag(
         a[4], "error in cxmatch: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     py::object Method = a[3].is_none() ? py::object(py::int_(1)) : a[3];
-    if (!compare(Method, 1, Py_EQ) && !compare(Method, 2, Py_EQ))
-        fail("error in cxmatch: Method must be 1 or 2. (传入参数Method必须是1或者2。)");
+    static const char* const kMethod = "error in cxmatch: Method must be 1 or 2. (传入参数Method必须是1或者2。)";
+    if (!compare(Method, 1, Py_EQ) && !compare(Method, 2, Py_EQ)) fail(kMethod);
     const permhost::Population pop = permhost::population("cxmatch", OldChrom, Parallel);
     const cx::Pairing p = cx::pairing("cxmatch", a[2]);
     if (permhost::too_small(pop, p)) return pop.chrom;
@@ -67,7 +67,9 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
     const double pc = py::float_(XOVR);
     const int randDelta = rand_delta();
 
-    const bool two_point = compare(Method, 1, Py_EQ);
+    // the method an int names by its own value, whatever its == answered
+    const bool two_point = int_equals(Method, 1);
+    if (!two_point && !int_equals(Method, 2)) fail(kMethod);
     auto NewChrom = permhost::result(pop, p);
     const int32_t* src = pop.chrom.data();
     if (p.global)

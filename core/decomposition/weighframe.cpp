@@ -17,9 +17,11 @@ float theta_value(const Frame& f, const py::object& Theta) {
     if (Theta.is_none()) return 5.0f;
     if (!PyFloat_Check(Theta.ptr()) && !PyLong_Check(Theta.ptr()))
         fail_in(f, "Theta must be a scalar. (Theta必须是一个标量。)");
-    if (compare(Theta, 0, Py_LE)) fail_in(f, "Theta must be bigger than 0. (Theta必须是大于0。)");
+    static const char* const kNotPositive = "Theta must be bigger than 0. (Theta必须是大于0。)";
+    if (compare(Theta, 0, Py_LE)) fail_in(f, kNotPositive);
     const double t = PyFloat_AsDouble(Theta.ptr());
     if (t == -1.0 && PyErr_Occurred()) throw py::error_already_set();
+    if (t <= 0) fail_in(f, kNotPositive);  // the value taken, whatever Theta's comparison said
     return theta32(t);
 }
 

@@ -2,6 +2,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <climits>
+
 #include "common/polled.hpp"
 #include "host/host.hpp"
 #include "host/stop.hpp"
@@ -148,6 +150,21 @@ int to_c_int(py::handle o) {
     if (v > kIntMax || v < INT32_MIN) raise(PyExc_OverflowError, "value too large to convert to int");
     return static_cast<int>(v);
 }
+
+long long int_value(py::handle o) {
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(o.ptr(), &overflow);
+    if (v == -1 && PyErr_Occurred()) raise_pending();
+    return overflow < 0 ? LLONG_MIN : overflow > 0 ? LLONG_MAX : v;
+}
+
+long long int_within(py::handle o, long long lo, long long hi, const char* msg) {
+    const long long v = int_value(o);
+    if (v < lo || v > hi) fail(msg);
+    return v;
+}
+
+bool int_equals(py::handle o, long v) { return compare(o, v, Py_EQ) && (!is_int(o) || int_value(o) == v); }
 
 void c_int_dims(const array& a) {
     for (Py_ssize_t k = 0; k < a.ndim(); ++k) (void)to_c_int(a.shape(k));

@@ -99,6 +99,24 @@ bool parallel_flag(py::handle o, const char* msg);
 int to_c_int(py::handle o);
 int to_c_int(Py_ssize_t v);
 
+// ------------------------------------------------- integers read in C --
+// The operators test their integer arguments with Python's comparisons, which
+// an int subclass may answer for another value.  What a kernel takes as an
+// index, an offset, a divisor or a count is tested again in C, on the value
+// itself, right before the kernel, with the operator's own message for that
+// value: whatever the comparisons said, no other value reaches the kernel.
+
+// A Python int's own value (its digits, never its comparisons), saturated to
+// long long: beyond 64 bits it reads as LLONG_MIN or LLONG_MAX.
+long long int_value(py::handle o);
+
+// That value when lo <= it <= hi, else RuntimeError `msg` (mvx::fail).
+long long int_within(py::handle o, long long lo, long long hi, const char* msg);
+
+// `o == v` as the interpreter compares, and for an int by its own value as
+// well: a mode an int subclass claims by its == is not taken.
+bool int_equals(py::handle o, long v);
+
 // Every dimension of `a` as a C int, read from its shape alone (before
 // anything copies it): OverflowError "value too large to convert to int" for
 // one beyond.

@@ -23,12 +23,13 @@ Pairing pairing(const char* name, py::handle h) {
         p.first_only = h.ptr() == Py_True;
         return p;
     }
-    if (!is_int_not_bool(h) || !compare(h, 0, Py_GT))
+    const auto half_n_error = [name] {
         fail((std::string("error in ") + name + ": Half_N error. (传入参数Half_N有误，详见API文档。)").c_str());
-    int overflow = 0;
+    };
+    if (!is_int_not_bool(h) || !compare(h, 0, Py_GT)) half_n_error();
     p.global = true;
-    p.half_n = PyLong_AsLongLongAndOverflow(h.ptr(), &overflow);
-    if (overflow != 0) p.half_n = LLONG_MAX;
+    p.half_n = int_value(h);  // the count of result rows as C reads it
+    if (p.half_n < 1) half_n_error();
     return p;
 }
 

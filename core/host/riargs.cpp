@@ -8,7 +8,7 @@ namespace mvx {
 int fix_type(py::handle o, const char* msg) {
     if (o.is_none()) return 1;
     if (!is_int(o) || compare(o, 1, Py_LT) || compare(o, 4, Py_GT)) fail(msg);
-    return to_c_int(o);
+    return static_cast<int>(int_within(o, 1, 4, msg));  // the kernels' switch takes 1 to 4 alone
 }
 
 void field_shape(py::handle FieldDR, int Lind, const char* rows_msg, const char* cols_msg) {

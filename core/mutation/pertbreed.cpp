@@ -1,5 +1,6 @@
 // pertbreed: Breeder-GA mutation of a real-and-integer population.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "common/int32.hpp"
@@ -87,11 +88,13 @@ static const char* const kGradientElement =
 static mvx::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
     int32_t every = 20;
     if (mvx::is_int(arg)) {
-        if (mvx::compare(arg, 0, Py_LT))
-            mvx::fail(
-                "error in pertbreed: Gradient must be or bigger than 0. (当输入参数Gradient为一个数时，它必须不小于0。)");
+        static const char* const kGradientNegative =
+            "error in pertbreed: Gradient must be or bigger than 0. (当输入参数Gradient为一个数时，它必须不小于0。)";
+        if (mvx::compare(arg, 0, Py_LT)) mvx::fail(kGradientNegative);
         if (mvx::compare(arg, mvx::kIntMax, Py_GT)) mvx::fail(kGradientTooBig);
-        every = mvx::to_c_int(arg);
+        // the count of steps as C reads it
+        (void)mvx::int_within(arg, 0, LLONG_MAX, kGradientNegative);
+        every = static_cast<int32_t>(mvx::int_within(arg, LLONG_MIN, mvx::kIntMax, kGradientTooBig));
     } else if (py::isinstance<mvx::array>(arg)) {
         const mvx::array a = mvx::array_view_of(arg, "Gradient");
         if (a.ndim() != 1)

@@ -1,4 +1,5 @@
 // pertdiff: differential-evolution mutation of a real-and-integer population.
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -167,9 +168,10 @@ struct Units {
 static Units result_units(const py::object& Mask_N, int Nind, int Lind) {
     using namespace mvx;
     if (is_int(Mask_N)) {
-        if (compare(Mask_N, 0, Py_LE))
-            fail(
-                "error in pertdiff: Mask_N must be bigger than 0 when it is a integer. (当传入参数Mask_N是int类型时，它必须是正整数。)");
+        static const char* const kNotPositive =
+            "error in pertdiff: Mask_N must be bigger than 0 when it is a integer. (当传入参数Mask_N是int类型时，它必须是正整数。)";
+        if (compare(Mask_N, 0, Py_LE)) fail(kNotPositive);
+        (void)int_within(Mask_N, 1, LLONG_MAX, kNotPositive);  // the result rows as C reads them
         return Units{to_c_int(Mask_N), py::object()};
     }
     if (py::isinstance<mvx::array>(Mask_N)) {

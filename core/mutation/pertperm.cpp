@@ -1,4 +1,6 @@
 // pertperm: permutation mutation within FieldDR's range Lb..Ub.
+#include <climits>
+
 #include "host/permframe.hpp"
 #include "mutation/kernels/pertperm.hpp"
 
@@ -71,9 +73,12 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     const bool Parallel = parallel_flag(
         a[5], "error in pertperm: Parallel must be None, True or False. (传入参数Parallel必须是None, True或者False。)");
     const auto [Nind, Lind] = pop_shape(a[1]);
-    if (!is_int(a[4]) || compare(a[4], 1, Py_LT))
-        fail("error in pertperm: MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)");
-    const int MutN = compare(a[4], Lind, Py_GT) ? Lind : to_c_int(a[4]);
+    static const char* const kMutN =
+        "error in pertperm: MutN must be an integer bigger than 0. (传入参数MutN必须是正整数。)";
+    if (!is_int(a[4]) || compare(a[4], 1, Py_LT)) fail(kMutN);
+    // the count of moves as C reads it, at most Lind
+    const long long moves = int_within(a[4], 1, LLONG_MAX, kMutN);
+    const int MutN = moves > Lind ? Lind : static_cast<int>(moves);
     const py::object& FieldDR = a[2];
     const int Lb = to_c_int(exact_int(py::object(FieldDR[mvx::make_tuple(0, 0)])));
     const int Ub = to_c_int(exact_int(py::object(FieldDR[mvx::make_tuple(1, 0)])));

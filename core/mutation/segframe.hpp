@@ -23,6 +23,7 @@
 // to Lind - `below_lind`.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -141,10 +142,13 @@ inline py::object call(const Entry& e, const Args& a, RiKernel&& ri, IntKernel&&
     c.randDelta = rand_delta();
     c.Nind = static_cast<size_t>(shape.Nind);
     c.Lind = static_cast<size_t>(shape.Lind);
+    // The length as C reads it (its test made again on its own value), clamped.
     auto clamp = [&] {
         if (!e.length) return;
-        const long top = shape.Lind - e.length->below_lind;
-        c.len = compare(len, top, Py_GT) ? static_cast<size_t>(top) : static_cast<size_t>(to_c_int(len));
+        const LengthArg& r = *e.length;
+        const long long v = int_within(len, r.least, LLONG_MAX, c.fixed ? r.list_msg : r.scalar_msg);
+        const long top = shape.Lind - r.below_lind;
+        c.len = static_cast<size_t>(v > top ? top : v);
     };
     if (is_ri) {
         mvx::array_t<double> chrom = f64_population(a.OldChrom, shape, e.name);

@@ -139,13 +139,29 @@ static std::vector<double> violation_sums(const py::object& CV, int N) {
     if (cv.shape(0) != N)
         fail("error in anchorguide: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)");
     const py::object& np = numpy();
-    CV[mvx::call(np.attr("where"), mvx::call(CV.attr("__lt__"), 0))] = py::int_(0);
-    mvx::array_t<double> sums = mvx::array_t<double>(mvx::call(np.attr("ascontiguousarray"),
-                                                               mvx::call(np.attr("sum"), CV, mvx::arg("axis") = 1)));
-    if (sums.size() != N || !(sums.flags() & mvx::array::c_style))
-        raise(PyExc_ValueError, "error in anchorguide: the row sums of CV must be one value per row of ObjV.");
-    polled_blocks(static_cast<size_t>(N), 1, stop,
-                  [from = sums.data(), to = cvSum.data()](Block b) { std::copy(from + b.lo, from + b.hi, to + b.lo); });
+    // CV[np.where(CV < 0)] = 0, then np.sum(CV, axis=1) into cvSum: a plain
+    // array of many constraints rows at a time between polls (each row's
+    // sum is numpy's whatever the rows around it), else at once
+    const auto clamp_and_sum = [&](const py::object& part, size_t lo, size_t rows) {
+        part[mvx::call(np.attr("where"), mvx::call(part.attr("__lt__"), 0))] = py::int_(0);
+        mvx::array_t<double> sums = mvx::array_t<double>(
+            mvx::call(np.attr("ascontiguousarray"), mvx::call(np.attr("sum"), part, mvx::arg("axis") = 1)));
+        if (static_cast<size_t>(sums.size()) != rows || !(sums.flags() & mvx::array::c_style))
+            raise(PyExc_ValueError, "error in anchorguide: the row sums of CV must be one value per row of ObjV.");
+        polled_blocks(rows, 1, stop, [from = sums.data(), to = cvSum.data() + lo](Block b) {
+            std::copy(from + b.lo, from + b.hi, to + b.lo);
+        });
+    };
+    const size_t n = static_cast<size_t>(N), cols = static_cast<size_t>(cv.shape(1));
+    if (!is_plain_ndarray(CV) || n * cols < (size_t(1) << 22)) {
+        clamp_and_sum(CV, 0, n);
+        return cvSum;
+    }
+    // a constraint: a comparison, a test, a sum (some steps)
+    polled_blocks(n, 4 * cols, stop, [&](Block b) {
+        clamp_and_sum(CV[py::slice(static_cast<Py_ssize_t>(b.lo), static_cast<Py_ssize_t>(b.hi), 1)], b.lo,
+                      b.hi - b.lo);
+    });
     return cvSum;
 }
 

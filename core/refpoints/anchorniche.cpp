@@ -1,8 +1,10 @@
 // anchorniche: reference-point niche selection of the critical level, and
 // cos_simularity, the cosine matrix between the rows of two matrices.
 #include <algorithm>
+#include <utility>
 
 #include "common/matcore.hpp"
+#include "host/aside.hpp"
 #include "host/host.hpp"
 #include "host/minspace.hpp"
 #include "refpoints/cosine.hpp"
@@ -217,17 +219,32 @@ static void choose_in_critical_level(Levels& l, const Association& a, int needNu
     });
 }
 
+// The levels split and the candidates' objectives (numpy's passes over the
+// rows): from 2^20 rows on, on a thread of their own, so that Ctrl-C need
+// not wait for them (host/aside.hpp).
+static std::pair<Levels, mvx::array_t<double>> levels_and_candidates(const mvx::array_t<double>& ObjV,
+                                                                     const py::object& levels, int criLevel) {
+    const auto body = [ObjV, levels, criLevel]() -> py::object {
+        Levels l = split_levels(levels, criLevel, ObjV.shape(0));
+        py::object cand = mvx::call(mvx::numpy().attr("ascontiguousarray"), ObjV[l.candMask]);
+        return mvx::make_tuple(l.chooseFlag, l.critIdx, l.candMask, py::int_(l.N1), py::int_(l.N2), cand);
+    };
+    const py::tuple t = ObjV.shape(0) >= (Py_ssize_t(1) << 20) ? mvx::call_aside(body) : body();
+    Levels l{mvx::array_view_of<mvx::array_t<bool>>(t[0], "chooseFlag"),
+             mvx::array_view_of<mvx::array_t<int32_t>>(t[1], "critIdx"), t[2], mvx::cast<long long>(t[3]),
+             mvx::cast<int>(t[4])};
+    return {std::move(l), mvx::array_t<double>(t[5])};
+}
+
 static py::object core(const py::dict& ns, const mvx::array_t<double>& ObjV, const py::object& levels, int criLevel,
                        int needNum, const py::object& refPoint, const py::object& Parallel) {
     using namespace mvx;
     const int mode = Parallel.ptr() == Py_True ? 1 : 0;
     const mvx::array ref = reference_points(refPoint, levels);
     const int32_t randDelta = rand_delta();
-    Levels l = split_levels(levels, criLevel, ObjV.shape(0));
+    auto [l, candObjV] = levels_and_candidates(ObjV, levels, criLevel);
     const int NR = to_c_int(static_cast<Py_ssize_t>(ref.shape(0)));
     const int M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
-    mvx::array_t<double> candObjV = mvx::array_t<double>(mvx::call(numpy().attr("ascontiguousarray"),
-                                                                   ObjV[l.candMask]));
     const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));
     if (l.N1 < 0 || l.N1 + l.N2 != NC) raise(PyExc_ValueError, kLevelsErr);
     if (NC < needNum) fail(kCandErr);
@@ -252,7 +269,9 @@ static py::object anchorniche(const py::dict& ns, const py::args& args, const py
         "error in anchorniche: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
         parallel);
     const py::object N = py::int_(obj.shape(0));
-    if (compare(N, a[3], Py_LE))
+    // an int needNum decides by its own value, whatever its comparison answered
+    const bool all = compare(N, a[3], Py_LE);
+    if (is_int(a[3]) ? int_value(a[3]) >= obj.shape(0) : all)
         return mvx::call(numpy().attr("arange"), N, mvx::arg("dtype") = mvx::dtype::of<int32_t>());
     const int criLevel = to_c_int_number(a[2]);
     const int needNum = to_c_int_number(a[3]);

@@ -2,6 +2,7 @@
 #include "refpoints/cosine.hpp"
 
 #include "common/matcore.hpp"
+#include "host/matprod.hpp"
 
 namespace mvx {
 namespace cosine {
@@ -58,7 +59,7 @@ mvx::array_t<double> unit_rows(const mvx::array& a, const Dims& d, int mode, mvx
 }
 
 mvx::array_t<double> dot_t(const mvx::array_t<double>& a, const mvx::array_t<double>& b) {
-    return mvx::array_t<double>(mvx::call(numpy().attr("matmul"), a, b.attr("T")));
+    return matmul_t(a, b, interpreter_stop());
 }
 
 py::object between(const char* name, const py::args& args, const py::kwargs& kw, bool distance) {

@@ -219,8 +219,9 @@ static py::object line(py::handle n_obj) {
     return std::move(out);
 }
 
-// `Dim == 1`, as the interpreter decides it (1.0 and True are 1).
-static bool equals_one(py::handle o) { return mvx::compare(o, 1, Py_EQ); }
+// `Dim == 1`, as the interpreter decides it (1.0 and True are 1) and, for an
+// int, as its own value says.
+static bool equals_one(py::handle o) { return mvx::int_equals(o, 1); }
 
 // Dim as an integer of at least 1 (TypeError for any other type, the
 // RuntimeError of mksimplex's own messages for 0 or less); LLONG_MAX stands
@@ -244,36 +245,42 @@ static py::object mksimplex(const py::dict& ns, const py::args& args, const py::
     auto a = mvx::bind("mksimplex", args, kw, {mvx::req("Dim"), mvx::opt("NUM"), mvx::opt("Div")});
     const py::object &Dim = a[0], &NUM = a[1], &Div = a[2];
     long long D = 0, H1 = 0;
+    static const char* const kDiv =
+        "error in mksimplex: Div must be an int number which is bigger than 0 when it it not None. "
+        "(当参数Div非None时，它必须是一个大于0的int型整数。)";
+    static const char* const kNUM =
+        "error in mksimplex: NUM must be an int number which is bigger than 0 when it it not None. "
+        "(当参数NUM非None时，它必须是一个大于0的int型整数。)";
+    static const char* const kLine =
+        "error in mksimplex: The number of expected points must not be smaller than 2 when the "
+        "dimension is 1. (当空间维数是1时，期望得到的点集大小不能小于2。)";
+    static const char* const kBelowDim =
+        "error in mksimplex: The number of expected points must not be smaller than the dimension. "
+        "(期望得到的点集大小不能小于空间的维数。)";
     if (!Div.is_none()) {
-        if (!mvx::is_positive_int(Div))
-            mvx::fail(
-                "error in mksimplex: Div must be an int number which is bigger than 0 when it it not None. "
-                "(当参数Div非None时，它必须是一个大于0的int型整数。)");
+        if (!mvx::is_positive_int(Div)) mvx::fail(kDiv);
         if (!NUM.is_none())
             mvx::fail(
                 "error in mksimplex: NUM must be None when Div is not None. (当参数Div非None时，参数NUM必须为空。)");
+        // the divisions as C reads them, whatever Div's comparisons said
+        (void)mvx::int_within(Div, 1, LLONG_MAX, kDiv);
         if (equals_one(Dim)) return line(mvx::owned(PyNumber_Add(Div.ptr(), py::int_(1).ptr())));
         D = dimension(Dim);
         int overflow = 0;
         H1 = PyLong_AsLongLongAndOverflow(Div.ptr(), &overflow);
         if (overflow) too_large();
     } else if (!NUM.is_none()) {
-        if (!mvx::is_positive_int(NUM))
-            mvx::fail(
-                "error in mksimplex: NUM must be an int number which is bigger than 0 when it it not None. "
-                "(当参数NUM非None时，它必须是一个大于0的int型整数。)");
+        if (!mvx::is_positive_int(NUM)) mvx::fail(kNUM);
         if (equals_one(Dim)) {
-            if (mvx::compare(NUM, 2, Py_LT))
-                mvx::fail(
-                    "error in mksimplex: The number of expected points must not be smaller than 2 when the "
-                    "dimension is 1. (当空间维数是1时，期望得到的点集大小不能小于2。)");
+            if (mvx::compare(NUM, 2, Py_LT)) mvx::fail(kLine);
+            // the points as C reads them, whatever NUM's comparisons said
+            (void)mvx::int_within(NUM, 1, LLONG_MAX, kNUM);
+            (void)mvx::int_within(NUM, 2, LLONG_MAX, kLine);
             return line(NUM);
         }
-        if (mvx::compare(NUM, Dim, Py_LT))
-            mvx::fail(
-                "error in mksimplex: The number of expected points must not be smaller than the dimension. "
-                "(期望得到的点集大小不能小于空间的维数。)");
+        if (mvx::compare(NUM, Dim, Py_LT)) mvx::fail(kBelowDim);
         D = dimension(Dim);
+        if (mvx::int_within(NUM, 1, LLONG_MAX, kNUM) < D) mvx::fail(kBelowDim);
         // At least one division: NUM >= Dim admits the Dim vertices, also where
         // the first double of the search rounds above the exact value.
         H1 = std::max(division_search(ns, D, 1, NUM), 1LL);

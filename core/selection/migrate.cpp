@@ -136,8 +136,9 @@ static void population_sizes(const py::object& PopSizes, const py::object& Separ
     const mvx::array sizes = mvx::call(np.attr("array"), PopSizes);
     PyObject* le = PyObject_RichCompare(sizes.ptr(), py::int_(0).ptr(), Py_LE);
     if (!le) throw py::error_already_set();
-    if (py::bool_(mvx::call(np.attr("any"), py::reinterpret_steal<py::object>(le))))
-        mvx::fail(MVX_MIGRATE_ERR("The size of every population must be bigger than 0. (种群规模必须大于0。)"));
+    static const char* const kNotPositive =
+        MVX_MIGRATE_ERR("The size of every population must be bigger than 0. (种群规模必须大于0。)");
+    if (py::bool_(mvx::call(np.attr("any"), py::reinterpret_steal<py::object>(le)))) mvx::fail(kNotPositive);
     const int SUBPOP = mvx::to_c_int(static_cast<Py_ssize_t>(PyList_GET_SIZE(PopSizes.ptr())));
     if (sizes.ndim() != 1)
         mvx::raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected %d, got %d)", 1,
@@ -148,6 +149,8 @@ static void population_sizes(const py::object& PopSizes, const py::object& Separ
     const mvx::array_t<double> f = mvx::astype<double>(sizes);
     int64_t total = 0;
     mvx::polled_units(p.n.size(), 4, stop, [&total, d = f.data(), n = p.n.data(), start = p.start.data()](size_t i) {
+        // the test again on the value read, whatever an entry's comparison answered
+        if (d[i] <= 0) mvx::fail(kNotPositive);
         const double v = std::trunc(d[i]);
         if (std::isnan(v)) mvx::raise(PyExc_ValueError, "cannot convert float NaN to integer");
         if (!mvx::truncates_to_int32(v)) mvx::raise(PyExc_OverflowError, "value too large to convert to int");

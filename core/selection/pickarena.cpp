@@ -1,4 +1,5 @@
 // pickarena: elitist tournament selection.
+
 #include "common/int32.hpp"
 #include "selection/kernels/pickarena.hpp"
 #include "selection/selframe.hpp"
@@ -43,8 +44,8 @@ static py::object pickarena(py::args args, py::kwargs kw) {
     if (mvx::compare(Tour, static_cast<long>(c.N), Py_GT)) Tour = py::int_(2);
     // numpy.empty(Nsel, int32); a count beyond 32 bits is refused after the
     // draw below, and nothing is allocated for it.
-    const bool fits = !mvx::compare(a[1], mvx::kIntMax, Py_GT);
-    mvx::array_t<int32_t> NewChrIx(fits ? PyLong_AsSsize_t(a[1].ptr()) : 0);
+    const long long count = mvx::sel::nsel_value("pickarena", a[1]);
+    mvx::array_t<int32_t> NewChrIx(count <= mvx::kIntMax ? static_cast<Py_ssize_t>(count) : 0);
     const int32_t randDelta = mvx::rand_delta();
     // Nind as a 32-bit int before the column is made contiguous and float64:
     // a column beyond it is refused from its shape, not from a copy.

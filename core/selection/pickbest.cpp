@@ -26,6 +26,7 @@ static py::object pickbest(py::args args, py::kwargs kw) {
     // rows); 0 for a column of ones.
     const Py_ssize_t b = c.ones ? 0 : mvx::cast<Py_ssize_t>(mvx::call(mvx::numpy().attr("argmax"), c.FitnV));
     // numpy's tile of b, Nsel times.
+    (void)mvx::sel::nsel_value("pickbest", a[1]);
     const Py_ssize_t n = PyLong_AsSsize_t(a[1].ptr());
     if (n == -1 && PyErr_Occurred()) {
         PyErr_Clear();

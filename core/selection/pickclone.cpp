@@ -33,6 +33,7 @@ static py::object pickclone(py::args args, py::kwargs kw) {
         if (!need) throw py::error_already_set();
         (void)mvx::to_c_int(py::reinterpret_steal<py::object>(need));
     }
+    (void)mvx::sel::nsel_value("pickclone", a[1]);
     const int32_t randDelta = mvx::rand_delta();
     const int Nsel = mvx::to_c_int(a[1]);
     mvx::array_t<int32_t> NewChrIx(Nsel);

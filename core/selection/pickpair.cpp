@@ -1,4 +1,5 @@
 // pickpair: one-to-one survivor selection between equal blocks of the population.
+
 #include "host/docrefs.hpp"
 #include "selection/kernels/pickpair.hpp"
 #include "selection/selframe.hpp"
@@ -42,11 +43,14 @@ static py::object pickpair(py::args args, py::kwargs kw) {
     const mvx::sel::Column c = mvx::sel::column("pickpair", a[0], a[1]);
     mvx::sel::require_rows("pickpair", c);
     // Nind must be a whole multiple of Nsel (the message words it the other way round).
-    if (mvx::compare(a[1], static_cast<long>(c.N), Py_GT) || c.N % PyLong_AsSsize_t(a[1].ptr()) != 0)
-        mvx::fail(
-            "error in pickpair: Nsel must be exactly divisible by the number of individuals. "
-            "(要选择的个体数Nsel必须能够被种群的个体数整除。)");
-    const Py_ssize_t nsel = PyLong_AsSsize_t(a[1].ptr()), SUBPOP = c.N / nsel;
+    static const char* const kDivisible =
+        "error in pickpair: Nsel must be exactly divisible by the number of individuals. "
+        "(要选择的个体数Nsel必须能够被种群的个体数整除。)";
+    if (mvx::compare(a[1], static_cast<long>(c.N), Py_GT)) mvx::fail(kDivisible);
+    // The divisor as C reads it, whatever the comparisons above answered.
+    const long long divisor = mvx::sel::nsel_value("pickpair", a[1]);
+    if (divisor > c.N || c.N % divisor != 0) mvx::fail(kDivisible);
+    const Py_ssize_t nsel = static_cast<Py_ssize_t>(divisor), SUBPOP = c.N / nsel;
     if (SUBPOP == 1) return mvx::call(mvx::numpy().attr("arange"), a[1]);
     const int32_t randDelta = mvx::rand_delta();
     // Survivors are int32 row indices: the rows (and so Nsel and SUBPOP) as

@@ -93,9 +93,10 @@ static void apply_maxormins(const py::object& maxormins, mvx::array_t<double, mv
 static std::vector<double> rank_fitness(const py::object& RM, const py::object& SP, size_t Nind) {
     std::vector<double> RFun = mvx::polled_fill(Nind, 0.0, mvx::interpreter_stop());
     const long nind = static_cast<long>(Nind);
-    if (mvx::compare(RM, 0, Py_EQ)) {
+    if (mvx::int_equals(RM, 0)) {
         if (mvx::compare(SP, 1, Py_LT) || mvx::compare(SP, 2, Py_GT)) mvx::fail(kLinearSPErr);
         const double sp = static_cast<double>(py::float_(SP));
+        if (sp < 1 || sp > 2) mvx::fail(kLinearSPErr);  // the value taken, whatever SP's comparisons said
         mvx::linear_rfun(Nind, sp, RFun.data(), mvx::interpreter_stop());
         if (Nind == 1) {
             // 0 / 0: numpy's division says so (its warning, or its error under errstate).
@@ -105,9 +106,10 @@ static std::vector<double> rank_fitness(const py::object& RM, const py::object& 
             mvx::array_t<double> q = mvx::call(mvx::numpy().attr("true_divide"), one, 0);
             RFun[0] = (2 - sp) + q.data()[0];
         }
-    } else if (mvx::compare(RM, 1, Py_EQ)) {
+    } else if (mvx::int_equals(RM, 1)) {
         if (mvx::compare(SP, 1, Py_LT) || mvx::compare(SP, nind - 2, Py_GT)) mvx::fail(kNonlinearSPErr);
         const double sp = static_cast<double>(py::float_(SP));
+        if (sp < 1 || sp > static_cast<double>(nind - 2)) mvx::fail(kNonlinearSPErr);
         double r;
         if (sp == sp) {
             r = mvx::nonlinear_root(Nind, sp, mvx::interpreter_stop());

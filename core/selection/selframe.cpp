@@ -13,6 +13,7 @@ Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
     Column c;
     if (is_int(FitnV_N)) {
         if (!compare(FitnV_N, 0, Py_GT)) fail(name, kNotPositive);
+        if (int_value(FitnV_N) < 1) fail(name, kNotPositive);  // the rows as C reads them
         const int N = to_c_int(FitnV_N);
         c.FitnV = array_view_of(mvx::call(numpy().attr("broadcast_to"), 1.0, mvx::make_tuple(N, 1)), "FitnV_N");
         c.ones = true;
@@ -42,7 +43,16 @@ int rows32(const char* name, const Column& c) {
     return static_cast<int>(c.N);
 }
 
-size_t count(py::handle Nsel) { return static_cast<size_t>(to_c_int(Nsel)); }
+long long nsel_value(const char* name, py::handle Nsel) {
+    const long long v = int_value(Nsel);
+    if (v < 1) fail(name, kNsel);
+    return v;
+}
+
+int nsel(const char* name, py::handle Nsel) {
+    (void)nsel_value(name, Nsel);
+    return to_c_int(Nsel);
+}
 
 mvx::array_t<int32_t> fitness_order(const Column& c) {
     const mvx::array& a = c.FitnV;
@@ -99,7 +109,7 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
     } else if (s.input == Scheme::kOrder) {
         order = fitness_order(c);
     }
-    const int nsel = to_c_int(a[1]);
+    const int nsel = sel::nsel(s.name, a[1]);
     const int32_t randDelta = rand_delta();
     auto out = mvx::array_t<int32_t>(nsel);
     int32_t* o = out.mutable_data();

@@ -147,8 +147,11 @@ void require_rows(const char* name, const Column& c);
 // before anything is copied or converted: OverflowError (kTooMany) beyond.
 int rows32(const char* name, const Column& c);
 
-// Nsel as a count of entries; OverflowError beyond a 32-bit int.
-size_t count(py::handle Nsel);
+// Nsel's test made again in C on its own value (kNsel below 1): its value,
+// saturated to long long.  nsel: then as the kernels' count of entries, a
+// 32-bit int (OverflowError beyond).
+long long nsel_value(const char* name, py::handle Nsel);
+int nsel(const char* name, py::handle Nsel);
 
 // ------------------------------------------------------------- columns --
 

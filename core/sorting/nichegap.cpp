@@ -130,7 +130,7 @@ static py::object nichegap(py::args args, py::kwargs kw) {
     (void)mvx::to_c_int(len);  // the row count is a C int: refused before levels or ObjV is copied
     const mvx::array levels = own_f64(levelsIn);
 
-    if (mvx::compare(enhanceFlag, py::bool_(false), Py_EQ)) {
+    if (mvx::int_equals(enhanceFlag, 0)) {  // an int by its own value too
         const mvx::array X = float64(ObjV);
         const std::vector<double> lv = checked_levels(X, levels);
         std::vector<size_t> rows;

@@ -57,7 +57,10 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
     if (!minObjV) minObjV = X;
 
     if (order == Order::elim) {
+        const py::object given = needNum;
         if (compare(sizes, needNum, Py_LT)) needNum = sizes;
+        // an int is clamped by its own value, whatever its comparison answered
+        if (is_int(given)) needNum = int_value(given) > X.shape(0) ? sizes : given;
         num = to_c_int_number(needNum);
     }
     const int level = to_c_int_number(needLevel);

@@ -1,12 +1,15 @@
 // _polled: the polled loop (common/polled.hpp), reachable from Python for the
-// test suite: how it cuts rows, the draws of its seeded rows, and a loop
-// whose stated cost may differ from the work it does, with the gaps between
-// its polls (core/testing/pollgaps.hpp).
+// test suite: how it cuts rows, the draws of its seeded rows, a loop whose
+// stated cost may differ from the work it does, with the gaps between its
+// polls (core/testing/pollgaps.hpp), and the matrix product cut into blocks
+// (host/matprod.hpp) with a cut of the test's choosing.
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "common/polled.hpp"
 #include "host/host.hpp"
+#include "host/matprod.hpp"
 #include "host/stop.hpp"
 #include "testing/pollgaps.hpp"
 
@@ -14,7 +17,12 @@ namespace py = pybind11;
 
 namespace {
 
-size_t count_arg(const py::object& o) { return static_cast<size_t>(mvx::cast<long long>(o)); }
+// A count or a cost: ValueError below 0 (it would wrap to a huge size_t).
+size_t count_arg(const py::object& o) {
+    const long long v = mvx::cast<long long>(o);
+    if (v < 0) mvx::raise(PyExc_ValueError, "_polled: a count or cost must not be negative");
+    return static_cast<size_t>(v);
+}
 
 mvx::Rows rows_arg(const std::vector<py::object>& a, size_t first) {
     return mvx::Rows{count_arg(a[first]), count_arg(a[first + 1]), count_arg(a[first + 2]), count_arg(a[first + 3])};
@@ -52,6 +60,8 @@ static py::object seeded_rows(py::args args, py::kwargs kw) {
                         mvx::req("item_cost"), mvx::req("row_cost")});
     mvx::Seeder<> seeder(mvx::cast<int>(a[0]), mvx::cast<int>(a[1]) != 0);
     const mvx::Rows r = rows_arg(a, 2);
+    if (r.length >= SIZE_MAX / sizeof(int32_t) || r.count > SIZE_MAX / sizeof(int32_t) / (r.length + 1))
+        throw std::bad_alloc();  // a draw table beyond memory (MemoryError), not a product that wraps
     std::vector<int32_t> out(r.count * (r.length + 1));
     mvx::polled_seeded_rows_started(
         seeder, r, mvx::interpreter_stop(), [](mvx::CRand& g, size_t) { return g.next(); },
@@ -94,6 +104,20 @@ static py::object poll_gaps(py::args args, py::kwargs kw) {
     return out;
 }
 
+// matmul_t(a, b) cut as (whole_fmas, block_fmas, granule) say.
+static py::object matmul_t(py::args args, py::kwargs kw) {
+    auto a = mvx::bind("matmul_t", args, kw,
+                       {mvx::req("a"), mvx::req("b"), mvx::req("whole_fmas"), mvx::req("block_fmas"),
+                        mvx::req("granule")});
+    const auto x = mvx::array_view<mvx::array_t<double>>(a[0], PyExc_TypeError, "a: a float64 array");
+    const auto y = mvx::array_view<mvx::array_t<double>>(a[1], PyExc_TypeError, "b: a float64 array");
+    if (x.ndim() != 2 || y.ndim() != 2 || x.shape(1) != y.shape(1) || !(x.flags() & mvx::array::c_style) ||
+        !(y.flags() & mvx::array::c_style))
+        mvx::raise(PyExc_ValueError, "two C-contiguous matrices of as many columns");
+    return mvx::matmul_t(x, y, mvx::interpreter_stop(),
+                         mvx::ProductCut{count_arg(a[2]), count_arg(a[3]), count_arg(a[4])});
+}
+
 MVX_MODULE(_polled, m) {
     m.attr("__doc__") = py::str("Internal: the polled loop, for tests.");
     // the steps of a block: the first gap of units that state what they count
@@ -105,4 +129,5 @@ MVX_MODULE(_polled, m) {
     mvx::def(m, "seeded_rows", &seeded_rows, "The draws of a seeded loop over rows.");
     mvx::def(m, "spin", &spin, "n units of a stated cost, each doing `steps` steps of work.");
     mvx::def(m, "poll_gaps", &poll_gaps, "The steps of work between the polls of spin(n, stated, steps).");
+    mvx::def(m, "matmul_t", &matmul_t, "numpy.matmul(a, b.T) cut into blocks of a's rows.");
 }

@@ -1,0 +1,87 @@
+// Out-of-line bodies of host/matprod.hpp.
+#include "host/matprod.hpp"
+
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+
+#include "common/polled.hpp"
+#include "host/pycall.hpp"
+
+namespace mvx {
+
+namespace {
+// Multiply-adds a step of the polled loop stands for (a BLAS does some
+// dozens a nanosecond).
+constexpr size_t kFmasPerStep = 16;
+// What an entry of the result weighs besides its multiply-adds, in
+// multiply-adds: a write to fresh memory, its page faults shared, takes some
+// nanoseconds (a product of few columns is all writes).
+constexpr size_t kEntryFmas = 512;
+}  // namespace
+
+namespace {
+
+// A cut of `count` units (rows) of `weight` each into blocks of about
+// `target`: `len` units a block, a multiple of the granule, and how many.
+struct Cut {
+    size_t len, blocks;
+};
+Cut cut_of(size_t count, size_t weight, size_t target, size_t granule) {
+    size_t len = weight == 0 ? count : target / weight;
+    len = len < granule ? granule : len - len % granule;
+    // the last block takes a remainder of less than half a block
+    return {len, count / len + (count % len >= (len + 1) / 2 ? 1 : 0)};
+}
+
+py::slice slice(size_t from, size_t to) {
+    return py::slice(static_cast<Py_ssize_t>(from), static_cast<Py_ssize_t>(to), 1);
+}
+
+}  // namespace
+
+mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<double>& b, const StopCheck& stop,
+                              const ProductCut& cut) {
+    const py::object& matmul = numpy().attr("matmul");
+    const py::object bt = b.attr("T");
+    const size_t n = static_cast<size_t>(a.shape(0)), m = static_cast<size_t>(a.shape(1));
+    const size_t k = static_cast<size_t>(b.shape(0));
+    const size_t granule = cut.granule == 0 ? 1 : cut.granule;
+    // the weight of one row, and of one column, of the result, saturated
+    const size_t per_row = k > SIZE_MAX / (m + kEntryFmas) ? SIZE_MAX : k * (m + kEntryFmas);
+    const size_t per_col = n > SIZE_MAX / (m + kEntryFmas) ? SIZE_MAX : n * (m + kEntryFmas);
+    const bool whole = per_row == 0 || (n <= SIZE_MAX / per_row && n * per_row <= cut.whole_fmas);
+    const Cut rows = cut_of(n, per_row, cut.block_fmas, granule), cols = cut_of(k, per_col, cut.block_fmas, granule);
+    const bool self = a.is(b);
+    // a's rows, or where they are too few to cut, b's (the result's columns)
+    if (whole || (rows.blocks < 2 && (self || cols.blocks < 2))) return mvx::array_t<double>(mvx::call(matmul, a, bt));
+    mvx::array_t<double> C = empty<double>(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k));
+    if (rows.blocks < 2) {
+        polled_units(cols.blocks, cols.len * (per_col / kFmasPerStep + 1), stop, [&](size_t q) {
+            const size_t lo = q * cols.len, hi = q + 1 == cols.blocks ? k : lo + cols.len;
+            mvx::call(matmul, a, b[slice(lo, hi)].attr("T"),
+                      mvx::arg("out") = C[py::make_tuple(slice(0, n), slice(lo, hi))]);
+        });
+        return C;
+    }
+    double* const c = data(C);
+    polled_units(rows.blocks, rows.len * (per_row / kFmasPerStep + 1), stop, [&](size_t q) {
+        const size_t lo = q * rows.len, hi = q + 1 == rows.blocks ? n : lo + rows.len;
+        if (!self) {
+            mvx::call(matmul, a[slice(lo, hi)], bt, mvx::arg("out") = C[slice(lo, hi)]);
+            return;
+        }
+        // a a^T: the block's rows from the diagonal on, then the rest of
+        // them mirrored from the rows above (so that the result stays exactly
+        // symmetric, and each block writes its own rows only)
+        mvx::call(matmul, a[slice(lo, hi)], a[slice(lo, n)].attr("T"),
+                  mvx::arg("out") = C[py::make_tuple(slice(lo, hi), slice(lo, n))]);
+        constexpr size_t kTile = 32;  // columns mirrored together, their rows in cache
+        for (size_t j0 = 0; j0 < hi; j0 += kTile)
+            for (size_t i = std::max(lo, j0 + 1); i < hi; ++i)
+                for (size_t j = j0, j1 = std::min(j0 + kTile, i); j < j1; ++j) c[i * n + j] = c[j * n + i];
+    });
+    return C;
+}
+
+}  // namespace mvx

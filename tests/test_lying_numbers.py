@@ -1,0 +1,208 @@
+"""Integer arguments that lie about themselves: every count, index, offset or
+divisor a module hands to compiled code is an int subclass here whose
+comparisons answer for another value (`Lie(v, fake)`) or whose == is always
+True (`NeLie(v)`).  A Python-level test that such a value passes must not let
+its true value reach a kernel: each call refuses with an ordinary Python
+exception or gives the result of the plain int(v), under the same seeds.
+
+The calls of one module run in one child process, so that a crash fails that
+module's row (naming the last call it started) and not the run; the child's
+address space is limited, so a true value that asks for gigabytes raises
+MemoryError instead of taking them.
+"""
+import json
+import os
+
+import pytest
+
+from models import run_python, under_address_sanitizer
+
+TESTS = os.path.dirname(os.path.abspath(__file__))  # the child imports Lie from models
+
+# The lies told of an argument whose valid value is `ok`: true values on
+# both sides of every range test (and past the C types the kernels take),
+# each dressed as `ok` or as a value past the other end, and NeLie forms.
+BIG = [-2**64, -2**63 - 1, -2**32, -2**31 - 1, -2**31, -1, 0, 1, 2**31 - 1, 2**31, 2**32 + 3, 2**63, 2**64]
+if under_address_sanitizer():
+    # no address-space limit there: no count that a plain int makes a
+    # gigabyte result of
+    BIG = [v for v in BIG if not 2**31 - 1 <= v < 2**63]
+# factorials: true values that stay cheap
+SMALL = [-2**64, -2**31, -1, 0, 1]
+# a population of 2^31 - 1 equally fit individuals is seconds of work
+FEWER = [v for v in BIG if v != 2**31 - 1]
+
+A = "np.array"
+POP = "np.array([[0.5, 1.5, 2.5, 3.5], [4.0, 5.0, 6.0, 7.0], [8.5, 9.5, 1.0, 2.0], [3.0, 4.5, 5.5, 6.5]])"
+FIELD_RI = "np.array([[0.0, 0.0, 1.0, 2.0], [10.0, 10.0, 9.0, 8.0], [0.0, 1.0, 0.0, 1.0]])"
+FIELD_DR = "np.array([[0.0, -1.0, 2.0], [5.0, 1.0, 9.0], [0.0, 1.0, 1.0]])"
+FIELD_P = "np.array([[1.0] * 4, [6.0] * 4, [1.0] * 4])"
+PERMS = "np.array([[1, 2, 3, 4, 5], [5, 4, 3, 2, 1], [2, 4, 1, 5, 3], [3, 1, 5, 2, 4]], dtype=np.int32)"
+FITN_V = "np.array([[1.0], [3.0], [2.0], [0.5], [2.5], [1.5]])"
+FITN_VS = f"[{FITN_V}[:5], {FITN_V}[:3], {FITN_V}[:4]]"
+OBJ_V = "np.array([[1.0, 4.0], [2.0, 2.5], [3.5, 1.0], [0.5, 5.0]])"
+LEVELS = "np.array([1.0, 1.0, 2.0, 2.0])"
+REF = "np.array([[1.0, 0.0], [0.5, 0.5], [0.0, 1.0]])"
+
+# (function, arguments with {} where the lying int goes, its valid value,
+# extra true values worth telling lies about[, the true values in place of BIG])
+ARGS = {
+    "mkdesc": [("mkdesc", f"('{e}', [0, 1, 1], {A}([[0.0, 1.5, 2.0], [1.0, 5.0, 8.0]]), {A}([[1, 0, 1], [0, 1, 0]]), "
+                "[{}, 1, 2])", 2, [3]) for e in ("BG", "RI")],
+    "mkbits": [("mkbits", "({}, 6)", 4, [2, 5]), ("mkbits", "(4, {})", 6, [2, 5])],
+    "mkmixed": [("mkmixed", f"({{}}, {FIELD_DR})", 5, [2])],
+    "mkwhole": [("mkwhole", f"({{}}, {FIELD_DR})", 5, [2])],
+    "mkcont": [("mkcont", f"({{}}, {FIELD_DR}, True)", 5, [2])],
+    "mkperm": [("mkperm", f"({{}}, {FIELD_P})", 5, [2])],
+    "mkpop": [("mkpop", f"('RI', {{}}, {FIELD_DR})", 5, [2]), ("mkpop", f"('P', {{}}, {FIELD_P})", 5, [2])],
+    "clampback": [("clampback", f"('RI', {A}([[7.0, -3.0, 4.4], [-1.0, 0.2, 12.0]]), {FIELD_DR}, {{}})", 4, [2, 3, 5])],
+    **{cx: [(cx, f"({POP}, 0.9, {{}})", 1, [2, 3, 4, 5])]
+       for cx in ("cxtwo", "cxriffle", "cxrun", "cxriffrun", "cxflat", "cxone", "cxcoin", "mixpick", "mixray",
+                  "mixmid", "mixgauss", "mixsimbin")},
+    "cxmatch": [("cxmatch", f"({PERMS}, 0.9, {{}})", 1, [2, 3]), ("cxmatch", f"({PERMS}, 0.9, False, {{}})", 1, [2, 3])],
+    "cxorder": [("cxorder", f"({PERMS}, 0.9, {{}})", 1, [2, 3])],
+    "pertperm": [("pertperm", f"('P', {PERMS}, {A}([[1.0] * 5, [5.0] * 5, [1.0] * 5]), 0.8, {{}})", 2, [3, 5, 6])],
+    "pertdiff": [("pertdiff", f"('RI', {POP}, {FIELD_RI}, None, 0.5, {{}})", 2, [3, 4, 5]),
+                 ("pertdiff", f"('RI', {POP}, {FIELD_RI}, None, 0.5, 1, {{}})", 2, [3, 4, 5])],
+    "pertnormal": [("pertnormal", f"('RI', {POP}, {FIELD_RI}, 0.7, False, False, {{}})", 1, [2, 3, 4, 5])],
+    "pertbreed": [("pertbreed", f"('RI', {POP}, {FIELD_RI}, 1.0, 0.5, {{}})", 20, [3, 2**31 - 1]),
+                  ("pertbreed", f"('RI', {POP}, {FIELD_RI}, 1.0, 0.5, 20, {{}})", 1, [2, 3, 4, 5])],
+    "pertflat": [("pertflat", f"('RI', {POP}, {FIELD_RI}, 0.7, False, False, {{}})", 1, [2, 3, 4, 5])],
+    "pertpower": [("pertpower", f"('RI', {POP}, {FIELD_RI}, 0.7, {{}})", 20, [3]),
+                  ("pertpower", f"('RI', {POP}, {FIELD_RI}, 0.7, 20, {{}})", 1, [2, 3, 4, 5])],
+    "pertshift": [("pertshift", f"('RI', {POP}, {FIELD_RI}, 0.9, {{}})", 2, [3, 4, 5]),
+                  ("pertshift", f"('RI', {POP}, {FIELD_RI}, 0.9, [{{}}])", 2, [3, 4, 5])],
+    "pertreverse": [("pertreverse", f"('RI', {POP}, {FIELD_RI}, 0.9, {{}})", 2, [3, 4, 5]),
+                    ("pertreverse", f"('RI', {POP}, {FIELD_RI}, 0.9, [{{}}])", 2, [3, 4, 5])],
+    "ranking": [("ranking", f"({OBJ_V}[:, :1], None, None, {{}})", 0, [1, 2]),
+                ("ranking", f"({OBJ_V}[:, :1], None, None, 1, {{}})", 2, [1, 3])],
+    **{s: [(s, f"({FITN_V}, {{}})", 3, [2, 5, 6, 7, 12]), (s, f"({{}}, 3)", 6, [2, 3, 4], FEWER)]
+       for s in ("pickbest", "pickclone", "pickpair", "pickamber", "pickbirch", "pickcedar", "pickdune", "pickelm",
+                 "pickfern")},
+    "pickarena": [("pickarena", f"({FITN_V}, {{}})", 3, [2, 7]), ("pickarena", f"({{}}, 3)", 6, [2, 3], FEWER),
+                  ("pickarena", f"({FITN_V}, 3, {{}})", 2, [3, 6, 7])],
+    "pickgroups": [("pickgroups", f"('pickarena', [{FITN_V}, {FITN_V}[:3]], {{}})", 4, [2, 9, 12]),
+                   ("pickgroups", f"('pickarena', [{FITN_V}, {FITN_V}[:3]], 4, {{}})", 2, [1, 3, 9])],
+    "migrate": [("migrate", f"([{{}}, 3, 4], 0.5, 1, 1, 0, {FITN_VS})", 5, [3, 6]),
+                ("migrate", f"([5, 3, 4], 0.5, {{}}, 1, 0, {FITN_VS})", 1, [0, 2, 3]),
+                ("migrate", f"([5, 3, 4], 0.5, 1, {{}}, 0, {FITN_VS})", 1, [0, 2]),
+                ("migrate", f"([5, 3, 4], 0.5, 1, 1, {{}}, {FITN_VS})", 0, [1, 2])],
+    **{s: [(s, f"({OBJ_V}, {{}})", 2, [3, 4, 5]), (s, f"({OBJ_V}, None, {{}})", 1, [2, 3])]
+       for s in ("layertree", "layerseq", "layerelim")},
+    "mksimplex": [("mksimplex", "({}, 6)", 3, [1, 2, 6, 7]), ("mksimplex", "(3, {})", 6, [2, 3, 4, 10]),
+                  ("mksimplex", "(3, None, {})", 2, [3]), ("mksimplex", "(1, {})", 3, [2, 10]),
+                  ("mksimplex", "(1, None, {})", 3, [2, 10]), ("mksimplex.comb", "({}, 2)", 4, [2, 3], SMALL),
+                  ("mksimplex.comb", "(4, {})", 2, [3, 4, 5], SMALL)],
+    "mklattice": [("mklattice", "({}, 9)", 2, [1, 3]), ("mklattice", "(2, {})", 9, [2, 3, 5])],
+    "anchorniche": [("anchorniche", f"({OBJ_V}, {LEVELS}, {{}}, 3, {REF})", 2, [1, 3]),
+                    ("anchorniche", f"({OBJ_V}, {LEVELS}, 2, {{}}, {REF})", 3, [2, 4, 5])],
+    "weighpen": [("weighpen", f"({OBJ_V}, {A}([[0.2, 0.8], [0.5, 0.5], [0.9, 0.1], [1.0, 0.0]]), None, None, None, "
+                  "{})", 5, [1, 2])],
+}
+
+
+CHILD = r"""
+import ctypes, importlib, json, resource, sys
+import numpy as np
+from models import Lie, NeLie
+libc = ctypes.CDLL(None)
+if sys.argv[2]:
+    resource.setrlimit(resource.RLIMIT_AS, (int(sys.argv[2]),) * 2)
+cases = json.loads(sys.argv[1])
+
+
+def function(path):
+    module, _, name = path.partition(".")
+    return getattr(importlib.import_module("morvex.core." + module), name or module)
+
+
+def outcome(fn, args):
+    np.random.seed(7)
+    libc.srand(7)  # clampback's random repair draws without a seed of its own
+    try:
+        return "value", fn(*args)
+    except Exception as e:
+        return "error", type(e).__name__ + ": " + str(e)
+
+
+def same(x, y):
+    if isinstance(x, (list, tuple)):
+        return type(x) is type(y) and len(x) == len(y) and all(same(a, b) for a, b in zip(x, y))
+    if isinstance(x, np.ndarray) or isinstance(y, np.ndarray):
+        x, y = np.asarray(x), np.asarray(y)
+        return x.dtype == y.dtype and x.shape == y.shape and np.array_equal(x, y, equal_nan=x.dtype.kind in "fc")
+    if isinstance(x, int) and isinstance(y, int):  # the caller's own int may come back
+        return int(x) == int(y)
+    return type(x) is type(y) and x == y
+
+
+faults = []
+for path, text, ok, values in cases:
+    fn = function(path)
+    kind, got = outcome(fn, eval(text.format(repr(ok))))
+    if kind == "error":  # a row whose every lie would be refused by something else
+        faults.append(f"{path}{text.format(ok)}: the valid call raises {got}")
+    lies = [(v, Lie(v, ok if f == "ok" else f)) for v in values for f in ["ok", -10**30, 10**30]]
+    lies += [(v, NeLie(v)) for v in values]
+    for v, lie in lies:
+        shown = f"{path}{text.format(repr(lie) + ' lying as ' + repr(getattr(lie, 'fake', '==')))}"
+        print("call", shown, flush=True)
+        kind, got = outcome(fn, eval(text.format("lie")))
+        if kind == "error":
+            continue
+        want_kind, want = outcome(fn, eval(text.format(repr(v))))
+        if want_kind == "error":
+            faults.append(f"{shown}: returned where int({v}) raises {want}")
+        elif not same(got, want):
+            faults.append(f"{shown}: {got!r} where int({v}) gives {want!r}")
+print("faults", json.dumps(faults), flush=True)
+"""
+
+
+def lies_of(module):
+    return [(path, text, ok, sorted(set((base[0] if base else BIG) + extra + [ok])))
+            for path, text, ok, extra, *base in ARGS[module]]
+
+
+@pytest.mark.parametrize("module", sorted(ARGS))
+def test_a_lying_int_is_refused_or_read_for_its_true_value(module):
+    limit = "" if under_address_sanitizer() else str(1 << 30)
+    r = run_python("-c", CHILD, json.dumps(lies_of(module)), limit, path=(TESTS,), timeout=300)
+    lines = r.stdout.splitlines()
+    last = [line for line in lines if line.startswith("call ")][-1:] or ["(none)"]
+    assert r.returncode == 0, f"crashed in {last[0][5:]}:\n{r.stderr[-3000:]}"
+    faults = json.loads(lines[-1][len("faults "):])
+    assert not faults, "\n".join(faults)
+
+
+# The calls that crashed the interpreter or wrote past a buffer: each is now
+# refused with the operator's own message for the true value.
+REPRODUCERS = [
+    ("pickpair", "(np.ones((4, 1)), Lie(0, 2))", "RuntimeError: error in pickpair: Nsel"),
+    ("mksimplex", "(1, None, Lie(-1, 3))", "RuntimeError: error in mksimplex: Div must be"),
+    ("mksimplex", "(1, Lie(0, 10))", "RuntimeError: error in mksimplex: NUM must be"),
+    ("mksimplex", "(3, None, Lie(0, 3))", "RuntimeError: error in mksimplex: Div must be"),
+    ("pertbreed", f"('RI', {POP}, {FIELD_RI}, 1.0, 0.5, Lie(-2**31, 3))", "RuntimeError: error in pertbreed: Gradient"),
+]
+
+
+REPRODUCER = r"""
+import importlib, sys
+import numpy as np
+from models import Lie
+path, args = sys.argv[1], eval(sys.argv[2])
+module, _, name = path.partition(".")
+try:
+    getattr(importlib.import_module("morvex.core." + module), name or module)(*args)
+except Exception as e:
+    print(type(e).__name__ + ": " + str(e))
+else:
+    print("no exception")
+"""
+
+
+@pytest.mark.parametrize("path, args, words", REPRODUCERS)
+def test_a_lie_that_crashed_is_refused(path, args, words):
+    r = run_python("-c", REPRODUCER, path, args, path=(TESTS,))
+    assert r.returncode == 0, r.stderr[-3000:]
+    assert r.stdout.startswith(words), r.stdout
