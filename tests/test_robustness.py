@@ -408,6 +408,31 @@ REFUSED = [  # (function, arguments, exception, words of its message)
                                   "'max': lambda s, *a, **k: 3}))"), RuntimeError, "Chromosome error.")
       for name, args in [("cxmatch", "(LIAR,)"), ("cxorder", "(LIAR,)"),
                          ("pertperm", "('P', LIAR, np.array([[0] * 4, [3] * 4]))")]],
+    # Genes whose range numpy judged in another arithmetic than the int32 the
+    # position maps index with: float32 and float16 compared with bounds they
+    # round, text ordered as text.  Refused by the permutation check.
+    *[(name, args, RuntimeError, f"error in {name}: Chromosome error.") for name, args in [
+        ("pertperm", "('P', np.array([[16777216.0]], np.float32), np.array([[16777217.0], [16777218.0], [1.0]]), 1.0)"),
+        ("pertperm", "('P', np.array([[2048.0]], np.float16), np.array([[2049.0], [2050.0], [1.0]]), 1.0)"),
+        ("cxmatch", "(np.array([['1', '5', '10000000'], ['5', '10000000', '1']], dtype=object),)"),
+        ("cxorder", "(np.array([['1', '5', '10000000'], ['5', '10000000', '1']], dtype=object),)"),
+        ("cxmatch", "(np.array([['1', '5', '40'], ['5', '40', '1'], ['40', '1', '5']], dtype=object),)"),
+        # a copy whose values leave Lb..Ub, as pertperm's subclass hands it back
+        ("pertperm", "('P', np.array([[0, 1, 2, 3]], np.int32).view(type('Sly', (np.ndarray,), "
+                     "{'copy': lambda self, *a, **k: np.full((1, 4), 2**30, np.int32)})), np.array([[0], [3]]), 1.0)"),
+    ]],
+    # An astype or copy of other dimensions than the population's: refused
+    # before a kernel reads or writes past it.
+    ("cxmatch", "(np.zeros((2**14, 2**12), np.int8).view(type('Sly', (np.ndarray,), "
+                "{'astype': lambda self, *a, **k: np.zeros((1, 2**12), np.int32)})),)", ValueError,
+     "astype returned an array of other dimensions than its array's"),
+    ("pertperm", "('P', np.tile(np.arange(2**12, dtype=np.int32), (2**12, 1)).view(type('Sly', (np.ndarray,), "
+                 "{'copy': lambda self, *a, **k: np.zeros((1, 1), np.int32)})), np.array([[0], [2**12 - 1]]), 1.0)",
+     ValueError, "error in pertperm: OldChrom must be a 2-D Numpy ndarray."),
+    # a MutN whose comparisons say it is at least 1
+    ("pertperm", "('P', np.array([[0, 1]], np.int32), np.array([[0], [3]]), 1.0, type('Sly', (int,), "
+                 "{'__lt__': lambda s, o: False, '__gt__': lambda s, o: False})(-3))", RuntimeError,
+     "error in pertperm: MutN must be an integer bigger than 0."),
 
     # selection
     # a fitness column of 2^31 + 5 rows, refused from its shape before any copy
