@@ -43,9 +43,11 @@ namespace mvx {
 struct ProductCut {
     // Up to here one call: about a tenth of a second of a core.
     size_t whole_fmas = size_t(1) << 32;
-    // A block: as much (half to one and a half of it).  OpenBLAS packs b
-    // anew for each block, which a smaller block pays for in speed.
-    size_t block_fmas = size_t(1) << 32;
+    // A block: a quarter of that (half to one and a half of it), so that
+    // one block with its fresh memory stays well inside the half second of
+    // CPU that Ctrl-C may wait on a busy host.  OpenBLAS packs b anew for
+    // each block, which a smaller block pays for in speed.
+    size_t block_fmas = size_t(1) << 30;
     size_t granule = 48;
 };
 
