@@ -289,14 +289,17 @@ DIMS = [
     Dim("anchorniche", "objectives", lambda s: (random(1000, s), np.ones(1000), 1, 999, random(10, s)), 10**3,
         left="numpy.linalg's det and solve of the M x M extreme points hold the interpreter lock through LAPACK"),
     Dim("anchorniche", "reference points", lambda s: (random(1000, 3), np.ones(1000), 1, 999, random(s, 3)), 10**3,
-        left="numpy's passes over the N x K cosines after their product are whole-matrix passes"),
+        left="stretches up to a second seen where the N x K cosines fill fresh memory (the host zeroing pages), "
+             "not yet traced to one loop"),
     Dim("anchorniche.cos_simularity", "rows", lambda s: (random(s, 1000),) * 2 + (True,), 500),
     Dim("anchorniche.cos_simularity", "objectives", lambda s: (random(500, s),) * 2 + (True,), 10**3),
     Dim("anchorguide", "rows", lambda s: (random(s, 3), random(100, 3), 2.0), 10**4,
-        left="numpy's passes over the N x K cosines after their product are whole-matrix passes"),
+        left="stretches up to a second seen where the N x K cosines fill fresh memory (the host zeroing pages), "
+             "not yet traced to one loop"),
     Dim("anchorguide", "objectives", lambda s: (random(1000, s), random(100, s), 2.0), 10**3),
     Dim("anchorguide", "reference points", lambda s: (random(1000, 3), random(s, 3), 2.0), 10**3,
-        left="numpy's passes over the N x K cosines after their product are whole-matrix passes"),
+        left="stretches up to a second seen where the N x K cosines fill fresh memory (the host zeroing pages), "
+             "not yet traced to one loop"),
     Dim("anchorguide.cos_pairmetric", "rows", lambda s: (random(s, 1000),) * 2 + (True,), 500),
     Dim("anchorguide.cos_pairmetric", "objectives", lambda s: (random(500, s),) * 2 + (True,), 10**3),
     Dim("anchorguide.cos_simularity_self_and_modify_the_eye_elements", "rows", lambda s: (random(s, 1000), True), 500),
