@@ -99,7 +99,7 @@ struct Work {
     size_t n = 0, nrhs = 0;
     long long info = 0;
     double det = 0.0;
-    bool flagged = false;
+    int flags = 0;  // the floating-point flags the step raised
 };
 
 template <typename Int>
@@ -141,7 +141,7 @@ void run_gesv(const Lapack& l, Work& w) {
 }
 
 // Runs `step` on w aside, without the interpreter lock, from Fortran-order
-// copies of its C-order inputs; the floating-point flags it raises are w.flagged.
+// copies of its C-order inputs; the floating-point flags it raises are w.flags.
 void run_aside(const std::shared_ptr<Work>& w, void (*step)(const Lapack&, Work&)) {
     call_aside([w, step]() {
         {
@@ -156,7 +156,7 @@ void run_aside(const std::shared_ptr<Work>& w, void (*step)(const Lapack&, Work&
             }
             std::feclearexcept(FE_ALL_EXCEPT);
             step(lapack(), *w);
-            w->flagged = std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_DIVBYZERO | FE_INVALID) != 0;
+            w->flags = std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_DIVBYZERO | FE_INVALID);
             std::feclearexcept(FE_ALL_EXCEPT);
         }
         return py::object(py::none());
@@ -192,6 +192,30 @@ std::vector<double> copy_of(const array_t<double>& a) {
     return v;
 }
 
+// The flags numpy's det would have reported after its call, reported by
+// numpy's det itself under the caller's error state (a warning, an error, a
+// call or nothing, as numpy.errstate says): numpy's det of a stack of 2 x 2
+// matrices, each raising one of them (its infinite, zero or NaN results
+// dropped).  A division by zero has no such matrix: the caller makes the
+// whole call again as numpy's own, as for a NaN determinant (numpy's sign of
+// a NaN is its own: its log gives NaN of either sign as +NaN).
+void report_flags(int flags) {
+    static const struct {
+        int flag;
+        double a[4];
+    } raising[] = {{FE_OVERFLOW, {1e300, 0.0, 0.0, 1e300}},
+                   {FE_UNDERFLOW, {1e-300, 0.0, 0.0, 1e-300}},
+                   {FE_INVALID, {NAN, 0.0, 0.0, 1.0}}};
+    std::vector<double> stack;
+    for (const auto& r : raising)
+        if (flags & r.flag) stack.insert(stack.end(), r.a, r.a + 4);
+    if (stack.empty()) return;
+    const Py_ssize_t k = static_cast<Py_ssize_t>(stack.size() / 4);
+    array_t<double> mats({k, Py_ssize_t(2), Py_ssize_t(2)});
+    std::memcpy(mats.mutable_data(), stack.data(), stack.size() * sizeof(double));
+    mvx::call(numpy().attr("linalg").attr("det"), mats);
+}
+
 }  // namespace
 
 bool lapack_found() { return lapack().int_bits != 0; }
@@ -203,7 +227,10 @@ double linalg_det(const array_t<double>& a, Py_ssize_t from_order) {
         w->n = static_cast<size_t>(a.shape(0));
         w->a = copy_of(a);
         run_aside(w, &getrf_step);
-        if (!w->flagged) return w->det;
+        if (!(w->flags & FE_DIVBYZERO) && !std::isnan(w->det)) {
+            report_flags(w->flags);
+            return w->det;
+        }
     }
     return static_cast<double>(py::float_(mvx::call(np.attr("linalg").attr("det"), a)));
 }

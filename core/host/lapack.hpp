@@ -9,10 +9,13 @@
 // (a Fortran-order copy), and numpy's steps around it are repeated:
 //   det    sign from the pivots and the factored diagonal, log|det| summed
 //          over the diagonal in order, sign * exp(log|det|); 0 when dgetrf
-//          finds a zero pivot.  A floating-point flag raised on the way
-//          (overflow, underflow, division by zero, invalid) would have
-//          reached the caller as numpy's warning or error: the call is then
-//          made again as numpy's own, which gives it as it always did.
+//          finds a zero pivot.  The floating-point flags raised on the way
+//          (overflow, underflow, invalid) are reported by numpy's det itself
+//          afterwards, as numpy's warning or error under the caller's
+//          error state (a det of small matrices raising the same flags); a
+//          division by zero, which no small matrix raises, and a NaN
+//          determinant (whose sign bit numpy sets its own way) make the
+//          call again as numpy's own.
 //   solve  dgesv on a Fortran-order copy of b; a zero pivot raises numpy's
 //          LinAlgError("Singular matrix"); numpy's solve reports no flag.
 // Smaller matrices, and a numpy whose LAPACK is not found under a name of
