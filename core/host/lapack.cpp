@@ -39,7 +39,9 @@ bool plain_names_are_32bit() {
         py::object lapack = py::reinterpret_borrow<py::dict>(config)["Build Dependencies"]["lapack"];
         const std::string name = py::str(lapack["name"]);
         const py::dict d = py::reinterpret_borrow<py::dict>(lapack);
-        const std::string conf = d.contains("openblas configuration") ? std::string(py::str(d["openblas configuration"])) : "";
+        const std::string conf = d.contains("openblas configuration")
+                                     ? std::string(py::str(d["openblas configuration"]))
+                                     : "";
         return name.find("openblas") != std::string::npos && conf.find("USE64BITINT") == std::string::npos;
     } catch (py::error_already_set&) {
         return false;
@@ -164,17 +166,13 @@ void run_aside(const std::shared_ptr<Work>& w, void (*step)(const Lapack&, Work&
 }
 
 void getrf_step(const Lapack& l, Work& w) {
-    if (l.int_bits == 64)
-        run_getrf<int64_t>(l, w);
-    else
-        run_getrf<int32_t>(l, w);
+    if (l.int_bits == 64) run_getrf<int64_t>(l, w);
+    else run_getrf<int32_t>(l, w);
 }
 
 void gesv_step(const Lapack& l, Work& w) {
-    if (l.int_bits == 64)
-        run_gesv<int64_t>(l, w);
-    else
-        run_gesv<int32_t>(l, w);
+    if (l.int_bits == 64) run_gesv<int64_t>(l, w);
+    else run_gesv<int32_t>(l, w);
 }
 
 // whether a (and b) go aside: large enough, LAPACK found, orders that fit
@@ -255,8 +253,7 @@ array_t<double> linalg_solve(const array_t<double>& a, const array_t<double>& b,
             for (size_t j = 0; j < w->nrhs; ++j) out[i * w->nrhs + j] = w->b[j * w->n + i];
         return x;
     }
-    return array_t<double>(
-        mvx::call(np.attr("ascontiguousarray"), mvx::call(np.attr("linalg").attr("solve"), a, b)));
+    return array_t<double>(mvx::call(np.attr("ascontiguousarray"), mvx::call(np.attr("linalg").attr("solve"), a, b)));
 }
 
 }  // namespace mvx

@@ -143,10 +143,10 @@ static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
         interceptInv = mvx::array_t<double>(M);
         cal_a(cand, data(interceptInv), NC, M, mode, stop);
     } else {
-        interceptInv = mvx::array_t<double>(mvx::call(
-            linalg_solve(extremePts, mvx::array_t<double>(mvx::call(np.attr("ones"), mvx::make_tuple(M, 1))))
-                .attr("reshape"),
-            M));
+        interceptInv = mvx::array_t<double>(
+            mvx::call(linalg_solve(extremePts, mvx::array_t<double>(mvx::call(np.attr("ones"), mvx::make_tuple(M, 1))))
+                          .attr("reshape"),
+                      M));
     }
     m_mul_row(cand, interceptInv.data(), cand, NC, M, mode, stop);
 }
