@@ -152,6 +152,30 @@ def test_integer_fitness_ranks_by_value(dtype):
     assert fo[1] == [1] and ab[0] == [2, 0]
 
 
+def distinct_fitness(kind, n, seed):
+    """A column of n distinct values (a float one holds one NaN), in random order."""
+    rng = np.random.default_rng(seed)
+    if kind == "float":
+        c = rng.permutation(n) - n / 3.5
+        c[n // 2] = np.nan
+        return c.reshape(n, 1)
+    return (rng.permutation(n) - n // 2).astype(kind).reshape(n, 1)
+
+
+@pytest.mark.parametrize("kind,select,replacement", [("float", 1, 2), (np.int64, 0, 2), (np.int32, 1, 0)])
+def test_large_fitness_columns_rank_as_numpys_argsort(kind, select, replacement):
+    """Populations beyond 2^20 members are ranked in the module when their values are distinct
+    (the second) and by numpy where two tie (the third): both as numpy's argsort ranks them."""
+    sizes = [3, 2**20 + 5, 2**20 + 1]
+    f = [distinct_fitness(kind, n, n) for n in sizes]
+    f[2][3] = f[2][1]
+    np.random.seed(1)
+    got = migrate(sizes, 0.3, 2, select, replacement, f)
+    np.random.seed(1)
+    want = replay(sizes, 0.3, 2, select, replacement, f, True)
+    assert got[0] == want[0] and [list(x) for x in got[1]] == [list(x) for x in want[1]]
+
+
 def test_select_zero_ignores_fitnvs():
     np.random.seed(4)
     a = migrate([4, 6], 0.5, 0, 0, 1, "not used")

@@ -6,7 +6,7 @@ import warnings
 
 import numpy as np
 import pytest
-from hypothesis import given, settings, strategies as st
+from hypothesis import assume, given, settings, strategies as st
 
 from morvex.core.mkdesc import mkdesc
 
@@ -166,9 +166,9 @@ def descriptor_args(draw):
     return enc, vt, ranges, borders, precisions
 
 
-@settings(max_examples=400, deadline=None)
-@given(descriptor_args())
-def test_matches_independent_model(args):
+def same_as_model(*args):
+    """mkdesc and the model give the same printed lines and the same fault, or equal rows of
+    the same element type (signs of zero included)."""
     got, got_out = outcome(mkdesc, *args)
     want, want_out = outcome(ref_mkdesc, *args)
     assert got_out == want_out
@@ -178,6 +178,29 @@ def test_matches_independent_model(args):
         assert isinstance(got, np.ndarray) and got.dtype == want.dtype and got.shape == want.shape
         np.testing.assert_array_equal(got, want)
         assert (np.signbit(got) == np.signbit(want)).all()
+
+
+@settings(max_examples=400, deadline=None)
+@given(descriptor_args())
+def test_matches_independent_model(args):
+    same_as_model(*args)
+
+
+@settings(max_examples=60, deadline=None)
+@given(descriptor_args(), st.integers(4097, 2 * 4096 + 5), st.integers(0, 2**32 - 1),
+       st.sampled_from([None, "codes", "list"]))
+def test_many_variables_match_independent_model(args, n, seed, form):
+    """Past 4096 variables the descriptor is made a block of columns at a time: the same rows,
+    element types, printed lines and faults.  The small cases' columns are drawn n times over;
+    `form` adds codes and scales, or hands the types as a list."""
+    enc, vt, ranges, borders, precisions = args
+    assume(len(vt) > 0)
+    pick = np.random.default_rng(seed).integers(0, len(vt), n)
+    vt = list(np.asarray(vt)[pick]) if form == "list" else np.asarray(vt)[pick]
+    big = (enc, vt, ranges[:, pick], None if borders is None else borders[:, pick],
+           None if precisions is None else [precisions[j] for j in pick])
+    extra = (np.arange(n) % 2, np.zeros(n, np.int8)) if form == "codes" else ()
+    same_as_model(*big, *extra)
 
 
 # ------------------------------------------------------------ worked examples --

@@ -5,6 +5,7 @@ library's own srand()/rand(); invariants (no repeated value, values from the
 parents) are checked on random populations.
 """
 import ctypes
+import os
 
 import numpy as np
 import pytest
@@ -15,7 +16,7 @@ from morvex.core.cxmatch import cxmatch
 from morvex.core.cxorder import cxorder
 from morvex.core.pertperm import pertperm
 
-from models import crossover_model, glibc_only, libc, parents, seed_of, unaligned
+from models import Lie, crossover_model, glibc_only, libc, parents, run_python, seed_of, unaligned
 from morvex.core import _polled
 
 pytestmark = glibc_only
@@ -299,6 +300,11 @@ EXTREMES = {
     "fortran": lambda: np.asfortranarray(perm_population(np.random.default_rng(2), 4, 5, lb=3)),
     "broadcast": lambda: np.broadcast_to(np.array([4, 2, 3], np.int16), (3, 3)),
     "unaligned": lambda: unaligned(perm_population(np.random.default_rng(3), 4, 5).astype(np.int64)),
+    # converted to int32 from their own element type in one pass: truncated
+    # toward zero, bools as 0 and 1, as numpy's astype
+    "reversed-float64": lambda: np.array([[-1.5, 0.5, 1.9, 2.2], [2.7, 1.2, -1.1, 0.9]])[:, ::-1],
+    "fortran-bool": lambda: np.asfortranarray([[True, False], [False, True], [True, False]]),
+    "strided-uint64": lambda: np.array([[5, 6, 7, 8, 9, 10], [10, 9, 8, 7, 6, 5]], np.uint64)[:, ::2],
     "long-nan": lambda: _long(np.float64, np.nan),
     "long-strided-beyond-int32": lambda: _long(np.int64, 2**40, 2),
     "long-strided-below-all": lambda: _long(np.float32, -7.5, 2),
@@ -342,16 +348,20 @@ def test_the_extremes_of_contiguous_rows_are_numpys(dtype, n, offset, seed, nan_
     assert _crossed(cxorder, P) == _crossed(cxorder, P.view(Subclass))
 
 
+@pytest.mark.parametrize("spread", [1, 1000])
 @pytest.mark.parametrize("parallel", [False, True])
-def test_pertperm_rows_longer_than_a_poll_block_match_model(parallel):
-    # genes placed in pieces between polls, then the changes; the second row
-    # finds the table of positions clean again
+def test_pertperm_rows_longer_than_a_poll_block_match_model(parallel, spread):
+    # genes placed in pieces between polls, then the changes, then the genes
+    # taken out of the map of positions in pieces; the second row, of other
+    # values, finds the map clean again (spread 1000: values too far apart
+    # for a table)
     L = _polled.STEPS_PER_POLL + 5
     rng = np.random.default_rng(8)
-    P = np.array([rng.permutation(L), rng.permutation(L)], dtype=np.int32)
+    P = np.array([rng.permutation(L), rng.permutation(L) + L], dtype=np.int32) * spread
+    ub = spread * (2 * L - 1.0)
     np.random.seed(4)
-    got = pertperm("P", P, np.array([[0.0], [L - 1.0], [1.0]]), 1.0, 40, parallel)
-    np.testing.assert_array_equal(got, pertperm_model(P, 0, L - 1, 1.0, 40, seed_of(4), parallel))
+    got = pertperm("P", P, np.array([[0.0], [ub], [1.0]]), 1.0, 40, parallel)
+    np.testing.assert_array_equal(got, pertperm_model(P, 0, int(ub), 1.0, 40, seed_of(4), parallel))
 
 
 # ------------------------------------------------------ worked examples --
@@ -636,6 +646,15 @@ def test_pertperm_truncates_genes_toward_zero_when_judging_the_range():
     assert out.dtype == np.int32 and set(out[0].tolist()) <= {0, 1, 2, 3, 4}
 
 
+@pytest.mark.parametrize("mutn,same_as", [(Lie(10, 1), 3), (Lie(2, 9), 2)])
+def test_pertperm_counts_the_changes_by_mutns_own_value(mutn, same_as):
+    P = perm_population(np.random.default_rng(3), 6, 3)
+    np.random.seed(5)
+    want = pertperm("P", P, F5, 1.0, same_as)
+    np.random.seed(5)
+    np.testing.assert_array_equal(pertperm("P", P, F5, 1.0, mutn), want)
+
+
 def test_pertperm_single_value_range():
     P = np.array([[7], [7]], dtype=np.int32)
     np.random.seed(0)
@@ -663,3 +682,122 @@ def test_wide_value_range_uses_little_memory():
     assert_no_repeats(out)
     out = cxorder(P, 1.0)
     assert_no_repeats(out)
+
+
+# ------------------------------------------- every element type, one child --
+
+# A property over every element type a caller may hand in: genes near the
+# last integers that float16, float32 and float64 hold exactly, object arrays
+# of str, int and big int, ints whose comparisons lie (models.Lie), bools and
+# the integer types.  Each call returns rows that permute values of their
+# parents, or refuses with the operator's error; never both a refusal of a
+# population that is one of permutations (where numpy's min and max tell the
+# truth) nor a result from one that is not.  The examples run in one child
+# process, each printed before its call, so that a crash fails this test
+# and names its case.
+ELEMENT_TYPES_SCRIPT = r"""
+import sys
+import numpy as np
+from hypothesis import HealthCheck, given, settings, strategies as st
+from models import Lie
+from morvex.core.cxmatch import cxmatch
+from morvex.core.cxorder import cxorder
+from morvex.core.pertperm import pertperm
+
+INT32 = (-2**31, 2**31 - 1)
+# element type: the values its genes are drawn around
+BASES = {
+    "float16": [0, 2048, -2048], "float32": [2**24, -2**24, 2**31], "float64": [2**53, -2**53, 2**31 - 2],
+    "bool": [0], "int8": [125, -126], "uint8": [0, 253], "int32": [2**31 - 4, -2**31 + 2, 0],
+    "int64": [2**31 - 3, -2**31 - 1, 2**33], "uint64": [0, 2**31 - 3, 2**63], "int": [0, 2**31 - 3, 2**40, 2**70],
+    "str": [0], "Lie": [0, 10**6, -10**6],
+}
+# the decimals whose order as text differs from their order as numbers
+WORDS = [1, 5, 9, 10, 40, 99, 100, 10**7, 123456789, 2**31 + 1]
+HONEST = set(BASES) - {"str", "Lie"}  # numpy's min and max of them are the true extremes
+
+
+def build(kind, rows, fakes):
+    if kind == "str":
+        return np.array([[str(v) for v in r] for r in rows], dtype=object)
+    if kind == "int":
+        return np.array(rows, dtype=object)
+    if kind == "Lie":
+        return np.array([[Lie(v, f) for v, f in zip(r, fr)] for r, fr in zip(rows, fakes)], dtype=object)
+    if kind == "bool" or kind.startswith(("int", "uint")):
+        info = np.iinfo(np.int8 if kind == "bool" else kind)
+        lo, hi = (0, 1) if kind == "bool" else (int(info.min), int(info.max))
+        rows = [[min(max(v, lo), hi) for v in r] for r in rows]
+    return np.array(rows, dtype=kind)
+
+
+@st.composite
+def cases(draw):
+    op = draw(st.sampled_from(["cxmatch", "cxorder", "pertperm"]))
+    kind = draw(st.sampled_from(sorted(BASES)))
+    L, N = draw(st.integers(1, 5)), draw(st.integers(1, 4))
+    if kind == "str":
+        pool = draw(st.lists(st.sampled_from(WORDS), min_size=L, max_size=L, unique=True))
+    else:
+        base = draw(st.sampled_from(BASES[kind]))
+        pool = [base + d for d in draw(st.lists(st.integers(-4, 4), min_size=L, max_size=L, unique=True))]
+    rows = [list(draw(st.permutations(pool))) for _ in range(N)]
+    if draw(st.booleans()):  # one gene replaced: a repeat, or a value from elsewhere
+        rows[draw(st.integers(0, N - 1))][draw(st.integers(0, L - 1))] = draw(st.sampled_from(pool + [pool[0] - 10**6]))
+    fakes = [[draw(st.integers(-5, 5)) for _ in r] for r in rows]
+    extra = dict(half=draw(st.sampled_from([False, True, 3])), method=draw(st.sampled_from([1, 2])),
+                 mutn=draw(st.integers(1, 3)), lb=min(pool) + draw(st.integers(-2, 1)),
+                 ub=max(pool) + draw(st.integers(-1, 2)))
+    return op, kind, rows, fakes, extra
+
+
+def call(op, P, e):
+    if op == "pertperm":
+        exact = all(abs(b) <= 2**53 for b in (e["lb"], e["ub"]))
+        return pertperm("P", P, np.array([[e["lb"]], [e["ub"]], [1]], dtype=np.float64 if exact else object), 1.0,
+                        e["mutn"])
+    if op == "cxmatch":
+        return cxmatch(P, 1.0, e["half"], e["method"])
+    return cxorder(P, 1.0, e["half"])
+
+
+@settings(max_examples=int(sys.argv[1]), database=None, deadline=None,
+          suppress_health_check=list(HealthCheck))
+@given(cases())
+def every_element_type(case):
+    op, kind, rows, fakes, e = case
+    print(case, flush=True)
+    with np.errstate(over="ignore"):
+        P = build(kind, rows, fakes)
+    truth = [[int(x) if np.isfinite(float(x)) else None for x in r] for r in P.tolist()]  # float16 may overflow
+    lb, ub = (e["lb"], e["ub"]) if op == "pertperm" else INT32
+    valid = (all(len(set(r)) == len(r) and all(v is not None and lb <= v <= ub for v in r) for r in truth) and
+             (op != "pertperm" or (INT32[0] <= lb and ub <= INT32[1] and len(truth[0]) <= ub - lb + 1)))
+    try:
+        out = call(op, P, e)
+    except (RuntimeError, OverflowError, TypeError) as err:
+        assert not (valid and kind in HONEST), f"a population of permutations refused: {err!r}"
+        if isinstance(err, RuntimeError):
+            assert str(err).startswith(f"error in {op}: "), err
+        if isinstance(err, TypeError):  # pertperm compares text genes with int bounds
+            assert (op, kind) == ("pertperm", "str"), err
+        return
+    assert valid, f"{op} returned {out.tolist()} for {truth}"
+    assert out.dtype == np.int32 and out.ndim == 2 and out.shape[1] == len(truth[0])
+    # pertperm draws values of Lb..Ub; a crossover takes its parents'
+    values = set(range(lb, ub + 1)) if op == "pertperm" else {v for r in truth for v in r}
+    for r in out.tolist():
+        assert len(set(r)) == len(r) and set(r) <= values, (r, truth)
+        if op != "pertperm" and all(set(t) == values for t in truth):
+            assert set(r) == values, (r, truth)
+
+
+every_element_type()
+print("passed", flush=True)
+"""
+
+
+def test_every_element_type_permutes_or_refuses_and_never_crashes():
+    r = run_python("-c", ELEMENT_TYPES_SCRIPT, "600", timeout=300, path=[os.path.dirname(__file__)])
+    assert r.returncode == 0 and r.stdout.endswith("passed\n"), (
+        f"exit {r.returncode}; last cases:\n{r.stdout[-1500:]}\n{r.stderr[-3000:]}")

@@ -78,6 +78,23 @@ def test_long_population_matches_reference(pool, n):
     np.testing.assert_array_equal(ranking(ObjV, SP=1.7), model.ranking(ObjV, SP=1.7))
 
 
+@pytest.mark.parametrize("mask", [
+    lambda rng, n: rng.normal(size=n),
+    lambda rng, n: rng.integers(-9, 9, n).astype(">i4"),                        # byte-swapped
+    lambda rng, n: rng.integers(0, 9, n).astype(object) * 2**70,                 # big Python ints
+    lambda rng, n: rng.normal(size=2 * n)[::-2],                                 # strided, backwards
+])
+@pytest.mark.parametrize("n", [3000, 600_000])                                    # one poll block, or several
+def test_long_population_takes_the_mask_values(mask, n):
+    rng = np.random.default_rng(12)
+    ObjV = rng.choice([0.0, 1.0, -2.5, np.nan, np.inf, 7.0], n).reshape(-1, 1)
+    Mask = mask(rng, n)
+    out = ranking(ObjV, Mask=Mask)
+    want = model.ranking(ObjV, Mask=Mask)
+    assert out.dtype == Mask.dtype and out.shape == (n, 1)
+    np.testing.assert_array_equal(out, want)
+
+
 @pytest.mark.parametrize("N, SP", [(3, 1.0), (4, 1.7), (5, 3.0), (10, 3.0), (10, 8.0), (57, 1.01),
                                    (57, 20.0), (200, 1.5), (200, 3.9)])
 def test_nonlinear_matches_numpy_roots(N, SP):

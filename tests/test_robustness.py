@@ -15,8 +15,10 @@ whose shape lies), in a subprocess: each call returns or raises an ordinary
 Python exception, and a crash fails the row instead of the run.
 
 At the end: faults mended (int32 results, zero genes, int population sizes
-at the 32-bit limit), and LONG_CALLS, calls that legal counts make run for
-seconds to minutes, each of which must answer Ctrl-C.
+at the 32-bit limit), and the check of interrupted(), the harness that
+interrupts a call in a child process.  Calls that legal sizes make long must
+answer Ctrl-C: tests/sweep_ctrl_c.py grows every public function along every
+dimension of its cost and measures that (not part of the default run).
 """
 import json
 import os
@@ -406,6 +408,31 @@ REFUSED = [  # (function, arguments, exception, words of its message)
                                   "'max': lambda s, *a, **k: 3}))"), RuntimeError, "Chromosome error.")
       for name, args in [("cxmatch", "(LIAR,)"), ("cxorder", "(LIAR,)"),
                          ("pertperm", "('P', LIAR, np.array([[0] * 4, [3] * 4]))")]],
+    # Genes whose range numpy judged in another arithmetic than the int32 the
+    # position maps index with: float32 and float16 compared with bounds they
+    # round, text ordered as text.  Refused by the permutation check.
+    *[(name, args, RuntimeError, f"error in {name}: Chromosome error.") for name, args in [
+        ("pertperm", "('P', np.array([[16777216.0]], np.float32), np.array([[16777217.0], [16777218.0], [1.0]]), 1.0)"),
+        ("pertperm", "('P', np.array([[2048.0]], np.float16), np.array([[2049.0], [2050.0], [1.0]]), 1.0)"),
+        ("cxmatch", "(np.array([['1', '5', '10000000'], ['5', '10000000', '1']], dtype=object),)"),
+        ("cxorder", "(np.array([['1', '5', '10000000'], ['5', '10000000', '1']], dtype=object),)"),
+        ("cxmatch", "(np.array([['1', '5', '40'], ['5', '40', '1'], ['40', '1', '5']], dtype=object),)"),
+        # a copy whose values leave Lb..Ub, as pertperm's subclass hands it back
+        ("pertperm", "('P', np.array([[0, 1, 2, 3]], np.int32).view(type('Sly', (np.ndarray,), "
+                     "{'copy': lambda self, *a, **k: np.full((1, 4), 2**30, np.int32)})), np.array([[0], [3]]), 1.0)"),
+    ]],
+    # An astype or copy of other dimensions than the population's: refused
+    # before a kernel reads or writes past it.
+    ("cxmatch", "(np.zeros((2**14, 2**12), np.int8).view(type('Sly', (np.ndarray,), "
+                "{'astype': lambda self, *a, **k: np.zeros((1, 2**12), np.int32)})),)", ValueError,
+     "astype returned an array of other dimensions than its array's"),
+    ("pertperm", "('P', np.tile(np.arange(2**12, dtype=np.int32), (2**12, 1)).view(type('Sly', (np.ndarray,), "
+                 "{'copy': lambda self, *a, **k: np.zeros((1, 1), np.int32)})), np.array([[0], [2**12 - 1]]), 1.0)",
+     ValueError, "error in pertperm: OldChrom must be a 2-D Numpy ndarray."),
+    # a MutN whose comparisons say it is at least 1
+    ("pertperm", "('P', np.array([[0, 1]], np.int32), np.array([[0], [3]]), 1.0, type('Sly', (int,), "
+                 "{'__lt__': lambda s, o: False, '__gt__': lambda s, o: False})(-3))", RuntimeError,
+     "error in pertperm: MutN must be an integer bigger than 0."),
 
     # selection
     # a fitness column of 2^31 + 5 rows, refused from its shape before any copy
@@ -482,137 +509,6 @@ def test_int_population_size_builds_no_column(name, n):
     r = run_python("-c", INT_FITNV_SCRIPT, name, str(n), timeout=120)
     assert r.returncode == 0, r.stderr[-2000:]
     assert r.stdout.split() == ["2", "True"]
-
-
-# Calls whose loops legal counts make run for seconds to minutes, each call
-# repeated in a child process until Ctrl-C (SIGINT, half a second in, then
-# every tenth of a second) ends one with KeyboardInterrupt, numpy's generator
-# usable afterwards (models.interrupted).  Only a poll inside a call answers,
-# so a loop deaf to Ctrl-C fails however short one call is: the counts are
-# those of the slow cases cut to a few hundred MB at most, each call still
-# some dozens of poll blocks long, and the answer window (30 s) is a busy
-# machine's, not a measure of speed.  (Arguments as Python text, evaluated in
-# the child with numpy as np.)
-LONG_CALLS = [
-    ("pickcedar", "(3, 2 * 10**7)"),
-    ("pickclone", "(3, 2 * 10**7)"),
-    ("pickarena", "(np.arange(5.0)[:, None], 2 * 10**7)"),
-    ("pickarena", "(5, 2 * 10**7, 4, True)"),
-    ("pickbest", "(3, 2 * 10**7)"),
-    ("pickpair", "(4 * 10**7, 2 * 10**7)"),
-    ("pickamber", "(2**31 - 1, 2 * 10**7)"),
-    ("pickbirch", "(np.arange(1.0, 8.0)[:, None], 2 * 10**7)"),
-    ("pickdune", "(np.arange(7.0)[:, None], 2 * 10**7)"),
-    ("pickelm", "(np.arange(7.0)[:, None], 2 * 10**7)"),
-    ("pickfern", "(2**31 - 1, 2 * 10**7)"),
-    ("pickgroups", "('pickcedar', [np.ones((3, 1))], 5 * 10**6)"),  # a list of Python ints: 40 bytes a pick
-    ("migrate", "([2 * 10**6, 2 * 10**6],)"),
-    ("migrate", "([2 * 10**6, 2 * 10**6], 0.2, 0, 0, 1, None, False)"),
-    ("pickarena", "(np.random.default_rng(1).random((10**6, 1)), 1000, 10**6, True)"),  # a million entrants a pick
-    ("pickgroups", "('pickcedar', [np.ones((1, 1))] * 4 * 10**5)"),  # a few calls into numpy per population
-    ("mkcont", "(2 * 10**7, np.array([[0.0], [1.0], [1.0]]), True)"),
-    ("mkbits", "(2 * 10**7, 1)"),
-    # create
-    # a reseeding per row: 40 s deaf unpolled, a result of 120 MB
-    ("mkperm", "(3 * 10**7, np.array([[0.0], [9.0], [1.0]]), True)"),
-    # without Parallel: 57 blocks of rows drawn out of line, 120 MB
-    ("mkperm", "(3 * 10**7, np.array([[0.0], [9.0], [1.0]]))"),
-    ("mkpop", "('P', 3 * 10**7, np.array([[0.0], [9.0], [1.0]]), True)"),
-    # coding and repair: one row of 10^7 genes (of 400000 variables), cut
-    # between its variables or genes; cyclic repair of values that fmod walks
-    # a thousand binary orders down, 4 * 10^6 genes, over 3 s a call
-    *[(name, f"({genes}, np.broadcast_to(np.c_[[25.0, 0, 9, 1, 0, 1, 1, {vt}]], (8, 4 * 10**5)))")
-      for name, genes, vt in [("decfloat", "np.zeros((1, 10**7), np.int32)", 0),
-                              ("decmix", "np.ones((1, 10**7), np.int32)", 1),
-                              ("decwhole", "np.ones((1, 10**7), np.int32)", 1),
-                              ("encmix", "np.full((1, 4 * 10**5), 5.0)", 0)]],
-    ("clampback", "('RI', np.full((1, 5 * 10**6), 2.0), np.broadcast_to(np.c_[[0.0, 1, 0]], (3, 5 * 10**6)), 4)"),
-    ("clampback", "('RI', np.full((1, 4 * 10**6), 1e300), np.broadcast_to(np.c_[[0.0, 1e-14, 0]], (3, 4 * 10**6)), 2)"),
-
-    # crossover and mutation
-    ("pertdiff", "('RI', np.zeros((2, 1)), np.array([[0.0], [1.0], [0.0]]), None, 0.5, 1, 10**7, True)"),
-    ("pertdiff", "('RI', np.zeros((2, 1)), np.array([[0.0], [1.0], [0.0]]), None, 0.5, 1, np.ones((10**7, 1), bool), "
-                 "True)"),
-    ("pertnormal", "('RI', np.zeros((10**7, 1)), np.array([[0.0], [1.0], [0.0]]), None, False, False, 1, True)"),
-    # long rows, polled inside: 3 rows of 2 million genes (the arrays of one
-    # entry per column, FieldDR, its copies and Pm, bound them to some 250 MB
-    # a call), pertbreed's 2 rows of a million genes of 1075 terms each, and
-    # 2 rows of 10 million bits
-    ("pertpower", "('RI', np.zeros((3, 2 * 10**6)), np.tile([[0.0], [1.0], [0.0]], 2 * 10**6), 1.0, 20, 4, True)"),
-    ("pertnormal", "('RI', np.zeros((3, 2 * 10**6)), np.tile([[0.0], [1.0], [0.0]], 2 * 10**6), 1.0, False, False, 4, "
-                   "True)"),
-    ("pertbreed", "('RI', np.zeros((2, 10**6)), np.tile([[0.0], [1.0], [0.0]], 10**6), 1.0, 0.5, 1075, 4, True)"),
-    ("pertflat", "('RI', np.zeros((3, 2 * 10**6)), np.tile([[0.0], [1.0], [0.0]], 2 * 10**6), 1.0, False, False, 4, "
-                 "True)"),
-    ("pertdiff", "('RI', np.zeros((3, 2 * 10**6)), np.tile([[0.0], [1.0], [0.0]], 2 * 10**6), None, 0.5, 4)"),
-    ("pertshift", "('RI', np.full((3, 2 * 10**6), 2.0), np.tile([[0.0], [1.0], [0.0]], 2 * 10**6), 1.0, None, 0.5, "
-                  "True)"),
-    ("pertreverse", "('RI', np.full((3, 2 * 10**6), 2.0), np.tile([[0.0], [1.0], [0.0]], 2 * 10**6), 1.0, None, True)"),
-    ("pertexch", "('RI', np.full((3, 2 * 10**6), 2.0), np.tile([[0.0], [1.0], [0.0]], 2 * 10**6), 1.0, True)"),
-    ("pertbits", "('BG', np.zeros((2, 10**7), np.int32), None, 0.5, True)"),
-    ("pertexch", "('BG', np.zeros((10**7, 2), np.int32), None, 0.5, True)"),
-    ("pertperm", "('P', np.tile(np.array([[0, 1]], np.int32), (10**7, 1)), np.array([[0, 0], [1, 1]]), 0.5, 1, True)"),
-    ("cxtwo", "(np.zeros((10**7, 1)), 0.7, False, None, True)"),
-    ("mixpick", "(np.zeros((10**7, 1)), 0.7, 10**7, None, True)"),
-    ("mixray", "(np.zeros((10**7, 1)), 0.7, 10**7, None, True)"),
-    ("mixgauss", "(np.zeros((4 * 10**6, 2)), 0.7, False, None, True)"),
-    ("cxorder", "(np.tile(np.array([[0, 1]], np.int32), (10**7, 1)), 0.7, False, True)"),
-    ("cxmatch", "(np.tile(np.array([[0, 1]], np.int32), (10**7, 1)), 0.7, 10**7, 1, True)"),
-    ("pertbits", "('BG', np.zeros((10**7, 1), np.int32), None, 0.5, True)"),
-    ("cxtwo", "(np.zeros((2, 3 * 10**6)), 0.7, False, np.arange(3 * 10**6)[::-1])"),  # the sort of the gene IDs
-    # a pair or row of 10^7 genes, polled inside: draws and math per gene, a shuffle, copies (global mode)
-    ("mixsimbin", "(np.zeros((2, 10**7)), 0.9, False)"),
-    ("mixgauss", "(np.zeros((2, 10**7)), 0.9, False)"),
-    ("cxcoin", "(np.zeros((2, 10**7)), 0.5, False)"),
-    ("cxriffle", "(np.zeros((2, 10**7)), 1.0, False)"),
-    ("cxtwo", "(np.zeros((2, 10**7)), 1.0, 1)"),
-    # 2^40 values behind a view of one: their extremes taken in place, polled
-    ("cxmatch", "(np.broadcast_to(np.zeros(1), (2**20, 2**20)),)"),
-    ("cxorder", "(np.broadcast_to(np.zeros(1), (2**20, 2**20)),)"),
-    # bounded by the caller's array: short calls, each polled between its blocks of rows
-    ("clampback", "('RI', np.zeros((10**7, 1)), np.array([[0.0], [1.0], [0.0]]), 4, False)"),
-    ("decfloat", "(np.zeros((10**7, 2), np.int32), np.array([[2.0], [0.0], [1.0], [0.0], [0.0], [1.0], [1.0], [0.0]]))"),
-    ("encmix", "(np.zeros((10**7, 1)), np.array([[2.0], [0.0], [1.0], [0.0], [0.0], [1.0], [1.0], [0.0]]))"),
-
-    # sorting
-    # one NaN sends the rows down the NaN paths: pairs of rows (layerelim), the
-    # blocks of four objectives (layertree, layerseq)
-    ("layerelim", "(np.r_[[[np.nan, 0.0, 0.0]], np.repeat(np.arange(50000.0)[:, None], 3, 1)],)"),
-    ("layertree", "(np.r_[[[np.nan, 0, 0, 0]], np.random.default_rng(1).random((500000, 4))],)"),
-    ("layerseq", "(np.r_[[[np.nan, 0, 0, 0]], np.random.default_rng(1).random((500000, 4))],)"),
-    # rows of many objectives, 160 MB: pairs that compare 20,000 values each
-    # (layerelim), the sort of equal rows into distinct ones (layertree, layerseq)
-    ("layerelim", "((X := np.zeros((1000, 20000)), X.__setitem__((0, 0), np.nan), X)[2],)"),
-    ("layertree", "((X := np.zeros((1000, 20000)), X.__setitem__((0, 0), np.nan), X)[2],)"),
-    ("layerseq", "((X := np.zeros((1000, 20000)), X.__setitem__((0, 0), np.nan), X)[2],)"),
-    # one run of 4 million rows alike in objective 1, sorted by objective 2, 64 MB
-    ("layertree", "(np.c_[np.zeros(4 * 10**6), np.random.default_rng(1).random(4 * 10**6)],)"),
-    # 20,000 objectives sorted in one level, 160 MB
-    ("nichegap", "(np.random.default_rng(1).random((1000, 20000)), np.ones(1000))"),
-
-    # reference points
-    ("mklattice", "(2, 4000**2)"),  # 16 million points, 256 MB
-    ("mksimplex", "(3, None, 4000)"),  # 8 million points, 192 MB
-    ("mksimplex", "(10**9, None, 1)"),  # seconds to count a billion rows, which numpy then refuses to hold
-    ("pairmetric", "(np.ones((6000, 200)), np.full((6000, 200), 2.0))"),  # 36 million pairs, 288 MB
-    ("pairmetric", "((X := np.ones((6000, 200))), X, 'cityblock')"),  # one matrix: its own pairs
-    ("pairmetric", "(np.ones((1000, 5000)), np.full((1000, 5000), 2.0))"),  # 5000 objectives a pair, 88 MB
-    # 500 objectives of 30000 candidates, one reference point: numpy's copy of
-    # the candidates, its determinant and product are a sixth of a call
-    ("anchorniche", "((F := np.random.default_rng(1).random((30000, 500))), np.ones(30000), 1, 29999, F[:1])"),
-    # decomposition: bounded by the caller's arrays, short calls polled inside
-    ("weighmax", "(np.ones((2000, 10000)), np.ones((2000, 10000)), np.zeros(10000))"),  # 320 MB
-    ("weighpen", "(np.ones((1, 10**7)), np.ones((3, 10**7)), np.zeros(10**7))"),  # rows cut into pieces
-    ("weighauto", "(np.ones((1000, 2)), np.ones((1000, 20000)))"),  # the penalty's constraints, 160 MB
-    ("mkutopia", "(np.ones((1000, 5000)), np.ones((1000, 30000)), np.ones(5000, np.int32), np.zeros(5000))"),
-]
-
-
-@pytest.mark.parametrize("name,args", LONG_CALLS, ids=[f"{n}{a}" for n, a in LONG_CALLS])
-def test_long_calls_answer_ctrl_c(name, args):
-    answer = interrupted(name, args)
-    assert answer.output == ["KeyboardInterrupt"]
-    assert answer.cpu <= 0.5, answer
 
 
 def test_a_call_that_never_polls_is_not_interrupted():

@@ -10,6 +10,8 @@
 #include "coding/kernels/decode.hpp"
 #include "coding/kernels/encmix.hpp"
 #include "host/host.hpp"
+#include "host/riargs.hpp"
+#include "host/stop.hpp"
 #include "host/vecarg.hpp"
 
 namespace mvx {
@@ -59,7 +61,10 @@ inline void rows_numpy(py::handle fieldD, size_t nvar, Rows<Bound>& r, const Tex
         using T = typename std::remove_reference_t<decltype(out)>::value_type;
         auto a = astype<T>(fd[py::int_(row)]);
         if (static_cast<size_t>(a.size()) != nvar) shape_lie(t.name, K == Op::Encmix);
-        out.assign(a.data(), a.data() + nvar);
+        // numpy's cast of the row, a poll, then its copy
+        poll_interpreter();
+        out.clear();
+        append_polled(out, a.data(), nvar);
     };
     // decwhole's int32 bounds are truncated here, not by numpy's cast: a bound
     // beyond int32 (or NaN) is refused once the checks have passed.
@@ -69,11 +74,16 @@ inline void rows_numpy(py::handle fieldD, size_t nvar, Rows<Bound>& r, const Tex
         } else {
             std::vector<double> v;
             take(row, v);
-            out.assign(nvar, 0);
-            for (size_t k = 0; k < nvar; ++k) {
-                if (truncates_to_int32(v[k])) out[k] = static_cast<int32_t>(v[k]);
-                else r.bounds_int32 = false;
-            }
+            out.clear();
+            out.reserve(nvar);
+            // a bound tested and written into fresh memory
+            polled_blocks(nvar, 2, interpreter_stop(), [&](Block b) {
+                for (size_t k = b.lo; k < b.hi; ++k) {
+                    const bool fits = truncates_to_int32(v[k]);
+                    out.push_back(fits ? static_cast<int32_t>(v[k]) : 0);
+                    if (!fits) r.bounds_int32 = false;
+                }
+            });
         }
     };
     take(0, r.lens);
@@ -134,17 +144,23 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     Rows<Bound> r;
     if (!is_plain_f64_matrix(a[1]) || !rows_direct<K>(a[1], r)) rows_numpy<K>(a[1], nvar, r, t);
 
-    int64_t sum = 0;
-    for (size_t k = 0; k < nvar; ++k) sum += r.lens[k];
+    const StopCheck stop = interpreter_stop();
+    const int32_t* lens = r.lens.data();
+    // a length added, then a length tested, in blocks: the blocks' tests are
+    // the whole row's
+    const int64_t sum = polled_fold_blocks(nvar, 1, stop, int64_t{0}, [lens](int64_t& total, Block b) {
+        for (size_t k = b.lo; k < b.hi; ++k) total += lens[k];
+    });
     if (!encode && sum != xcols) fail(t.sum);
-    if (checkLen(r.lens.data(), nvar)) fail(t.too_long);
-    if (checkNegLen(r.lens.data(), nvar)) fail(t.negative);
+    if (!polled_blocks_while(nvar, 1, stop, [lens](Block b) { return !checkLen(lens + b.lo, b.hi - b.lo); }))
+        fail(t.too_long);
+    if (!polled_blocks_while(nvar, 1, stop, [lens](Block b) { return !checkNegLen(lens + b.lo, b.hi - b.lo); }))
+        fail(t.negative);
     if (!r.bounds_int32) fail(t.int_range);
     const int Lind = encode ? to_c_int(static_cast<Py_ssize_t>(sum)) : xcols;
 
     auto res = empty<Out>(Nind, encode ? Lind : Nvar);
     const size_t nind = static_cast<size_t>(Nind), lind = static_cast<size_t>(Lind);
-    const StopCheck stop = interpreter_stop();
     auto run = [&](const auto* in) {
         if constexpr (K == Op::Decmix) {
             _decmix(in, nind, lind, r.lens.data(), r.lb.data(), r.ub.data(), r.codes.data(), r.lbin.data(),
@@ -167,11 +183,8 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     } else {
         run(static_cast<const In*>(x.data()));
     }
-    if constexpr (K == Op::Decmix) {
-        for (size_t k = 0; k < nvar; ++k)  // int32 when no varTypes entry is 0
-            if (r.varTypes[k] == 0) return std::move(res);
-        return int32_result(res, t.name, PyExc_RuntimeError, "decoded value");
-    }
+    if constexpr (K == Op::Decmix)
+        return ri_result(std::move(res), r.varTypes, t.name, PyExc_RuntimeError, "decoded value");
     return std::move(res);
 }
 

@@ -51,6 +51,7 @@ public:
         const int64_t dense_limit = std::max<int64_t>(int64_t(1) << 22, 8 * static_cast<int64_t>(Lind));
         dense_ = R > 0 && R <= dense_limit;
         if (dense_) table_ = polled_fill<int32_t>(static_cast<size_t>(R), -1, stop);
+        else sparse_.reserve(Lind);  // a row's values, with no rehash as they come
     }
 
     // Position of value v, or -1.
@@ -206,9 +207,26 @@ inline Extremes<T> extremes(const char* base, size_t rows, size_t cols, std::ptr
     return Extremes<T>{r.lo, r.hi};
 }
 
+// The values of a rows x cols matrix read in place as extremes() reads them,
+// into the C-ordered int32 matrix `out`, as numpy's astype to int32 makes
+// them: every value must lie within int32 (integers kept, floats truncated
+// toward zero, a bool 0 or 1).  One pass, a piece of a row at a time.
+template <typename T>
+inline void to_int32(const char* base, size_t rows, size_t cols, std::ptrdiff_t s0, std::ptrdiff_t s1, int32_t* out,
+                     const StopCheck& stop) {
+    // a value read, converted and written
+    polled_rows(Rows{rows, cols, 2}, stop, [base, cols, s0, s1, out](size_t i, size_t from, size_t to) {
+        const char* p = base + static_cast<std::ptrdiff_t>(i) * s0 + static_cast<std::ptrdiff_t>(from) * s1;
+        int32_t* row = out + i * cols;
+        for (size_t j = from; j < to; ++j, p += s1) row[j] = static_cast<int32_t>(load<T>(p));
+    });
+}
+
 // Whether each of the n values lies in Lb..Ub, as the permutation check and
-// the position maps need: only a population whose extremes were misreported
-// holds one that does not.
+// the position maps need: only a population whose range was judged in
+// another arithmetic than int32 (float32 or float16 genes against rounded
+// bounds, text ordered as text) or from extremes that lie holds one that
+// does not.
 inline bool values_within(const int32_t* v, size_t n, int Lb, int Ub, const StopCheck& stop) {
     if (n == 0) return true;
     const Extremes<int32_t> e = extremes<int32_t>(reinterpret_cast<const char*>(v), 1, n, 0, sizeof(int32_t), stop);

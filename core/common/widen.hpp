@@ -11,6 +11,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <vector>
+
+#include "common/polled.hpp"
 
 namespace mvx {
 
@@ -30,6 +33,21 @@ inline void widen_columns(double* lbs, double* ubs, double* range, size_t n, IsD
         if (discrete(j)) widen_bounds(lbs[j], ubs[j]);
         range[j] = std::fabs(ubs[j] - lbs[j]);
     }
+}
+
+// widen_columns over n columns between polls of `stop`, the ranges returned.
+template <typename IsDiscrete>
+inline std::vector<double> widened_ranges(double* lbs, double* ubs, size_t n, IsDiscrete discrete,
+                                          const StopCheck& stop) {
+    std::vector<double> range;
+    range.reserve(n);
+    // a column: its widening, its range written into fresh memory
+    polled_blocks(n, 4, stop, [&](Block b) {
+        range.resize(b.hi);
+        widen_columns(lbs + b.lo, ubs + b.lo, range.data() + b.lo, b.hi - b.lo,
+                      [&discrete, lo = b.lo](size_t j) { return discrete(lo + j); });
+    });
+    return range;
 }
 
 }  // namespace mvx

@@ -2,9 +2,13 @@
 // for real-and-integer and permutation chromosomes.  No native routine: the
 // whole build is numpy arithmetic on the host's objects, so that element
 // types, printed bound lines and stacking follow numpy exactly.
+#include <vector>
+
+#include "common/polled.hpp"
 #include "common/vecchecks.hpp"
-#include "host/numpyctx.hpp"
 #include "host/host.hpp"
+#include "host/numpyctx.hpp"
+#include "host/stop.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -74,6 +78,16 @@ static const char* const kDoc =
 
 namespace {
 
+// Up to this many variables the descriptor is made by whole-array numpy
+// calls (well under a millisecond); more are made by blocks of columns
+// (by_blocks) with a poll between two blocks, every call of a block on
+// slices of its columns, so that Ctrl-C is answered whatever their number.
+constexpr Py_ssize_t kWholeColumns = 4096;
+
+// What a column costs a pass over blocks, in steps: some 30 numpy calls,
+// each a few steps per element.
+constexpr size_t kColumnSteps = 64;
+
 // `a <op> b` by the object protocol, keeping the result object (element-wise
 // for arrays), where py::object's own comparisons give a bool.
 py::object cmp(py::handle a, py::handle b, int op) {
@@ -134,6 +148,22 @@ struct Bounds {
     py::object lb, ub, lbin, ubin;
 };
 
+// The columns [lo, hi) of every row of b, as views.
+Bounds columns(const Bounds& b, const py::slice& cols) {
+    return Bounds{b.lb[cols], b.ub[cols], b.lbin[cols], b.ubin[cols]};
+}
+
+// The positions where `types` is 1 (discrete) and 0 (continuous).
+struct Kinds {
+    py::object di, ci;
+};
+Kinds kinds(const py::object& types) {
+    const py::object& np = mvx::numpy();
+    const py::int_ zero(0), one(1);
+    return Kinds{mvx::call(np.attr("nonzero"), cmp(types, one, Py_EQ))[zero],
+                 mvx::call(np.attr("nonzero"), cmp(types, zero, Py_EQ))[zero]};
+}
+
 // One side of the discrete bounds, for every encoding: an excluded whole
 // bound moves 0.6 inward (inward: +0.6 for lower bounds, -0.6 for upper
 // ones), then the bound is rounded inward to a whole number by `round` (kept
@@ -151,24 +181,21 @@ void discrete_inward(py::object& bound, py::object& in, const py::object& di, do
     in[di] = din;
 }
 
+// Both sides.
+void discrete_bounds(Bounds& b, const py::object& di) {
+    discrete_inward(b.lb, b.lbin, di, 0.6, "ceil");
+    discrete_inward(b.ub, b.ubin, di, -0.6, "floor");
+}
+
 // "RI": precisions (None: 4 for every variable) must be a list without
-// negative entries; excluded continuous bounds move inward by 1 / 10^p,
-// upper bounds first, and count as included.
-void continuous_inward(Bounds& b, const py::object& ci, const py::object& precisions, const py::int_& nvar) {
+// negative entries; P is then its array, or None for the 4s.
+py::object ri_precisions(const py::object& precisions, Py_ssize_t nvar);
+
+// "RI": excluded continuous bounds move inward by 1 / 10^p, upper bounds
+// first, and count as included; P holds every variable's p.
+void continuous_inward(Bounds& b, const py::object& ci, const py::object& P) {
     const py::object& np = mvx::numpy();
     const py::int_ zero(0), one(1);
-    py::object P;
-    if (precisions.is_none()) {
-        P = mvx::call(np.attr("full"), nvar, 4.0);
-    } else {
-        if (!PyList_Check(precisions.ptr()))
-            mvx::fail("error in mkdesc: precisions must be a list. (输入参数precisions必须是list类型。)");
-        P = mvx::call(np.attr("array"), precisions);
-        static const char* const kNegative =
-            "error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)";
-        if (any(cmp(P, zero, Py_LT))) mvx::fail(kNegative);
-        if (object_entry_below_zero(P)) mvx::fail(kNegative);
-    }
     auto step = [&](const py::object& j) {
         return py::float_(1.0) /
                mvx::call(np.attr("power"), 10.0, mvx::call(np.attr("array"), at(P, j), mvx::arg("dtype") = float64()));
@@ -181,60 +208,216 @@ void continuous_inward(Bounds& b, const py::object& ci, const py::object& precis
     b.lbin[j] = one;
 }
 
-// "BG": FieldD, rows PRECI (the code lengths), lb, ub, codes, scales, lbin,
-// ubin, varTypes.  The bounds must be in order; precisions (None: 4 for
-// every variable) a list or a vector without negative entries; every code
-// length at most 31 (a NaN length counts as too long), continuous variables
-// checked first.
-py::object field_d(const Bounds& b, const py::object& ci, const py::object& di, const py::object& precisions,
-                   py::object codes, py::object scales, const py::object& varTypes, const py::int_& nvar) {
-    const py::object& np = mvx::numpy();
+// any(P < 0) over P's first axis, a block of it at a time (a whole array up
+// to kWholeColumns).
+bool any_negative(const py::object& P) {
     const py::int_ zero(0);
-    if (codes.is_none()) codes = mvx::call(np.attr("zeros"), nvar);
-    if (scales.is_none()) scales = mvx::call(np.attr("zeros"), nvar);
-    if (!all(cmp(b.ub - b.lb, zero, Py_GT))) {
-        print_bounds(b.lb, b.ub);
-        mvx::fail(
-            "error in mkdesc: The upper bound must be bigger than the lower bound when using binary/gray code. (当使用二进制/格雷编码时，决策变量范围的上界必须大于下界。)");
-    }
+    const Py_ssize_t n = mvx::cast<Py_ssize_t>(mvx::call(mvx::numpy().attr("shape"), P)[zero]);
+    if (n <= kWholeColumns) return any(cmp(P, zero, Py_LT));
+    return !mvx::polled_blocks_while(static_cast<size_t>(n), 4, mvx::interpreter_stop(), [&](mvx::Block k) {
+        return !any(cmp(P[py::slice(static_cast<Py_ssize_t>(k.lo), static_cast<Py_ssize_t>(k.hi), 1)], zero, Py_LT));
+    });
+}
+
+// P (after a poll: its conversion came before) once no entry is below 0,
+// numbers by numpy's comparison, objects by their float64 values; else msg.
+py::object not_negative(py::object P, const char* msg) {
+    mvx::poll_interpreter();
+    if (any_negative(P) || object_entry_below_zero(P)) mvx::fail(msg);
+    return P;
+}
+
+py::object ri_precisions(const py::object& precisions, Py_ssize_t nvar) {
+    if (precisions.is_none()) return mvx::call(mvx::numpy().attr("full"), nvar, 4.0);
+    if (!PyList_Check(precisions.ptr()))
+        mvx::fail("error in mkdesc: precisions must be a list. (输入参数precisions必须是list类型。)");
+    return not_negative(
+        mvx::call(mvx::numpy().attr("array"), precisions),
+        "error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)");
+}
+
+// "BG": precisions (None: 4 for every variable) a list or a vector without
+// negative entries, as an array.
+py::object bg_precisions(const py::object& precisions, Py_ssize_t nvar) {
     py::object P = precisions;
-    if (P.is_none()) P = mvx::call(np.attr("full"), nvar, 4.0);
-    else if (PyList_Check(P.ptr())) P = mvx::call(np.attr("array"), P);
+    if (P.is_none()) return mvx::call(mvx::numpy().attr("full"), nvar, 4.0);
+    if (PyList_Check(P.ptr())) P = mvx::call(mvx::numpy().attr("array"), P);
     else if (!is_vector(P))
         mvx::fail(
             "error in mkdesc: precisions must be a Numpy vector or a list. (precisions必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
-    static const char* const kNegative =
-        "error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)";
-    if (any(cmp(P, zero, Py_LT))) mvx::fail(kNegative);
-    if (object_entry_below_zero(P)) mvx::fail(kNegative);
+    return not_negative(
+        P,
+        "error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)");
+}
+
+// "BG": the code lengths (PRECI) of n variables, continuous ones checked
+// first; each at most 31 (a NaN length counts as too long).
+py::object code_lengths(const Bounds& b, const Kinds& k, const py::object& P, Py_ssize_t n) {
+    const py::object& np = mvx::numpy();
     auto fits = [](const py::object& lengths) {
         if (!all(cmp(lengths, py::int_(31), Py_LE)))
             mvx::fail(
                 "error in mkdesc: The length of the code should not be bigger than 31. (当使用二进制/格雷码编码时，变量对应的二进制/格雷码长度不能超过31。)");
         return lengths;
     };
-    py::object p0 = mvx::call(np.attr("array"), at(P, ci), mvx::arg("dtype") = float64());
-    py::object lc = fits(
-        mvx::call(np.attr("ceil"),
-                  mvx::call(np.attr("log2"),
-                            (at(b.ub, ci) - at(b.lb, ci)) * mvx::call(np.attr("power"), 10.0, p0) + py::float_(1.0))));
+    py::object p0 = mvx::call(np.attr("array"), at(P, k.ci), mvx::arg("dtype") = float64());
+    py::object lc = fits(mvx::call(np.attr("ceil"),
+                                   mvx::call(np.attr("log2"),
+                                             (at(b.ub, k.ci) - at(b.lb, k.ci)) * mvx::call(np.attr("power"), 10.0, p0) +
+                                                 py::float_(1.0))));
     py::object ld = fits(mvx::call(np.attr("ceil"),
-                                   mvx::call(np.attr("log2"), at(b.ub, di) - at(b.lb, di) + py::float_(1.0))));
-    py::object PRECI = mvx::call(np.attr("zeros"), nvar);
-    PRECI[ci] = lc;
-    PRECI[di] = ld;
+                                   mvx::call(np.attr("log2"), at(b.ub, k.di) - at(b.lb, k.di) + py::float_(1.0))));
+    py::object PRECI = mvx::call(np.attr("zeros"), n);
+    PRECI[k.ci] = lc;
+    PRECI[k.di] = ld;
+    return PRECI;
+}
+
+[[noreturn]] void bg_order_fault(const Bounds& b) {
+    print_bounds(b.lb, b.ub);
+    mvx::fail(
+        "error in mkdesc: The upper bound must be bigger than the lower bound when using binary/gray code. (当使用二进制/格雷编码时，决策变量范围的上界必须大于下界。)");
+}
+
+[[noreturn]] void dr_order_fault(const Bounds& b) {
+    print_bounds(b.lb, b.ub);
+    mvx::fail(
+        "error in mkdesc: The upper bound must be or bigger than the lower bound when using real code or permutation code. (当使用实值编码或排列编码时，决策变量范围的上界必须不小于下界。)");
+}
+
+// "BG": FieldD, rows PRECI (the code lengths), lb, ub, codes, scales, lbin,
+// ubin, varTypes.  The bounds must be in order; then the precisions and the
+// code lengths.
+py::object field_d(const Bounds& b, const Kinds& k, const py::object& precisions, py::object codes, py::object scales,
+                   const py::object& varTypes, Py_ssize_t nvar) {
+    const py::object& np = mvx::numpy();
+    if (codes.is_none()) codes = mvx::call(np.attr("zeros"), nvar);
+    if (scales.is_none()) scales = mvx::call(np.attr("zeros"), nvar);
+    if (!all(cmp(b.ub - b.lb, py::int_(0), Py_GT))) bg_order_fault(b);
+    const py::object P = bg_precisions(precisions, nvar);
+    py::object PRECI = code_lengths(b, k, P, nvar);
     return mvx::call(np.attr("vstack"), mvx::make_tuple(PRECI, b.lb, b.ub, codes, scales, b.lbin, b.ubin, varTypes));
 }
 
 // "RI" and "P": FieldDR, rows lb, ub, varTypes; no bound may lie above its
 // upper bound.
 py::object field_dr(const Bounds& b, const py::object& varTypes) {
-    if (!all(cmp(b.ub - b.lb, py::int_(0), Py_GE))) {
-        print_bounds(b.lb, b.ub);
-        mvx::fail(
-            "error in mkdesc: The upper bound must be or bigger than the lower bound when using real code or permutation code. (当使用实值编码或排列编码时，决策变量范围的上界必须不小于下界。)");
-    }
+    if (!all(cmp(b.ub - b.lb, py::int_(0), Py_GE))) dr_order_fault(b);
     return mvx::call(mvx::numpy().attr("vstack"), mvx::make_tuple(b.lb, b.ub, varTypes));
+}
+
+// ------------------------------------------------------------ by blocks --
+
+// A numpy array of one dimension, n entries and a numeric (or bool) element
+// type: its columns can be taken block by block with the results of whole
+// rows.
+bool columnwise(const py::object& o, Py_ssize_t n) {
+    if (!py::isinstance<mvx::array>(o)) return false;
+    const auto a = mvx::array_view_of(o, "a numpy array");
+    if (a.ndim() != 1 || a.shape(0) != n) return false;
+    const char kind = a.dtype().kind();
+    return kind == 'b' || kind == 'i' || kind == 'u' || kind == 'f';
+}
+
+// numpy.ones(n, dtype), written a block at a time.
+py::object ones(Py_ssize_t n, const char* dtype) {
+    const py::object& np = mvx::numpy();
+    if (n <= kWholeColumns) return mvx::call(np.attr("ones"), n, mvx::arg("dtype") = dtype);
+    py::object v = mvx::call(np.attr("empty"), n, mvx::arg("dtype") = dtype);
+    mvx::polled_blocks(static_cast<size_t>(n), 1, mvx::interpreter_stop(), [&v](mvx::Block k) {
+        v[py::slice(static_cast<Py_ssize_t>(k.lo), static_cast<Py_ssize_t>(k.hi), 1)] = py::int_(1);
+    });
+    return v;
+}
+
+// body(cols, n) for the blocks of n columns, a poll between two.
+template <typename Body>
+void by_columns(Py_ssize_t nvar, Body&& body) {
+    mvx::polled_blocks(static_cast<size_t>(nvar), kColumnSteps, mvx::interpreter_stop(), [&](mvx::Block k) {
+        body(py::slice(static_cast<Py_ssize_t>(k.lo), static_cast<Py_ssize_t>(k.hi), 1),
+             static_cast<Py_ssize_t>(k.hi - k.lo));
+    });
+}
+
+// Whether ub - lb > 0 (strict) or >= 0 holds everywhere.
+bool ordered(const Bounds& b, Py_ssize_t nvar, int op) {
+    bool in_order = true;
+    by_columns(nvar, [&](const py::slice& cols, Py_ssize_t) {
+        if (in_order) in_order = all(cmp(py::object(b.ub[cols]) - py::object(b.lb[cols]), py::int_(0), op));
+    });
+    return in_order;
+}
+
+// numpy.vstack(rows), each row taken through numpy.asarray first (a poll
+// after each): made a block of columns at a time where every row is
+// columnwise (the element type that of numpy.vstack of the rows' first
+// entries), else by numpy.vstack.
+py::object stacked(const std::vector<py::object>& given, Py_ssize_t nvar) {
+    const py::object& np = mvx::numpy();
+    py::tuple rows(given.size());
+    bool columns = true;
+    for (size_t r = 0; r < given.size(); ++r) {
+        rows[r] = mvx::call(np.attr("asarray"), given[r]);
+        mvx::poll_interpreter();
+        columns = columns && columnwise(rows[r], nvar);
+    }
+    if (!columns) return mvx::call(np.attr("vstack"), rows);
+    const py::slice first(0, 1, 1);
+    py::list heads;
+    for (const py::handle r : rows) heads.append(r[first]);
+    const py::object dtype = mvx::call(np.attr("vstack"), heads).attr("dtype");
+    py::object out = mvx::call(np.attr("empty"), mvx::make_tuple(rows.size(), nvar), dtype);
+    by_columns(nvar, [&](const py::slice& cols, Py_ssize_t) {
+        for (size_t r = 0; r < rows.size(); ++r) out[mvx::make_tuple(r, cols)] = rows[r][cols];
+    });
+    return out;
+}
+
+// FieldD or FieldDR of more than kWholeColumns variables whose bounds,
+// border flags and types are columnwise: the steps of the whole-array form
+// (their faults, prints and results) taken a block of columns at a time.
+// Precisions, codes or scales that are not columnwise are taken whole, as
+// there.  The varTypes row is `types`, numpy.asarray(varTypes), which is
+// what stacking makes of varTypes too.
+py::object by_blocks(const py::object& Encoding, Bounds& b, const py::object& types, const py::object& precisions,
+                     py::object codes, py::object scales, Py_ssize_t nvar) {
+    const py::object& np = mvx::numpy();
+    // The encoding's comparisons in the whole-array form's order; a check of
+    // the precisions there comes after the discrete bounds, which raise no
+    // fault for columnwise rows.
+    const bool isRI = truth(cmp(Encoding, py::str("RI"), Py_EQ));
+    py::object P;
+    if (isRI) P = ri_precisions(precisions, nvar);
+    const bool isBG = truth(cmp(Encoding, py::str("BG"), Py_EQ));
+    if (!isBG && !isRI && !truth(cmp(Encoding, py::str("P"), Py_EQ)))
+        mvx::fail("error in mkdesc: Encoding error. (Encoding必须为BG,RI或P。)");
+    const bool p_columns = isRI && columnwise(P, nvar);
+    by_columns(nvar, [&](const py::slice& cols, Py_ssize_t) {
+        Bounds c = columns(b, cols);
+        const Kinds k = kinds(types[cols]);
+        discrete_bounds(c, k.di);
+        if (p_columns) continuous_inward(c, k.ci, P[cols]);
+    });
+    if (isRI && !p_columns) continuous_inward(b, kinds(types).ci, P);
+
+    if (!isBG) {
+        if (!ordered(b, nvar, Py_GE)) dr_order_fault(b);
+        return stacked({b.lb, b.ub, types}, nvar);
+    }
+    if (codes.is_none()) codes = mvx::call(np.attr("zeros"), nvar);
+    if (scales.is_none()) scales = mvx::call(np.attr("zeros"), nvar);
+    if (!ordered(b, nvar, Py_GT)) bg_order_fault(b);
+    P = bg_precisions(precisions, nvar);
+    py::object PRECI;
+    if (columnwise(P, nvar)) {
+        PRECI = mvx::call(np.attr("empty"), nvar);
+        by_columns(nvar, [&](const py::slice& cols, Py_ssize_t n) {
+            PRECI[cols] = code_lengths(columns(b, cols), kinds(types[cols]), P[cols], n);
+        });
+    } else {
+        PRECI = code_lengths(b, kinds(types), P, nvar);
+    }
+    return stacked({PRECI, b.lb, b.ub, codes, scales, b.lbin, b.ubin, types}, nvar);
 }
 
 }  // namespace
@@ -255,28 +438,36 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
         mvx::fail(
             "error in mkdesc: VarTypes must be a Numpy vector or a list. (varTypes必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
     const Py_ssize_t NVAR = static_cast<Py_ssize_t>(py::len(varTypes));
-    const py::int_ nvar(NVAR);
-    if (truth(cmp(Encoding, py::str("P"), Py_EQ)))
-        varTypes = mvx::call(np.attr("ones"), nvar, mvx::arg("dtype") = "int32");
+    const bool blocks = NVAR > kWholeColumns;
+    if (truth(cmp(Encoding, py::str("P"), Py_EQ))) varTypes = ones(NVAR, "int32");
     if (mvx::compare(ranges.attr("shape")[one], NVAR, Py_NE))
         mvx::fail("error in mkdesc: VarTypes and ranges disagree. (决策变量的个数和范围矩阵ranges的列数不相等。)");
-    if (borders.is_none()) borders = mvx::call(np.attr("ones"), mvx::make_tuple(2, nvar));
-    if (mvx::compare(borders.attr("shape")[one], NVAR, Py_NE))
+    const bool all_in = borders.is_none();
+    if (all_in && !blocks) borders = mvx::call(np.attr("ones"), mvx::make_tuple(2, NVAR));
+    if (!all_in && mvx::compare(borders.attr("shape")[one], NVAR, Py_NE))
         mvx::fail("error in mkdesc: VarTypes and borders disagree. (决策变量的个数和边界矩阵borders的列数不相等。)");
 
-    Bounds b{mvx::call(np.attr("array"), ranges[zero], mvx::arg("dtype") = float64()),
-             mvx::call(np.attr("array"), ranges[one], mvx::arg("dtype") = float64()),
-             mvx::call(np.attr("array"), borders[zero]), mvx::call(np.attr("array"), borders[one])};
+    // The conversions of the caller's rows, a poll after each.
+    Bounds b;
+    b.lb = mvx::call(np.attr("array"), ranges[zero], mvx::arg("dtype") = float64());
+    mvx::poll_interpreter();
+    b.ub = mvx::call(np.attr("array"), ranges[one], mvx::arg("dtype") = float64());
+    mvx::poll_interpreter();
+    b.lbin = all_in && blocks ? ones(NVAR, "float64") : mvx::call(np.attr("array"), borders[zero]);
+    mvx::poll_interpreter();
+    b.ubin = all_in && blocks ? ones(NVAR, "float64") : mvx::call(np.attr("array"), borders[one]);
+    mvx::poll_interpreter();
     py::object types = mvx::call(np.attr("asarray"), varTypes);
-    py::object di = mvx::call(np.attr("nonzero"), cmp(types, one, Py_EQ))[zero];
-    py::object ci = mvx::call(np.attr("nonzero"), cmp(types, zero, Py_EQ))[zero];
-    discrete_inward(b.lb, b.lbin, di, 0.6, "ceil");
-    discrete_inward(b.ub, b.ubin, di, -0.6, "floor");
+    mvx::poll_interpreter();
+    if (blocks && columnwise(b.lb, NVAR) && columnwise(b.ub, NVAR) && columnwise(b.lbin, NVAR) &&
+        columnwise(b.ubin, NVAR) && columnwise(types, NVAR))
+        return by_blocks(Encoding, b, types, precisions, codes, scales, NVAR);
 
+    const Kinds k = kinds(types);
+    discrete_bounds(b, k.di);
     const bool isRI = truth(cmp(Encoding, py::str("RI"), Py_EQ));
-    if (isRI) continuous_inward(b, ci, precisions, nvar);
-    if (truth(cmp(Encoding, py::str("BG"), Py_EQ)))
-        return field_d(b, ci, di, precisions, codes, scales, varTypes, nvar);
+    if (isRI) continuous_inward(b, k.ci, ri_precisions(precisions, NVAR));
+    if (truth(cmp(Encoding, py::str("BG"), Py_EQ))) return field_d(b, k, precisions, codes, scales, varTypes, NVAR);
     if (isRI || truth(cmp(Encoding, py::str("P"), Py_EQ))) return field_dr(b, varTypes);
     mvx::fail("error in mkdesc: Encoding error. (Encoding必须为BG,RI或P。)");
 }

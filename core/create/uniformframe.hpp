@@ -40,11 +40,15 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     if (!plain) {
         try {
             py::object F = c_contiguous(FieldDR);
+            // numpy's cast of a row, a poll, then its copy
             auto take = [&F](int k, auto& out) {
                 using T = typename std::decay_t<decltype(out)>::value_type;
                 mvx::array_t<T> row = astype<T>(py::object(F[py::int_(k)]));
-                out.assign(row.data(), row.data() + row.size());
+                poll_interpreter();
+                out.clear();
+                append_polled(out, row.data(), static_cast<size_t>(row.size()));
             };
+            poll_interpreter();
             take(0, lbv);
             take(1, ubv);
             if constexpr (K == Uniform::Mixed) take(2, vtv);
@@ -65,12 +69,13 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
         compare(shape.cols, static_cast<long>(ncols), Py_NE))
         raise(PyExc_ValueError, kRowsErr);
 
+    const StopCheck stop = interpreter_stop();
     bool int_result = K == Uniform::Whole;  // mkmixed: int32 when no varTypes entry is 0
     if constexpr (K == Uniform::Mixed) {
-        int_result = true;
-        for (Py_ssize_t j = 0; j < ncols && int_result; ++j) int_result = vt[j] != 0;
+        // a type tested, until the first continuous one
+        int_result = polled_while(static_cast<size_t>(ncols), 1, stop, [vt](size_t j) { return vt[j] != 0; });
     }
-    if (int_result && !uniform_fits_int32<K>(static_cast<size_t>(ncols), lbv.data(), ubv.data(), vt))
+    if (int_result && !uniform_fits_int32<K>(static_cast<size_t>(ncols), lbv.data(), ubv.data(), vt, stop))
         raise(PyExc_ValueError, t.int_range);
 
     (void)int_within(Nind, 1, LLONG_MAX, t.nind);  // the rows as C reads them
@@ -90,7 +95,6 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     double* lb = lbv.data();
     double* ub = ubv.data();
     void* out = Chrom.mutable_data();
-    const StopCheck stop = interpreter_stop();
     if constexpr (K == Uniform::Mixed) {
         if (int_result) _mkmixed_int(static_cast<int32_t*>(out), nind, lind, lb, ub, vt, randDelta, parallel, stop);
         else _mkmixed(static_cast<double*>(out), nind, lind, lb, ub, vt, randDelta, parallel, stop);

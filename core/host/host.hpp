@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/int32.hpp"
+#include "common/polled.hpp"
 #include "host/ndarray.hpp"
 #include "host/pycall.hpp"
 #include "host/stop.hpp"
@@ -283,23 +284,37 @@ inline bool f64_row(py::handle obj, Py_ssize_t r, std::vector<T>& out) {
     if (!is_plain_f64_matrix(obj)) return false;
     const auto a = array_view_of(obj, "a float64 matrix");
     if (r < 0 || r >= a.shape(0)) return false;
-    const Py_ssize_t n = a.shape(1), step = a.strides(1);
+    const Py_ssize_t step = a.strides(1);
     const char* p = static_cast<const char*>(a.data()) + r * a.strides(0);
-    out.resize(static_cast<size_t>(n));
-    for (Py_ssize_t k = 0; k < n; ++k, p += step) {
-        double v;
-        std::memcpy(&v, p, sizeof v);
-        if constexpr (std::is_same<T, double>::value) {
-            out[static_cast<size_t>(k)] = v;
-        } else {
-            if (!truncates_to_int32(v)) return false;
-            out[static_cast<size_t>(k)] = static_cast<int32_t>(v);
+    out.clear();
+    out.reserve(static_cast<size_t>(a.shape(1)));
+    // a value read, tested and written into fresh memory, a block at a time
+    return polled_blocks_while(static_cast<size_t>(a.shape(1)), 2, interpreter_stop(), [&](Block b) {
+        out.resize(b.hi);
+        const char* q = p + static_cast<Py_ssize_t>(b.lo) * step;
+        for (size_t k = b.lo; k < b.hi; ++k, q += step) {
+            double v;
+            std::memcpy(&v, q, sizeof v);
+            if constexpr (std::is_same<T, double>::value) {
+                out[k] = v;
+            } else {
+                if (!truncates_to_int32(v)) return false;
+                out[k] = static_cast<int32_t>(v);
+            }
         }
-    }
-    return true;
+        return true;
+    });
 }
 extern template bool f64_row<double>(py::handle, Py_ssize_t, std::vector<double>&);
 extern template bool f64_row<int32_t>(py::handle, Py_ssize_t, std::vector<int32_t>&);
+
+// The n values at `from` appended to `out` as T, a block at a time between
+// polls of the interpreter: a copy into fresh memory is slow (page faults).
+template <typename T, typename S>
+inline void append_polled(std::vector<T>& out, const S* from, size_t n) {
+    out.reserve(out.size() + n);
+    polled_blocks(n, 1, interpreter_stop(), [&](Block b) { out.insert(out.end(), from + b.lo, from + b.hi); });
+}
 
 // The int32 form of a float64 result (the result type rule: every variable
 // discrete).  Each value is truncated toward zero exactly as numpy's cast

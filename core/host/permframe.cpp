@@ -11,11 +11,56 @@ namespace permhost {
 
 std::string message(const char* name, const char* text) { return std::string("error in ") + name + ": " + text; }
 
-mvx::array_t<int32_t> as_int32(py::object chrom) {
-    py::object c = c_contiguous(chrom);
-    auto a = array_view_of(c, "numpy.ascontiguousarray's result");
-    if (!has_dtype<int32_t>(a)) return mvx::array_t<int32_t>(mvx::call(c.attr("astype"), mvx::dtype::of<int32_t>()));
+// The layout the kernels index in place: C order, aligned.
+constexpr int kRowsLayout = nd::c_contiguous | nd::aligned;
+
+// Whether c is an ndarray the kernels can index in place: native int32, in that layout.
+static bool indexable(py::handle c) {
+    if (!py::isinstance<mvx::array>(c)) return false;
+    const mvx::array a = array_view_of(c, "an ndarray");
+    return has_dtype<int32_t>(a) && (a.flags() & kRowsLayout) == kRowsLayout;
+}
+
+mvx::array_t<int32_t> int32_rows(const char* name, const py::object& converted, int Nind, int Lind) {
+    py::object c = converted;
+    if (!indexable(c)) c = mvx::array_t<int32_t, kRowsLayout | mvx::array::forcecast>(converted);
+    const mvx::array a = array_view_of(c, "numpy's int32 conversion");
+    if (a.ndim() != 2 || a.shape(0) != Nind || a.shape(1) != Lind)
+        raise(PyExc_ValueError, message(name, "OldChrom must be a 2-D Numpy ndarray.").c_str());
     return py::reinterpret_borrow<mvx::array_t<int32_t>>(c);
+}
+
+// f(T()) for the element type T of `a` among those whose values are read in
+// C here; false when it is none of them.
+template <typename T, typename... Rest, typename F>
+static bool with_type_of(const mvx::array& a, F&& f) {
+    if (has_dtype<T>(a)) {
+        f(T());
+        return true;
+    }
+    if constexpr (sizeof...(Rest) != 0) return with_type_of<Rest...>(a, f);
+    return false;
+}
+template <typename F>
+static bool with_read_type(const mvx::array& a, F&& f) {
+    return with_type_of<int32_t, int64_t, double, float, bool, int8_t, int16_t, uint8_t, uint16_t, uint32_t, uint64_t>(
+        a, f);
+}
+
+mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes) {
+    const mvx::array a = array_view_of(chrom, "OldChrom");
+    if (extremes.exact() && extremes.of(chrom) && !readable_in_place(a) && !has_dtype<int32_t>(a)) {
+        auto out = empty<int32_t>(Nind, Lind);
+        int32_t* to = data(out);
+        with_read_type(a, [&](auto t) {
+            perm::to_int32<decltype(t)>(static_cast<const char*>(a.data()), static_cast<size_t>(Nind),
+                                        static_cast<size_t>(Lind), a.strides(0), a.strides(1), to, interpreter_stop());
+        });
+        return out;
+    }
+    py::object c = c_contiguous(chrom);
+    if (!has_dtype<int32_t>(array_view_of(c, "numpy.ascontiguousarray's result"))) c = astype<int32_t>(c);
+    return int32_rows(name, c, Nind, Lind);
 }
 
 void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
@@ -45,23 +90,16 @@ static void extremes_of(const mvx::array& a, py::object& lo, py::object& hi) {
     hi = scalar(e.hi);
 }
 
-// The extremes of a when its element type is one of T...
-template <typename T, typename... Rest>
-static void extremes_by_type(const mvx::array& a, py::object& lo, py::object& hi) {
-    if (has_dtype<T>(a)) extremes_of<T>(a, lo, hi);
-    else if constexpr (sizeof...(Rest) != 0) extremes_by_type<Rest...>(a, lo, hi);
-}
-
 Extremes::Extremes(const py::object& chrom) : chrom_(chrom) {
     if (!is_plain_ndarray(chrom)) return;
     const mvx::array a = array_view_of(chrom, "OldChrom");
     if (a.ndim() != 2 || a.size() == 0) return;  // numpy's own error for no values
-    extremes_by_type<int32_t, int64_t, double, float, bool, int8_t, int16_t, uint8_t, uint16_t, uint32_t, uint64_t>(
-        a, min_, max_);
+    exact_ = with_read_type(a, [&](auto t) { extremes_of<decltype(t)>(a, min_, max_); });
 }
 
 py::object Extremes::min() const { return min_ ? min_ : mvx::call(numpy().attr("min"), chrom_); }
 py::object Extremes::max() const { return max_ ? max_ : mvx::call(numpy().attr("max"), chrom_); }
+bool Extremes::of(py::handle chrom) const { return chrom.ptr() == chrom_.ptr(); }
 
 Population population(const char* name, const py::object& OldChrom, bool parallel) {
     const auto [Nind, Lind] = pop_shape(OldChrom);
@@ -70,8 +108,8 @@ Population population(const char* name, const py::object& OldChrom, bool paralle
     const Extremes extremes(OldChrom);
     const int Lb = to_c_int(exact_int(extremes.min()));
     const int Ub = to_c_int(exact_int(extremes.max()));
-    Population pop{as_int32(view), Nind, Lind, Lb, Ub};
-    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel, is_plain_ndarray(OldChrom));
+    Population pop{as_int32(name, view, Nind, Lind, extremes), Nind, Lind, Lb, Ub};
+    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel, extremes.exact());
     return pop;
 }
 

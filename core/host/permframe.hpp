@@ -16,14 +16,18 @@ namespace permhost {
 
 std::string message(const char* name, const char* text);
 
-// The population made C-contiguous and int32 (the caller's own object when it
-// already is); population_view has checked its dimensions.
-mvx::array_t<int32_t> as_int32(py::object chrom);
+// `converted` as the kernels index it: a C-contiguous, aligned Nind x Lind
+// int32 array (numpy's conversion of it when it is another array of those
+// dimensions).  numpy's own copy always gives one; a subclass's copy() may
+// hand back anything: ValueError "error in <name>: OldChrom must be a 2-D
+// Numpy ndarray." for other dimensions.
+mvx::array_t<int32_t> int32_rows(const char* name, const py::object& converted, int Nind, int Lind);
 
-// The permutation check; raises "<name>: Chromosome error." when a row repeats
-// a value, or holds one outside Lb..Ub.  `exact`: Lb..Ub come from numpy's
-// min and max of a plain ndarray, so every value lies within; another object
-// may misreport its extremes, and its values are checked against them first.
+// The permutation check, on the int32 values the kernels index with, right
+// before them; raises "<name>: Chromosome error." when a row repeats a value,
+// or holds one outside Lb..Ub.  Every value is tested against Lb..Ub unless
+// `exact` (Extremes::exact): the range was judged from extremes that bound
+// every int32 value.
 void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
            bool exact);
 
@@ -37,10 +41,32 @@ public:
     explicit Extremes(const py::object& chrom);
     py::object min() const;
     py::object max() const;
+    // Whether the extremes bound the population's int32 values exactly: they
+    // were read here, in C, from a plain array of integers, bools or floats,
+    // whose conversion to int32 by numpy keeps every value between them
+    // (integers within int32 unchanged, floats truncated toward zero, which
+    // keeps their order), and which compare with int bounds exactly (floats
+    // as Python floats).  Not so for what numpy judges in another
+    // arithmetic: text ordered as text, objects or subclasses whose
+    // comparisons or min and max may lie, float16 (left to numpy here).
+    bool exact() const { return exact_; }
+    // Whether they are those of `chrom`.
+    bool of(py::handle chrom) const;
 
 private:
     py::object chrom_, min_, max_;
+    bool exact_ = false;
 };
+
+// The population made C-contiguous and int32 (the caller's own object when it
+// already is); population_view has checked its dimensions.  A plain ndarray
+// of another element type, not laid out for reading in place (strided,
+// unaligned), whose extremes `extremes` read in C (Extremes::exact), once
+// they are shown to lie within int32, is converted here in one polled pass,
+// as numpy's ascontiguousarray and astype would make it in two unpolled
+// ones; any other goes through numpy (one pass: its contiguous copy or its
+// astype, checked by mvx::astype).
+mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes);
 
 // The crossovers' population: shape, extremes Lb and Ub of the population as
 // passed, its C-contiguous int32 form, checked to repeat no value in a row.

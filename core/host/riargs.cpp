@@ -1,6 +1,8 @@
 // Out-of-line bodies of host/riargs.hpp.
 #include "host/riargs.hpp"
 
+#include "common/polled.hpp"
+#include "host/stop.hpp"
 #include "host/vecarg.hpp"
 
 namespace mvx {
@@ -27,20 +29,33 @@ FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name) {
                            : c_contiguous(shaped_view(FieldDR, {3, static_cast<Py_ssize_t>(Lind)}, PyExc_ValueError,
                                                       lie));
     if (!plain || !f64_row(fdr, 0, c.lbs) || !f64_row(fdr, 1, c.ubs) || !f64_row(fdr, 2, c.varTypes)) {
-        auto lb = astype<double>(fdr[py::int_(0)]), ub = astype<double>(fdr[py::int_(1)]);
+        // numpy's contiguous copy and its cast of each row, a poll after
+        // each, then the rows' copies
+        poll_interpreter();
+        auto lb = astype<double>(fdr[py::int_(0)]);
+        poll_interpreter();
+        auto ub = astype<double>(fdr[py::int_(1)]);
+        poll_interpreter();
         auto vt = astype<int32_t>(fdr[py::int_(2)]);
-        c.lbs.assign(lb.data(), lb.data() + lb.size());
-        c.ubs.assign(ub.data(), ub.data() + ub.size());
-        c.varTypes.assign(vt.data(), vt.data() + vt.size());
+        poll_interpreter();
+        c.lbs.clear();
+        c.ubs.clear();
+        c.varTypes.clear();
+        append_polled(c.lbs, lb.data(), static_cast<size_t>(lb.size()));
+        append_polled(c.ubs, ub.data(), static_cast<size_t>(ub.size()));
+        append_polled(c.varTypes, vt.data(), static_cast<size_t>(vt.size()));
     }
     if (c.lbs.size() != Lind || c.ubs.size() != Lind || c.varTypes.size() != Lind) raise(PyExc_ValueError, lie);
     return c;
 }
 
-py::object ri_result(mvx::array_t<double> NewChrom, const std::vector<int32_t>& varTypes, const char* name) {
-    for (int32_t t : varTypes)
-        if (t == 0) return std::move(NewChrom);
-    return int32_result(NewChrom, name);
+py::object ri_result(mvx::array_t<double> NewChrom, const std::vector<int32_t>& varTypes, const char* name,
+                     PyObject* type, const char* what) {
+    // a type tested, until the first continuous one
+    const bool continuous = !polled_while(varTypes.size(), 1, interpreter_stop(),
+                                          [t = varTypes.data()](size_t j) { return t[j] != 0; });
+    if (continuous) return std::move(NewChrom);
+    return int32_result(NewChrom, name, type, what);
 }
 
 }  // namespace mvx

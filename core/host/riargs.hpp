@@ -22,7 +22,10 @@
 //                                    guarded conversion int32_result (also
 //                                    when there is no column), so a NaN or
 //                                    infinite gene raises ValueError instead
-//                                    of an undefined cast.
+//                                    of an undefined cast (`type` and `what`
+//                                    as int32_result takes them: the
+//                                    decoders' RuntimeError on a "decoded
+//                                    value").
 //
 // The mutations' help-text passages on these arguments are in
 // mutation/ridoc.hpp.
@@ -47,6 +50,7 @@ struct FieldCopy {
 
 FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name);
 
-py::object ri_result(mvx::array_t<double> NewChrom, const std::vector<int32_t>& varTypes, const char* name);
+py::object ri_result(mvx::array_t<double> NewChrom, const std::vector<int32_t>& varTypes, const char* name,
+                     PyObject* type = PyExc_ValueError, const char* what = "result value");
 
 }  // namespace mvx

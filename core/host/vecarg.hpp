@@ -56,12 +56,15 @@
 // an array cannot be converted.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "common/polled.hpp"
 #include "host/host.hpp"
+#include "host/stop.hpp"
 
 namespace mvx {
 
@@ -148,8 +151,9 @@ inline mvx::array_t<T> per_gene(py::handle arg, Py_ssize_t n, const VecRule<T>& 
         fail(rule.type_msg);  // a rule without a default takes no None
     const T value = v.kind == VecArg<T>::None ? rule.dflt(n) : static_cast<T>(v.scalar);
     mvx::array_t<T> out(n);
-    T* p = out.mutable_data();
-    for (Py_ssize_t i = 0; i < n; ++i) p[i] = value;
+    // an entry written into fresh memory
+    polled_blocks(static_cast<size_t>(n), 1, interpreter_stop(),
+                  [value, p = out.mutable_data()](Block b) { std::fill(p + b.lo, p + b.hi, value); });
     return out;
 }
 

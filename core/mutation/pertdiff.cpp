@@ -246,13 +246,25 @@ static std::vector<EntryArg> entries(const py::object& arg, int newNind, int Nin
     return r;
 }
 
-// The flat positions a mask selects, in row-major order.
+// The flat positions a mask selects, in row-major order.  A mask of more
+// than one block of the polled loop is counted first, so that its positions
+// are written into memory of their own size, with no reallocation copying
+// them between two polls; a mask of one block is read once.
 static std::vector<int64_t> selected(const py::object& mask) {
-    std::vector<int64_t> idx;
     const mvx::array m = mvx::array_view_of(mask, "Mask_N");
     const bool* b = static_cast<const bool*>(m.data());
+    const size_t n = static_cast<size_t>(m.size());
+    const mvx::StopCheck stop = mvx::interpreter_stop();
+    std::vector<int64_t> idx;
+    size_t count = 0;
+    // a position: a read and a count
+    mvx::polled_blocks(n, 1, stop, [&count, b, n](mvx::Block k) {
+        if (k.hi - k.lo == n) return;
+        for (size_t p = k.lo; p < k.hi; ++p) count += b[p] ? 1 : 0;
+    });
+    idx.reserve(count);
     // a position: a read, a test and maybe a value written
-    mvx::polled_units(static_cast<size_t>(m.size()), 2, mvx::interpreter_stop(), [&](size_t p) {
+    mvx::polled_units(n, 2, stop, [&](size_t p) {
         if (b[p]) idx.push_back(static_cast<int64_t>(p));
     });
     return idx;

@@ -1,5 +1,6 @@
 // pertperm: permutation mutation within FieldDR's range Lb..Ub.
 #include <climits>
+#include <cstring>
 
 #include "host/permframe.hpp"
 #include "mutation/kernels/pertperm.hpp"
@@ -51,17 +52,38 @@ static const char* const kDoc =
 static const char* const kChromosomeError = "error in pertperm: Chromosome error. (染色体不满足排列编码规则。)";
 
 // Every gene of the population as passed (truncated toward zero) lies in
-// Lb..Ub; NaN and infinite genes do not.
-static bool genes_in_range(const py::object& chrom, int Lb, int Ub) {
+// Lb..Ub; NaN and infinite genes do not.  A float extreme is compared as a
+// Python float, exactly: numpy would round the bound to float32 or float16.
+static bool genes_in_range(const py::object& chrom, const mvx::permhost::Extremes& extremes, int Lb, int Ub) {
     const mvx::array a = mvx::array_view_of(chrom, "OldChrom");
     if (a.size() == 0) return true;
-    const mvx::permhost::Extremes extremes(a);
     py::object lo = extremes.min(), hi = extremes.max();
     if (a.dtype().kind() == 'f') {
-        lo = mvx::call(mvx::numpy().attr("trunc"), lo);
-        hi = mvx::call(mvx::numpy().attr("trunc"), hi);
+        lo = py::float_(mvx::call(mvx::numpy().attr("trunc"), lo));
+        hi = py::float_(mvx::call(mvx::numpy().attr("trunc"), hi));
     }
     return mvx::compare(lo, Lb, Py_GE) && mvx::compare(hi, Ub, Py_LE);
+}
+
+// The copy of the population that the kernel mutates, NewChrom: numpy's
+// copy() of a plain ndarray, made here a block at a time between polls (a
+// copy into fresh memory is slow); another object's own copy(), checked as
+// the population was.
+static mvx::array_t<int32_t> mutable_copy(const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub,
+                                          bool Parallel) {
+    using namespace mvx;
+    if (!is_plain_ndarray(chrom)) {
+        auto c = permhost::int32_rows("pertperm", mvx::call(chrom.attr("copy")), Nind, Lind);
+        permhost::check("pertperm", c, Nind, Lind, Lb, Ub, Parallel, false);
+        return c;
+    }
+    auto c = empty<int32_t>(Nind, Lind);
+    const int32_t* from = chrom.data();
+    int32_t* to = data(c);
+    // a value copied
+    polled_blocks(static_cast<size_t>(Nind) * static_cast<size_t>(Lind), 1, interpreter_stop(),
+                  [from, to](Block b) { std::memcpy(to + b.lo, from + b.lo, (b.hi - b.lo) * sizeof(int32_t)); });
+    return c;
 }
 
 static py::object pertperm(py::args args, py::kwargs kw) {
@@ -87,9 +109,10 @@ static py::object pertperm(py::args args, py::kwargs kw) {
             "error in pertperm: Lind must be or smaller than Ub - Lb + 1 for permutation, see the help. "
             "(编码长度Lind必须小于Ub - Lb + 1，详见help。)");
     py::object contiguous = c_contiguous(population_view(a[1], PopShape{Nind, Lind}, "pertperm"));
-    if (!genes_in_range(contiguous, Lb, Ub)) fail(kChromosomeError);
-    auto chrom = permhost::as_int32(contiguous);
-    permhost::check("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel, is_plain_ndarray(a[1]));
+    const permhost::Extremes extremes(contiguous);
+    if (!genes_in_range(contiguous, extremes, Lb, Ub)) fail(kChromosomeError);
+    auto chrom = permhost::as_int32("pertperm", contiguous, Nind, Lind, extremes);
+    permhost::check("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel, extremes.exact());
     py::object Pm = a[3];
     if (Pm.is_none()) {
         if (Lind == 0) raise(PyExc_ZeroDivisionError, "float division");
@@ -102,7 +125,7 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     }
     const double pm = py::float_(Pm);
     const int randDelta = rand_delta();
-    mvx::array_t<int32_t> NewChrom = mvx::array_t<int32_t>(mvx::call(chrom.attr("copy")));
+    auto NewChrom = mutable_copy(chrom, Nind, Lind, Lb, Ub, Parallel);
     _pertperm(data(NewChrom), Nind, Lind, Lb, Ub, MutN, pm, randDelta, Parallel, interpreter_stop());
     return std::move(NewChrom);
 }

@@ -77,9 +77,7 @@ static py::object clampback(py::args args, py::kwargs kw) {
     mvx::_clampback(static_cast<const double*>(chrom.data()), n, l, lbs.data(), ubs.data(), varTypes.data(),
                     mvx::data(NewChrom), fixType, parallel ? 1 : 0, mvx::interpreter_stop());
 
-    for (size_t j = 0; j < l; ++j)
-        if (varTypes[j] == 0) return std::move(NewChrom);
-    return mvx::int32_result(NewChrom, "clampback");
+    return mvx::ri_result(std::move(NewChrom), varTypes, "clampback");
 }
 
 MVX_MODULE(clampback, m) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "host/host.hpp"
@@ -176,6 +178,73 @@ static void check_options(const Plan& p) {
         mvx::fail(MVX_MIGRATE_ERR("Replacement must be 0, 1 or 2. (输入参数Replacement必须是0，1或2。)"));
 }
 
+// The ranks of a plain float64, int64 or int32 column whose values are all
+// distinct, sorted here between polls: numpy's argsort of the negated column
+// (of its bitwise complement for integers), NaN last, is the one order of
+// distinct keys, whatever sort makes it.  False, with `rank` unset, where two
+// keys tie (two NaN, 0.0 and -0.0 too): numpy's own unstable sort then orders
+// them.  A key made per member, a comparison about 4 steps.
+template <typename T>
+static bool distinct_ranks(const mvx::array& col, std::vector<int64_t>& rank, const mvx::StopCheck& stop) {
+    struct Entry {
+        T key;
+        int64_t at;
+    };
+    const size_t n = static_cast<size_t>(col.shape(0));
+    const char* data = static_cast<const char*>(col.data());
+    const Py_ssize_t step = col.strides(0);
+    std::vector<Entry> e;
+    e.reserve(n);
+    mvx::polled_blocks(n, 2, stop, [&e, data, step](mvx::Block b) {
+        for (size_t k = b.lo; k < b.hi; ++k) {
+            T v;
+            std::memcpy(&v, data + static_cast<Py_ssize_t>(k) * step, sizeof v);
+            if constexpr (std::is_floating_point_v<T>) e.push_back(Entry{-v, static_cast<int64_t>(k)});
+            else e.push_back(Entry{static_cast<T>(~v), static_cast<int64_t>(k)});
+        }
+    });
+    // the key order, NaN after every number, equal keys by position
+    auto less = [](const Entry& a, const Entry& b) {
+        if (a.key < b.key) return true;
+        if (b.key < a.key) return false;
+        if constexpr (std::is_floating_point_v<T>) {
+            const bool na = std::isnan(a.key), nb = std::isnan(b.key);
+            if (na != nb) return nb;
+        }
+        return a.at < b.at;
+    };
+    mvx::StopMeter meter(stop);
+    mvx::polled_sort(e.begin(), e.end(), 4, meter, less);
+    const bool distinct = mvx::polled_while(n > 0 ? n - 1 : 0, 2, stop, [p = e.data()](size_t k) {
+        const T a = p[k].key, b = p[k + 1].key;
+        if constexpr (std::is_floating_point_v<T>) return a < b || (std::isnan(b) && !std::isnan(a));
+        else return a < b;
+    });
+    if (!distinct) return false;
+    rank.clear();
+    rank.reserve(n);
+    mvx::polled_blocks(n, 1, stop, [&rank, p = e.data()](mvx::Block b) {
+        for (size_t k = b.lo; k < b.hi; ++k) rank.push_back(p[k].at);
+    });
+    return true;
+}
+
+// The most members whose ranks numpy's argsort makes (a few hundredths of a
+// second of CPU between two polls); a larger population is sorted here.
+constexpr Py_ssize_t kNumpySortMax = Py_ssize_t(1) << 20;
+
+// distinct_ranks for a column numpy would sort by value (a plain ndarray of
+// float64, int64 or int32) of more than kNumpySortMax members.
+static bool ranks_sorted_here(const py::object& column, std::vector<int64_t>& rank, const mvx::StopCheck& stop) {
+    if (!mvx::is_plain_ndarray(column)) return false;
+    const mvx::array col = mvx::array_view_of(column, "a plain ndarray");
+    if (col.ndim() != 1 || col.shape(0) <= kNumpySortMax) return false;
+    if (mvx::has_dtype<double>(col)) return distinct_ranks<double>(col, rank, stop);
+    if (mvx::has_dtype<int64_t>(col)) return distinct_ranks<int64_t>(col, rank, stop);
+    if (mvx::has_dtype<int32_t>(col)) return distinct_ranks<int32_t>(col, rank, stop);
+    return false;
+}
+
 // Check 9 and the fitness ranks, local positions from the fittest down: a
 // population's numpy calls, and per member its sort and its checks, about
 // 64 steps.
@@ -200,9 +269,11 @@ static void fitness_ranks(const py::object& FitnVs, Plan& p) {
             mvx::fail(bad);
         // Descending fitness: the negated column, or for integers its bitwise
         // complement (-x - 1, which neither wraps nor reorders).
-        const char kind = mvx::array(column).dtype().kind();
-        py::object key = mvx::call(np.attr(kind == 'i' || kind == 'u' ? "invert" : "negative"), column);
-        p.rank[i] = int64_values(mvx::call(np.attr("argsort"), key));
+        if (!ranks_sorted_here(column, p.rank[i], stop)) {
+            const char kind = mvx::array(column).dtype().kind();
+            py::object key = mvx::call(np.attr(kind == 'i' || kind == 'u' ? "invert" : "negative"), column);
+            p.rank[i] = int64_values(mvx::call(np.attr("argsort"), key));
+        }
         // The ranks index the population: an object whose size or order
         // said otherwise is refused before they are used.
         const std::vector<int64_t>& r = p.rank[i];

@@ -130,6 +130,30 @@ static std::vector<double> rank_fitness(const py::object& RM, const py::object& 
     return RFun;
 }
 
+// Mask[idx].reshape(-1, 1).  From a plain ndarray that needs more than one
+// block of the polled loop the values are taken by numpy's take between
+// polls, a block of positions a call (the same values and element type;
+// every position is within Mask, so "clip" clips none and spares take the
+// buffer it makes for "raise"); any other object, or one block, is indexed
+// at once.
+static py::object masked_fitness(const py::object& Mask, const mvx::array_t<Py_ssize_t>& idx) {
+    const size_t n = static_cast<size_t>(idx.size());
+    if (!mvx::is_plain_ndarray(Mask) || n == 0) return mvx::call(Mask[idx].attr("reshape"), -1, 1);
+    const py::object& np = mvx::numpy();
+    py::object out;
+    // a value read at a random place and written
+    mvx::polled_blocks(n, 16, mvx::interpreter_stop(), [&](mvx::Block b) {
+        if (b.hi - b.lo == n) {
+            out = Mask[idx];
+            return;
+        }
+        if (!out) out = mvx::call(np.attr("empty"), idx.size(), Mask.attr("dtype"));
+        const py::slice part(static_cast<Py_ssize_t>(b.lo), static_cast<Py_ssize_t>(b.hi), 1);
+        mvx::call(np.attr("take"), Mask, idx[part], mvx::arg("out") = out[part], mvx::arg("mode") = "clip");
+    });
+    return mvx::call(out.attr("reshape"), -1, 1);
+}
+
 static py::object ranking(py::args args, py::kwargs kw) {
     auto a = mvx::bind("ranking", args, kw,
                        {mvx::req("ObjV"), mvx::opt("CV"), mvx::opt("maxormins"), mvx::opt("RM", 0), mvx::opt("SP", 2),
@@ -164,7 +188,7 @@ static py::object ranking(py::args args, py::kwargs kw) {
         mvx::polled_units(Nind, 1, mvx::interpreter_stop(), [p = idx.mutable_data(), f = first.data()](size_t i) {
             p[i] = static_cast<Py_ssize_t>(f[i]);
         });
-        return mvx::call(Mask[idx].attr("reshape"), -1, 1);
+        return masked_fitness(Mask, idx);
     }
     mvx::array_t<double> FitnV = mvx::empty<double>(rows, 1);
     mvx::gather_rfun(RFun.data(), first.data(), Nind, mvx::data(FitnV), mvx::interpreter_stop());

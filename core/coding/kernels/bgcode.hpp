@@ -37,8 +37,10 @@ inline bool checkNegLen(const int32_t* lens, size_t count) {
     return false;
 }
 
-// 2^len as a whole number.
-inline int64_t bgPow2(int32_t len) { return static_cast<int64_t>(std::ldexp(1.0, len)); }
+// 2^len as a whole number: a shift for the lengths a code has (0 .. 31).
+inline int64_t bgPow2(int32_t len) {
+    return len >= 0 && len < 63 ? int64_t{1} << len : static_cast<int64_t>(std::ldexp(1.0, len));
+}
 
 // The largest code of a variable: 2^len - 1 (0 for a variable of no genes).
 inline int64_t bgFull(int32_t len) { return bgPow2(len) - 1; }
@@ -71,22 +73,26 @@ struct BgVar {
     decltype(bgRange(Bound(), Bound())) range;          // float64, or 64-bit for int32 bounds
 };
 
+// The quantities of every variable, between polls: a variable is a few
+// integer steps and 48 bytes of fresh memory (its page faults weigh most).
+// Out of line, so that the coders' row loops are compiled as they were
+// without it.
 template <typename Bound>
-inline std::vector<BgVar<Bound>> bgVars(const int32_t* lens, const Bound* lb, const Bound* ub, const int32_t* codes,
-                                        const int32_t* lbin, const int32_t* ubin, size_t nvar) {
-    std::vector<BgVar<Bound>> v(nvar);
+[[gnu::noinline]] std::vector<BgVar<Bound>> bgVars(const int32_t* lens, const Bound* lb, const Bound* ub,
+                                                   const int32_t* codes, const int32_t* lbin, const int32_t* ubin,
+                                                   size_t nvar, const StopCheck& stop) {
+    std::vector<BgVar<Bound>> v;
+    v.reserve(nvar);
     size_t pos = 0;
-    for (size_t k = 0; k < nvar; ++k) {
-        const int32_t li = lbin ? lbin[k] : 1, ui = ubin ? ubin[k] : 1;
-        v[k].pos = pos;
-        v[k].len = static_cast<size_t>(lens[k]);
-        pos += v[k].len;
-        v[k].gray = codes[k] != 0;
-        v[k].exclLb = bgExclLb(li);
-        v[k].full = bgFull(lens[k]);
-        v[k].div = bgDiv(lens[k], li, ui);
-        v[k].range = bgRange(lb[k], ub[k]);
-    }
+    polled_blocks(nvar, 32, stop, [&](Block b) {
+        for (size_t k = b.lo; k < b.hi; ++k) {
+            const int32_t li = lbin ? lbin[k] : 1, ui = ubin ? ubin[k] : 1;
+            const size_t len = static_cast<size_t>(lens[k]);
+            v.push_back(BgVar<Bound>{pos, len, codes[k] != 0, bgExclLb(li), bgFull(lens[k]), bgDiv(lens[k], li, ui),
+                                     bgRange(lb[k], ub[k])});
+            pos += len;
+        }
+    });
     return v;
 }
 

@@ -94,11 +94,17 @@ inline bool decodeRows(const G* chrom, size_t nind, size_t lind, const int32_t* 
                        const int32_t* codes, const int32_t* lbin, const int32_t* ubin, const int32_t* varTypes,
                        Out* phen, size_t nvar, const StopCheck& stop) {
     if (nvar == 0) return true;  // rows without variables (nor genes) decode to nothing
-    const std::vector<BgVar<Bound>> vars = bgVars(lens, lb, ub, codes, lbin, ubin, nvar);
+    const std::vector<BgVar<Bound>> vars = bgVars(lens, lb, ub, codes, lbin, ubin, nvar, stop);
     std::vector<uint16_t> packed(bgChunks(lind));
-    std::vector<int64_t> most(M == DecodeMode::Whole ? nvar : 0);  // largest |C| whose product fits 64 bits
-    if constexpr (M == DecodeMode::Whole)
-        for (size_t k = 0; k < nvar; ++k) most[k] = vars[k].range != 0 ? INT64_MAX / vars[k].range : INT64_MAX;
+    std::vector<int64_t> most;  // largest |C| whose product fits 64 bits
+    if constexpr (M == DecodeMode::Whole) {
+        most.reserve(nvar);
+        // a variable: a 64-bit division
+        polled_blocks(nvar, 24, stop, [&](Block b) {
+            for (size_t k = b.lo; k < b.hi; ++k)
+                most.push_back(vars[k].range != 0 ? INT64_MAX / vars[k].range : INT64_MAX);
+        });
+    }
 
     const BgVar<Bound>* v = vars.data();
     const int64_t* m = most.data();

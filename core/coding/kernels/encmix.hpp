@@ -32,7 +32,7 @@ inline int32_t encCode(double v) {
 inline void _encmix(const double* phen, size_t nind, size_t lind, const int32_t* lens, const double* lbs,
                     const double* ubs, const int32_t* codes, const int32_t* lbins, const int32_t* ubins,
                     const int32_t* varTypes, int32_t* chrom, size_t nvar, int /*parallel*/, const StopCheck& stop) {
-    const std::vector<BgVar<double>> vars = bgVars(lens, lbs, ubs, codes, lbins, ubins, nvar);
+    const std::vector<BgVar<double>> vars = bgVars(lens, lbs, ubs, codes, lbins, ubins, nvar, stop);
     const BgVar<double>* vs = vars.data();
     polled_rows(bgRows(nind, lind, nvar), stop, [=](size_t r, size_t from, size_t to) {
         const double* x = phen + r * nvar;

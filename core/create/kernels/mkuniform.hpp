@@ -57,18 +57,18 @@ inline bool uniform_discrete(const int32_t* varTypes, size_t j) {
 // leaves that interval: the scaled draw lies in [0, width] and the final
 // addition rounds monotonically.
 template <Uniform K>
-inline bool uniform_fits_int32(size_t L, const double* lbs, const double* ubs, const int32_t* varTypes) {
-    for (size_t j = 0; j < L; ++j) {
+inline bool uniform_fits_int32(size_t L, const double* lbs, const double* ubs, const int32_t* varTypes,
+                               const StopCheck& stop) {
+    // a column: its bounds read, widened and tested, a few steps
+    return polled_while(L, 4, stop, [=](size_t j) {
         double lo = lbs[j], ub = ubs[j];
         if (!std::isfinite(lo) || !std::isfinite(ub)) return false;
         const bool discrete = uniform_discrete<K>(varTypes, j);
         if (discrete) widen_bounds(lo, ub);
         const double hi = lo + std::fabs(ub - lo);
-        const bool inside = discrete ? rounds_to_int32(lo) && rounds_to_int32(hi)
-                                     : truncates_to_int32(lo) && truncates_to_int32(hi);
-        if (!inside) return false;  // also for a width that overflowed
-    }
-    return true;
+        // also false for a width that overflowed
+        return discrete ? rounds_to_int32(lo) && rounds_to_int32(hi) : truncates_to_int32(lo) && truncates_to_int32(hi);
+    });
 }
 
 // round(x), halves away from zero, as an int32, for an x whose rounding is
@@ -102,11 +102,16 @@ inline void mkuniform(T* Chrom, int Nind, int Lind, std::conditional_t<K == Unif
     const size_t N = Nind > 0 ? static_cast<size_t>(Nind) : 0;
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
 
-    std::vector<double> width(L);
+    std::vector<double> width;
     if constexpr (K == Uniform::Cont) {
-        for (size_t j = 0; j < L; ++j) width[j] = std::fabs(ubs[j] - lbs[j]);
+        width.reserve(L);
+        // a column's width, written into fresh memory
+        polled_blocks(L, 2, stop, [&](Block b) {
+            width.resize(b.hi);
+            for (size_t j = b.lo; j < b.hi; ++j) width[j] = std::fabs(ubs[j] - lbs[j]);
+        });
     } else {
-        widen_columns(lbs, ubs, width.data(), L, [varTypes](size_t j) { return uniform_discrete<K>(varTypes, j); });
+        width = widened_ranges(lbs, ubs, L, [varTypes](size_t j) { return uniform_discrete<K>(varTypes, j); }, stop);
     }
 
     Seeder<> seeder(randDelta, Parallel != 0);

@@ -55,9 +55,10 @@ inline void _pertperm(int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int Mu
     const size_t L = Lind > 0 ? static_cast<size_t>(Lind) : 0;
     const uint64_t R = static_cast<uint64_t>(perm::value_range(Lb, Ub));
     // A mutating row's items: its genes placed in the map, then its MutN
-    // changes; the map is taken back after the last (the values the row
-    // holds then are those it maps).
-    const size_t items = L != 0 && R >= 2 ? L + static_cast<size_t>(MutN) : 0;
+    // changes, then its genes again, whose values (those the map holds)
+    // are taken out of it.
+    const size_t changes = static_cast<size_t>(MutN);
+    const size_t items = L != 0 && R >= 2 ? 2 * L + changes : 0;
     perm::PositionMap map(Lb, Ub, L, stop);
     Seeder<> seeder(randDelta, Parallel != 0);
     // a row: its mutation draw; an item at most two draws, three remainders
@@ -65,10 +66,12 @@ inline void _pertperm(int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int Mu
     polled_seeded_rows_started(
         seeder, Rows{n, items, 2 * pert::kDrawSteps + 40, pert::kDrawSteps}, stop,
         [pm](CRand& g, size_t) { return pm > g.uniform(); },
-        [chrom, L, R, Lb, items, map = &map](CRand& g, bool& mutating, size_t i, size_t from, size_t to) {
+        [chrom, L, changes, R, Lb, map = &map](CRand& g, bool& mutating, size_t i, size_t from, size_t to) {
             if (!mutating) return;
-            perm_items(g, chrom + i * L, L, R, Lb, *map, from, to);
-            if (to == items) map->clear(chrom + i * L, 0, L);
+            int32_t* row = chrom + i * L;
+            const size_t changed = L + changes;  // the items that place and change
+            perm_items(g, row, L, R, Lb, *map, from, to < changed ? to : changed);
+            if (to > changed) map->clear(row, (from > changed ? from : changed) - changed, to - changed);
         });
 }
 

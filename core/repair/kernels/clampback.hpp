@@ -78,8 +78,8 @@ inline void clampGenes(ClampRun::Kind kind, size_t b, size_t e, const double* sr
 inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lbs, double* ubs, const int32_t* varTypes,
                        double* out, int fixType, int parallel, const StopCheck& stop) {
     (void)parallel;
-    std::vector<double> range(lind);
-    repair::widen(lbs, ubs, varTypes, range.data(), lind);
+    const std::vector<double> range =
+        widened_ranges(lbs, ubs, lind, [varTypes](size_t j) { return varTypes[j] == 1; }, stop);
     if (nind == 0 || lind == 0) return;
     const double* rg = range.data();
     repair::with_rule(fixType, [&](auto rule) {
@@ -93,19 +93,30 @@ inline void _clampback(const double* chrom, size_t nind, size_t lind, double* lb
                 for (size_t j = from; j < to; ++j) dst[j] = fixValue<R>(rg, lbs, ubs, varTypes, j, src[j], &r);
             });
         } else {
+            auto kind_of = [rg, varTypes](size_t j) {
+                return rg[j] <= repair::kTinyRange ? ClampRun::kDegenerate
+                       : varTypes[j] == 1          ? ClampRun::kDiscrete
+                                                   : ClampRun::kPlain;
+            };
+            // The runs counted first (a column's kind, a few steps), so that
+            // their vector is made once, not grown by copies of itself.
+            const size_t count = polled_fold_blocks(lind, 4, stop, size_t{0}, [kind_of](size_t& c, Block b) {
+                for (size_t j = b.lo; j < b.hi; ++j) c += j == 0 || kind_of(j) != kind_of(j - 1);
+            });
             std::vector<ClampRun> runs;
-            std::vector<double> fixed(lind);  // the value of a degenerate column
-            for (size_t j = 0; j < lind; ++j) {
-                ClampRun::Kind kind = ClampRun::kPlain;
-                if (rg[j] <= repair::kTinyRange) {
-                    kind = ClampRun::kDegenerate;
-                    fixed[j] = repair::round_discrete(lbs[j], varTypes[j]);
-                } else if (varTypes[j] == 1) {
-                    kind = ClampRun::kDiscrete;
+            runs.reserve(count + 1);
+            std::vector<double> fixed;  // the value of a degenerate column
+            fixed.reserve(lind);
+            // a column's kind and value, written into fresh memory
+            polled_blocks(lind, 4, stop, [&](Block b) {
+                fixed.resize(b.hi);
+                for (size_t j = b.lo; j < b.hi; ++j) {
+                    const ClampRun::Kind kind = kind_of(j);
+                    if (kind == ClampRun::kDegenerate) fixed[j] = repair::round_discrete(lbs[j], varTypes[j]);
+                    if (runs.empty() || runs.back().kind != kind) runs.push_back(ClampRun{j, j, kind});
+                    runs.back().end = j + 1;
                 }
-                if (runs.empty() || runs.back().kind != kind) runs.push_back(ClampRun{j, j, kind});
-                runs.back().end = j + 1;
-            }
+            });
             // a sentinel after the last run: a piece's loop ends at the run its
             // last gene ends or cuts, the last piece of a row at this one
             runs.push_back(ClampRun{lind, SIZE_MAX, ClampRun::kPlain});

@@ -42,7 +42,8 @@ struct RankItem {
 // lists by a least-significant-digit radix sort (8 bits a pass; a pass whose
 // digit is the same for every item is skipped); short ones by comparison,
 // rows being unique and ascending.  An item is 8 counts, then in every pass
-// not skipped a move into one of 256 runs.
+// not skipped a move into one of 256 runs, a write far from the last one on
+// a long list (caches and address translation missed: about 32 steps).
 inline void stable_key_sort(std::vector<RankItem>& items, const StopCheck& stop) {
     const size_t n = items.size();
     if (n < 512) {
@@ -65,7 +66,7 @@ inline void stable_key_sort(std::vector<RankItem>& items, const StopCheck& stop)
             c[b] = at;
             at += k;
         }
-        polled_units(n, 4, stop, [from = items.data(), to = spare.data(), c, d](size_t k) {
+        polled_units(n, 32, stop, [from = items.data(), to = spare.data(), c, d](size_t k) {
             to[c[(from[k].key >> (8 * d)) & 255]++] = from[k];
         });
         items.swap(spare);
