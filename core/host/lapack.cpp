@@ -31,8 +31,9 @@ struct Lapack {
     int int_bits = 0;
 };
 
-// numpy's LAPACK library reports 64-bit integers (OpenBLAS built with
-// USE64BITINT) or is not one of a known integer width
+// whether LAPACK's plain names take 32-bit integers in numpy's build: an
+// OpenBLAS not built with USE64BITINT (another LAPACK, or a numpy that does
+// not say, may take 64-bit ones under those names)
 bool plain_names_are_32bit() {
     try {
         py::object config = mvx::import("numpy.__config__").attr("CONFIG");
@@ -145,7 +146,8 @@ void run_gesv(const Lapack& l, Work& w) {
 // Runs `step` on w aside, without the interpreter lock, from Fortran-order
 // copies of its C-order inputs; the floating-point flags it raises are w.flags.
 void run_aside(const std::shared_ptr<Work>& w, void (*step)(const Lapack&, Work&)) {
-    call_aside([w, step]() {
+    const Lapack& l = lapack();
+    call_aside([w, step, &l]() {
         {
             py::gil_scoped_release unlocked;
             std::vector<double> f(w->a.size());
@@ -157,7 +159,7 @@ void run_aside(const std::shared_ptr<Work>& w, void (*step)(const Lapack&, Work&
                 w->b.swap(f);
             }
             std::feclearexcept(FE_ALL_EXCEPT);
-            step(lapack(), *w);
+            step(l, *w);
             w->flags = std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_DIVBYZERO | FE_INVALID);
             std::feclearexcept(FE_ALL_EXCEPT);
         }
