@@ -173,6 +173,19 @@ def test_many_objectives_match_the_model(M, seed):
     np.testing.assert_array_equal(anchorniche(F, lv, 2, 6, R), model(F, lv, 2, 6, R))
 
 
+@pytest.mark.parametrize("seed", [1, 2])
+def test_many_objectives_through_the_aside_factorisation_match_the_model(seed):
+    # 300 objectives: the determinant and the solve of the extreme points run
+    # aside, through numpy's LAPACK (host/lapack.hpp)
+    rng = np.random.default_rng(seed)
+    N, M = 700, 300
+    F = rng.random((N, M))
+    lv = np.where(rng.random(N) < 0.4, 1.0, 2.0)
+    need = int((lv < 2).sum()) + 30
+    R = rng.random((40, M))
+    np.testing.assert_array_equal(anchorniche(F, lv, 2, need, R), model(F, lv, 2, need, R))
+
+
 def test_niche_choice_cases():
     assert niche_choice(2, 0, 3, 2, [1, 1, 0], [0.5, 0.2, 0.9]) == [0, 1, 1]
     assert niche_choice(1, 1, 2, 2, [0, 0, 0], [0.0, 0.9, 0.1]) == [1, 0]

@@ -6,6 +6,7 @@
 #include "common/matcore.hpp"
 #include "host/aside.hpp"
 #include "host/host.hpp"
+#include "host/lapack.hpp"
 #include "host/minspace.hpp"
 #include "refpoints/cosine.hpp"
 #include "refpoints/kernels/anchorniche.hpp"
@@ -125,7 +126,7 @@ static Levels split_levels(const py::object& levels, int criLevel, Py_ssize_t N)
 // The candidates translated by their ideal point and scaled by the reciprocal
 // intercepts of the hyperplane through their extreme points, in place.  The
 // determinant and the solve are numpy's, on the M x M matrix of extreme
-// points.
+// points (host/lapack.hpp: aside, answering Ctrl-C, from 256 objectives).
 static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
     using namespace mvx;
     const py::object& np = numpy();
@@ -136,17 +137,16 @@ static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
     m_sub_row(cand, idealPoint.data(), cand, NC, M, mode, stop);
     mvx::array_t<int32_t> extremeIdx(M);
     cal_extreme(cand, NC, M, data(extremeIdx), mode, stop);
-    py::object extremePts = candObjV[extremeIdx];
+    const mvx::array_t<double> extremePts(candObjV[extremeIdx]);
     mvx::array_t<double> interceptInv;
-    if (static_cast<double>(py::float_(mvx::call(np.attr("linalg").attr("det"), extremePts))) == 0.0) {
+    if (linalg_det(extremePts) == 0.0) {
         interceptInv = mvx::array_t<double>(M);
         cal_a(cand, data(interceptInv), NC, M, mode, stop);
     } else {
-        interceptInv = mvx::array_t<double>(mvx::call(
-            np.attr("ascontiguousarray"), mvx::call(mvx::call(np.attr("linalg").attr("solve"), extremePts,
-                                                              mvx::call(np.attr("ones"), mvx::make_tuple(M, 1)))
-                                                        .attr("reshape"),
-                                                    M)));
+        interceptInv = mvx::array_t<double>(
+            mvx::call(linalg_solve(extremePts, mvx::array_t<double>(mvx::call(np.attr("ones"), mvx::make_tuple(M, 1))))
+                          .attr("reshape"),
+                      M));
     }
     m_mul_row(cand, interceptInv.data(), cand, NC, M, mode, stop);
 }
