@@ -286,8 +286,7 @@ DIMS = [
     Dim("pairmetric", "objectives, cosine", lambda s: (random(500, s),) * 2 + ("cosine",), 10**3),
     Dim("pairmetric", "rows, cityblock", lambda s: (random(s, 3),) * 2 + ("cityblock",), 10**3),
     Dim("anchorniche", "rows", lambda s: (random(s, 3), np.ones(s), 1, s - 1, random(10, 3)), 10**4),
-    Dim("anchorniche", "objectives", lambda s: (random(1000, s), np.ones(1000), 1, 999, random(10, s)), 10**3,
-        left="numpy.linalg's det and solve of the M x M extreme points hold the interpreter lock through LAPACK"),
+    Dim("anchorniche", "objectives", lambda s: (random(1000, s), np.ones(1000), 1, 999, random(10, s)), 10**3),
     Dim("anchorniche", "reference points", lambda s: (random(1000, 3), np.ones(1000), 1, 999, random(s, 3)), 10**3,
         left="stretches up to a second seen where the N x K cosines fill fresh memory (the host zeroing pages), "
              "not yet traced to one loop"),
