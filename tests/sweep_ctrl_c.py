@@ -388,8 +388,8 @@ if timer_create(CLOCK_PROCESS_CPUTIME_ID, ctypes.byref(to_main), ctypes.byref(ti
 
 def arm(seconds):
     ns = int(seconds * 1e9)
-    spec = Itimerspec(Timespec(0, ns), Timespec(0, ns))
-    if libc.timer_settime(timer, 0, ctypes.byref(spec), None) != 0:
+    period = Itimerspec(Timespec(0, ns), Timespec(0, ns))
+    if libc.timer_settime(timer, 0, ctypes.byref(period), None) != 0:
         raise OSError(ctypes.get_errno(), "timer_settime")
 
 
@@ -519,9 +519,9 @@ def swept(request):
     of one child per core."""
     functions = []
     for item in request.session.items:
-        spec = getattr(item, "callspec", None)
-        if spec and "dim" in spec.params and spec.params["dim"].function not in functions:
-            functions.append(spec.params["dim"].function)
+        call = getattr(item, "callspec", None)
+        if call and "dim" in call.params and call.params["dim"].function not in functions:
+            functions.append(call.params["dim"].function)
     os.makedirs(CHARTS, exist_ok=True)
     pool = ThreadPoolExecutor(jobs())
     futures = {f: pool.submit(sweep, f) for f in functions}
