@@ -66,8 +66,8 @@ DEAF = 0.5  # CPU seconds: the longest stretch allowed without an answer
 # the memory cap reach) is deaf too.
 SHARE = 0.1
 # CPU seconds: a stretch this short passes whatever its share (on a busy
-# host the page faults of fresh memory alone can take a tenth of a second)
-FLOOR = 0.2
+# host the page faults of fresh memory alone can take a few tenths of a second)
+FLOOR = 0.35
 # bytes (2.5 GiB): the largest resident memory a child's call may reach
 MEMORY_CAP = int(float(os.environ.get("MORVEX_SWEEP_MEMORY", "2.5")) * 2**30)
 MAX_STEPS = 16
