@@ -3,6 +3,7 @@ numpy's own LAPACK routine on a thread of its own, numpy's steps around it
 repeated, so that Ctrl-C is answered meanwhile.  Reached through _polled's
 det(a, from_order) and solve(a, b, from_order), which take the path from
 the order given (anchorniche takes it from 256 objectives)."""
+import os
 import signal
 import subprocess
 import sys
@@ -70,8 +71,13 @@ def test_solve_of_several_right_hand_sides():
 
 
 def test_numpys_lapack_is_found_for_numpys_own_openblas():
-    lapack = np.__config__.CONFIG["Build Dependencies"]["lapack"]
-    if "openblas" not in lapack["name"]:
+    config = getattr(np.__config__, "CONFIG", None)
+    if config is not None:
+        named = config["Build Dependencies"]["lapack"]["name"]
+    else:  # numpy 1.x says it through the libraries its wheel bundles
+        libs = os.path.join(os.path.dirname(os.path.dirname(np.__file__)), "numpy.libs")
+        named = " ".join(os.listdir(libs)) if os.path.isdir(libs) else ""
+    if "openblas" not in named:
         pytest.skip("numpy built against another LAPACK")
     assert _polled.LAPACK_FOUND
 
