@@ -68,11 +68,19 @@ static py::object ids_in_reach(const Frame& f, py::object gid, int Lind) {
     return mvx::call(numpy().attr("asarray"), gid)[py::slice(0, Lind, 1)];
 }
 
+// An int32 or int64 vector is read where it lies, whatever its stride (a
+// reversed arange of IDs costs no copy); anything else is made a contiguous
+// int32 array by numpy first.
+static bool read_in_place(const mvx::array& a) {
+    return a.ndim() == 1 && (has_dtype<int64_t>(a) || has_dtype<int32_t>(a));
+}
+
 std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     bool contiguous;
     if (py::isinstance<mvx::array>(gid)) {
         gid = ids_in_reach(f, std::move(gid), Lind);
-        contiguous = (array_view_of(gid, "GeneID").flags() & mvx::array::c_style) != 0;
+        const mvx::array v = array_view_of(gid, "GeneID");
+        contiguous = (v.flags() & mvx::array::c_style) != 0 || read_in_place(v);
     } else {
         py::object flags = gid.attr("flags");  // AttributeError for an object that is not an array
         contiguous = py::bool_(flags[py::str("C_CONTIGUOUS")]);
@@ -83,27 +91,34 @@ std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     mvx::array a = array_view_of(gid, "GeneID");
     const bool wide = has_dtype<int64_t>(a);
     if (!wide && !has_dtype<int32_t>(a)) a = astype<int32_t>(a);
-    // read as contiguous int32 or int64 below, whatever asarray or astype gave
-    if (!(a.flags() & mvx::array::c_style))
+    // read as int32 or int64 below, whatever asarray or astype gave
+    if (!(a.flags() & mvx::array::c_style) && !read_in_place(a))
         a = array_view_of(mvx::call(numpy().attr("ascontiguousarray"), a), "GeneID");
     if (a.ndim() != 1) value_error(f, kGeneIdNot1D);
     if (a.shape(0) < Lind) value_error(f, "GeneID must hold at least one ID per gene (Lind entries).");
     const StopCheck stop = interpreter_stop();
     std::vector<int32_t> ids = polled_fill<int32_t>(static_cast<size_t>(Lind), 0, stop);
     if (Lind == 0) return ids;
-    if (!wide) {
-        copy_rows(static_cast<const int32_t*>(a.data()), ids.data(), 1, ids.size(), stop);
+    const char* s = static_cast<const char*>(a.data());
+    const ptrdiff_t step = a.strides(0);
+    int32_t* d = ids.data();
+    if (!wide && step == ptrdiff_t(sizeof(int32_t))) {
+        copy_rows(static_cast<const int32_t*>(a.data()), d, 1, ids.size(), stop);
         return ids;
     }
-    const char* s = static_cast<const char*>(a.data());
-    int32_t* d = ids.data();
-    polled_blocks(ids.size(), 2, stop, [s, d](Block b) {
-        for (size_t i = b.lo; i < b.hi; ++i) {
-            int64_t v;
-            std::memcpy(&v, s + i * sizeof(int64_t), sizeof(int64_t));
-            d[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-        }
-    });
+    // int64 IDs are cut to int32 as numpy's cast does (modulo 2^32)
+    auto read = [&](auto word) {
+        using W = decltype(word);
+        polled_blocks(ids.size(), 2, stop, [s, d, step](Block b) {
+            for (size_t i = b.lo; i < b.hi; ++i) {
+                W v;
+                std::memcpy(&v, s + static_cast<ptrdiff_t>(i) * step, sizeof(W));
+                d[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+            }
+        });
+    };
+    if (wide) read(int64_t());
+    else read(int32_t());
     return ids;
 }
 

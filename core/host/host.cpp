@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include <climits>
+#include <cstring>
 
 #include "common/polled.hpp"
 #include "host/host.hpp"
@@ -307,6 +308,20 @@ array checked_astype(py::handle arr, py::handle result, Elem e) {
         if (!same) raise(PyExc_ValueError, "astype returned an array of other dimensions than its array's");
     }
     return r;
+}
+
+py::object polled_copy(py::handle arr, const dtype& like) {
+    if (!is_plain_ndarray(arr)) return py::none();
+    const array a = array_view_of(arr, "an array");
+    if (!a.dtype().equal(like) || !(a.flags() & array::c_style)) return py::none();
+    std::vector<Py_ssize_t> shape(a.shape(), a.shape() + a.ndim());
+    array out(a.dtype(), shape);
+    const size_t item = static_cast<size_t>(a.dtype().itemsize()), n = static_cast<size_t>(a.size());
+    const char* from = static_cast<const char*>(a.data());
+    char* to = static_cast<char*>(out.mutable_data());
+    polled_blocks(n, (item + 7) / 8, interpreter_stop(),
+                  [from, to, item](Block b) { std::memcpy(to + b.lo * item, from + b.lo * item, (b.hi - b.lo) * item); });
+    return std::move(out);
 }
 
 py::object module_global(const py::dict& ns, const char* name) {

@@ -194,10 +194,18 @@ py::object c_contiguous(py::handle arr);
 // array.
 array checked_astype(py::handle arr, py::handle result, Elem e);
 
+// What numpy's astype makes of a plain C-contiguous ndarray already of
+// element type `like`'s: the same new C-contiguous array, its bytes copied
+// between polls (a large copy into fresh memory answers Ctrl-C).  None for
+// any other object, whose astype numpy makes.
+py::object polled_copy(py::handle arr, const dtype& like);
+
 // numpy's astype: always a new array, of element type T and arr's dimensions
 // (checked_astype).
 template <typename T>
 inline array_t<T> astype(py::handle arr) {
+    py::object copy = polled_copy(arr, dtype::of<T>());
+    if (!copy.is_none()) return py::reinterpret_borrow<array_t<T>>(copy);
     return py::reinterpret_borrow<array_t<T>>(checked_astype(arr, call(arr.attr("astype"), dtype::of<T>()),
                                                              elem_of<T>()));
 }

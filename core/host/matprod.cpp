@@ -16,8 +16,10 @@ namespace {
 constexpr size_t kFmasPerStep = 16;
 // What an entry of the result weighs besides its multiply-adds, in
 // multiply-adds: a write to fresh memory, its page faults shared, takes some
-// nanoseconds (a product of few columns is all writes).
-constexpr size_t kEntryFmas = 512;
+// nanoseconds, and up to a hundred where a virtual machine's host backs the
+// memory only as it is first touched (60 us a page measured): a product of
+// few columns is all writes.
+constexpr size_t kEntryFmas = 4096;
 }  // namespace
 
 namespace {
@@ -53,10 +55,18 @@ mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<
     const bool whole = per_row == 0 || (n <= SIZE_MAX / per_row && n * per_row <= cut.whole_fmas);
     const Cut rows = cut_of(n, per_row, cut.block_fmas, granule), cols = cut_of(k, per_col, cut.block_fmas, granule);
     const bool self = a.is(b);
-    // a's rows, or where they are too few to cut, b's (the result's columns)
-    if (whole || (rows.blocks < 2 && (self || cols.blocks < 2))) return mvx::array_t<double>(mvx::call(matmul, a, bt));
+    // a's rows, or where they are too few to cut or a granule of them is
+    // heavier than a block (few individuals against very many reference
+    // points), b's (the result's columns)
+    const bool granule_heavy = per_row > cut.block_fmas / rows.len;
+    const bool by_cols = !self && cols.blocks >= 2 && (rows.blocks < 2 || granule_heavy);
+    if (whole || (rows.blocks < 2 && !by_cols)) return mvx::array_t<double>(mvx::call(matmul, a, bt));
     mvx::array_t<double> C = empty<double>(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k));
-    if (rows.blocks < 2) {
+    if (by_cols) {
+        // A block of columns writes into every row of the result: its fresh
+        // memory is first touched here, between polls, not by the first block.
+        double* const c = data(C);
+        polled_blocks(n * k, kEntryFmas / kFmasPerStep, stop, [c](Block b) { std::fill(c + b.lo, c + b.hi, 0.0); });
         polled_units(cols.blocks, cols.len * (per_col / kFmasPerStep + 1), stop, [&](size_t q) {
             const size_t lo = q * cols.len, hi = q + 1 == cols.blocks ? k : lo + cols.len;
             mvx::call(matmul, a, b[slice(lo, hi)].attr("T"),

@@ -2,7 +2,7 @@
 // first one's rows with a poll between them, so that a product of seconds
 // answers Ctrl-C (host/stop.hpp).
 //
-// A product weighs its multiply-adds and, for each entry of its result, 512
+// A product weighs its multiply-adds and, for each entry of its result, 4096
 // more (the write of fresh memory).  One of at most `whole_fmas` is numpy's
 // one call, as it always was.  A heavier one is written block by block into
 // its result, each block numpy's product of some rows of `a` with all of
@@ -10,9 +10,11 @@
 // left over at the end make a last block of their own when they are half a
 // block or more, else they join the one before (so no block is less than
 // half of one, nor one row alone, and every block starts on a multiple of
-// `granule`).  Where a has too few rows for two blocks (few individuals
-// against many reference points), the blocks are b's rows, the result's
-// columns, cut the same way.
+// `granule`).  Where a has too few rows for two blocks, or a granule of its
+// rows weighs more than a block (few individuals against many reference
+// points), the blocks are b's rows, the result's columns, cut the same way;
+// the result is then zeroed between polls first, as each such block writes
+// into every one of its rows.
 //
 // The bits.  A BLAS computes each entry as a sum over the shared dimension
 // in an order of its own; OpenBLAS's order depends on the kernel, which it

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "host/aside.hpp"
 #include "host/host.hpp"
 #include "host/numpyctx.hpp"
 #include "host/stop.hpp"
@@ -77,9 +78,15 @@ static const char* const kDoc =
 constexpr size_t kPopulationSteps = 1024;
 
 // A numpy integer array as int64 values, copied a block at a time (read in
-// C order, whatever layout astype gave).
+// C order, whatever layout astype gave).  An int64 array in C order, as
+// argsort and choice give, is read where it lies: no copy of fresh memory.
 static std::vector<int64_t> int64_values(const py::object& arr) {
-    const mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast> a(mvx::astype<int64_t>(arr));
+    const bool in_place = py::isinstance<mvx::array>(arr) && [&arr] {
+        const mvx::array own = mvx::array_view_of(arr, "an index array");
+        return mvx::has_dtype<int64_t>(own) && (own.flags() & mvx::array::c_style) != 0;
+    }();
+    const mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast> a(
+        in_place ? py::reinterpret_borrow<py::object>(arr) : py::object(mvx::astype<int64_t>(arr)));
     std::vector<int64_t> v;
     v.reserve(static_cast<size_t>(a.size()));
     mvx::polled_blocks(static_cast<size_t>(a.size()), 1, mvx::interpreter_stop(),
@@ -271,8 +278,13 @@ static void fitness_ranks(const py::object& FitnVs, Plan& p) {
         // complement (-x - 1, which neither wraps nor reorders).
         if (!ranks_sorted_here(column, p.rank[i], stop)) {
             const char kind = mvx::array(column).dtype().kind();
-            py::object key = mvx::call(np.attr(kind == 'i' || kind == 'u' ? "invert" : "negative"), column);
-            p.rank[i] = int64_values(mvx::call(np.attr("argsort"), key));
+            const char* negated = kind == 'i' || kind == 'u' ? "invert" : "negative";
+            auto ranks = [&np, &column, negated]() -> py::object {
+                return mvx::call(np.attr("argsort"), mvx::call(np.attr(negated), column));
+            };
+            // numpy sorts a large column (ties and all) without the lock:
+            // aside, Ctrl-C is answered meanwhile
+            p.rank[i] = int64_values(p.n[i] > kNumpySortMax ? mvx::call_aside(ranks) : ranks());
         }
         // The ranks index the population: an object whose size or order
         // said otherwise is refused before they are used.
