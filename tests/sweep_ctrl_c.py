@@ -252,8 +252,7 @@ DIMS = [
     Dim("migrate", "population size, FitnVs",
         lambda s: ([s, s], 1.0, 1, 1, 0, [random(s, 1), random(s, 1)]), 10**5),
     Dim("migrate", "population size, FitnVs with ties",
-        lambda s: ([s, s], 1.0, 1, 1, 0, [np.ones((s, 1)), np.ones((s, 1))]), 10**5,
-        left="numpy's argsort orders a column with ties (equal values keep numpy's own order)"),
+        lambda s: ([s, s], 1.0, 1, 1, 0, [np.ones((s, 1)), np.ones((s, 1))]), 10**5),
     Dim("migrate", "populations", lambda s: ([10] * s, 0.2, 2), 10**4),
 
     # sorting
@@ -287,18 +286,12 @@ DIMS = [
     Dim("pairmetric", "rows, cityblock", lambda s: (random(s, 3),) * 2 + ("cityblock",), 10**3),
     Dim("anchorniche", "rows", lambda s: (random(s, 3), np.ones(s), 1, s - 1, random(10, 3)), 10**4),
     Dim("anchorniche", "objectives", lambda s: (random(1000, s), np.ones(1000), 1, 999, random(10, s)), 10**3),
-    Dim("anchorniche", "reference points", lambda s: (random(1000, 3), np.ones(1000), 1, 999, random(s, 3)), 10**3,
-        left="stretches up to a second seen where the N x K cosines fill fresh memory (the host zeroing pages), "
-             "not yet traced to one loop"),
+    Dim("anchorniche", "reference points", lambda s: (random(1000, 3), np.ones(1000), 1, 999, random(s, 3)), 10**3),
     Dim("anchorniche.cos_simularity", "rows", lambda s: (random(s, 1000),) * 2 + (True,), 500),
     Dim("anchorniche.cos_simularity", "objectives", lambda s: (random(500, s),) * 2 + (True,), 10**3),
-    Dim("anchorguide", "rows", lambda s: (random(s, 3), random(100, 3), 2.0), 10**4,
-        left="stretches up to a second seen where the N x K cosines fill fresh memory (the host zeroing pages), "
-             "not yet traced to one loop"),
+    Dim("anchorguide", "rows", lambda s: (random(s, 3), random(100, 3), 2.0), 10**4),
     Dim("anchorguide", "objectives", lambda s: (random(1000, s), random(100, s), 2.0), 10**3),
-    Dim("anchorguide", "reference points", lambda s: (random(1000, 3), random(s, 3), 2.0), 10**3,
-        left="stretches up to a second seen where the N x K cosines fill fresh memory (the host zeroing pages), "
-             "not yet traced to one loop"),
+    Dim("anchorguide", "reference points", lambda s: (random(1000, 3), random(s, 3), 2.0), 10**3),
     Dim("anchorguide.cos_pairmetric", "rows", lambda s: (random(s, 1000),) * 2 + (True,), 500),
     Dim("anchorguide.cos_pairmetric", "objectives", lambda s: (random(500, s),) * 2 + (True,), 10**3),
     Dim("anchorguide.cos_simularity_self_and_modify_the_eye_elements", "rows", lambda s: (random(s, 1000), True), 500),
@@ -325,7 +318,8 @@ DIMS = [
 
     # plotting
     Dim("logchart", "rows of the trace", lambda s: (random(s, 2), [["a"], ["b"]], None, CHARTS), 10**4,
-        left="matplotlib draws the trace in one call of its own"),
+        left="pyplot's savefig draws the figure once more on its canvas after saving it, each line one call of "
+             "matplotlib's Agg renderer; the module calls plt.savefig as it is"),
 ]
 
 # The harness itself: a loop that states its cost answers, one that

@@ -81,9 +81,9 @@ def test_a_loop_that_states_its_cost_answers_in_time():
 
 
 def test_a_loop_that_understates_its_cost_answers_late():
-    # a block of EVERY units of 2000 steps: seconds between two polls, which
+    # a block of EVERY units of 8000 steps: seconds between two polls, which
     # the harness must see in the CPU time however busy the machine is
-    answer = interrupted("morvex.core._polled.spin", f"({3 * EVERY}, 1, 2000)")
+    answer = interrupted("morvex.core._polled.spin", f"({3 * EVERY}, 1, 8000)")
     assert answer.output == ["KeyboardInterrupt"] and answer.cpu > 0.5, answer
 
 

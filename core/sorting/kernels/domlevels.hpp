@@ -297,6 +297,7 @@ public:
 
     // An objective's table: a sort of 64 keys, then up to as many entries as
     // the objective has ranks.
+    size_t build_steps() const { return W_ * (400 + most_); }
     void build(const int32_t* byLevel, const StopCheck& stop) {
         polled_units(W_, 400 + most_, stop, [this, byLevel](size_t k) {
             uint64_t keys[64];
@@ -385,6 +386,9 @@ inline int32_t block_levels(const double* const* rowPtr, size_t M, const Ranks& 
             polled_blocks(n - t - 1, rk.W, stop, [&masks, &lv, rows, lev, from = t + 1](Block b) {
                 masks.raise(lv, rows, from + b.lo, from + b.hi, lev);
             });
+            // both loops poll only past a block of their own: what they did
+            // counts on the meter as well, so that many short ones poll too
+            meter.add(masks.build_steps() + rk.W * (n - t - 1));
             filled = 0;
         }
     }
