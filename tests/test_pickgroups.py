@@ -184,3 +184,25 @@ def test_caller_arguments_unchanged():
     before = [x.copy() for x in f]
     pickgroups("pickclone", f, 4, 1, False)
     assert len(f) == 2 and all(np.array_equal(a, b) for a, b in zip(f, before))
+
+
+@pytest.mark.parametrize("columns", [
+    [col(1, 2, 3), col(4, 5)],                                             # float64 columns
+    [np.arange(3, dtype=np.int32).reshape(3, 1), np.ones((2, 1), np.int32)],  # int32 columns
+    [col(1, 2), np.array([[3], [4]], np.int32)],                           # element types numpy promotes
+    [col(1, 2), col(3, 4).astype(">f8")],                                  # a byte-swapped column
+    [np.asfortranarray(np.ones((3, 2))), np.zeros((2, 2))],                # two columns, one in F order
+    [col(1, 2)[::-1], col(3)],                                             # a reversed view
+])
+def test_the_stacked_column_is_numpys_vstack(monkeypatch, columns):
+    handed = []
+
+    def fake(f, n):
+        handed.append(f)
+        return np.array([0])
+
+    monkeypatch.setattr(pg, "pickclone", fake)
+    pickgroups("pickclone", list(columns), 1)
+    want = np.vstack(columns)
+    assert handed[0].dtype == want.dtype and handed[0].shape == want.shape
+    assert handed[0].flags.c_contiguous and handed[0].tobytes() == want.tobytes()

@@ -310,18 +310,56 @@ array checked_astype(py::handle arr, py::handle result, Elem e) {
     return r;
 }
 
+// n items of `item` bytes from `from` to `to`, between polls.
+static void copy_items(const void* from, void* to, size_t n, size_t item) {
+    const char* f = static_cast<const char*>(from);
+    char* t = static_cast<char*>(to);
+    polled_blocks(n, (item + 7) / 8, interpreter_stop(),
+                  [f, t, item](Block b) { std::memcpy(t + b.lo * item, f + b.lo * item, (b.hi - b.lo) * item); });
+}
+
 py::object polled_copy(py::handle arr, const dtype& like) {
     if (!is_plain_ndarray(arr)) return py::none();
     const array a = array_view_of(arr, "an array");
     if (!a.dtype().equal(like) || !(a.flags() & array::c_style)) return py::none();
     std::vector<Py_ssize_t> shape(a.shape(), a.shape() + a.ndim());
     array out(a.dtype(), shape);
-    const size_t item = static_cast<size_t>(a.dtype().itemsize()), n = static_cast<size_t>(a.size());
-    const char* from = static_cast<const char*>(a.data());
-    char* to = static_cast<char*>(out.mutable_data());
-    polled_blocks(n, (item + 7) / 8, interpreter_stop(),
-                  [from, to, item](Block b) { std::memcpy(to + b.lo * item, from + b.lo * item, (b.hi - b.lo) * item); });
+    copy_items(a.data(), out.mutable_data(), static_cast<size_t>(a.size()), static_cast<size_t>(a.dtype().itemsize()));
     return std::move(out);
+}
+
+py::object vstack(py::handle arrays) {
+    const Py_ssize_t n = PyList_Check(arrays.ptr()) ? PyList_GET_SIZE(arrays.ptr()) : 0;
+    std::vector<array> parts;
+    Py_ssize_t rows = 0;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        py::handle item = PyList_GET_ITEM(arrays.ptr(), i);
+        if (!is_plain_ndarray(item)) break;
+        array a = array_view_of(item, "an array");
+        const char kind = a.dtype().kind();
+        if (a.ndim() != 2 || !readable_in_place(a) || std::strchr("biufc", kind) == nullptr) break;
+        if (i > 0 && (!a.dtype().equal(parts[0].dtype()) || a.shape(1) != parts[0].shape(1))) break;
+        if (a.shape(0) > PY_SSIZE_T_MAX - rows) break;
+        rows += a.shape(0);
+        parts.push_back(std::move(a));
+    }
+    if (n == 0 || static_cast<Py_ssize_t>(parts.size()) != n) return call(numpy().attr("vstack"), arrays);
+    array out(parts[0].dtype(), {rows, parts[0].shape(1)});
+    char* to = static_cast<char*>(out.mutable_data());
+    const size_t item = static_cast<size_t>(parts[0].dtype().itemsize());
+    for (const array& a : parts) {
+        copy_items(a.data(), to, static_cast<size_t>(a.size()), item);
+        to += static_cast<size_t>(a.size()) * item;
+    }
+    return std::move(out);
+}
+
+py::object copy_of(py::handle obj) {
+    if (is_plain_ndarray(obj)) {
+        py::object copy = polled_copy(obj, array_view_of(obj, "an array").dtype());
+        if (!copy.is_none()) return copy;
+    }
+    return call(obj.attr("copy"));
 }
 
 py::object module_global(const py::dict& ns, const char* name) {

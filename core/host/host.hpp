@@ -200,6 +200,15 @@ array checked_astype(py::handle arr, py::handle result, Elem e);
 // any other object, whose astype numpy makes.
 py::object polled_copy(py::handle arr, const dtype& like);
 
+// numpy.vstack(arrays): where `arrays` is a non-empty list of plain 2-D
+// C-contiguous ndarrays of one numeric element type (native byte order) and
+// one column count, the same array made here between polls.
+py::object vstack(py::handle arrays);
+
+// obj.copy(): of a plain C-contiguous ndarray, made between polls
+// (polled_copy).
+py::object copy_of(py::handle obj);
+
 // numpy's astype: always a new array, of element type T and arr's dimensions
 // (checked_astype).
 template <typename T>

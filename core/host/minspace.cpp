@@ -71,7 +71,7 @@ mvx::array minimisation_space(const mvx::array& ObjV, py::handle maxormins, py::
     }
     if (!CV.is_none()) {
         check_cv(CV, py::int_(N), cv_msg);
-        if (!own) work = array_view_of(mvx::call(ObjV.attr("copy")), "ObjV.copy()'s result");
+        if (!own) work = array_view_of(copy_of(ObjV), "ObjV.copy()'s result");
         penalise(work, CV, N, M);
     }
     return work;

@@ -189,7 +189,7 @@ static Counts counts(const py::object& FitnVs, py::object NSel, py::object MSel)
     Counts c;
     if (!PyList_Check(FitnVs.ptr())) mvx::fail(kFitnVsMsg);
     const Py_ssize_t SUBPOP = PyList_GET_SIZE(FitnVs.ptr());
-    c.FitnV_All = mvx::call(np.attr("vstack"), FitnVs);
+    c.FitnV_All = mvx::vstack(FitnVs);
     c.Nind_All = py::object(c.FitnV_All.attr("shape"))[py::int_(0)];
 
     if (NSel.is_none()) NSel = c.Nind_All;
