@@ -58,7 +58,8 @@ for n, m, k, block, granule in json.loads(sys.argv[1]):
                 # same up to the order of the sums
                 self_cut.tobytes() == self_cut.T.copy().tobytes(),
                 bool(np.allclose(self_cut, np.matmul(a, a.T), rtol=1e-12, atol=1e-12)),
-                _polled.matmul_t(a, a, n * n * (m + entry), block, granule).tobytes() == np.matmul(a, a.T).tobytes()])
+                # ... and numpy's one call up to the cut-off it always had (512 an entry)
+                _polled.matmul_t(a, a, n * n * (m + 512), block, granule).tobytes() == np.matmul(a, a.T).tobytes()])
 print(json.dumps(out))
 """
 

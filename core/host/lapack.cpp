@@ -186,9 +186,10 @@ bool goes_aside(const array_t<double>& a, Py_ssize_t from_order) {
     return lapack().int_bits == 64 || a.shape(0) <= INT32_MAX;
 }
 
-std::vector<double> copy_of(const array_t<double>& a) {
-    std::vector<double> v(static_cast<size_t>(a.size()));
-    if (!v.empty()) std::memcpy(v.data(), a.data(), v.size() * sizeof(double));
+// a's values, copied between polls (a large matrix is fresh memory).
+std::vector<double> values_of(const array_t<double>& a) {
+    std::vector<double> v;
+    append_polled(v, a.data(), static_cast<size_t>(a.size()));
     return v;
 }
 
@@ -225,7 +226,7 @@ double linalg_det(const array_t<double>& a, Py_ssize_t from_order) {
     if (goes_aside(a, from_order)) {
         auto w = std::make_shared<Work>();
         w->n = static_cast<size_t>(a.shape(0));
-        w->a = copy_of(a);
+        w->a = values_of(a);
         run_aside(w, &getrf_step);
         if (!(w->flags & FE_DIVBYZERO) && !std::isnan(w->det)) {
             report_flags(w->flags);
@@ -242,8 +243,8 @@ array_t<double> linalg_solve(const array_t<double>& a, const array_t<double>& b,
         auto w = std::make_shared<Work>();
         w->n = static_cast<size_t>(a.shape(0));
         w->nrhs = static_cast<size_t>(b.shape(1));
-        w->a = copy_of(a);
-        w->b = copy_of(b);
+        w->a = values_of(a);
+        w->b = values_of(b);
         run_aside(w, &gesv_step);
         if (w->info > 0) {
             PyErr_SetString(np.attr("linalg").attr("LinAlgError").ptr(), "Singular matrix");
@@ -251,8 +252,10 @@ array_t<double> linalg_solve(const array_t<double>& a, const array_t<double>& b,
         }
         array_t<double> x({b.shape(0), b.shape(1)});
         double* out = x.mutable_data();
-        for (size_t i = 0; i < w->n; ++i)
-            for (size_t j = 0; j < w->nrhs; ++j) out[i * w->nrhs + j] = w->b[j * w->n + i];
+        const size_t n = w->n, nrhs = w->nrhs;
+        polled_units(n, nrhs, interpreter_stop(), [out, n, nrhs, from = w->b.data()](size_t i) {
+            for (size_t j = 0; j < nrhs; ++j) out[i * nrhs + j] = from[j * n + i];
+        });
         return x;
     }
     return array_t<double>(mvx::call(np.attr("ascontiguousarray"), mvx::call(np.attr("linalg").attr("solve"), a, b)));

@@ -20,6 +20,10 @@ constexpr size_t kFmasPerStep = 16;
 // memory only as it is first touched (60 us a page measured): a product of
 // few columns is all writes.
 constexpr size_t kEntryFmas = 4096;
+// A matrix times its own transpose stays numpy's one call (a symmetric
+// rank-k update) up to the cut-off it always had, an entry weighing 512
+// there: cut into blocks it is general products, whose last bits may differ.
+constexpr size_t kSyrkEntryFmas = 512;
 }  // namespace
 
 namespace {
@@ -52,9 +56,11 @@ mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<
     // the weight of one row, and of one column, of the result, saturated
     const size_t per_row = k > SIZE_MAX / (m + kEntryFmas) ? SIZE_MAX : k * (m + kEntryFmas);
     const size_t per_col = n > SIZE_MAX / (m + kEntryFmas) ? SIZE_MAX : n * (m + kEntryFmas);
-    const bool whole = per_row == 0 || (n <= SIZE_MAX / per_row && n * per_row <= cut.whole_fmas);
-    const Cut rows = cut_of(n, per_row, cut.block_fmas, granule), cols = cut_of(k, per_col, cut.block_fmas, granule);
     const bool self = a.is(b);
+    const size_t entry = self ? kSyrkEntryFmas : kEntryFmas;
+    const size_t per_whole_row = k > SIZE_MAX / (m + entry) ? SIZE_MAX : k * (m + entry);
+    const bool whole = per_whole_row == 0 || (n <= SIZE_MAX / per_whole_row && n * per_whole_row <= cut.whole_fmas);
+    const Cut rows = cut_of(n, per_row, cut.block_fmas, granule), cols = cut_of(k, per_col, cut.block_fmas, granule);
     // a's rows, or where they are too few to cut or a granule of them is
     // heavier than a block (few individuals against very many reference
     // points), b's (the result's columns)

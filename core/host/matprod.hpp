@@ -32,7 +32,9 @@
 // from the diagonal on as a general product (the last block as numpy's syrk
 // again), the rest of them mirrored from the rows above: exactly symmetric
 // as syrk's result, half the work, but past `whole_fmas` its last bits may
-// differ from that one call's.
+// differ from that one call's.  So that no product that was one call before
+// changes its bits, its entries weigh 512 multiply-adds, not 4096, when it
+// is decided whether it is one call.
 #pragma once
 
 #include <cstddef>

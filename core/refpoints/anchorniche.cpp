@@ -1,5 +1,6 @@
 // anchorniche: reference-point niche selection of the critical level, and
 // cos_simularity, the cosine matrix between the rows of two matrices.
+#include <cstring>
 #include <algorithm>
 #include <utility>
 
@@ -137,7 +138,20 @@ static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
     m_sub_row(cand, idealPoint.data(), cand, NC, M, mode, stop);
     mvx::array_t<int32_t> extremeIdx(M);
     cal_extreme(cand, NC, M, data(extremeIdx), mode, stop);
-    const mvx::array_t<double> extremePts(candObjV[extremeIdx]);
+    // candObjV[extremeIdx], its M rows copied between polls (an M x M matrix
+    // of fresh memory); numpy's indexing decides an index out of range
+    mvx::array_t<double> extremePts = empty<double>(M, M);
+    {
+        double* e = data(extremePts);
+        const int32_t* ix = extremeIdx.data();
+        const size_t m = static_cast<size_t>(M);
+        const bool within = polled_while(m, m, stop, [=](size_t j) {
+            if (ix[j] < 0 || ix[j] >= NC) return false;
+            std::memcpy(e + j * m, cand + static_cast<size_t>(ix[j]) * m, m * sizeof(double));
+            return true;
+        });
+        if (!within) extremePts = mvx::array_t<double>(candObjV[extremeIdx]);
+    }
     mvx::array_t<double> interceptInv;
     if (linalg_det(extremePts) == 0.0) {
         interceptInv = mvx::array_t<double>(M);
