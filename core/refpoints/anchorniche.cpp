@@ -1,7 +1,7 @@
 // anchorniche: reference-point niche selection of the critical level, and
 // cos_simularity, the cosine matrix between the rows of two matrices.
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "common/matcore.hpp"
