@@ -192,3 +192,34 @@ REPRODUCERS = [  # statements run in a child process
 def test_reproducers_of_lying_arrays_refuse_or_give_the_true_result(statements):
     r = run_python("-c", SCRIPT, "exec", statements, timeout=300, path=[HERE])
     assert r.returncode == 0, r.stderr[-3000:]
+
+
+# The working copies of ObjV (a penalised copy when CV is given) are made in
+# C for plain arrays of numbers; an array of objects must still be copied as
+# numpy copies it, its references counted.
+OBJECT_COPIES = r"""
+import gc, json, sys
+import numpy as np
+from morvex.core.mkutopia import mkutopia
+from morvex.core.weighauto import weighauto
+from morvex.core.layertree import layertree
+O = np.array([[1.0, 2.0], [3.0, 0.5], [2.0, 2.0]])
+CV = np.array([[0.0], [1.0], [0.0]])
+out = []
+for f, rest in ((mkutopia, (CV,)), (weighauto, (CV,)), (layertree, (None, None, CV))):
+    X = O.astype(object)
+    counts = [sys.getrefcount(x) for x in X.flat]
+    for _ in range(20):
+        got = f(X, *rest)
+        gc.collect()
+    want = f(O, *rest)
+    first = lambda r: np.asarray(r[0] if isinstance(r, tuple) else r, dtype=float)
+    out.append(bool(np.array_equal(first(got), first(want))) and [sys.getrefcount(x) for x in X.flat] == counts)
+print(json.dumps(out))
+"""
+
+
+def test_an_object_array_is_copied_with_its_references():
+    done = run_python("-c", OBJECT_COPIES)
+    assert done.returncode == 0, done.stderr
+    assert json.loads(done.stdout) == [True] * 3

@@ -318,10 +318,14 @@ static void copy_items(const void* from, void* to, size_t n, size_t item) {
                   [f, t, item](Block b) { std::memcpy(t + b.lo * item, f + b.lo * item, (b.hi - b.lo) * item); });
 }
 
+// Whether an element type's values are their bytes alone (no object
+// references, no fields): booleans, integers, floats and complex numbers.
+static bool plain_numbers(const dtype& d) { return std::strchr("biufc", d.kind()) != nullptr; }
+
 py::object polled_copy(py::handle arr, const dtype& like) {
     if (!is_plain_ndarray(arr)) return py::none();
     const array a = array_view_of(arr, "an array");
-    if (!a.dtype().equal(like) || !(a.flags() & array::c_style)) return py::none();
+    if (!a.dtype().equal(like) || !plain_numbers(a.dtype()) || !(a.flags() & array::c_style)) return py::none();
     std::vector<Py_ssize_t> shape(a.shape(), a.shape() + a.ndim());
     array out(a.dtype(), shape);
     copy_items(a.data(), out.mutable_data(), static_cast<size_t>(a.size()), static_cast<size_t>(a.dtype().itemsize()));
@@ -336,8 +340,7 @@ py::object vstack(py::handle arrays) {
         py::handle item = PyList_GET_ITEM(arrays.ptr(), i);
         if (!is_plain_ndarray(item)) break;
         array a = array_view_of(item, "an array");
-        const char kind = a.dtype().kind();
-        if (a.ndim() != 2 || !readable_in_place(a) || std::strchr("biufc", kind) == nullptr) break;
+        if (a.ndim() != 2 || !readable_in_place(a) || !plain_numbers(a.dtype())) break;
         if (i > 0 && (!a.dtype().equal(parts[0].dtype()) || a.shape(1) != parts[0].shape(1))) break;
         if (a.shape(0) > PY_SSIZE_T_MAX - rows) break;
         rows += a.shape(0);

@@ -195,7 +195,7 @@ py::object c_contiguous(py::handle arr);
 array checked_astype(py::handle arr, py::handle result, Elem e);
 
 // What numpy's astype makes of a plain C-contiguous ndarray already of
-// element type `like`'s: the same new C-contiguous array, its bytes copied
+// element type `like`'s, a numeric one: the same new C-contiguous array, its bytes copied
 // between polls (a large copy into fresh memory answers Ctrl-C).  None for
 // any other object, whose astype numpy makes.
 py::object polled_copy(py::handle arr, const dtype& like);
@@ -205,8 +205,8 @@ py::object polled_copy(py::handle arr, const dtype& like);
 // one column count, the same array made here between polls.
 py::object vstack(py::handle arrays);
 
-// obj.copy(): of a plain C-contiguous ndarray, made between polls
-// (polled_copy).
+// obj.copy(): of a plain C-contiguous ndarray of numbers, made between
+// polls (polled_copy).
 py::object copy_of(py::handle obj);
 
 // numpy's astype: always a new array, of element type T and arr's dimensions
