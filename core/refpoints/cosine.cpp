@@ -2,7 +2,7 @@
 #include "refpoints/cosine.hpp"
 
 #include "common/matcore.hpp"
-#include "host/matprod.hpp"
+#include "refpoints/matprod.hpp"
 
 namespace mvx {
 namespace cosine {

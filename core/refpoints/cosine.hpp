@@ -31,8 +31,9 @@ Dims dims(const mvx::array& a);
 // A new matrix of a's unit rows (norms, when given, receives each row's norm).
 mvx::array_t<double> unit_rows(const mvx::array& a, const Dims& d, int mode, mvx::array_t<double>* norms = nullptr);
 
-// numpy.matmul(a, b.T), a large product in blocks of a's rows between polls
-// (host/matprod.hpp)
+// numpy.matmul(a, b.T): a large product in blocks of a's rows between polls,
+// a's product with its own transpose and one of few rows of a numpy's one
+// call (refpoints/matprod.hpp)
 mvx::array_t<double> dot_t(const mvx::array_t<double>& a, const mvx::array_t<double>& b);
 
 // cos_simularity (distance false) and cos_pairmetric (true), bound as `name`

@@ -2,7 +2,7 @@
 // test suite: how it cuts rows, the draws of its seeded rows, a loop whose
 // stated cost may differ from the work it does, with the gaps between its
 // polls (core/testing/pollgaps.hpp), and the matrix product cut into blocks
-// (host/matprod.hpp) with a cut of the test's choosing; numpy's det and solve
+// (refpoints/matprod.hpp) with a cut of the test's choosing; numpy's det and solve
 // run aside through numpy's LAPACK from the order of the test's choosing
 // (host/lapack.hpp).
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include "common/polled.hpp"
 #include "host/host.hpp"
 #include "host/lapack.hpp"
-#include "host/matprod.hpp"
 #include "host/stop.hpp"
+#include "refpoints/matprod.hpp"
 #include "testing/pollgaps.hpp"
 
 namespace py = pybind11;
