@@ -279,14 +279,16 @@ inline void exchange_piece(CRand& g, Exchange& x, Plan& plan, const Units& units
         },
         L,
         [&](size_t a, size_t b) {
-            const auto [A, B] = parents(x);
+            // the pair itself, not a structured binding, as the lambdas below
+            // read it (C++17 captures no structured binding)
+            const auto AB = parents(x);
             if (cb) {
                 piece_units(units).next(x.run, x.at, b - a, [&](size_t p) {
-                    ca[p] = B[p];
-                    cb[p] = A[p];
+                    ca[p] = AB.second[p];
+                    cb[p] = AB.first[p];
                 });
             } else {
-                piece_units(units).next(x.run, x.at, b - a, [&](size_t p) { ca[p] = B[p]; });
+                piece_units(units).next(x.run, x.at, b - a, [&](size_t p) { ca[p] = AB.second[p]; });
             }
         });
 }

@@ -182,6 +182,7 @@ inline void run(const Args& a) {
                 if constexpr (Masked) {
                     out[k] = gene(static_cast<size_t>(mask[k]) % L);
                 } else {
+                    static_cast<void>(mask);  // read by the masked kernels alone
                     double* row = out + k * L;
                     for (size_t j = from; j < to; ++j) row[j] = gene(j);
                 }
