@@ -124,6 +124,10 @@ def two_perms(n):
 
 # numpy's minimum of the minimisation space's ObjV over its rows
 IDEAL_POINT = "numpy's minimum of ObjV over its rows (the ideal point)"
+# The cosine functions' products that stay numpy's one call (refpoints/matprod.hpp):
+# blocks would change their bits, or there are too few rows for two blocks.
+SELF_PRODUCT = "numpy's one product of the unit rows with their own transpose (a symmetric rank-k update, never cut)"
+FEW_ROWS_PRODUCT = "numpy's one product of A's 50 unit rows with B's (too few rows of A for two blocks)"
 
 CROSSOVERS = ("cxtwo", "cxriffle", "cxrun", "cxriffrun", "mixpick", "cxflat", "cxone", "cxcoin")
 RECOMBINATIONS = ("mixray", "mixmid", "mixgauss", "mixsimbin")
@@ -281,22 +285,32 @@ DIMS = [
     Dim("mklattice", "Dim", lambda s: (s.bit_length() - 1, s), 2**10),
     Dim("pairmetric", "rows", lambda s: (random(s, 3), random(s, 3)), 10**3),
     Dim("pairmetric", "objectives", lambda s: (random(100, s), random(100, s)), 10**4),
-    Dim("pairmetric", "rows, cosine", lambda s: (random(s, 1000),) * 2 + ("cosine",), 500),
-    Dim("pairmetric", "objectives, cosine", lambda s: (random(500, s),) * 2 + ("cosine",), 10**3),
+    Dim("pairmetric", "rows, cosine", lambda s: (random(s, 1000),) * 2 + ("cosine",), 500,
+        linear_pass=SELF_PRODUCT + ": 1.30 s at 8000 rows x 1000, past 0.5 s from about 5000 rows"),
+    Dim("pairmetric", "objectives, cosine", lambda s: (random(500, s),) * 2 + ("cosine",), 10**3,
+        linear_pass=SELF_PRODUCT + ": 1.22 s at 500 rows x 256000, past 0.5 s from about 120000 objectives"),
+    Dim("pairmetric", "rows of B, cosine", lambda s: (random(50, 3), random(s, 3), "cosine"), 10**4,
+        linear_pass=FEW_ROWS_PRODUCT + ": 0.79 s at 5.12e6 rows x 3, past 0.5 s from about 3e6 rows"),
     Dim("pairmetric", "rows, cityblock", lambda s: (random(s, 3),) * 2 + ("cityblock",), 10**3),
     Dim("anchorniche", "rows", lambda s: (random(s, 3), np.ones(s), 1, s - 1, random(10, 3)), 10**4),
     Dim("anchorniche", "objectives", lambda s: (random(1000, s), np.ones(1000), 1, 999, random(10, s)), 10**3),
     Dim("anchorniche", "reference points", lambda s: (random(1000, 3), np.ones(1000), 1, 999, random(s, 3)), 10**3),
     Dim("anchorniche.cos_simularity", "rows", lambda s: (random(s, 1000),) * 2 + (True,), 500),
     Dim("anchorniche.cos_simularity", "objectives", lambda s: (random(500, s),) * 2 + (True,), 10**3),
+    Dim("anchorniche.cos_simularity", "rows of B", lambda s: (random(50, 3), random(s, 3), True), 10**4,
+        linear_pass=FEW_ROWS_PRODUCT + ": 0.88 s at 5.12e6 rows x 3, past 0.5 s from about 2.5e6 rows"),
     Dim("anchorguide", "rows", lambda s: (random(s, 3), random(100, 3), 2.0), 10**4),
     Dim("anchorguide", "objectives", lambda s: (random(1000, s), random(100, s), 2.0), 10**3),
     Dim("anchorguide", "reference points", lambda s: (random(1000, 3), random(s, 3), 2.0), 10**3),
     Dim("anchorguide.cos_pairmetric", "rows", lambda s: (random(s, 1000),) * 2 + (True,), 500),
     Dim("anchorguide.cos_pairmetric", "objectives", lambda s: (random(500, s),) * 2 + (True,), 10**3),
-    Dim("anchorguide.cos_simularity_self_and_modify_the_eye_elements", "rows", lambda s: (random(s, 1000), True), 500),
+    Dim("anchorguide.cos_pairmetric", "rows of B", lambda s: (random(50, 3), random(s, 3), True), 10**4,
+        linear_pass=FEW_ROWS_PRODUCT + ": 0.85 s at 5.12e6 rows x 3, past 0.5 s from about 3e6 rows"),
+    Dim("anchorguide.cos_simularity_self_and_modify_the_eye_elements", "rows", lambda s: (random(s, 1000), True), 500,
+        linear_pass=SELF_PRODUCT + ": 1.59 s at 8000 rows x 1000, past 0.5 s from about 5000 rows"),
     Dim("anchorguide.cos_simularity_self_and_modify_the_eye_elements", "objectives",
-        lambda s: (random(500, s), True), 10**3),
+        lambda s: (random(500, s), True), 10**3,
+        linear_pass=SELF_PRODUCT + ": 1.22 s at 500 rows x 256000, past 0.5 s from about 110000 objectives"),
 
     # decomposition
     Dim("mkutopia", "rows", lambda s: (random(s, 3), random(s, 2)), 10**5,
