@@ -51,9 +51,7 @@ mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<
     const Cut rows = cut_of(n, per_row, cut.block_fmas, granule);
     if (whole || rows.blocks < 2 || a.is(b)) return mvx::array_t<double>(mvx::call(matmul, a, bt));
     mvx::array_t<double> C = empty<double>(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k));
-    const size_t per_block = rows.len > SIZE_MAX / (per_row / kFmasPerStep + 1) ? SIZE_MAX
-                                                                                 : rows.len * (per_row / kFmasPerStep + 1);
-    polled_units(rows.blocks, per_block, stop, [&](size_t q) {
+    polled_units(rows.blocks, rows.len * (per_row / kFmasPerStep + 1), stop, [&](size_t q) {
         const size_t lo = q * rows.len, hi = q + 1 == rows.blocks ? n : lo + rows.len;
         mvx::call(matmul, a[slice(lo, hi)], bt, mvx::arg("out") = C[slice(lo, hi)]);
     });

@@ -11,10 +11,10 @@
 // last block of their own when they are half a block or more, else they join
 // the one before (so no block is less than half of one, nor one row alone,
 // and every block starts on a multiple of `granule`).  A product whose rows
-// make fewer than two blocks (few individuals against many reference
-// points) stays numpy's one call, as does a matrix times its own transpose
-// (b the same object as a), whatever their size: neither answers Ctrl-C
-// before its end.
+// make fewer than two blocks (fewer than a granule and a half, 72 rows: few
+// individuals against many reference points) stays numpy's one call, as
+// does a matrix times its own transpose (b the same object as a), whatever
+// their size: neither answers Ctrl-C before its end.
 //
 // The bits.  A BLAS computes each entry as a sum over the shared dimension
 // in an order of its own; OpenBLAS's order depends on the kernel, which it
