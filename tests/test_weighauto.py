@@ -82,10 +82,9 @@ def numpy_weighauto(work):
 
 @pytest.mark.parametrize("dtype", [np.float64, np.float32])
 def test_large_matrices_give_numpys_bits(dtype):
-    # From 2^22 entries on, numpy's passes run on a thread of their own
-    # (Ctrl-C is answered meanwhile): the same bits, NaN signs and payloads
-    # included, where NaN, infinities and both zeros meet; the caller's
-    # error state holds there.
+    # Four million entries: numpy's passes, one call each, give its bits,
+    # NaN signs and payloads included, where NaN, infinities and both zeros
+    # meet; the caller's error state holds.
     rng = np.random.default_rng(5)
     X = rng.standard_normal((2**19 + 3, 8)).astype(dtype)
     for value, share in [(0.0, 0.2), (-0.0, 0.2), (np.inf, 0.01), (-np.inf, 0.01), (np.nan, 0.01), (-np.nan, 0.01)]:
