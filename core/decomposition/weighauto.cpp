@@ -72,13 +72,25 @@ static py::object weighauto(py::args args, py::kwargs kw) {
     // numpy's sums run in an order that follows the memory layout: every form
     // of the same matrix is reduced as its C-ordered copy.
     work = mvx::c_contiguous(work);
-
+    // numpy's passes over the working matrix, one call each, Ctrl-C polled
+    // between them
     const py::object& np = mvx::numpy();
+    mvx::poll_interpreter();
     py::object zp = mvx::call(np.attr("max"), work, mvx::arg("axis") = 0);
+    mvx::poll_interpreter();
     py::object zm = mvx::call(np.attr("min"), work, mvx::arg("axis") = 0);
+    mvx::poll_interpreter();
     py::object delta = zp - zm;
-    py::object weight = mvx::call(np.attr("sum"), (work - zm) / (delta + py::float_(0.1)), mvx::arg("axis") = 0);
-    return mvx::call(np.attr("sum"), weight * work, mvx::arg("axis") = 1, mvx::arg("keepdims") = true);
+    py::object q = work - zm;
+    mvx::poll_interpreter();
+    q = q / (delta + py::float_(0.1));
+    mvx::poll_interpreter();
+    py::object weight = mvx::call(np.attr("sum"), q, mvx::arg("axis") = 0);
+    q = py::object();
+    mvx::poll_interpreter();
+    py::object weighted = weight * work;
+    mvx::poll_interpreter();
+    return mvx::call(np.attr("sum"), weighted, mvx::arg("axis") = 1, mvx::arg("keepdims") = true);
 }
 
 MVX_MODULE(weighauto, m) {
