@@ -60,7 +60,7 @@ static py::object weighauto(py::args args, py::kwargs kw) {
                        "error in weighauto: ObjV must be a 2-D array when CV is given. "
                        "(给出CV时ObjV必须是二维数组。)");
         // numpy.copy(ObjV): of a plain C-contiguous ndarray, as its copy()
-        mvx::array w = mvx::c_f64(work                             ? work
+        mvx::array w = mvx::c_f64(work                          ? work
                                   : mvx::is_plain_ndarray(ObjV) ? mvx::copy_of(ObjV)
                                                                 : mvx::call(mvx::numpy().attr("copy"), ObjV));
         py::object shape = ObjV.attr("shape");

@@ -161,11 +161,10 @@ static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
     } else {
         poll_interpreter();
         interceptInv = mvx::array_t<double>(mvx::call(
-            np.attr("ascontiguousarray"),
-            mvx::call(mvx::call(np.attr("linalg").attr("solve"), extremePts,
-                                mvx::call(np.attr("ones"), mvx::make_tuple(M, 1)))
-                          .attr("reshape"),
-                      M)));
+            np.attr("ascontiguousarray"), mvx::call(mvx::call(np.attr("linalg").attr("solve"), extremePts,
+                                                              mvx::call(np.attr("ones"), mvx::make_tuple(M, 1)))
+                                                        .attr("reshape"),
+                                                    M)));
     }
     m_mul_row(cand, interceptInv.data(), cand, NC, M, mode, stop);
 }
