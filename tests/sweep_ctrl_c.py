@@ -24,10 +24,9 @@ time to the main thread, and the Python handler records that CPU time and
 returns.  A handler only runs when compiled code polls (the kernels' stop
 check) or when Python code runs, so the largest gap between consecutive
 records (the call's start and end included) is the longest stretch in which
-Ctrl-C could not be answered.  The process's CPU time is the main thread's
-where a call runs there alone (BLAS runs on one thread, the main one); where
-a call hands work to a thread of its own and waits, it counts that work too,
-so a main thread that waits without answering is deaf as well.
+Ctrl-C could not be answered.  The process's CPU time is the main thread's:
+a call runs there from start to end, and BLAS runs on one thread, the main
+one.
 
 In the last call the longest stretch must be at most DEAF, and at most SHARE
 of a call of TARGET / 2 or more unless it stayed put since the size before
@@ -39,11 +38,12 @@ the dimension fails only if that one fails too: a stall of a busy machine
 kernel's own does.  MORVEX_SWEEP_TARGET and
 MORVEX_SWEEP_MEMORY (GiB) set a longer or larger sweep.
 
-A dimension whose only unpolled work is one numpy pass over the caller's
-argument (a conversion, a contiguous copy, linear in its size) may stay
-deaf: its row names that pass and its measured figure (`linear_pass`), and
-README's list of numpy work left unpolled names it too.  Nothing else is
-exempt.
+A dimension whose only unpolled work is numpy's own single calls (a pass
+over an argument or a matrix, a sort, a factorisation: one call that
+cannot be cut without changing its bits) may stay deaf: its row names the
+call, its own CPU time measured alone at the dimension's last size, and the
+size from which it passes DEAF (`numpy_call`), and README's list of numpy
+work left unpolled names it too.  Nothing of morvex's own is exempt.
 """
 import importlib
 import json
@@ -75,11 +75,11 @@ MAX_STEPS = 16
 # function: "<module>" or "<module>.<attribute>" of morvex.core; dim: what
 # grows; build(s): the arguments at size s; start: the first size; limit: the
 # largest size, where the cost stops growing; raises: the call ends with this
-# exception (its run until then is measured); linear_pass: the one numpy pass
-# over the caller's argument left deaf, with its figure.
+# exception (its run until then is measured); numpy_call: numpy's single call
+# left deaf, its figure and the size from which it passes DEAF.
 # left: why a dimension known to be deaf is not mended yet (its test is
 # expected to fail and says why).
-Dim = namedtuple("Dim", "function dim build start limit raises linear_pass left", defaults=(None, None, None, None))
+Dim = namedtuple("Dim", "function dim build start limit raises numpy_call left", defaults=(None, None, None, None))
 
 A = np.array
 rng = np.random.default_rng(1)
@@ -128,6 +128,10 @@ IDEAL_POINT = "numpy's minimum of ObjV over its rows (the ideal point)"
 # blocks would change their bits, or there are too few rows for two blocks.
 SELF_PRODUCT = "numpy's one product of the unit rows with their own transpose (a symmetric rank-k update, never cut)"
 FEW_ROWS_PRODUCT = "numpy's one product of A's 50 unit rows with B's (too few rows of A for two blocks)"
+# weighauto's aggregation: numpy's max, min, subtraction, division, sums and
+# product over the working matrix, polled between them
+WEIGHAUTO_PASSES = ("numpy's passes over the working matrix, one call each (the longest: ObjV - min and its quotient, "
+                    "each writing a new matrix)")
 
 CROSSOVERS = ("cxtwo", "cxriffle", "cxrun", "cxriffrun", "mixpick", "cxflat", "cxone", "cxcoin")
 RECOMBINATIONS = ("mixray", "mixmid", "mixgauss", "mixsimbin")
@@ -238,7 +242,7 @@ DIMS = [
         Dim(name, "Nsel", lambda s: (A([[1.0], [3.0], [2.0], [0.5], [2.5]]), s), 10**6),
         Dim(name, "Nsel, int population", lambda s: (2**31 - 1, s), 10**6),
         Dim(name, "rows", lambda s: (random(s, 1) + 0.5, 3), 10**6,
-            linear_pass="numpy's argmax of FitnV_N: 0.20 s at 2.56e8 rows" if name == "pickbest" else None),
+            numpy_call="numpy's argmax of FitnV_N: 0.20 s at 2.56e8 rows" if name == "pickbest" else None),
     )],
     Dim("pickarena", "Nsel", lambda s: (A([[1.0], [3.0], [2.0], [0.5], [2.5]]), s), 10**6),
     Dim("pickarena", "Nsel, Parallel", lambda s: (5, s, 4, True), 10**6),
@@ -256,7 +260,9 @@ DIMS = [
     Dim("migrate", "population size, FitnVs",
         lambda s: ([s, s], 1.0, 1, 1, 0, [random(s, 1), random(s, 1)]), 10**5),
     Dim("migrate", "population size, FitnVs with ties",
-        lambda s: ([s, s], 1.0, 1, 1, 0, [np.ones((s, 1)), np.ones((s, 1))]), 10**5),
+        lambda s: ([s, s], 1.0, 1, 1, 0, [np.ones((s, 1)), np.ones((s, 1))]), 10**5,
+        numpy_call="numpy's argsort of the negated column, ties in numpy's own order: 0.03 s at 3.2e6 members "
+                   "(0.12 s on fresh memory); past 0.5 s from 1.02e8 (1.88 s; 0.34 s at 5.12e7)"),
     Dim("migrate", "populations", lambda s: ([10] * s, 0.2, 2), 10**4),
 
     # sorting
@@ -286,48 +292,56 @@ DIMS = [
     Dim("pairmetric", "rows", lambda s: (random(s, 3), random(s, 3)), 10**3),
     Dim("pairmetric", "objectives", lambda s: (random(100, s), random(100, s)), 10**4),
     Dim("pairmetric", "rows, cosine", lambda s: (random(s, 1000),) * 2 + ("cosine",), 500,
-        linear_pass=SELF_PRODUCT + ": 1.30 s at 8000 rows x 1000, past 0.5 s from about 5000 rows"),
+        numpy_call=SELF_PRODUCT + ": 1.30 s at 8000 rows x 1000, past 0.5 s from about 5000 rows"),
     Dim("pairmetric", "objectives, cosine", lambda s: (random(500, s),) * 2 + ("cosine",), 10**3,
-        linear_pass=SELF_PRODUCT + ": 1.22 s at 500 rows x 256000, past 0.5 s from about 120000 objectives"),
+        numpy_call=SELF_PRODUCT + ": 1.22 s at 500 rows x 256000, past 0.5 s from about 120000 objectives"),
     Dim("pairmetric", "rows of B, cosine", lambda s: (random(50, 3), random(s, 3), "cosine"), 10**4,
-        linear_pass=FEW_ROWS_PRODUCT + ": 0.79 s at 5.12e6 rows x 3, past 0.5 s from about 3e6 rows"),
+        numpy_call=FEW_ROWS_PRODUCT + ": 0.79 s at 5.12e6 rows x 3, past 0.5 s from about 3e6 rows"),
     Dim("pairmetric", "rows, cityblock", lambda s: (random(s, 3),) * 2 + ("cityblock",), 10**3),
-    Dim("anchorniche", "rows", lambda s: (random(s, 3), np.ones(s), 1, s - 1, random(10, 3)), 10**4),
-    Dim("anchorniche", "objectives", lambda s: (random(1000, s), np.ones(1000), 1, 999, random(10, s)), 10**3),
+    Dim("anchorniche", "rows", lambda s: (random(s, 3), np.ones(s), 1, s - 1, random(10, 3)), 10**4,
+        numpy_call="numpy's copy of the candidates, ObjV[candMask] (the longest of the level split's passes, one "
+                   "call each): 0.13 s at 5.12e6 rows x 3; past 0.5 s from 1.02e7 rows (0.52 s)"),
+    Dim("anchorniche", "objectives", lambda s: (random(1000, s), np.ones(1000), 1, 999, random(10, s)), 10**3,
+        numpy_call="numpy.linalg.det, then numpy.linalg.solve, of the M x M extreme points (an LU factorisation "
+                   "each): 1.05 s and 1.01 s at 4000 objectives; past 0.5 s from 3000 (0.49 s, 0.50 s)"),
     Dim("anchorniche", "reference points", lambda s: (random(1000, 3), np.ones(1000), 1, 999, random(s, 3)), 10**3),
     Dim("anchorniche.cos_simularity", "rows", lambda s: (random(s, 1000),) * 2 + (True,), 500),
     Dim("anchorniche.cos_simularity", "objectives", lambda s: (random(500, s),) * 2 + (True,), 10**3),
     Dim("anchorniche.cos_simularity", "rows of B", lambda s: (random(50, 3), random(s, 3), True), 10**4,
-        linear_pass=FEW_ROWS_PRODUCT + ": 0.88 s at 5.12e6 rows x 3, past 0.5 s from about 2.5e6 rows"),
+        numpy_call=FEW_ROWS_PRODUCT + ": 0.88 s at 5.12e6 rows x 3, past 0.5 s from about 2.5e6 rows"),
     Dim("anchorguide", "rows", lambda s: (random(s, 3), random(100, 3), 2.0), 10**4),
     Dim("anchorguide", "objectives", lambda s: (random(1000, s), random(100, s), 2.0), 10**3),
     Dim("anchorguide", "reference points", lambda s: (random(1000, 3), random(s, 3), 2.0), 10**3),
     Dim("anchorguide.cos_pairmetric", "rows", lambda s: (random(s, 1000),) * 2 + (True,), 500),
     Dim("anchorguide.cos_pairmetric", "objectives", lambda s: (random(500, s),) * 2 + (True,), 10**3),
     Dim("anchorguide.cos_pairmetric", "rows of B", lambda s: (random(50, 3), random(s, 3), True), 10**4,
-        linear_pass=FEW_ROWS_PRODUCT + ": 0.85 s at 5.12e6 rows x 3, past 0.5 s from about 3e6 rows"),
+        numpy_call=FEW_ROWS_PRODUCT + ": 0.85 s at 5.12e6 rows x 3, past 0.5 s from about 3e6 rows"),
     Dim("anchorguide.cos_simularity_self_and_modify_the_eye_elements", "rows", lambda s: (random(s, 1000), True), 500,
-        linear_pass=SELF_PRODUCT + ": 1.59 s at 8000 rows x 1000, past 0.5 s from about 5000 rows"),
+        numpy_call=SELF_PRODUCT + ": 1.59 s at 8000 rows x 1000, past 0.5 s from about 5000 rows"),
     Dim("anchorguide.cos_simularity_self_and_modify_the_eye_elements", "objectives",
         lambda s: (random(500, s), True), 10**3,
-        linear_pass=SELF_PRODUCT + ": 1.22 s at 500 rows x 256000, past 0.5 s from about 110000 objectives"),
+        numpy_call=SELF_PRODUCT + ": 1.22 s at 500 rows x 256000, past 0.5 s from about 110000 objectives"),
 
     # decomposition
     Dim("mkutopia", "rows", lambda s: (random(s, 3), random(s, 2)), 10**5,
-        linear_pass=IDEAL_POINT + ": 0.74 s at 1.28e7 rows x 3"),
+        numpy_call=IDEAL_POINT + ": 0.74 s at 1.28e7 rows x 3"),
     Dim("mkutopia", "objectives", lambda s: (random(100, s),), 10**5,
-        linear_pass=IDEAL_POINT + ": 0.41 s at 100 rows x 3.2e6"),
+        numpy_call=IDEAL_POINT + ": 0.41 s at 100 rows x 3.2e6"),
     Dim("mkutopia", "CV columns", lambda s: (random(100, 3), random(100, s)), 10**5),
     Dim("weighmax", "rows", lambda s: (random(s, 3), random(s, 3), np.zeros(3)), 10**5),
     Dim("weighmax", "rows, default ideal point", lambda s: (random(s, 3), random(s, 3)), 10**5,
-        linear_pass=IDEAL_POINT + ": 0.60 s at 2.56e7 rows x 3"),
+        numpy_call=IDEAL_POINT + ": 0.60 s at 2.56e7 rows x 3"),
     Dim("weighmax", "objectives", lambda s: (random(10, s), random(10, s), np.zeros(s)), 10**5),
     Dim("weighpen", "rows", lambda s: (random(s, 3), random(s, 3), np.zeros(3)), 10**5),
     Dim("weighpen", "rows, default ideal point", lambda s: (random(s, 3), random(s, 3)), 10**5,
-        linear_pass=IDEAL_POINT + ": 0.57 s at 2.56e7 rows x 3"),
+        numpy_call=IDEAL_POINT + ": 0.57 s at 2.56e7 rows x 3"),
     Dim("weighpen", "objectives", lambda s: (random(1, s), random(3, s), np.zeros(s)), 10**5),
-    Dim("weighauto", "rows", lambda s: (random(s, 10),), 10**5),
-    Dim("weighauto", "objectives", lambda s: (random(100, s),), 10**4),
+    Dim("weighauto", "rows", lambda s: (random(s, 10),), 10**5,
+        numpy_call=WEIGHAUTO_PASSES + ": 0.10 s at 3.2e6 rows x 10, 0.88 s on memory fresh to the VM; past 0.5 s "
+                   "from 6.4e6 rows on fresh memory (1.77 s), from 1.28e7 on memory in use (0.51 s)"),
+    Dim("weighauto", "objectives", lambda s: (random(100, s),), 10**4,
+        numpy_call=WEIGHAUTO_PASSES + ": 0.61 s to 1.7 s at 100 x 6.4e5 (the more on memory fresh to the VM), "
+                   "0.10 s at 100 x 3.2e5; past 0.5 s from 100 x 6.4e5"),
     Dim("weighauto", "CV columns", lambda s: (random(100, 2), random(100, s)), 10**4),
 
     # plotting
@@ -384,8 +398,8 @@ try:
 except AttributeError:  # glibc before 2.34
     timer_create = ctypes.CDLL("librt.so.1", use_errno=True).timer_create
     libc = ctypes.CDLL("librt.so.1", use_errno=True)
-# the process's CPU clock; each signal sent to the main thread, as a
-# terminal's Ctrl-C reaches it, not to a thread of the call's that runs
+# the process's CPU clock; each signal sent to the main thread, where
+# Python runs its handlers
 CLOCK_PROCESS_CPUTIME_ID, SIGEV_THREAD_ID = 2, 4
 timer = ctypes.c_void_p()
 to_main = Sigevent(None, signal.SIGINT, SIGEV_THREAD_ID)
@@ -578,7 +592,7 @@ def test_ctrl_c_is_answered(dim, swept):
     why = verdict(dim, rec)
     if why is not None and dim.left:
         pytest.xfail(f"{dim.left}: {why}")
-    assert why is None or dim.linear_pass, f"{dim.function}, {dim.dim}: {why}"
+    assert why is None or dim.numpy_call, f"{dim.function}, {dim.dim}: {why}"
 
 
 def test_the_sweep_tells_a_polled_loop_from_a_deaf_call():

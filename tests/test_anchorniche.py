@@ -174,9 +174,9 @@ def test_many_objectives_match_the_model(M, seed):
 
 
 @pytest.mark.parametrize("seed", [1, 2])
-def test_many_objectives_through_the_aside_factorisation_match_the_model(seed):
-    # 300 objectives: the determinant and the solve of the extreme points run
-    # aside, through numpy's LAPACK (host/lapack.hpp)
+def test_three_hundred_objectives_match_the_model(seed):
+    # 300 objectives: the determinant and the solve of the 300 x 300 extreme
+    # points are numpy's own calls, their bits the model's
     rng = np.random.default_rng(seed)
     N, M = 700, 300
     F = rng.random((N, M))
@@ -409,8 +409,8 @@ def test_cos_simularity_errors(args, exc):
 
 
 def test_many_rows_match_the_model():
-    # From 2^20 rows on, the levels split and the candidates' copy run on a
-    # thread of their own (Ctrl-C is answered meanwhile).
+    # A million rows: the levels split and the candidates' copy are numpy's
+    # passes over them, one call each.
     rng = np.random.default_rng(4)
     N = 2**20 + 5
     F = np.round(rng.random((N, 2)) * 4, 2)

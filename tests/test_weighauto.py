@@ -1,5 +1,7 @@
 """weighauto: the worked examples with and without CV and maxormins, element
 types, the checks, and the mended shapes."""
+import warnings
+
 import numpy as np
 import pytest
 
@@ -82,10 +84,9 @@ def numpy_weighauto(work):
 
 @pytest.mark.parametrize("dtype", [np.float64, np.float32])
 def test_large_matrices_give_numpys_bits(dtype):
-    # From 2^22 entries on, numpy's passes run on a thread of their own
-    # (Ctrl-C is answered meanwhile): the same bits, NaN signs and payloads
-    # included, where NaN, infinities and both zeros meet; the caller's
-    # error state holds there.
+    # Four million entries: numpy's passes, one call each, give its bits,
+    # NaN signs and payloads included, where NaN, infinities and both zeros
+    # meet; the caller's error state holds.
     rng = np.random.default_rng(5)
     X = rng.standard_normal((2**19 + 3, 8)).astype(dtype)
     for value, share in [(0.0, 0.2), (-0.0, 0.2), (np.inf, 0.01), (-np.inf, 0.01), (np.nan, 0.01), (-np.nan, 0.01)]:
@@ -98,3 +99,17 @@ def test_large_matrices_give_numpys_bits(dtype):
             assert got.dtype == expected.dtype and got.tobytes() == expected.tobytes()
     with np.errstate(invalid="raise"), pytest.raises(FloatingPointError):
         weighauto(X)
+
+
+@pytest.mark.parametrize("rows", [3, 2**19])
+def test_warnings_come_from_the_callers_line(rows):
+    # 2^19 rows of 8: numpy's passes over four million entries, made on the
+    # caller's thread as a small matrix's are, warn from the caller's line
+    # (where a caller's filter by module or line meets them)
+    X = np.ones((rows, 8))
+    X[:, 2] = np.inf  # inf - inf: numpy warns of an invalid value
+    with warnings.catch_warnings(record=True) as w:
+        warnings.simplefilter("always")
+        weighauto(X)
+    assert [x.category for x in w] == [RuntimeWarning] * 2
+    assert {(x.filename, str(x.message)) for x in w} == {(__file__, "invalid value encountered in subtract")}

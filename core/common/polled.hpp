@@ -4,10 +4,11 @@
 // A kernel states the work of one unit of its loop as a cost in steps (a
 // step is about a nanosecond of simple work: a comparison, a value read and
 // written; a draw of the generator is a few) and hands the loop to one of
-// the forms below, which cuts it into blocks of a few milliseconds and polls
-// the StopCheck between them, whatever the counts and sizes are.  Only the
-// loop and StopMeter know how long a block is (StopCheck's private
-// constant): the kernel writes its algorithm and one call.
+// the forms below, which cuts it into blocks of about a quarter of a
+// millisecond and polls the StopCheck between them, whatever the counts and
+// sizes are.  Only the loop and StopMeter know how long a block is
+// (StopCheck's private constant): the kernel writes its algorithm and one
+// call.
 //
 // The form is chosen by its name, and a body of another shape than its form
 // takes does not compile (a static_assert names the form):

@@ -47,10 +47,11 @@ struct StopCheck {
     }
 
 private:
-    // Steps between two polls: about a millisecond of the cheapest loops,
-    // and still a few hundredths of a second where each step writes memory
-    // fresh to a virtual machine whose host backs it only when first touched
-    // (some tens of nanoseconds a word).  Known to the loop and the meter
+    // Steps between two polls: about a quarter of a millisecond (0.15 to
+    // 0.3 ms measured where costs are stated right), and still a few
+    // hundredths of a second where each step writes memory fresh to a
+    // virtual machine whose host backs it only when first touched (some
+    // tens of nanoseconds a word).  Known to the loop and the meter
     // alone: a kernel states costs, never a block length.
     static constexpr size_t kEvery = size_t(1) << 18;
     friend class polling::Loop;

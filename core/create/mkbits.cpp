@@ -1,5 +1,4 @@
 // mkbits: a random binary population, drawn from numpy's global generator.
-#include <pybind11/gil_safe_call_once.h>
 
 #include <climits>
 
@@ -51,13 +50,11 @@ static py::object draw_bits(const mvx::NumpyBitGen& g, Py_ssize_t rows, Py_ssize
 
 // Whether numpy's default integer type, numpy.dtype(int), is int64.
 static bool default_int_is_int64() {
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<bool> store;
-    return store
-        .call_once_and_store_result([] {
-            const py::object d = mvx::call(mvx::numpy().attr("dtype"), py::type::of(py::int_()));
-            return mvx::nd::is_descr(d.ptr()) && py::reinterpret_borrow<mvx::dtype>(d).equal(mvx::dtype::of<int64_t>());
-        })
-        .get_stored();
+    static mvx::Once<bool> store;
+    return store.get([] {
+        const py::object d = mvx::call(mvx::numpy().attr("dtype"), py::type::of(py::int_()));
+        return mvx::nd::is_descr(d.ptr()) && py::reinterpret_borrow<mvx::dtype>(d).equal(mvx::dtype::of<int64_t>());
+    });
 }
 
 static py::object mkbits(py::args args, py::kwargs kw) {

@@ -2,7 +2,6 @@
 // population lies above each objective's minimum.  numpy arithmetic on the
 // working matrix, in its own element type; the feasibility penalty when CV is
 // given.
-#include "host/aside.hpp"
 #include "host/minspace.hpp"
 
 namespace py = pybind11;
@@ -61,7 +60,7 @@ static py::object weighauto(py::args args, py::kwargs kw) {
                        "error in weighauto: ObjV must be a 2-D array when CV is given. "
                        "(给出CV时ObjV必须是二维数组。)");
         // numpy.copy(ObjV): of a plain C-contiguous ndarray, as its copy()
-        mvx::array w = mvx::c_f64(work                             ? work
+        mvx::array w = mvx::c_f64(work                          ? work
                                   : mvx::is_plain_ndarray(ObjV) ? mvx::copy_of(ObjV)
                                                                 : mvx::call(mvx::numpy().attr("copy"), ObjV));
         py::object shape = ObjV.attr("shape");
@@ -70,22 +69,28 @@ static py::object weighauto(py::args args, py::kwargs kw) {
         work = w;
     }
     if (!work) work = ObjV;
-    // numpy's passes over the working matrix: from 2^22 entries on (some
-    // tens of milliseconds) on a thread of their own, so that Ctrl-C need
-    // not wait for them (host/aside.hpp)
-    auto aggregate = [work]() -> py::object {
-        // numpy's sums run in an order that follows the memory layout: every
-        // form of the same matrix is reduced as its C-ordered copy.
-        const py::object w = mvx::c_contiguous(work);
-        const py::object& np = mvx::numpy();
-        py::object zp = mvx::call(np.attr("max"), w, mvx::arg("axis") = 0);
-        py::object zm = mvx::call(np.attr("min"), w, mvx::arg("axis") = 0);
-        py::object delta = zp - zm;
-        py::object weight = mvx::call(np.attr("sum"), (w - zm) / (delta + py::float_(0.1)), mvx::arg("axis") = 0);
-        return mvx::call(np.attr("sum"), weight * w, mvx::arg("axis") = 1, mvx::arg("keepdims") = true);
-    };
-    const bool large = mvx::is_ndarray(work) && mvx::array_view_of(work, "ObjV").size() >= (Py_ssize_t(1) << 22);
-    return large ? mvx::call_aside(aggregate) : aggregate();
+    // numpy's sums run in an order that follows the memory layout: every form
+    // of the same matrix is reduced as its C-ordered copy.
+    work = mvx::c_contiguous(work);
+    // numpy's passes over the working matrix, one call each, Ctrl-C polled
+    // between them
+    const py::object& np = mvx::numpy();
+    mvx::poll_interpreter();
+    py::object zp = mvx::call(np.attr("max"), work, mvx::arg("axis") = 0);
+    mvx::poll_interpreter();
+    py::object zm = mvx::call(np.attr("min"), work, mvx::arg("axis") = 0);
+    mvx::poll_interpreter();
+    py::object delta = zp - zm;
+    py::object q = work - zm;
+    mvx::poll_interpreter();
+    q = q / (delta + py::float_(0.1));
+    mvx::poll_interpreter();
+    py::object weight = mvx::call(np.attr("sum"), q, mvx::arg("axis") = 0);
+    q = py::object();
+    mvx::poll_interpreter();
+    py::object weighted = weight * work;
+    mvx::poll_interpreter();
+    return mvx::call(np.attr("sum"), weighted, mvx::arg("axis") = 1, mvx::arg("keepdims") = true);
 }
 
 MVX_MODULE(weighauto, m) {

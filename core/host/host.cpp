@@ -239,8 +239,8 @@ PopShape pop_shape(py::handle obj) {
 // variables and on the C library generator.  (Python before 3.12 has no such
 // declaration; importing morvex into a sub-interpreter there is unsupported.)
 const py::object& numpy() {
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::module_> store;
-    return store.call_once_and_store_result([] { return mvx::import("numpy"); }).get_stored();
+    static Once<py::object> store;
+    return store.get([] { return py::object(mvx::import("numpy")); });
 }
 
 void import_numpy(bool c_interface) {
@@ -254,15 +254,12 @@ int32_t rand_delta() {
         py::object name;
         py::tuple args;
     };
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<Call> store;
-    const Call& c = store
-                        .call_once_and_store_result([] {
-                            PyObject* name = PyUnicode_InternFromString("randint");
-                            if (name == nullptr) raise_pending();
-                            return Call{numpy().attr("random"), py::reinterpret_steal<py::object>(name),
-                                        mvx::make_tuple(2, kIntMax)};
-                        })
-                        .get_stored();
+    static Once<Call> store;
+    const Call& c = store.get([] {
+        PyObject* name = PyUnicode_InternFromString("randint");
+        if (name == nullptr) raise_pending();
+        return Call{numpy().attr("random"), py::reinterpret_steal<py::object>(name), mvx::make_tuple(2, kIntMax)};
+    });
     PyObject* randint = PyObject_GetAttr(c.random.ptr(), c.name.ptr());
     if (randint == nullptr) raise_pending();
     PyObject* d = PyObject_Call(randint, c.args.ptr(), nullptr);

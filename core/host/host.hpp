@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "common/int32.hpp"
@@ -153,6 +154,30 @@ struct PopShape {
     int Lind;
 };
 PopShape pop_shape(py::handle obj);
+
+// A value made on its first use and kept for the process's life (never
+// destroyed: the interpreter may be gone before static objects are).  `make`
+// runs under the interpreter lock, which is never released here, and no lock
+// of our own guards it (pybind11's gil_safe_call_once_and_store does both):
+// Python code that `make` runs may let another thread in to make the value
+// too, and the first value stored is kept.  A static Once is constant-
+// initialised, without the compiler's guard.
+template <typename T>
+class Once {
+public:
+    constexpr Once() = default;
+    template <typename Make>
+    const T& get(Make make) {
+        if (value_ == nullptr) {
+            T v = make();
+            if (value_ == nullptr) value_ = new T(std::move(v));
+        }
+        return *value_;
+    }
+
+private:
+    T* value_ = nullptr;
+};
 
 // ------------------------------------------------------------ numpy --
 

@@ -1,14 +1,11 @@
 // Out-of-line bodies of host/numpyctx.hpp.
-#include <pybind11/gil_safe_call_once.h>
-
 #include "host/numpyctx.hpp"
 
 namespace mvx {
 
 NumpyBitGen numpy_global_bitgen() {
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::object> store;
-    const py::object& RandomState =
-        store.call_once_and_store_result([] { return numpy().attr("random").attr("RandomState"); }).get_stored();
+    static Once<py::object> store;
+    const py::object& RandomState = store.get([] { return py::object(numpy().attr("random").attr("RandomState")); });
     NumpyBitGen g;
     py::object randint = numpy().attr("random").attr("randint");
     PyObject* self = PyMethod_Check(randint.ptr())      ? PyMethod_GET_SELF(randint.ptr())

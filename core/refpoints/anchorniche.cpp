@@ -2,12 +2,9 @@
 // cos_simularity, the cosine matrix between the rows of two matrices.
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "common/matcore.hpp"
-#include "host/aside.hpp"
 #include "host/host.hpp"
-#include "host/lapack.hpp"
 #include "host/minspace.hpp"
 #include "refpoints/cosine.hpp"
 #include "refpoints/kernels/anchorniche.hpp"
@@ -110,15 +107,20 @@ static Levels split_levels(const py::object& levels, int criLevel, Py_ssize_t N)
     Levels l;
     py::object below = mvx::call(levels.attr("__lt__"), cri);
     if (below.ptr() == Py_NotImplemented) below = mvx::call(np.attr("less"), levels, cri);
+    mvx::poll_interpreter();
     l.chooseFlag = mvx::array_view<mvx::array_t<bool>>(below, PyExc_ValueError, kLevelsErr);
     if (l.chooseFlag.ndim() != 1 || l.chooseFlag.shape(0) != N) raise(PyExc_ValueError, kLevelsErr);
     py::object is_crit = mvx::call(np.attr("equal"), levels, cri);
-    l.critIdx = mvx::astype<int32_t>(mvx::call(np.attr("where"), is_crit)[py::int_(0)]);
+    mvx::poll_interpreter();
+    py::object where = mvx::call(np.attr("where"), is_crit)[py::int_(0)];
+    mvx::poll_interpreter();
+    l.critIdx = mvx::astype<int32_t>(where);
     if (l.critIdx.ndim() != 1 || !(l.critIdx.flags() & mvx::array::c_style)) raise(PyExc_ValueError, kLevelsErr);
     if (!mvx::polled_while(static_cast<size_t>(l.critIdx.size()), 1, mvx::interpreter_stop(),
                            [crit = l.critIdx.data(), N](size_t k) { return crit[k] >= 0 && crit[k] < N; }))
         raise(PyExc_ValueError, kLevelsErr);
     l.N1 = py::int_(mvx::call(np.attr("sum"), l.chooseFlag));
+    mvx::poll_interpreter();
     l.N2 = mvx::to_c_int(static_cast<Py_ssize_t>(l.critIdx.size()));
     l.candMask = mvx::call(np.attr("logical_or"), l.chooseFlag, is_crit);
     return l;
@@ -127,7 +129,7 @@ static Levels split_levels(const py::object& levels, int criLevel, Py_ssize_t N)
 // The candidates translated by their ideal point and scaled by the reciprocal
 // intercepts of the hyperplane through their extreme points, in place.  The
 // determinant and the solve are numpy's, on the M x M matrix of extreme
-// points (host/lapack.hpp: aside, answering Ctrl-C, from 256 objectives).
+// points: each numpy's one call (deaf to Ctrl-C until it ends).
 static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
     using namespace mvx;
     const py::object& np = numpy();
@@ -153,14 +155,16 @@ static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
         if (!within) extremePts = mvx::array_t<double>(candObjV[extremeIdx]);
     }
     mvx::array_t<double> interceptInv;
-    if (linalg_det(extremePts) == 0.0) {
+    if (static_cast<double>(py::float_(mvx::call(np.attr("linalg").attr("det"), extremePts))) == 0.0) {
         interceptInv = mvx::array_t<double>(M);
         cal_a(cand, data(interceptInv), NC, M, mode, stop);
     } else {
-        interceptInv = mvx::array_t<double>(
-            mvx::call(linalg_solve(extremePts, mvx::array_t<double>(mvx::call(np.attr("ones"), mvx::make_tuple(M, 1))))
-                          .attr("reshape"),
-                      M));
+        poll_interpreter();
+        interceptInv = mvx::array_t<double>(mvx::call(
+            np.attr("ascontiguousarray"), mvx::call(mvx::call(np.attr("linalg").attr("solve"), extremePts,
+                                                              mvx::call(np.attr("ones"), mvx::make_tuple(M, 1)))
+                                                        .attr("reshape"),
+                                                    M)));
     }
     m_mul_row(cand, interceptInv.data(), cand, NC, M, mode, stop);
 }
@@ -233,30 +237,16 @@ static void choose_in_critical_level(Levels& l, const Association& a, int needNu
     });
 }
 
-// The levels split and the candidates' objectives (numpy's passes over the
-// rows): from 2^20 rows on, on a thread of their own, so that Ctrl-C need
-// not wait for them (host/aside.hpp).
-static std::pair<Levels, mvx::array_t<double>> levels_and_candidates(const mvx::array_t<double>& ObjV,
-                                                                     const py::object& levels, int criLevel) {
-    const auto body = [ObjV, levels, criLevel]() -> py::object {
-        Levels l = split_levels(levels, criLevel, ObjV.shape(0));
-        py::object cand = mvx::call(mvx::numpy().attr("ascontiguousarray"), ObjV[l.candMask]);
-        return mvx::make_tuple(l.chooseFlag, l.critIdx, l.candMask, py::int_(l.N1), py::int_(l.N2), cand);
-    };
-    const py::tuple t = ObjV.shape(0) >= (Py_ssize_t(1) << 20) ? mvx::call_aside(body) : body();
-    Levels l{mvx::array_view_of<mvx::array_t<bool>>(t[0], "chooseFlag"),
-             mvx::array_view_of<mvx::array_t<int32_t>>(t[1], "critIdx"), t[2], mvx::cast<long long>(t[3]),
-             mvx::cast<int>(t[4])};
-    return {std::move(l), mvx::array_t<double>(t[5])};
-}
-
 static py::object core(const py::dict& ns, const mvx::array_t<double>& ObjV, const py::object& levels, int criLevel,
                        int needNum, const py::object& refPoint, const py::object& Parallel) {
     using namespace mvx;
     const int mode = Parallel.ptr() == Py_True ? 1 : 0;
     const mvx::array ref = reference_points(refPoint, levels);
     const int32_t randDelta = rand_delta();
-    auto [l, candObjV] = levels_and_candidates(ObjV, levels, criLevel);
+    Levels l = split_levels(levels, criLevel, ObjV.shape(0));
+    mvx::poll_interpreter();
+    mvx::array_t<double> candObjV = mvx::array_t<double>(mvx::call(numpy().attr("ascontiguousarray"),
+                                                                   ObjV[l.candMask]));
     const int NR = to_c_int(static_cast<Py_ssize_t>(ref.shape(0)));
     const int M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
     const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));

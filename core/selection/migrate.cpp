@@ -7,7 +7,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/aside.hpp"
 #include "host/host.hpp"
 #include "host/numpyctx.hpp"
 #include "host/stop.hpp"
@@ -278,13 +277,10 @@ static void fitness_ranks(const py::object& FitnVs, Plan& p) {
         // complement (-x - 1, which neither wraps nor reorders).
         if (!ranks_sorted_here(column, p.rank[i], stop)) {
             const char kind = mvx::array(column).dtype().kind();
-            const char* negated = kind == 'i' || kind == 'u' ? "invert" : "negative";
-            auto ranks = [&np, &column, negated]() -> py::object {
-                return mvx::call(np.attr("argsort"), mvx::call(np.attr(negated), column));
-            };
-            // numpy sorts a large column (ties and all) without the lock:
-            // aside, Ctrl-C is answered meanwhile
-            p.rank[i] = int64_values(p.n[i] > kNumpySortMax ? mvx::call_aside(ranks) : ranks());
+            py::object key = mvx::call(np.attr(kind == 'i' || kind == 'u' ? "invert" : "negative"), column);
+            mvx::poll_interpreter();
+            // numpy's one sort, ties in its own order (deaf to Ctrl-C until it ends)
+            p.rank[i] = int64_values(mvx::call(np.attr("argsort"), key));
         }
         // The ranks index the population: an object whose size or order
         // said otherwise is refused before they are used.

@@ -2,16 +2,13 @@
 // test suite: how it cuts rows, the draws of its seeded rows, a loop whose
 // stated cost may differ from the work it does, with the gaps between its
 // polls (core/testing/pollgaps.hpp), and the matrix product cut into blocks
-// (refpoints/matprod.hpp) with a cut of the test's choosing; numpy's det and solve
-// run aside through numpy's LAPACK from the order of the test's choosing
-// (host/lapack.hpp).
+// (refpoints/matprod.hpp) with a cut of the test's choosing.
 #include <cstdint>
 #include <new>
 #include <vector>
 
 #include "common/polled.hpp"
 #include "host/host.hpp"
-#include "host/lapack.hpp"
 #include "host/stop.hpp"
 #include "refpoints/matprod.hpp"
 #include "testing/pollgaps.hpp"
@@ -121,23 +118,6 @@ static py::object matmul_t(py::args args, py::kwargs kw) {
                          mvx::ProductCut{count_arg(a[2]), count_arg(a[3]), count_arg(a[4])});
 }
 
-// det(a, from_order) and solve(a, b, from_order): host/lapack.hpp's calls
-static mvx::array_t<double> square_arg(py::handle a) {
-    const auto x = mvx::array_view<mvx::array_t<double>>(a, PyExc_TypeError, "a: a float64 array");
-    if (x.ndim() != 2 || !(x.flags() & mvx::array::c_style)) mvx::raise(PyExc_ValueError, "a C-contiguous matrix");
-    return x;
-}
-
-static py::object det(py::args args, py::kwargs kw) {
-    auto a = mvx::bind("det", args, kw, {mvx::req("a"), mvx::req("from_order")});
-    return py::float_(mvx::linalg_det(square_arg(a[0]), static_cast<Py_ssize_t>(count_arg(a[1]))));
-}
-
-static py::object solve(py::args args, py::kwargs kw) {
-    auto a = mvx::bind("solve", args, kw, {mvx::req("a"), mvx::req("b"), mvx::req("from_order")});
-    return mvx::linalg_solve(square_arg(a[0]), square_arg(a[1]), static_cast<Py_ssize_t>(count_arg(a[2])));
-}
-
 MVX_MODULE(_polled, m) {
     m.attr("__doc__") = py::str("Internal: the polled loop, for tests.");
     // the steps of a block: the first gap of units that state what they count
@@ -150,7 +130,4 @@ MVX_MODULE(_polled, m) {
     mvx::def(m, "spin", &spin, "n units of a stated cost, each doing `steps` steps of work.");
     mvx::def(m, "poll_gaps", &poll_gaps, "The steps of work between the polls of spin(n, stated, steps).");
     mvx::def(m, "matmul_t", &matmul_t, "numpy.matmul(a, b.T) cut into blocks of a's rows.");
-    mvx::def(m, "det", &det, "numpy.linalg.det(a), aside from order from_order on.");
-    mvx::def(m, "solve", &solve, "numpy.linalg.solve(a, b), aside from order from_order on.");
-    m.attr("LAPACK_FOUND") = py::bool_(mvx::lapack_found());
 }
