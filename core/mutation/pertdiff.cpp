@@ -238,11 +238,13 @@ static std::vector<EntryArg> entries(const py::object& arg, int newNind, int Nin
         mvx::fail(
             "error in pertdiff: The length of XrList must not be over than 5. (输入参数XrList所包含的元素个数必须不超过5个)");
     const int DN = given <= 3 ? 1 : 2;
+    // The entries held before any is converted: a conversion runs Python code
+    // (an element's __float__, an astype) that may change the list.
+    std::vector<py::object> held(static_cast<size_t>(2 * DN + 1), py::none());
+    for (Py_ssize_t k = 0; k < given; ++k)
+        held[static_cast<size_t>(k)] = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(XrList.ptr(), k));
     std::vector<EntryArg> r;
-    for (int k = 0; k < 2 * DN + 1; ++k) {
-        py::handle rk = k < given ? py::handle(PyList_GET_ITEM(XrList.ptr(), k)) : py::none();
-        r.push_back(entry(rk, kEntry[k], newNind, Nind, Lind));
-    }
+    for (size_t k = 0; k < held.size(); ++k) r.push_back(entry(held[k], kEntry[k], newNind, Nind, Lind));
     return r;
 }
 
