@@ -2,6 +2,7 @@
 #include "host/permframe.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "host/stop.hpp"
@@ -10,6 +11,8 @@ namespace mvx {
 namespace permhost {
 
 std::string message(const char* name, const char* text) { return std::string("error in ") + name + ": " + text; }
+
+static const char* const kChromosomeError = "Chromosome error. (染色体不满足排列编码规则。)";
 
 // The layout the kernels index in place: C order, aligned.
 constexpr int kRowsLayout = nd::c_contiguous | nd::aligned;
@@ -47,9 +50,13 @@ static bool with_read_type(const mvx::array& a, F&& f) {
         a, f);
 }
 
-mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes) {
+mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes,
+                               bool* fresh) {
     const mvx::array a = array_view_of(chrom, "OldChrom");
+    bool made = false;
+    if (fresh != nullptr) *fresh = false;
     if (extremes.exact() && extremes.of(chrom) && !readable_in_place(a) && !has_dtype<int32_t>(a)) {
+        if (fresh != nullptr) *fresh = true;
         auto out = empty<int32_t>(Nind, Lind);
         int32_t* to = data(out);
         with_read_type(a, [&](auto t) {
@@ -59,8 +66,31 @@ mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int
         return out;
     }
     py::object c = c_contiguous(chrom);
-    if (!has_dtype<int32_t>(array_view_of(c, "numpy.ascontiguousarray's result"))) c = astype<int32_t>(c);
-    return int32_rows(name, c, Nind, Lind);
+    if (!has_dtype<int32_t>(array_view_of(c, "numpy.ascontiguousarray's result"))) {
+        made = is_plain_ndarray(c);  // numpy's own astype: a new array
+        c = astype<int32_t>(c);
+    }
+    mvx::array_t<int32_t> rows = int32_rows(name, c, Nind, Lind);
+    if (fresh != nullptr) *fresh = made;
+    return rows;
+}
+
+mvx::array_t<int32_t> checked_copy(const char* name, const mvx::array_t<int32_t>& rows, int Nind, int Lind, int Lb,
+                                   int Ub, bool parallel) {
+    auto copy = empty<int32_t>(Nind, Lind);
+    const int32_t* from = rows.data();
+    int32_t* to = data(copy);
+    // a value copied, then tested in Lb..Ub while the block is in cache
+    const bool within = polled_blocks_while(
+        static_cast<size_t>(Nind) * static_cast<size_t>(Lind), 2, interpreter_stop(), [from, to, Lb, Ub](Block b) {
+            std::memcpy(to + b.lo, from + b.lo, (b.hi - b.lo) * sizeof(int32_t));
+            for (size_t k = b.lo; k < b.hi; ++k)
+                if (to[k] < Lb || to[k] > Ub) return false;
+            return true;
+        });
+    if (!within) fail(message(name, kChromosomeError).c_str());
+    check(name, copy, Nind, Lind, Lb, Ub, parallel, true);
+    return copy;
 }
 
 void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
@@ -69,7 +99,7 @@ void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int L
     const StopCheck stop = interpreter_stop();
     if ((!exact && !perm::values_within(chrom.data(), n, Lb, Ub, stop)) ||
         !_check_permutation(chrom.data(), Nind, Lind, Lb, Ub, parallel, stop))
-        fail(message(name, "Chromosome error. (染色体不满足排列编码规则。)").c_str());
+        fail(message(name, kChromosomeError).c_str());
 }
 
 // The extremes of a in one polled pass, as scalars of a's type.
@@ -108,9 +138,11 @@ Population population(const char* name, const py::object& OldChrom, bool paralle
     const Extremes extremes(OldChrom);
     const int Lb = to_c_int(exact_int(extremes.min()));
     const int Ub = to_c_int(exact_int(extremes.max()));
-    Population pop{as_int32(name, view, Nind, Lind, extremes), Nind, Lind, Lb, Ub};
-    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel, extremes.exact());
-    return pop;
+    bool fresh = false;
+    mvx::array_t<int32_t> chrom = as_int32(name, view, Nind, Lind, extremes, &fresh);
+    if (fresh) check(name, chrom, Nind, Lind, Lb, Ub, parallel, extremes.exact());
+    mvx::array_t<int32_t> rows = fresh ? chrom : checked_copy(name, chrom, Nind, Lind, Lb, Ub, parallel);
+    return Population{std::move(chrom), std::move(rows), Nind, Lind, Lb, Ub};
 }
 
 bool too_small(const Population& pop, const cx::Pairing& p) {

@@ -66,12 +66,25 @@ private:
 // as numpy's ascontiguousarray and astype would make it in two unpolled
 // ones; any other goes through numpy (one pass: its contiguous copy or its
 // astype, checked by mvx::astype).
-mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes);
+// `*fresh` (when given) tells whether the result is an array the call made
+// and holds alone (converted here, or by numpy's astype of a plain ndarray),
+// which no Python code can reach.
+mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes,
+                               bool* fresh = nullptr);
+
+// A copy of the Nind x Lind int32 rows, made between polls and checked as
+// check() does, on the copy: Python code runs between the check and the
+// kernels (a lying comparison, a replaced numpy function, the seed draw) and
+// could change the caller's values, with which the kernels index.
+mvx::array_t<int32_t> checked_copy(const char* name, const mvx::array_t<int32_t>& rows, int Nind, int Lind, int Lb,
+                                   int Ub, bool parallel);
 
 // The crossovers' population: shape, extremes Lb and Ub of the population as
-// passed, its C-contiguous int32 form, checked to repeat no value in a row.
+// passed, its C-contiguous int32 form (`chrom`, the caller's own array when it
+// is one) and the rows the kernels read (`rows`: `chrom` when the call made
+// it, else checked_copy's copy), checked to repeat no value in a row.
 struct Population {
-    mvx::array_t<int32_t> chrom;
+    mvx::array_t<int32_t> chrom, rows;
     int Nind, Lind, Lb, Ub;
 };
 Population population(const char* name, const py::object& OldChrom, bool parallel);
