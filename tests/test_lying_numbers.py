@@ -286,43 +286,25 @@ MID_CALL = {
         "cxtwo(L, 0.9)", "cxtwo([A, B], 0.9)", ["A", "B"]),
 }
 
+# the child: the outcome and the comparison of CHILD's, on calls written as text
 MID_CALL_CHILD = r"""
 import copy, ctypes, importlib, json, sys
 import numpy as np
 libc = ctypes.CDLL(None)
+""" + CHILD[CHILD.index("def outcome"):CHILD.index("faults = []")] + r"""
 setup, lying, true, unchanged = json.loads(sys.argv[1])
 ns = {"np": np}
 for name in ("pertdiff", "migrate", "cxmatch", "cxorder", "pertperm", "pickgroups", "cxtwo"):
     ns[name] = getattr(importlib.import_module("morvex.core." + name), name)
 exec(setup, ns)
 kept = {n: copy.deepcopy(ns[n]) for n in unchanged}
-
-
-def outcome(text):
-    np.random.seed(31)
-    libc.srand(31)
-    try:
-        return "value", eval(text, ns)
-    except Exception as e:
-        return "error", type(e).__name__ + ": " + str(e)
-
-
-def same(x, y):
-    if isinstance(x, (list, tuple)):
-        return type(x) is type(y) and len(x) == len(y) and all(same(a, b) for a, b in zip(x, y))
-    if isinstance(x, np.ndarray) or isinstance(y, np.ndarray):
-        x, y = np.asarray(x), np.asarray(y)
-        return x.dtype == y.dtype and x.shape == y.shape and np.array_equal(x, y, equal_nan=x.dtype.kind in "fc")
-    return type(x) is type(y) and x == y
-
-
-kind, got = outcome(lying)
+kind, got = outcome(lambda: eval(lying, ns), ())
 for n in unchanged:
     assert same(ns[n], kept[n]), f"{n} was changed"
 if true is None:
     assert kind == "error" and got.split(":")[0] != "SystemError", f"{got!r} where only an exception will do"
 else:
-    want_kind, want = outcome(true)
+    want_kind, want = outcome(lambda: eval(true, ns), ())
     assert want_kind == "value" and kind == "value" and same(got, want), f"{got!r} where the true values give {want!r}"
 """
 
