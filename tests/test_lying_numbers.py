@@ -217,7 +217,9 @@ def test_a_lie_that_crashed_is_refused(path, args, words):
 # when only an exception will do, names that the call must leave as they
 # were); the call must raise an ordinary exception or give the true values'
 # result under the same seeds (where a true call is given, its result is
-# the one answer: the values read are the true ones, and nothing refuses).
+# the one answer: the values read are the true ones, and nothing refuses;
+# a fifth entry names the words of the module's message that may refuse the
+# call instead, where the change is seen before the kernel reads).
 
 MID_CALL_PERMS = "np.array([np.roll(np.arange(1, 11), k) for k in (0, 3, 5, 7, 2, 9)], dtype=np.int32)"
 MID_CALL_POP = "np.array([[.5, 1.5, 2.5, 3.5], [4, 5, 6, 7], [8.5, 9.5, 1, 2], [3, 4.5, 5.5, 6.5]])"
@@ -265,7 +267,8 @@ MID_CALL = {
     "migrate-randint-past-the-populations": ("np.random.randint = lambda n: n\n", "migrate([5, 3, 4], 0.5, 0)", None,
                                              []),
     **{f"{f}-rate-rewrites-the-population": (
-        f"P = {MID_CALL_PERMS}\nQ = P.copy()\n{REWRITES_P}", call.format("P", "Rate(0.9)"), call.format("Q", "0.9"), [])
+        f"P = {MID_CALL_PERMS}\nQ = P.copy()\n{REWRITES_P}", call.format("P", "Rate(0.9)"), call.format("Q", "0.9"), [],
+        "Chromosome error")
        for f, call in (("cxmatch", "cxmatch({}, {}, False, 1)"), ("cxmatch-uniform", "cxmatch({}, {}, True, 2)"),
                        ("cxorder", "cxorder({}, {})"),
                        ("pertperm", "pertperm('P', {}, np.array([[1.0] * 10, [10.0] * 10, [1.0] * 10]), {}, 3)"))},
@@ -292,7 +295,7 @@ import copy, ctypes, importlib, json, sys
 import numpy as np
 libc = ctypes.CDLL(None)
 """ + CHILD[CHILD.index("def outcome"):CHILD.index("faults = []")] + r"""
-setup, lying, true, unchanged = json.loads(sys.argv[1])
+setup, lying, true, unchanged, *refusal = json.loads(sys.argv[1])
 ns = {"np": np}
 for name in ("pertdiff", "migrate", "cxmatch", "cxorder", "pertperm", "pickgroups", "cxtwo"):
     ns[name] = getattr(importlib.import_module("morvex.core." + name), name)
@@ -303,7 +306,7 @@ for n in unchanged:
     assert same(ns[n], kept[n]), f"{n} was changed"
 if true is None:
     assert kind == "error" and got.split(":")[0] != "SystemError", f"{got!r} where only an exception will do"
-else:
+elif not (kind == "error" and refusal and refusal[0] in got):
     want_kind, want = outcome(lambda: eval(true, ns), ())
     assert want_kind == "value" and kind == "value" and same(got, want), f"{got!r} where the true values give {want!r}"
 """

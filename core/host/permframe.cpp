@@ -50,13 +50,22 @@ static bool with_read_type(const mvx::array& a, F&& f) {
         a, f);
 }
 
+// Whether `o` is an array that no Python code can reach: the call holds its
+// only reference, it owns its data (no view of another) and no weak
+// reference points to it, as numpy's own new results are.
+static bool held_alone(const py::object& o) {
+    if (!py::isinstance<mvx::array>(o) || Py_REFCNT(o.ptr()) != 1) return false;
+    if ((nd::fields(o.ptr())->flags & nd::owndata) == 0) return false;
+    const Py_ssize_t at = Py_TYPE(o.ptr())->tp_weaklistoffset;
+    return at <= 0 || *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(o.ptr()) + at) == nullptr;
+}
+
 mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes,
-                               bool* fresh) {
+                               Made* made) {
     const mvx::array a = array_view_of(chrom, "OldChrom");
-    bool made = false;
-    if (fresh != nullptr) *fresh = false;
+    if (made != nullptr) *made = Made::shared;
     if (extremes.exact() && extremes.of(chrom) && !readable_in_place(a) && !has_dtype<int32_t>(a)) {
-        if (fresh != nullptr) *fresh = true;
+        if (made != nullptr) *made = Made::here;
         auto out = empty<int32_t>(Nind, Lind);
         int32_t* to = data(out);
         with_read_type(a, [&](auto t) {
@@ -66,12 +75,10 @@ mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int
         return out;
     }
     py::object c = c_contiguous(chrom);
-    if (!has_dtype<int32_t>(array_view_of(c, "numpy.ascontiguousarray's result"))) {
-        made = is_plain_ndarray(c);  // numpy's own astype: a new array
-        c = astype<int32_t>(c);
-    }
+    if (!has_dtype<int32_t>(array_view_of(c, "numpy.ascontiguousarray's result"))) c = astype<int32_t>(c);
     mvx::array_t<int32_t> rows = int32_rows(name, c, Nind, Lind);
-    if (fresh != nullptr) *fresh = made;
+    c = py::object();
+    if (made != nullptr && held_alone(rows)) *made = Made::alone;
     return rows;
 }
 
@@ -80,16 +87,10 @@ mvx::array_t<int32_t> checked_copy(const char* name, const mvx::array_t<int32_t>
     auto copy = empty<int32_t>(Nind, Lind);
     const int32_t* from = rows.data();
     int32_t* to = data(copy);
-    // a value copied, then tested in Lb..Ub while the block is in cache
-    const bool within = polled_blocks_while(
-        static_cast<size_t>(Nind) * static_cast<size_t>(Lind), 2, interpreter_stop(), [from, to, Lb, Ub](Block b) {
-            std::memcpy(to + b.lo, from + b.lo, (b.hi - b.lo) * sizeof(int32_t));
-            for (size_t k = b.lo; k < b.hi; ++k)
-                if (to[k] < Lb || to[k] > Ub) return false;
-            return true;
-        });
-    if (!within) fail(message(name, kChromosomeError).c_str());
-    check(name, copy, Nind, Lind, Lb, Ub, parallel, true);
+    // a value copied
+    polled_blocks(static_cast<size_t>(Nind) * static_cast<size_t>(Lind), 1, interpreter_stop(),
+                  [from, to](Block b) { std::memcpy(to + b.lo, from + b.lo, (b.hi - b.lo) * sizeof(int32_t)); });
+    check(name, copy, Nind, Lind, Lb, Ub, parallel, false);
     return copy;
 }
 
@@ -138,11 +139,18 @@ Population population(const char* name, const py::object& OldChrom, bool paralle
     const Extremes extremes(OldChrom);
     const int Lb = to_c_int(exact_int(extremes.min()));
     const int Ub = to_c_int(exact_int(extremes.max()));
-    bool fresh = false;
-    mvx::array_t<int32_t> chrom = as_int32(name, view, Nind, Lind, extremes, &fresh);
-    if (fresh) check(name, chrom, Nind, Lind, Lb, Ub, parallel, extremes.exact());
-    mvx::array_t<int32_t> rows = fresh ? chrom : checked_copy(name, chrom, Nind, Lind, Lb, Ub, parallel);
-    return Population{std::move(chrom), std::move(rows), Nind, Lind, Lb, Ub};
+    // The extremes bound the int32 rows exactly where they are the array the
+    // extremes were read from, or were converted here from it.
+    Made made = Made::shared;
+    Population pop{as_int32(name, view, Nind, Lind, extremes, &made), false, Nind, Lind, Lb, Ub};
+    pop.shared = made == Made::shared;
+    const bool exact = extremes.exact() && (made == Made::here || pop.chrom.ptr() == OldChrom.ptr());
+    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel, exact);
+    return pop;
+}
+
+void recheck(const char* name, const Population& pop, bool parallel) {
+    if (pop.shared) check(name, pop.chrom, pop.Nind, pop.Lind, pop.Lb, pop.Ub, parallel, false);
 }
 
 bool too_small(const Population& pop, const cx::Pairing& p) {
