@@ -223,3 +223,53 @@ def test_an_object_array_is_copied_with_its_references():
     done = run_python("-c", OBJECT_COPIES)
     assert done.returncode == 0, done.stderr
     assert json.loads(done.stdout) == [True] * 3
+
+
+
+# ---------------------------------- rows of a descriptor from its own indexing --
+# FieldDR and FieldD as an ndarray subclass (C-contiguous float32) whose
+# indexing gives each row as a strided view, and whose rows' astype returns
+# the reversed range of the row's length, itself a view with a negative
+# stride: the rows must be read in their own layout, as the values astype
+# gave (the true FieldDR/FieldD holds those values in every row), and the
+# caller's arrays stay as they were.
+
+STRIDED_ROWS = r"""
+class Row(np.ndarray):
+    def astype(self, *a, **k):
+        return np.arange(len(self), dtype=float)[::-1]
+
+
+class Field(np.ndarray):
+    def __getitem__(self, k):
+        doubled = np.ascontiguousarray(np.repeat(np.asarray(self), 2, axis=1))
+        return doubled[k][::2].view(Row)
+
+
+module, rows, L, text = sys.argv[3:7]
+rows, L = int(rows), int(L)
+fn = getattr(importlib.import_module("morvex.core." + module), module)
+F = np.ascontiguousarray(np.tile(np.arange(L, dtype=np.float32), (rows, 1))).view(Field)
+args, truth = eval(text, {"np": np, "F": F}), eval(text, {"np": np, "F": np.tile(np.arange(L, 0.0, -1) - 1, (rows, 1))})
+kept = [np.array(a) for a in args]
+check(fn, args, truth)
+assert all(np.array_equal(np.asarray(a), k) for a, k in zip(args, kept)), "an argument was changed"
+"""
+
+L_ROWS = 5
+FIELD_ROW_CALLS = {  # module: (rows of FieldDR or FieldD, the arguments with F standing for it)
+    **{m: (3, "(3, F)") for m in ("mkcont", "mkwhole", "mkmixed")},
+    "clampback": (3, f"('RI', np.full((2, {L_ROWS}), 9.0), F)"),
+    **{m: (3, f"('RI', np.full((2, {L_ROWS}), 2.0), F)") for m in ("pertnormal", "pertflat", "pertpower", "pertbreed",
+                                                                    "pertdiff")},
+    # the lengths row 4, 3, 2, 1, 0 codes 10 genes
+    **{m: (8, "(np.tile(np.int32([1, 0]), (3, 5)), F)") for m in ("decmix", "decfloat", "decwhole")},
+    "encmix": (8, f"(np.full((3, {L_ROWS}), 2.0), F)"),
+}
+
+
+@pytest.mark.parametrize("module", sorted(FIELD_ROW_CALLS))
+def test_descriptor_rows_from_a_subclass_indexing_read_in_their_own_layout(module):
+    rows, text = FIELD_ROW_CALLS[module]
+    r = run_python("-c", SCRIPT, "exec", STRIDED_ROWS, module, str(rows), str(L_ROWS), text, timeout=120, path=[HERE])
+    assert r.returncode == 0, r.stderr[-3000:]

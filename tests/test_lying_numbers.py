@@ -206,3 +206,113 @@ def test_a_lie_that_crashed_is_refused(path, args, words):
     r = run_python("-c", REPRODUCER, path, args, path=(TESTS,))
     assert r.returncode == 0, r.stderr[-3000:]
     assert r.stdout.startswith(words), r.stdout
+
+
+# ------------------------------------------ Python code run during a call --
+# Python code that a call runs on its way (an entry's __float__ or __le__, a
+# comparison of a float subclass, an ndarray subclass's numpy hooks, a numpy
+# function the host replaced) changes a list or an array that the call has
+# already read or checked, or hands back values no real numpy function
+# gives.  Each case is (setup, the call, the call on the true values or None
+# when only an exception will do, names that the call must leave as they
+# were); the call must raise an ordinary exception or give the true values'
+# result under the same seeds (where a true call is given, its result is
+# the one answer: the values read are the true ones, and nothing refuses;
+# a fifth entry names the words of the module's message that may refuse the
+# call instead, where the change is seen before the kernel reads).
+
+MID_CALL_PERMS = "np.array([np.roll(np.arange(1, 11), k) for k in (0, 3, 5, 7, 2, 9)], dtype=np.int32)"
+MID_CALL_POP = "np.array([[.5, 1.5, 2.5, 3.5], [4, 5, 6, 7], [8.5, 9.5, 1, 2], [3, 4.5, 5.5, 6.5]])"
+MID_CALL_FIELD = "np.array([[0., 0, 1, 2], [10, 10, 9, 8], [0, 1, 0, 1]])"
+# a float whose < rewrites the caller's population P with rows far out of range
+REWRITES_P = "class Rate(float):\n    def __lt__(self, o):\n        P[:] = 10**9\n        return float(self) < o\n"
+# numpy.random.choice replaced by the host, for every draw or only for the
+# ring steps (a list of sides)
+CHOICE = "np.random.choice = lambda *a, **k: {}\n"
+STEPS = "real = np.random.choice\nnp.random.choice = lambda a, *r, **k: {} if isinstance(a, list) else real(a, *r, **k)\n"
+
+MID_CALL = {
+    "pertdiff-entry-empties-XrList": (
+        f"P, F = {MID_CALL_POP}, {MID_CALL_FIELD}\n"
+        "class S:\n    def __float__(self):\n        del X[1:]\n        return 1.0\n"
+        "X = [np.array([S(), 2, 3, 0], object)] + [np.array([1, 2, 3, 0]) for _ in range(4)]\n",
+        "pertdiff('RI', P, F, X, 0.5, 1)", "pertdiff('RI', P, F, [np.array([1, 2, 3, 0])] * 5, 0.5, 1)", ["P", "F"]),
+    "pertdiff-entry-rewrites-checked-rows": (
+        f"P, F = {MID_CALL_POP}, {MID_CALL_FIELD}\n"
+        "class S:\n    def __float__(self):\n        X[1][:] = 1e9\n        return 1.0\n"
+        "X = [None, np.array([1.0, 2, 3, 0]), np.array([S(), 2, 3, 0], object)]\n",
+        "pertdiff('RI', P, F, X, 0.5, 1)", "pertdiff('RI', P, F, [None] + [np.array([1.0, 2, 3, 0])] * 2, 0.5, 1)",
+        ["P", "F"]),
+    **{f"migrate-size-appends-{separate}": (
+        "class G:\n    def __le__(self, o):\n        L.extend([1, 2, 3, 4])\n        return False\n"
+        "    def __float__(self):\n        return 5.0\n"
+        "L = [G(), 3, 4]\n",
+        f"migrate(L, 0.5, 1, 0, 0, None, {separate})", f"migrate([5, 3, 4], 0.5, 1, 0, 0, None, {separate})", [])
+       for separate in (True, False)},
+    "migrate-choice-past-the-population": (CHOICE.format("np.full(a[1], a[0] + 8)"), "migrate([5, 3, 4], 0.5)", None,
+                                           []),
+    "migrate-choice-far-past-the-population": (CHOICE.format("np.full(a[1], 2**40)"), "migrate([5, 3, 4], 0.5)", None,
+                                               []),
+    "migrate-choice-below-zero": (CHOICE.format("np.full(a[1], -1)"), "migrate([5, 3, 4], 0.5, 2, 0, 1)", None, []),
+    "migrate-choice-too-few": (CHOICE.format("np.zeros(max(a[1] - 1, 0), int)"), "migrate([5, 3, 4], 0.5)", None,
+                               []),
+    "migrate-choice-two-dimensions": (CHOICE.format("np.arange(a[1]).reshape(-1, 1)"), "migrate([5, 3, 4], 0.5)",
+                                      None, []),
+    "migrate-choice-floats": (CHOICE.format("np.arange(float(a[1]))"), "migrate([5, 3, 4], 0.5)", None, []),
+    "migrate-one-ring-step-for-six": (STEPS.format("np.array([1])"), "migrate([2] * 6, 0.5, 1)", None, []),
+    "migrate-ring-steps-of-two": (STEPS.format("np.full(k['size'], 2)"), "migrate([2] * 6, 0.5, 1)", None, []),
+    "migrate-randint-largest": ("np.random.randint = lambda *a, **k: 2**63 - 1\n", "migrate([5, 3, 4], 0.5, 0)", None,
+                                []),
+    "migrate-randint-below-zero": ("np.random.randint = lambda *a, **k: -7\n", "migrate([5, 3, 4], 0.5, 0)", None, []),
+    "migrate-randint-past-the-populations": ("np.random.randint = lambda n: n\n", "migrate([5, 3, 4], 0.5, 0)", None,
+                                             []),
+    **{f"{f}-rate-rewrites-the-population": (
+        f"P = {MID_CALL_PERMS}\nQ = P.copy()\n{REWRITES_P}", call.format("P", "Rate(0.9)"), call.format("Q", "0.9"), [],
+        "Chromosome error")
+       for f, call in (("cxmatch", "cxmatch({}, {}, False, 1)"), ("cxmatch-uniform", "cxmatch({}, {}, True, 2)"),
+                       ("cxorder", "cxorder({}, {})"),
+                       ("pertperm", "pertperm('P', {}, np.array([[1.0] * 10, [10.0] * 10, [1.0] * 10]), {}, 3)"))},
+    "pickgroups-stacking-replaces-FitnVs": (
+        "class V(np.ndarray):\n"
+        "    def __array_function__(self, func, types, args, kwargs):\n"
+        "        FV[:] = [np.ones((9, 1))] * 3\n"
+        "        return super().__array_function__(func, types, args, kwargs)\n"
+        "W = [np.array([[1.0], [3.0], [2.0], [0.5], [2.5]]), np.array([[2.0], [1.0], [4.0]])]\n"
+        "FV = [W[0].view(V), W[1]]\n",
+        "pickgroups('pickarena', FV, 4)", "pickgroups('pickarena', W, 4)", ["W"]),
+    "cxtwo-indexing-empties-OldChroms": (
+        "class M(np.ndarray):\n"
+        "    def __getitem__(self, k):\n"
+        "        L.clear()\n"
+        "        return super().__getitem__(k)\n"
+        "A = np.arange(24.0).reshape(6, 4)\nB = np.arange(24, 48).reshape(6, 4)\nL = [A.view(M), B]\n",
+        "cxtwo(L, 0.9)", "cxtwo([A, B], 0.9)", ["A", "B"]),
+}
+
+# the child: the outcome and the comparison of CHILD's, on calls written as text
+MID_CALL_CHILD = r"""
+import copy, ctypes, importlib, json, sys
+import numpy as np
+libc = ctypes.CDLL(None)
+""" + CHILD[CHILD.index("def outcome"):CHILD.index("faults = []")] + r"""
+setup, lying, true, unchanged, *refusal = json.loads(sys.argv[1])
+ns = {"np": np}
+for name in ("pertdiff", "migrate", "cxmatch", "cxorder", "pertperm", "pickgroups", "cxtwo"):
+    ns[name] = getattr(importlib.import_module("morvex.core." + name), name)
+exec(setup, ns)
+kept = {n: copy.deepcopy(ns[n]) for n in unchanged}
+kind, got = outcome(lambda: eval(lying, ns), ())
+for n in unchanged:
+    assert same(ns[n], kept[n]), f"{n} was changed"
+if true is None:
+    assert kind == "error" and got.split(":")[0] != "SystemError", f"{got!r} where only an exception will do"
+elif not (kind == "error" and refusal and refusal[0] in got):
+    want_kind, want = outcome(lambda: eval(true, ns), ())
+    assert want_kind == "value" and kind == "value" and same(got, want), f"{got!r} where the true values give {want!r}"
+"""
+
+
+@pytest.mark.parametrize("case", sorted(MID_CALL))
+def test_python_run_mid_call_changes_nothing_read(case):
+    r = run_python("-c", MID_CALL_CHILD, json.dumps(MID_CALL[case]), timeout=120)
+    assert r.returncode == 0, r.stdout[-2000:] + r.stderr[-3000:]

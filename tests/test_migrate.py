@@ -98,7 +98,7 @@ def test_worked_example(monkeypatch):
 def test_shared_foreigners_lists_and_structure_one(monkeypatch):
     real = np.random.choice
     monkeypatch.setattr(np.random, "choice",
-                        lambda a, *r, **k: np.array([1, -1, -1]) if isinstance(a, list) else real(a, *r, **k))
+                        lambda a, *r, **k: np.array([1, -1, -1])[:k["size"]] if isinstance(a, list) else real(a, *r, **k))
     ab, fo, fp = migrate([3, 4, 5], 0.4, 1)
     assert fp.tolist() == [1, 0, 1] and fo[0] is fo[2] and fo[1] is not fo[0]
     assert migrate([3, 3], 0.4, 1)[2].tolist() == [1, 0]

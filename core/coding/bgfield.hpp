@@ -59,7 +59,7 @@ inline void rows_numpy(py::handle fieldD, size_t nvar, Rows<Bound>& r, const Tex
                                              shape_lie_text(t.name, K == Op::Encmix)));
     auto take = [&](int row, auto& out) {
         using T = typename std::remove_reference_t<decltype(out)>::value_type;
-        auto a = astype<T>(fd[py::int_(row)]);
+        const auto a = c_astype<T>(fd[py::int_(row)]);
         if (static_cast<size_t>(a.size()) != nvar) shape_lie(t.name, K == Op::Encmix);
         // numpy's cast of the row, a poll, then its copy
         poll_interpreter();

@@ -150,12 +150,15 @@ py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p
 
 py::object list_path(const Frame& f, const py::list& chroms, const Pairing& p, bool Parallel, double pc,
                      int randDelta) {
-    const Py_ssize_t n_chroms = static_cast<Py_ssize_t>(py::len(chroms));
+    // The matrices as the call found them: a shape attribute or an indexing
+    // below runs Python code that may change the caller's list.
+    const py::list held(owned(PyList_GetSlice(chroms.ptr(), 0, PY_SSIZE_T_MAX)));
+    const Py_ssize_t n_chroms = PyList_GET_SIZE(held.ptr());
     if (n_chroms == 0)
         fail(message(f,
                      "There must be one or more Chroms in OldChroms list. (OldChroms所包含的染色体矩阵个数不能为0。)")
                  .c_str());
-    py::tuple shape(chroms[0].attr("shape"));
+    py::tuple shape(held[0].attr("shape"));
     if (shape.size() == 0) value_error(f, "the matrices of OldChroms must have at least one dimension.");
     const int Nind = dimension(f, shape[0]);
     if (Nind == 1) return mvx::call(chroms.attr("copy"));
@@ -185,7 +188,7 @@ py::object list_path(const Frame& f, const py::list& chroms, const Pairing& p, b
         int32_t* col = data(column);
         for (size_t r = from; r < to; ++r) col[r] = sel[r * cn + j];
         if (to != static_cast<size_t>(rows)) return;
-        py::object matrix = chroms[j];
+        py::object matrix = held[j];
         result.append(matrix[column]);
     });
     return std::move(result);

@@ -244,6 +244,15 @@ inline array_t<T> astype(py::handle arr) {
                                                              elem_of<T>()));
 }
 
+// astype<T>, in C order whatever arr's own layout: what is read as a flat
+// buffer of size() values (a row that a subclass's indexing gives may be a
+// strided view, and its astype may return any layout).  The result's flags
+// decide: one that is not C-contiguous is copied into one by numpy.
+template <typename T>
+inline array_t<T, array::c_style | array::forcecast> c_astype(py::handle arr) {
+    return array_t<T, array::c_style | array::forcecast>(py::object(astype<T>(arr)));
+}
+
 // numpy.empty((rows, cols), T): C-contiguous, uninitialised.
 template <typename T>
 inline array_t<T> empty(Py_ssize_t rows, Py_ssize_t cols) {

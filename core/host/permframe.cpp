@@ -2,6 +2,7 @@
 #include "host/permframe.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "host/stop.hpp"
@@ -10,6 +11,8 @@ namespace mvx {
 namespace permhost {
 
 std::string message(const char* name, const char* text) { return std::string("error in ") + name + ": " + text; }
+
+static const char* const kChromosomeError = "Chromosome error. (染色体不满足排列编码规则。)";
 
 // The layout the kernels index in place: C order, aligned.
 constexpr int kRowsLayout = nd::c_contiguous | nd::aligned;
@@ -47,9 +50,22 @@ static bool with_read_type(const mvx::array& a, F&& f) {
         a, f);
 }
 
-mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes) {
+// Whether `o` is an array that no Python code can reach: the call holds its
+// only reference, it owns its data (no view of another) and no weak
+// reference points to it, as numpy's own new results are.
+static bool held_alone(const py::object& o) {
+    if (!py::isinstance<mvx::array>(o) || Py_REFCNT(o.ptr()) != 1) return false;
+    if ((nd::fields(o.ptr())->flags & nd::owndata) == 0) return false;
+    const Py_ssize_t at = Py_TYPE(o.ptr())->tp_weaklistoffset;
+    return at <= 0 || *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(o.ptr()) + at) == nullptr;
+}
+
+mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes,
+                               Made* made) {
     const mvx::array a = array_view_of(chrom, "OldChrom");
+    if (made != nullptr) *made = Made::shared;
     if (extremes.exact() && extremes.of(chrom) && !readable_in_place(a) && !has_dtype<int32_t>(a)) {
+        if (made != nullptr) *made = Made::here;
         auto out = empty<int32_t>(Nind, Lind);
         int32_t* to = data(out);
         with_read_type(a, [&](auto t) {
@@ -60,7 +76,22 @@ mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int
     }
     py::object c = c_contiguous(chrom);
     if (!has_dtype<int32_t>(array_view_of(c, "numpy.ascontiguousarray's result"))) c = astype<int32_t>(c);
-    return int32_rows(name, c, Nind, Lind);
+    mvx::array_t<int32_t> rows = int32_rows(name, c, Nind, Lind);
+    c = py::object();
+    if (made != nullptr && held_alone(rows)) *made = Made::alone;
+    return rows;
+}
+
+mvx::array_t<int32_t> checked_copy(const char* name, const mvx::array_t<int32_t>& rows, int Nind, int Lind, int Lb,
+                                   int Ub, bool parallel) {
+    auto copy = empty<int32_t>(Nind, Lind);
+    const int32_t* from = rows.data();
+    int32_t* to = data(copy);
+    // a value copied
+    polled_blocks(static_cast<size_t>(Nind) * static_cast<size_t>(Lind), 1, interpreter_stop(),
+                  [from, to](Block b) { std::memcpy(to + b.lo, from + b.lo, (b.hi - b.lo) * sizeof(int32_t)); });
+    check(name, copy, Nind, Lind, Lb, Ub, parallel, false);
+    return copy;
 }
 
 void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
@@ -69,7 +100,7 @@ void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int L
     const StopCheck stop = interpreter_stop();
     if ((!exact && !perm::values_within(chrom.data(), n, Lb, Ub, stop)) ||
         !_check_permutation(chrom.data(), Nind, Lind, Lb, Ub, parallel, stop))
-        fail(message(name, "Chromosome error. (染色体不满足排列编码规则。)").c_str());
+        fail(message(name, kChromosomeError).c_str());
 }
 
 // The extremes of a in one polled pass, as scalars of a's type.
@@ -108,9 +139,18 @@ Population population(const char* name, const py::object& OldChrom, bool paralle
     const Extremes extremes(OldChrom);
     const int Lb = to_c_int(exact_int(extremes.min()));
     const int Ub = to_c_int(exact_int(extremes.max()));
-    Population pop{as_int32(name, view, Nind, Lind, extremes), Nind, Lind, Lb, Ub};
-    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel, extremes.exact());
+    // The extremes bound the int32 rows exactly where they are the array the
+    // extremes were read from, or were converted here from it.
+    Made made = Made::shared;
+    Population pop{as_int32(name, view, Nind, Lind, extremes, &made), false, Nind, Lind, Lb, Ub};
+    pop.shared = made == Made::shared;
+    const bool exact = extremes.exact() && (made == Made::here || pop.chrom.ptr() == OldChrom.ptr());
+    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel, exact);
     return pop;
+}
+
+void recheck(const char* name, const Population& pop, bool parallel) {
+    if (pop.shared) check(name, pop.chrom, pop.Nind, pop.Lind, pop.Lb, pop.Ub, parallel, false);
 }
 
 bool too_small(const Population& pop, const cx::Pairing& p) {

@@ -66,15 +66,38 @@ private:
 // as numpy's ascontiguousarray and astype would make it in two unpolled
 // ones; any other goes through numpy (one pass: its contiguous copy or its
 // astype, checked by mvx::astype).
-mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes);
+// `*made` (when given) tells who can reach the result: `Made::here`, made
+// here in C from the values the extremes were read from; `Made::alone`, an
+// array the call holds alone, owning its data, with no weak reference to it
+// (a new array of numpy's, whose values numpy made); `Made::shared`, any other
+// (the caller's own array, what a subclass's astype returned).
+enum class Made { shared, alone, here };
+mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes,
+                               Made* made = nullptr);
+
+// A copy of the Nind x Lind int32 rows, made between polls and checked as
+// check() does, there: Python code runs between the check and a kernel (a
+// lying comparison, a replaced numpy function, the seed draw) and could
+// change the caller's values, with which the kernels index.
+mvx::array_t<int32_t> checked_copy(const char* name, const mvx::array_t<int32_t>& rows, int Nind, int Lind, int Lb,
+                                   int Ub, bool parallel);
 
 // The crossovers' population: shape, extremes Lb and Ub of the population as
-// passed, its C-contiguous int32 form, checked to repeat no value in a row.
+// passed, its C-contiguous int32 form (the caller's own array when it is one),
+// checked to repeat no value in a row; `shared` when Python code could reach
+// those rows (as_int32's Made::shared).
 struct Population {
     mvx::array_t<int32_t> chrom;
+    bool shared;
     int Nind, Lind, Lb, Ub;
 };
 Population population(const char* name, const py::object& OldChrom, bool parallel);
+
+// The check once more, right before the kernel, of rows Python code could
+// reach: the code that ran since population() (a lying comparison, a
+// replaced numpy function, the seed draw) may have changed them.  Rows the
+// call holds alone are not read again.
+void recheck(const char* name, const Population& pop, bool parallel);
 
 // Too small to cross: fewer than two rows, or fewer than two genes when both
 // children of every pair are asked for.

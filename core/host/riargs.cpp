@@ -32,11 +32,11 @@ FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name) {
         // numpy's contiguous copy and its cast of each row, a poll after
         // each, then the rows' copies
         poll_interpreter();
-        auto lb = astype<double>(fdr[py::int_(0)]);
+        auto lb = c_astype<double>(fdr[py::int_(0)]);
         poll_interpreter();
-        auto ub = astype<double>(fdr[py::int_(1)]);
+        auto ub = c_astype<double>(fdr[py::int_(1)]);
         poll_interpreter();
-        auto vt = astype<int32_t>(fdr[py::int_(2)]);
+        auto vt = c_astype<int32_t>(fdr[py::int_(2)]);
         poll_interpreter();
         c.lbs.clear();
         c.ubs.clear();

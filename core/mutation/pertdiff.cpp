@@ -118,10 +118,15 @@ static const EntryMessages kEntry[5] = {
 // One entry of XrList as the kernels take it: None a random donor, a 1-D
 // array an index vector of newNind rows of OldChrom (each v with
 // -1 < v < Nind, so that it truncates to a row; NaN fails), a 2-D array a
-// matrix of newNind x Lind vectors.
+// matrix of newNind x Lind vectors.  An index vector is checked and read
+// from a copy of its own: Python code runs before the kernel takes its rows
+// (a later entry's conversion, the seed draw), and the caller's array could
+// hold other values by then.
 struct EntryArg {
-    mvx::array_t<double> data;
+    mvx::array_t<double> data;  // a matrix, read in place
     int kind;
+    std::vector<double> index;  // an index vector
+    const double* values() const { return kind == mvx::pertdiff::kIndex ? index.data() : data.data(); }
 };
 
 // The kind an entry's dimensions give it (1 an index vector, 2 a matrix), or
@@ -139,7 +144,7 @@ static int entry_kind(const mvx::array& a, const EntryMessages& msg, int newNind
 }
 
 static EntryArg entry(py::handle r, const EntryMessages& msg, int newNind, int Nind, int Lind) {
-    if (r.is_none()) return EntryArg{mvx::array_t<double>(py::ssize_t{1}), mvx::pertdiff::kRandom};
+    if (r.is_none()) return EntryArg{mvx::array_t<double>(py::ssize_t{1}), mvx::pertdiff::kRandom, {}};
     const mvx::array given = mvx::array_view(r, msg.data);
     // Its dimensions decide before anything copies it where the conversion to
     // float64 can neither fail nor warn (bool, integer and float elements), or
@@ -151,12 +156,13 @@ static EntryArg entry(py::handle r, const EntryMessages& msg, int newNind, int N
     if (huge || quiet) entry_kind(given, msg, newNind, Lind);
     mvx::array_t<double> a = mvx::contiguous_as<double>(given);
     const int kind = entry_kind(a, msg, newNind, Lind);
-    if (kind == mvx::pertdiff::kIndex &&
-        mvx::any_element(
-            a.data(), static_cast<size_t>(newNind), [Nind](double v) { return !(v > -1.0 && v < Nind); },
-            mvx::interpreter_stop()))
+    if (kind != mvx::pertdiff::kIndex) return EntryArg{std::move(a), kind, {}};
+    std::vector<double> index;
+    mvx::append_polled(index, a.data(), static_cast<size_t>(newNind));
+    if (mvx::any_element(
+            index.data(), index.size(), [Nind](double v) { return !(v > -1.0 && v < Nind); }, mvx::interpreter_stop()))
         mvx::fail(msg.element);
-    return EntryArg{std::move(a), kind};
+    return EntryArg{mvx::array_t<double>(), kind, std::move(index)};
 }
 
 // Mask_N: the result rows (None: Nind), or a mask with its row count.
@@ -238,11 +244,13 @@ static std::vector<EntryArg> entries(const py::object& arg, int newNind, int Nin
         mvx::fail(
             "error in pertdiff: The length of XrList must not be over than 5. (输入参数XrList所包含的元素个数必须不超过5个)");
     const int DN = given <= 3 ? 1 : 2;
+    // The entries held before any is converted: a conversion runs Python code
+    // (an element's __float__, an astype) that may change the list.
+    std::vector<py::object> held(static_cast<size_t>(2 * DN + 1), py::none());
+    for (Py_ssize_t k = 0; k < given; ++k)
+        held[static_cast<size_t>(k)] = py::reinterpret_borrow<py::object>(PyList_GET_ITEM(XrList.ptr(), k));
     std::vector<EntryArg> r;
-    for (int k = 0; k < 2 * DN + 1; ++k) {
-        py::handle rk = k < given ? py::handle(PyList_GET_ITEM(XrList.ptr(), k)) : py::none();
-        r.push_back(entry(rk, kEntry[k], newNind, Nind, Lind));
-    }
+    for (size_t k = 0; k < held.size(); ++k) r.push_back(entry(held[k], kEntry[k], newNind, Nind, Lind));
     return r;
 }
 
@@ -310,7 +318,7 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
         chrom.data(),      Nind,           Lind,  f.lbs.data(), f.ubs.data(), f.varTypes.data(), F.F1,      F.F2,
         data(NewChrom),    maskIdx.data(), units, u.newNind,    {},           FixType,           randDelta, Parallel,
         interpreter_stop()};
-    for (size_t e = 0; e < r.size(); ++e) k.r[e] = pertdiff::Entry{r[e].data.data(), r[e].kind};
+    for (size_t e = 0; e < r.size(); ++e) k.r[e] = pertdiff::Entry{r[e].values(), r[e].kind};
     const bool two = r.size() == 5;
     if (u.mask) (two ? _pertdiff_2_mask : _pertdiff_1_mask)(k);
     else (two ? _pertdiff_2 : _pertdiff_1)(k);

@@ -65,24 +65,15 @@ static bool genes_in_range(const py::object& chrom, const mvx::permhost::Extreme
     return mvx::compare(lo, Lb, Py_GE) && mvx::compare(hi, Ub, Py_LE);
 }
 
-// The copy of the population that the kernel mutates, NewChrom: numpy's
-// copy() of a plain ndarray, made here a block at a time between polls (a
-// copy into fresh memory is slow); another object's own copy(), checked as
-// the population was.
-static mvx::array_t<int32_t> mutable_copy(const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub,
-                                          bool Parallel) {
+// The copy of the population that the kernel mutates, NewChrom, of an object
+// other than a plain ndarray: its own copy(), checked as the population was.
+// (A plain ndarray's is numpy's copy(), made and checked by
+// permhost::checked_copy before the seed draw.)
+static mvx::array_t<int32_t> own_copy(const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub,
+                                      bool Parallel) {
     using namespace mvx;
-    if (!is_plain_ndarray(chrom)) {
-        auto c = permhost::int32_rows("pertperm", mvx::call(chrom.attr("copy")), Nind, Lind);
-        permhost::check("pertperm", c, Nind, Lind, Lb, Ub, Parallel, false);
-        return c;
-    }
-    auto c = empty<int32_t>(Nind, Lind);
-    const int32_t* from = chrom.data();
-    int32_t* to = data(c);
-    // a value copied
-    polled_blocks(static_cast<size_t>(Nind) * static_cast<size_t>(Lind), 1, interpreter_stop(),
-                  [from, to](Block b) { std::memcpy(to + b.lo, from + b.lo, (b.hi - b.lo) * sizeof(int32_t)); });
+    auto c = permhost::int32_rows("pertperm", mvx::call(chrom.attr("copy")), Nind, Lind);
+    permhost::check("pertperm", c, Nind, Lind, Lb, Ub, Parallel, false);
     return c;
 }
 
@@ -112,7 +103,10 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     const permhost::Extremes extremes(contiguous);
     if (!genes_in_range(contiguous, extremes, Lb, Ub)) fail(kChromosomeError);
     auto chrom = permhost::as_int32("pertperm", contiguous, Nind, Lind, extremes);
-    permhost::check("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel, extremes.exact());
+    const bool plain = is_plain_ndarray(chrom);
+    mvx::array_t<int32_t> NewChrom;
+    if (plain) NewChrom = permhost::checked_copy("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel);
+    else permhost::check("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel, extremes.exact());
     py::object Pm = a[3];
     if (Pm.is_none()) {
         if (Lind == 0) raise(PyExc_ZeroDivisionError, "float division");
@@ -125,7 +119,7 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     }
     const double pm = py::float_(Pm);
     const int randDelta = rand_delta();
-    auto NewChrom = mutable_copy(chrom, Nind, Lind, Lb, Ub, Parallel);
+    if (!plain) NewChrom = own_copy(chrom, Nind, Lind, Lb, Ub, Parallel);
     _pertperm(data(NewChrom), Nind, Lind, Lb, Ub, MutN, pm, randDelta, Parallel, interpreter_stop());
     return std::move(NewChrom);
 }

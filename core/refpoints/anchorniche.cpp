@@ -232,8 +232,15 @@ static void choose_in_critical_level(Levels& l, const Association& a, int needNu
         fail("error in anchorniche: the niche choice found no reference point left to serve.");
     char* flag = reinterpret_cast<char*>(l.chooseFlag.mutable_data());
     const auto strides = l.chooseFlag.strides(0);
+    const Py_ssize_t rows = l.chooseFlag.shape(0);
+    // a row tested again where it is written: Python code has run since the
+    // rows were checked (numpy's functions, cos_simularity), and a row that
+    // came from it may have changed
     polled_units(critChoose.size(), 1, stop, [&](size_t i) {
-        if (critChoose[i] == 1) *reinterpret_cast<bool*>(flag + l.critIdx.data()[i] * strides) = true;
+        if (critChoose[i] != 1) return;
+        const Py_ssize_t row = l.critIdx.data()[i];
+        if (row < 0 || row >= rows) raise(PyExc_ValueError, kLevelsErr);
+        *reinterpret_cast<bool*>(flag + row * strides) = true;
     });
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -93,6 +94,27 @@ static std::vector<int64_t> int64_values(const py::object& arr) {
     return v;
 }
 
+// What numpy.random returned for the plan (a function the host replaced
+// included) as int64 values: a 1-D integer array of `count` values, each of
+// which `ok` admits, since they index populations and their members; anything
+// else raises ValueError "migrate: <call> must give <want>" before a value is
+// used.
+template <typename Ok>
+static std::vector<int64_t> drawn(const py::object& result, int64_t count, Ok ok, const std::string& call,
+                                  const std::string& want) {
+    const auto refuse = [&] { mvx::raise(PyExc_ValueError, "migrate: " + call + " must give " + want); };
+    if (!py::isinstance<mvx::array>(result)) refuse();
+    const mvx::array a = mvx::array_view_of(result, "numpy.random's result");
+    const char kind = a.dtype().kind();
+    if ((kind != 'i' && kind != 'u') || a.ndim() != 1 || a.shape(0) != count) refuse();
+    std::vector<int64_t> v = int64_values(result);
+    // a value tested
+    if (static_cast<int64_t>(v.size()) != count ||
+        !mvx::polled_while(v.size(), 1, mvx::interpreter_stop(), [p = v.data(), ok](size_t k) { return ok(p[k]); }))
+        refuse();
+    return v;
+}
+
 // A list of Python ints: an int made per value, about 32 steps.
 static py::list int_list(const std::vector<int64_t>& v) {
     py::list out(v.size());
@@ -147,14 +169,17 @@ static void population_sizes(const py::object& PopSizes, const py::object& Separ
     static const char* const kNotPositive =
         MVX_MIGRATE_ERR("The size of every population must be bigger than 0. (种群规模必须大于0。)");
     if (py::bool_(mvx::call(np.attr("any"), py::reinterpret_steal<py::object>(le)))) mvx::fail(kNotPositive);
-    const int SUBPOP = mvx::to_c_int(static_cast<Py_ssize_t>(PyList_GET_SIZE(PopSizes.ptr())));
+    // The count and the values are the array's, made once: the comparison and
+    // the conversion below run the entries' own methods, which may change the
+    // list (a list of one dimension has as many entries as its array).
+    const int SUBPOP = mvx::to_c_int(sizes.ndim() > 0 ? sizes.shape(0) : 0);
     if (sizes.ndim() != 1)
         mvx::raisef(PyExc_ValueError, "Buffer has wrong number of dimensions (expected %d, got %d)", 1,
                     static_cast<int>(sizes.ndim()));
     const mvx::StopCheck stop = mvx::interpreter_stop();
     p.n = mvx::polled_fill<int64_t>(static_cast<size_t>(SUBPOP), 0, stop);
     p.start = mvx::polled_fill<int64_t>(p.n.size(), 0, stop);
-    const mvx::array_t<double> f = mvx::astype<double>(sizes);
+    const auto f = mvx::c_astype<double>(sizes);  // of sizes' own dimensions
     int64_t total = 0;
     mvx::polled_units(p.n.size(), 4, stop, [&total, d = f.data(), n = p.n.data(), start = p.start.data()](size_t i) {
         // the test again on the value read, whatever an entry's comparison answered
@@ -301,12 +326,18 @@ static mvx::array_t<int32_t> sources(const Plan& p) {
     std::vector<int64_t> step;
     if (p.Structure == 0) {
         const int64_t r = mvx::cast<int64_t>(mvx::call(random.attr("randint"), SUBPOP));
+        if (r < 0 || r >= SUBPOP)
+            mvx::raise(PyExc_ValueError, "migrate: numpy.random.randint(" + std::to_string(SUBPOP) +
+                                             ") must give an integer within 0 .. " + std::to_string(SUBPOP - 1));
         step = mvx::polled_fill(p.n.size(), r, stop);
     } else if (p.Structure == 1) {
         py::list sides;
         sides.append(py::int_(-1));
         sides.append(py::int_(1));
-        step = int64_values(mvx::call(random.attr("choice"), sides, mvx::arg("size") = SUBPOP));
+        step = drawn(mvx::call(random.attr("choice"), sides, mvx::arg("size") = SUBPOP), SUBPOP,
+                     [](int64_t d) { return d == -1 || d == 1; },
+                     "numpy.random.choice([-1, 1], size=" + std::to_string(SUBPOP) + ")",
+                     "a 1-D integer array of " + std::to_string(SUBPOP) + " steps -1 or 1");
     } else {
         step = mvx::polled_fill<int64_t>(p.n.size(), -1, stop);
     }
@@ -333,7 +364,11 @@ public:
 
     std::vector<int64_t> operator()(int64_t n, int64_t m) const {
         if (gen_.c == nullptr || n < 1 || m < 0 || m > n)
-            return int64_values(mvx::call(choice_, n, m, mvx::arg("replace") = false));
+            return drawn(mvx::call(choice_, n, m, mvx::arg("replace") = false), m,
+                         [n](int64_t v) { return v >= 0 && v < n; },
+                         "numpy.random.choice(" + std::to_string(n) + ", " + std::to_string(m) + ", replace=False)",
+                         "a 1-D integer array of " + std::to_string(m) + " positions within 0 .. " +
+                             std::to_string(n - 1));
         const mvx::StopCheck stop = mvx::interpreter_stop();
         std::vector<uint32_t> s;
         {

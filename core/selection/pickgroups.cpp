@@ -293,7 +293,12 @@ static py::object pickgroups(py::args args, py::kwargs kw) {
     auto a = mvx::bind("pickgroups", args, kw,
                        {mvx::req("SEL_F"), mvx::req("FitnVs"), mvx::opt("NSel"), mvx::opt("MSel"),
                         mvx::opt("Separate", true)});
-    const py::object &SEL_F = a[0], &FitnVs = a[1], &Separate = a[4];
+    const py::object &SEL_F = a[0], &Separate = a[4];
+    // The populations are the list's entries as the call found them: a copy
+    // of it, since the comparisons and selections below run Python code that
+    // may change the caller's list.
+    const py::object FitnVs = PyList_Check(a[1].ptr()) ? mvx::owned(PyList_GetSlice(a[1].ptr(), 0, PY_SSIZE_T_MAX))
+                                                       : a[1];
     const Counts c = counts(FitnVs, a[2], a[3]);
     if (!mvx::is_bool(Separate)) mvx::fail(kSeparateMsg);
     int64_t total;

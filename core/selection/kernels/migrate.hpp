@@ -28,12 +28,13 @@ inline int64_t mig_num(int64_t n, float MIGR) {
     return t < 1 ? 1 : t;
 }
 
-// fromPlaces[i] = (i + step[i]) mod SUBPOP, never negative (|step[i]| <
-// SUBPOP): two 64-bit remainders, about 32 steps each.
+// fromPlaces[i] = (i + step[i]) mod SUBPOP, never negative, for any step
+// (reduced first, so that no sum overflows): three 64-bit remainders, about
+// 32 steps each.
 inline void from_places(const int64_t* step, int32_t* fromPlaces, int64_t SUBPOP, const StopCheck& stop) {
-    polled_units(SUBPOP > 0 ? static_cast<size_t>(SUBPOP) : 0, 64, stop, [step, fromPlaces, SUBPOP](size_t k) {
+    polled_units(SUBPOP > 0 ? static_cast<size_t>(SUBPOP) : 0, 96, stop, [step, fromPlaces, SUBPOP](size_t k) {
         const int64_t i = static_cast<int64_t>(k);
-        fromPlaces[k] = static_cast<int32_t>(((i + step[k]) % SUBPOP + SUBPOP) % SUBPOP);
+        fromPlaces[k] = static_cast<int32_t>(((i + step[k] % SUBPOP) % SUBPOP + SUBPOP) % SUBPOP);
     });
 }
 
