@@ -187,7 +187,7 @@ long long int_within(py::handle o, long long lo, long long hi, const char* msg) 
     return v;
 }
 
-bool int_equals(py::handle o, long v) { return compare(o, v, Py_EQ) && (!is_int(o) || int_value(o) == v); }
+bool int_equals(py::handle o, long v) { return compare(plain_number(o), v, Py_EQ); }
 
 void c_int_dims(const array& a) {
     for (Py_ssize_t k = 0; k < a.ndim(); ++k) (void)to_c_int(a.shape(k));

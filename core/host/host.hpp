@@ -123,8 +123,8 @@ long long int_value(py::handle o);
 // That value when lo <= it <= hi, else RuntimeError `msg` (mvx::fail).
 long long int_within(py::handle o, long long lo, long long hi, const char* msg);
 
-// `o == v` as the interpreter compares, and for an int by its own value as
-// well: a mode an int subclass claims by its == is not taken.
+// `o == v` as the interpreter compares the value o holds (plain_number): a
+// mode a subclass of a number claims by its == is not taken.
 bool int_equals(py::handle o, long v);
 
 // Every dimension of `a` as a C int, read from its shape alone (before
