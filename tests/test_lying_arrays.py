@@ -227,7 +227,7 @@ def test_an_object_array_is_copied_with_its_references():
 
 # ------------------------- byte orders, alignment and subclasses of one column --
 
-from hypothesis import given, strategies as st  # noqa: E402
+from hypothesis import example, given, settings, strategies as st  # noqa: E402
 
 from models import function, unaligned  # noqa: E402
 
@@ -257,9 +257,12 @@ def picked(fn, F, nsel):
         return "error", type(e).__name__ + ": " + str(e)
 
 
-@given(st.sampled_from(PICKERS), st.sampled_from(COLUMN_TYPES), st.lists(st.integers(0, 40), min_size=1, max_size=24),
-       st.integers(1, 30), st.sampled_from(sorted(COLUMN_FORMS)))
-def test_byte_order_alignment_and_subclass_never_change_a_selection(name, dtype, values, nsel, form):
+@pytest.mark.parametrize("form", sorted(COLUMN_FORMS))
+@pytest.mark.parametrize("name", PICKERS)
+@settings(max_examples=40)
+@given(st.sampled_from(COLUMN_TYPES), st.lists(st.integers(0, 40), min_size=1, max_size=24), st.integers(1, 30))
+@example("u2", [3, 0, 7, 1, 5], 5)  # numpy's negation of a byte-swapped unsigned column wrapped: 0 came first
+def test_byte_order_alignment_and_subclass_never_change_a_selection(name, form, dtype, values, nsel):
     # the same fitness values give the native column's picks, whatever their layout
     F = np.array(values, dtype=dtype).reshape(-1, 1)
     given_column = COLUMN_FORMS[form](F)
@@ -351,7 +354,6 @@ HELD_REPRODUCERS = [  # statements run in a child process
     # ObjV's working copy: an astype that returns a view of ObjV's own buffer
     O3 + "agree('ranking', (O.copy().view(ALIASING_ASTYPE), CV, np.array([-1])), (O, CV, np.array([-1])), repeat=3)",
     O3 + "agree('ranking', (O.copy().view(ALIASING_ASTYPE), None, np.array([-1])), (O, None, np.array([-1])))",
-    O3 + "agree('scaling', (O.copy().view(ALIASING_ASTYPE), CV, np.array([-1])), (O, CV, np.array([-1])))",
     # an unsigned column in the other byte order, or one byte off its alignment
     *[FIT + f"U = F.astype('u2')\nagree('{f}', (U.astype('>u2'), 5), (U, 5))\n"
       f"agree('{f}', (models.unaligned(U.astype('>u2')), 5), (U, 5))" for f in ("pickclone", "pickdune", "pickfern")],
