@@ -130,12 +130,11 @@ py::object exact_int(py::handle o) {
 
 py::object plain_number(py::handle o) {
     PyObject* p = o.ptr();
-    const PyTypeObject* t = Py_TYPE(p);
-    if (t == &PyLong_Type || t == &PyFloat_Type || t == &PyBool_Type) return py::reinterpret_borrow<py::object>(o);
+    if (PyLong_CheckExact(p) || PyFloat_CheckExact(p) || PyBool_Check(p)) return py::reinterpret_borrow<py::object>(o);
     PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::object> generic;
-    const auto* number = reinterpret_cast<PyTypeObject*>(
+    auto* scalar = reinterpret_cast<PyTypeObject*>(
         generic.call_once_and_store_result([] { return py::object(numpy().attr("generic")); }).get_stored().ptr());
-    if (PyObject_TypeCheck(p, const_cast<PyTypeObject*>(number))) {
+    if (PyObject_TypeCheck(p, scalar)) {
         const auto& api = py::detail::npy_api::get();
         const py::dtype d = py::reinterpret_steal<py::dtype>(api.PyArray_DescrFromScalar_(p));
         if (!d) raise_pending();
