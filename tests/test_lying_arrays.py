@@ -229,7 +229,7 @@ def test_an_object_array_is_copied_with_its_references():
 
 from hypothesis import example, given, settings, strategies as st  # noqa: E402
 
-from models import function, unaligned  # noqa: E402
+from models import function, outcome, same_outcome, unaligned  # noqa: E402
 
 PICKERS = ["pickclone", "pickbest", "pickarena", "pickpair", "pickamber", "pickbirch", "pickcedar", "pickdune",
            "pickelm", "pickfern"]
@@ -249,14 +249,6 @@ COLUMN_FORMS = {
 }
 
 
-def picked(fn, F, nsel):
-    np.random.seed(99)
-    try:
-        return "value", fn(F, nsel)
-    except Exception as e:
-        return "error", type(e).__name__ + ": " + str(e)
-
-
 @pytest.mark.parametrize("form", sorted(COLUMN_FORMS))
 @pytest.mark.parametrize("name", PICKERS)
 @settings(max_examples=40)
@@ -268,12 +260,8 @@ def test_byte_order_alignment_and_subclass_never_change_a_selection(name, form, 
     given_column = COLUMN_FORMS[form](F)
     kept = np.array(given_column, copy=True)
     fn = function(name)
-    want, got = picked(fn, F, nsel), picked(fn, given_column, nsel)
-    assert got[0] == want[0], (got, want)
-    if want[0] == "value":
-        assert got[1].dtype == want[1].dtype and np.array_equal(got[1], want[1]), (got, want)
-    else:
-        assert got[1] == want[1]
+    want, got = outcome(fn, (F, nsel)), outcome(fn, (given_column, nsel))
+    assert same_outcome(got, want), (got, want)
     assert np.array_equal(np.asarray(given_column), kept)
 
 
@@ -283,14 +271,11 @@ def test_byte_order_alignment_and_subclass_never_change_a_selection(name, form, 
 # repeated gives the same again.  Run in a child process: a position a lie
 # gave once reached a kernel.
 HELD_ARRAYS = r"""
-import importlib, sys, warnings
+import sys, warnings
 import numpy as np
 import models
+from models import function, outcome, same_outcome
 warnings.simplefilter("ignore")
-
-
-def fn(name):
-    return getattr(importlib.import_module("morvex.core." + name), name)
 
 
 def subclass(base=np.ndarray, **methods):
@@ -315,30 +300,14 @@ UFUNCS_LIE = subclass(__array_ufunc__=lambda self, ufunc, method, *inputs, **kw:
 RESHAPE_LIES = subclass(reshape=lambda self, *a, **k: garbage(self).reshape(*a, **k))
 
 
-def outcome(f, args):
-    np.random.seed(5)
-    models.libc.srand(5)
-    try:
-        return "value", f(*args)
-    except Exception as e:
-        return "error", type(e).__name__ + ": " + str(e)
-
-
-def same(x, y):
-    if isinstance(x, (list, tuple)):
-        return type(x) is type(y) and len(x) == len(y) and all(same(a, b) for a, b in zip(x, y))
-    x, y = np.asarray(x), np.asarray(y)
-    return x.dtype == y.dtype and x.shape == y.shape and np.array_equal(x, y, equal_nan=x.dtype.kind in "fc")
-
-
 def agree(name, given, plain, repeat=2):
     # fn(*given) as fn(*plain), every time, and no array of `given` written
-    f = fn(name)
+    f = function(name)
     kept = [np.array(a, copy=True) if isinstance(a, np.ndarray) else None for a in given]
     want = outcome(f, plain)
     for _ in range(repeat):
         got = outcome(f, given)
-        assert got[0] == want[0] and (same(got[1], want[1]) if got[0] == "value" else got[1] == want[1]), (got, want)
+        assert same_outcome(got, want), (got, want)
     for a, k in zip(given, kept):
         if k is not None:
             assert np.array_equal(np.asarray(a), k, equal_nan=k.dtype.kind in "fc"), (name, "the caller's array written")

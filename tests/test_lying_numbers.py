@@ -102,10 +102,9 @@ ARGS = {
 
 
 CHILD = r"""
-import ctypes, importlib, json, resource, sys
+import importlib, json, resource, sys
 import numpy as np
-from models import Lie, NeLie
-libc = ctypes.CDLL(None)
+from models import Lie, NeLie, outcome, same_result as same
 if sys.argv[2]:
     resource.setrlimit(resource.RLIMIT_AS, (int(sys.argv[2]),) * 2)
 cases = json.loads(sys.argv[1])
@@ -114,26 +113,6 @@ cases = json.loads(sys.argv[1])
 def function(path):
     module, _, name = path.partition(".")
     return getattr(importlib.import_module("morvex.core." + module), name or module)
-
-
-def outcome(fn, args):
-    np.random.seed(7)
-    libc.srand(7)  # clampback's random repair draws without a seed of its own
-    try:
-        return "value", fn(*args)
-    except Exception as e:
-        return "error", type(e).__name__ + ": " + str(e)
-
-
-def same(x, y):
-    if isinstance(x, (list, tuple)):
-        return type(x) is type(y) and len(x) == len(y) and all(same(a, b) for a, b in zip(x, y))
-    if isinstance(x, np.ndarray) or isinstance(y, np.ndarray):
-        x, y = np.asarray(x), np.asarray(y)
-        return x.dtype == y.dtype and x.shape == y.shape and np.array_equal(x, y, equal_nan=x.dtype.kind in "fc")
-    if isinstance(x, int) and isinstance(y, int):  # the caller's own int may come back
-        return int(x) == int(y)
-    return type(x) is type(y) and x == y
 
 
 faults = []
@@ -242,14 +221,13 @@ HELD_VALUES = {
 }
 
 HELD_CHILD = r"""
-import ctypes, importlib, json, resource, sys
+import json, resource, sys
 import numpy as np
-libc = ctypes.CDLL(None)
+from models import function, outcome, same_outcome
 if sys.argv[3]:
     resource.setrlimit(resource.RLIMIT_AS, (int(sys.argv[3]),) * 2)
 name, cases = sys.argv[1], json.loads(sys.argv[2])
-fn = getattr(importlib.import_module("morvex.core." + name), name)
-nan = float("nan")
+fn = function(name)
 
 
 def liar(base, below, above):
@@ -259,35 +237,17 @@ def liar(base, below, above):
                                   "__hash__": base.__hash__})
 
 
-def outcome(args):
-    np.random.seed(7)
-    libc.srand(7)
-    try:
-        return "value", fn(*args)
-    except Exception as e:
-        return "error", type(e).__name__ + ": " + str(e)
-
-
-def same(x, y):
-    if isinstance(x, (list, tuple)):
-        return type(x) is type(y) and len(x) == len(y) and all(same(a, b) for a, b in zip(x, y))
-    if isinstance(x, np.ndarray) or isinstance(y, np.ndarray):
-        x, y = np.asarray(x), np.asarray(y)
-        return x.dtype == y.dtype and x.shape == y.shape and np.array_equal(x, y, equal_nan=x.dtype.kind in "fc")
-    return type(x) is type(y) and x == y
-
-
 faults = []
 for text, floats, ints in cases:
     for base, values in [(eval(t), floats) for t in sys.argv[4].split(",")] + [(np.int64, ints)]:
         for v in values:
-            want = outcome(eval(text.format("base(v)")))
+            want = outcome(fn, eval(text.format("base(v)")))
             for below, above in ((True, False), (False, True), (False, False), (True, True)):
                 lie = liar(base, below, above)(v)
                 shown = f"{name}{text.format(base.__name__ + '(' + repr(v) + ')')} saying <: {below}, >: {above}"
                 print("call", shown, flush=True)
-                got = outcome(eval(text.format("lie")))
-                if got[0] != want[0] or not same(got[1], want[1]):
+                got = outcome(fn, eval(text.format("lie")))
+                if not same_outcome(got, want):
                     faults.append(f"{shown}: {got[1]!r} where the plain value gives {want[1]!r}")
 print("faults", json.dumps(faults), flush=True)
 """
