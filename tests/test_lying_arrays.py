@@ -329,8 +329,11 @@ HELD_REPRODUCERS = [  # statements run in a child process
     # positions from the subclass's (-F).argsort(), on numpy's path (complex, float16)
     *[FIT + f"agree('{f}', (F.astype({t}).view(NEGATED_FAR), 5), (F.astype({t}), 5))"
       for f in ("pickclone", "pickdune", "pickfern") for t in ("complex", "np.float16")],
-    # a plain subclass of a complex permutation population
+    # a plain subclass of a complex permutation population; one whose min and max lie about its genes
     *[f"P = models.PERMS.astype(complex)\nagree('{f}', (P.view(subclass()), 0.9), (P, 0.9))" for f in ("cxmatch", "cxorder")],
+    *["P = np.array([[0, 1, 2, 3], [3, 2, 1, 0], [10**8, 1, 2, 3], [0, 1, 2, -5 * 10**7]])\n"
+      "M = subclass(min=lambda self, *a, **k: 0, max=lambda self, *a, **k: 3)\n"
+      f"agree('{f}', (P.copy().view(M),), (P,))" for f in ("cxmatch", "cxorder")],
     # copies that are the caller's own object: the penalised ObjV, the mutated population
     OBJ_CV + "agree('layertree', (O.copy().view(COPY_IS_SELF), None, None, CV), (O, None, None, CV))",
     OBJ_CV + "agree('mkutopia', (O.copy().view(COPY_IS_SELF), CV), (O, CV))",
