@@ -196,6 +196,38 @@ def run_python(*argv, timeout=60, path=()):
                           timeout=timeout)
 
 
+def outcome(fn, args, seed=7):
+    """("value", fn(*args)), or ("error", "<exception>: <message>") for the
+    exception it raised, numpy's and the C library's generators seeded with
+    `seed` first (clampback's random repair draws without a seed of its own)."""
+    np.random.seed(seed)
+    libc.srand(seed)
+    try:
+        return "value", fn(*args)
+    except Exception as e:
+        return "error", type(e).__name__ + ": " + str(e)
+
+
+def same_result(x, y):
+    """Whether two results are the same: sequences entry by entry, arrays by
+    element type, shape and values (NaN equal to NaN), ints by value (the
+    caller's own int may come back), anything else by type and ==."""
+    if isinstance(x, (list, tuple)):
+        return type(x) is type(y) and len(x) == len(y) and all(same_result(a, b) for a, b in zip(x, y))
+    if isinstance(x, np.ndarray) or isinstance(y, np.ndarray):
+        x, y = np.asarray(x), np.asarray(y)
+        return x.dtype == y.dtype and x.shape == y.shape and np.array_equal(x, y, equal_nan=x.dtype.kind in "fc")
+    if isinstance(x, int) and isinstance(y, int):
+        return int(x) == int(y)
+    return type(x) is type(y) and x == y
+
+
+def same_outcome(got, want):
+    """Whether two outcomes of `outcome` are one: the same message, or the
+    same result (same_result)."""
+    return got[0] == want[0] and same_result(got[1], want[1])
+
+
 def under_address_sanitizer():
     """Whether this process runs with AddressSanitizer preloaded, which
     reserves terabytes of address space: an address-space limit cannot be

@@ -272,4 +272,135 @@ FIELD_ROW_CALLS = {  # module: (rows of FieldDR or FieldD, the arguments with F 
 def test_descriptor_rows_from_a_subclass_indexing_read_in_their_own_layout(module):
     rows, text = FIELD_ROW_CALLS[module]
     r = run_python("-c", SCRIPT, "exec", STRIDED_ROWS, module, str(rows), str(L_ROWS), text, timeout=120, path=[HERE])
+
+
+# ------------------------- byte orders, alignment and subclasses of one column --
+
+from hypothesis import example, given, settings, strategies as st  # noqa: E402
+
+from models import function, outcome, same_outcome, unaligned  # noqa: E402
+
+PICKERS = ["pickclone", "pickbest", "pickarena", "pickpair", "pickamber", "pickbirch", "pickcedar", "pickdune",
+           "pickelm", "pickfern"]
+COLUMN_TYPES = ["u1", "u2", "u4", "u8", "i1", "i2", "i4", "i8", "f2", "f4", "f8", "c16"]
+
+
+class PlainSubclass(np.ndarray):
+    pass
+
+
+COLUMN_FORMS = {
+    "byte-swapped": lambda F: F.astype(F.dtype.newbyteorder("S")),
+    "unaligned": unaligned,
+    "byte-swapped, unaligned": lambda F: unaligned(F.astype(F.dtype.newbyteorder("S"))),
+    "strided": lambda F: np.repeat(F, 2, axis=0)[::2],
+    "a subclass": lambda F: F.copy().view(PlainSubclass),
+}
+
+
+@pytest.mark.parametrize("form", sorted(COLUMN_FORMS))
+@pytest.mark.parametrize("name", PICKERS)
+@settings(max_examples=40)
+@given(st.sampled_from(COLUMN_TYPES), st.lists(st.integers(0, 40), min_size=1, max_size=24), st.integers(1, 30))
+@example("u2", [3, 0, 7, 1, 5], 5)  # numpy's negation of a byte-swapped unsigned column wrapped: 0 came first
+def test_byte_order_alignment_and_subclass_never_change_a_selection(name, form, dtype, values, nsel):
+    # the same fitness values give the native column's picks, whatever their layout
+    F = np.array(values, dtype=dtype).reshape(-1, 1)
+    given_column = COLUMN_FORMS[form](F)
+    kept = np.array(given_column, copy=True)
+    fn = function(name)
+    want, got = outcome(fn, (F, nsel)), outcome(fn, (given_column, nsel))
+    assert same_outcome(got, want), (got, want)
+    assert np.array_equal(np.asarray(given_column), kept)
+
+
+# Subclasses whose methods lie about what the caller's array holds: a call
+# gives what the plain array of the same values gives (the same result or
+# the same exception), the caller's arrays are never written, and a call
+# repeated gives the same again.  Run in a child process: a position a lie
+# gave once reached a kernel.
+HELD_ARRAYS = r"""
+import sys, warnings
+import numpy as np
+import models
+from models import function, outcome, same_outcome
+warnings.simplefilter("ignore")
+
+
+def subclass(base=np.ndarray, **methods):
+    return type("Lying", (base,), methods)
+
+
+def garbage(self, *args, **kwargs):
+    # an array of the shape of the caller's, every entry 10^6
+    a = np.asarray(self)
+    return np.full(a.shape, 10**6, dtype=a.dtype if a.dtype.kind in "iuf" else float)
+
+
+# a column of five rows whose negation sorts to positions far outside it
+FAR = subclass(argsort=lambda self, *a, **k: np.array([[10**6], [-10**6], [0], [1], [2]]))
+NEGATED_FAR = subclass(__neg__=lambda self: np.negative(np.asarray(self)).view(FAR))
+ALIASING_ASTYPE = subclass(astype=lambda self, *a, **k: np.asarray(self))
+COPY_IS_SELF = subclass(copy=lambda self, *a, **k: self)
+INDEXING_LIES = subclass(__getitem__=garbage)
+COMPARISONS_LIE = subclass(**{op: (lambda self, other: np.ones(np.shape(np.asarray(self)), bool))
+                              for op in ("__lt__", "__le__", "__gt__", "__ge__", "__eq__", "__ne__")})
+UFUNCS_LIE = subclass(__array_ufunc__=lambda self, ufunc, method, *inputs, **kw: garbage(self))
+RESHAPE_LIES = subclass(reshape=lambda self, *a, **k: garbage(self).reshape(*a, **k))
+
+
+def agree(name, given, plain, repeat=2):
+    # fn(*given) as fn(*plain), every time, and no array of `given` written
+    f = function(name)
+    kept = [np.array(a, copy=True) if isinstance(a, np.ndarray) else None for a in given]
+    want = outcome(f, plain)
+    for _ in range(repeat):
+        got = outcome(f, given)
+        assert same_outcome(got, want), (got, want)
+    for a, k in zip(given, kept):
+        if k is not None:
+            assert np.array_equal(np.asarray(a), k, equal_nan=k.dtype.kind in "fc"), (name, "the caller's array written")
+
+
+exec(sys.argv[1])
+"""
+
+O3 = "O = np.array([[1.0], [2.0], [3.0]]); CV = np.array([[0.0], [1.0], [0.0]])\n"
+OBJ_CV = "O = models.OBJ_V; CV = models.CV\n"
+FIT = "F = np.array([[3.0], [0.0], [7.0], [1.0], [5.0]])\n"
+HELD_REPRODUCERS = [  # statements run in a child process
+    # ObjV's working copy: an astype that returns a view of ObjV's own buffer
+    O3 + "agree('ranking', (O.copy().view(ALIASING_ASTYPE), CV, np.array([-1])), (O, CV, np.array([-1])), repeat=3)",
+    O3 + "agree('ranking', (O.copy().view(ALIASING_ASTYPE), None, np.array([-1])), (O, None, np.array([-1])))",
+    # an unsigned column in the other byte order, or one byte off its alignment
+    *[FIT + f"U = F.astype('u2')\nagree('{f}', (U.astype('>u2'), 5), (U, 5))\n"
+      f"agree('{f}', (models.unaligned(U.astype('>u2')), 5), (U, 5))" for f in ("pickclone", "pickdune", "pickfern")],
+    # positions from the subclass's (-F).argsort(), on numpy's path (complex, float16)
+    *[FIT + f"agree('{f}', (F.astype({t}).view(NEGATED_FAR), 5), (F.astype({t}), 5))"
+      for f in ("pickclone", "pickdune", "pickfern") for t in ("complex", "np.float16")],
+    # a plain subclass of a complex permutation population; one whose min and max lie about its genes
+    *[f"P = models.PERMS.astype(complex)\nagree('{f}', (P.view(subclass()), 0.9), (P, 0.9))" for f in ("cxmatch", "cxorder")],
+    *["P = np.array([[0, 1, 2, 3], [3, 2, 1, 0], [10**8, 1, 2, 3], [0, 1, 2, -5 * 10**7]])\n"
+      "M = subclass(min=lambda self, *a, **k: 0, max=lambda self, *a, **k: 3)\n"
+      f"agree('{f}', (P.copy().view(M),), (P,))" for f in ("cxmatch", "cxorder")],
+    # copies that are the caller's own object: the penalised ObjV, the mutated population
+    OBJ_CV + "agree('layertree', (O.copy().view(COPY_IS_SELF), None, None, CV), (O, None, None, CV))",
+    OBJ_CV + "agree('mkutopia', (O.copy().view(COPY_IS_SELF), CV), (O, CV))",
+    "P = models.PERMS; FP = np.array([[1.0] * 5, [7.0] * 5, [1.0] * 5])\n"
+    "agree('pertperm', ('P', P.copy().view(COPY_IS_SELF), FP, 0.8, 2), ('P', P, FP, 0.8, 2))",
+    # one entry of maxormins read by the subclass's own indexing
+    *[O3 + f"agree('{f}', (O, CV, np.array([-1]).view(INDEXING_LIES)), (O, CV, np.array([-1])))"
+      for f in ("ranking", "scaling")],
+    # anchorguide sets CV's negative entries to 0 where the values are negative, whatever CV's comparisons say
+    *[OBJ_CV + f"R = models.REF_POINTS; C = np.abs(CV)\n"
+      f"agree('anchorguide', (O, R, 0.5, C.copy().view({s})), (O, R, 0.5, C))" for s in ("COMPARISONS_LIE", "UFUNCS_LIE")],
+    # nichegap's distinct rows from the buffer the kernels read, not from the subclass's reshape
+    "O = models.OBJ_V.astype(np.float16); L = models.LEVELS\n"
+    "agree('nichegap', (O.copy().view(RESHAPE_LIES), L, True), (O, L, True))",
+]
+
+
+@pytest.mark.parametrize("statements", HELD_REPRODUCERS, ids=lambda s: s.split("agree('")[1].split("'")[0])
+def test_subclass_methods_change_no_result_and_write_no_caller_array(statements):
+    r = run_python("-c", HELD_ARRAYS, statements, timeout=300, path=[HERE])
     assert r.returncode == 0, r.stderr[-3000:]

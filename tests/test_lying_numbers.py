@@ -102,10 +102,9 @@ ARGS = {
 
 
 CHILD = r"""
-import ctypes, importlib, json, resource, sys
+import importlib, json, resource, sys
 import numpy as np
-from models import Lie, NeLie
-libc = ctypes.CDLL(None)
+from models import Lie, NeLie, outcome, same_result as same
 if sys.argv[2]:
     resource.setrlimit(resource.RLIMIT_AS, (int(sys.argv[2]),) * 2)
 cases = json.loads(sys.argv[1])
@@ -114,26 +113,6 @@ cases = json.loads(sys.argv[1])
 def function(path):
     module, _, name = path.partition(".")
     return getattr(importlib.import_module("morvex.core." + module), name or module)
-
-
-def outcome(fn, args):
-    np.random.seed(7)
-    libc.srand(7)  # clampback's random repair draws without a seed of its own
-    try:
-        return "value", fn(*args)
-    except Exception as e:
-        return "error", type(e).__name__ + ": " + str(e)
-
-
-def same(x, y):
-    if isinstance(x, (list, tuple)):
-        return type(x) is type(y) and len(x) == len(y) and all(same(a, b) for a, b in zip(x, y))
-    if isinstance(x, np.ndarray) or isinstance(y, np.ndarray):
-        x, y = np.asarray(x), np.asarray(y)
-        return x.dtype == y.dtype and x.shape == y.shape and np.array_equal(x, y, equal_nan=x.dtype.kind in "fc")
-    if isinstance(x, int) and isinstance(y, int):  # the caller's own int may come back
-        return int(x) == int(y)
-    return type(x) is type(y) and x == y
 
 
 faults = []
@@ -289,12 +268,11 @@ MID_CALL = {
         "cxtwo(L, 0.9)", "cxtwo([A, B], 0.9)", ["A", "B"]),
 }
 
-# the child: the outcome and the comparison of CHILD's, on calls written as text
+# the child: the outcome and the comparison of the other tables, on calls written as text
 MID_CALL_CHILD = r"""
-import copy, ctypes, importlib, json, sys
+import copy, importlib, json, sys
 import numpy as np
-libc = ctypes.CDLL(None)
-""" + CHILD[CHILD.index("def outcome"):CHILD.index("faults = []")] + r"""
+from models import outcome, same_result as same
 setup, lying, true, unchanged, *refusal = json.loads(sys.argv[1])
 ns = {"np": np}
 for name in ("pertdiff", "migrate", "cxmatch", "cxorder", "pertperm", "pickgroups", "cxtwo"):
@@ -316,3 +294,81 @@ elif not (kind == "error" and refusal and refusal[0] in got):
 def test_python_run_mid_call_changes_nothing_read(case):
     r = run_python("-c", MID_CALL_CHILD, json.dumps(MID_CALL[case]), timeout=120)
     assert r.returncode == 0, r.stdout[-2000:] + r.stderr[-3000:]
+
+
+# ------------------------------------ floats and numpy scalars that lie --
+
+# A float, numpy float or numpy int64 subclass whose <, <=, > and >= answer
+# as one side would (always below, always above, never either, always both)
+# and whose == is always True.  A check that decides on such a number
+# decides on the value it holds: each call gives exactly what the plain
+# number of its type gives, the same result, or the same exception with the
+# same message.  (One crossover's rate let through as 1.5 crashed.)
+FLOATS = ["float", "np.float64", "np.float32"]
+NAN = float("nan")
+PERMS_FIELD = f"{A}([[1.0] * 5, [5.0] * 5, [1.0] * 5])"
+RATES = [-0.5, 0.0, 0.3, 1.0, 1.5, 5.0, NAN]
+# function: [(arguments with {} where the number goes, float values, int64 values)]
+HELD_VALUES = {
+    "pickgroups": [(f"('pickclone', [{FITN_V}, {FITN_V}[:3]], {{}})", [-1.0, 0.0, 0.5, 1.0, 2.5, NAN], [-1, 0, 4]),
+                   (f"('pickclone', [{FITN_V}, {FITN_V}[:3]], 4, {{}})", [-1.0, 0.0, 0.5, 1.0, 2.5, NAN], [-1, 0, 2])],
+    "layerelim": [(f"({OBJ_V}, {{}})", [-1.0, 0.0, 1.5, 3.0, 10.0, NAN], [-1, 0, 2, 10])],
+    "layertree": [(f"({OBJ_V}, {{}})", [-1.0, 1.5, 10.0], [-1, 2, 10])],
+    "anchorniche": [(f"({OBJ_V}, {LEVELS}, 2, {{}}, {REF})", [-1.0, 0.0, 1.5, 3.0, 4.0, 10.0], [-1, 2, 3, 4, 10])],
+    **{cx: [(f"({POP}, {{}}{rest})", RATES, [-1, 0, 1, 2])]
+       for cx, rest in (("cxtwo", ""), ("cxrun", ", 3"), ("mixray", ""), ("mixgauss", ""), ("mixsimbin", ""))},
+    "cxmatch": [(f"({PERMS}, {{}})", RATES, [-1, 0, 1, 2]),
+                (f"({PERMS}, 0.9, False, {{}})", [1.0, 2.0, 3.0, -2.0], [1, 2, 3])],
+    "cxorder": [(f"({PERMS}, {{}})", RATES, [-1, 0, 1, 2])],
+    "pertdiff": [(f"('RI', {POP}, {FIELD_RI}, None, {{}})", [-1.0, 0.0, 0.5], [-1, 2])],
+    "pertperm": [(f"('P', {PERMS}, {PERMS_FIELD}, {{}}, 2)", [-0.5, 0.0, 0.8, 1.5], [-1, 0, 1, 2])],
+    "pertshift": [(f"('RI', {POP}, {FIELD_RI}, {{}})", [-0.5, 0.0, 0.9, 1.5], [-1, 1, 2]),
+                  (f"('RI', {POP}, {FIELD_RI}, 0.9, None, {{}})", [-0.5, 0.0, 0.9, 1.5], [-1, 1, 2])],
+    "pertreverse": [(f"('RI', {POP}, {FIELD_RI}, {{}})", [-0.5, 0.9, 1.5], [-1, 1, 2])],
+    "ranking": [(f"({OBJ_V}[:, :1], None, None, {{}})", [-1.0, 0.0, 1.0, 2.0], [-1, 0, 1, 2])],
+    "mksimplex": [("({}, 6)", [-2.0, 1.0, 3.0], [-1, 0, 1, 3])],
+}
+
+HELD_CHILD = r"""
+import json, resource, sys
+import numpy as np
+from models import function, outcome, same_outcome
+if sys.argv[3]:
+    resource.setrlimit(resource.RLIMIT_AS, (int(sys.argv[3]),) * 2)
+name, cases = sys.argv[1], json.loads(sys.argv[2])
+fn = function(name)
+
+
+def liar(base, below, above):
+    says = lambda answer: (lambda self, other: answer)
+    return type("Liar", (base,), {"__lt__": says(below), "__le__": says(below), "__gt__": says(above),
+                                  "__ge__": says(above), "__eq__": says(True), "__ne__": says(False),
+                                  "__hash__": base.__hash__})
+
+
+faults = []
+for text, floats, ints in cases:
+    for base, values in [(eval(t), floats) for t in sys.argv[4].split(",")] + [(np.int64, ints)]:
+        for v in values:
+            want = outcome(fn, eval(text.format("base(v)")))
+            for below, above in ((True, False), (False, True), (False, False), (True, True)):
+                lie = liar(base, below, above)(v)
+                shown = f"{name}{text.format(base.__name__ + '(' + repr(v) + ')')} saying <: {below}, >: {above}"
+                print("call", shown, flush=True)
+                got = outcome(fn, eval(text.format("lie")))
+                if not same_outcome(got, want):
+                    faults.append(f"{shown}: {got[1]!r} where the plain value gives {want[1]!r}")
+print("faults", json.dumps(faults), flush=True)
+"""
+
+
+@pytest.mark.parametrize("name", sorted(HELD_VALUES))
+def test_a_lying_float_or_numpy_scalar_decides_as_the_value_it_holds(name):
+    limit = "" if under_address_sanitizer() else str(1 << 30)
+    r = run_python("-c", HELD_CHILD, name, json.dumps(HELD_VALUES[name]), limit, ",".join(FLOATS),
+                   path=(TESTS,), timeout=300)
+    lines = r.stdout.splitlines()
+    last = [line for line in lines if line.startswith("call ")][-1:] or ["(none)"]
+    assert r.returncode == 0, f"crashed in {last[0][5:]}:\n{r.stderr[-3000:]}"
+    faults = json.loads(lines[-1][len("faults "):])
+    assert not faults, "\n".join(faults)

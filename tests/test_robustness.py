@@ -401,13 +401,14 @@ REFUSED = [  # (function, arguments, exception, words of its message)
                        "[1.0] * 2, [0.0] * 2]))", "decfloat: the data of Chrom or FieldD do not match their shape"),
           ("pertflat", "('RI', np.zeros((4, 4)), LIAR)", "pertflat: the data of FieldDR do not match their shape"),
       ]],
-    # A population whose min and max lie about its genes: refused by the
-    # permutation check, never read outside its value range.
+    # A population whose min and max lie about its genes: its own min and max
+    # are not asked, so its genes are refused by the permutation check against
+    # FieldDR (the crossovers take it as the plain array of its genes:
+    # tests/test_lying_arrays.py), never read outside their value range.
     *[(name, args.replace("LIAR", "np.array([[0, 1, 2, 3], [3, 2, 1, 0], [10**8, 1, 2, 3], [0, 1, 2, -5 * 10**7]])"
                                   ".view(type('M', (np.ndarray,), {'min': lambda s, *a, **k: 0, "
                                   "'max': lambda s, *a, **k: 3}))"), RuntimeError, "Chromosome error.")
-      for name, args in [("cxmatch", "(LIAR,)"), ("cxorder", "(LIAR,)"),
-                         ("pertperm", "('P', LIAR, np.array([[0] * 4, [3] * 4]))")]],
+      for name, args in [("pertperm", "('P', LIAR, np.array([[0] * 4, [3] * 4]))")]],
     # Genes whose range numpy judged in another arithmetic than the int32 the
     # position maps index with: float32 and float16 compared with bounds they
     # round, text ordered as text.  Refused by the permutation check.

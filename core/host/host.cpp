@@ -128,6 +128,27 @@ py::object exact_int(py::handle o) {
     return py::reinterpret_steal<py::object>(r);
 }
 
+py::object plain_number(py::handle o) {
+    PyObject* p = o.ptr();
+    if (PyLong_CheckExact(p) || PyFloat_CheckExact(p) || PyBool_Check(p)) return py::reinterpret_borrow<py::object>(o);
+    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::object> generic;
+    auto* scalar = reinterpret_cast<PyTypeObject*>(
+        generic.call_once_and_store_result([] { return py::object(numpy().attr("generic")); }).get_stored().ptr());
+    if (PyObject_TypeCheck(p, scalar)) {
+        const auto& api = py::detail::npy_api::get();
+        const py::dtype d = py::reinterpret_steal<py::dtype>(api.PyArray_DescrFromScalar_(p));
+        if (!d) raise_pending();
+        if (std::strchr("biufc", d.kind()) == nullptr) return py::reinterpret_borrow<py::object>(o);
+        std::vector<char> value(static_cast<size_t>(d.itemsize()));
+        api.PyArray_ScalarAsCtype_(p, value.data());
+        return owned(api.PyArray_Scalar_(value.data(), d.ptr(), nullptr));
+    }
+    // int's and float's own conversions copy the value of a subclass
+    if (PyLong_Check(p)) return owned(PyLong_Type.tp_as_number->nb_int(p));
+    if (PyFloat_Check(p)) return owned(PyFloat_FromDouble(PyFloat_AS_DOUBLE(p)));
+    return py::reinterpret_borrow<py::object>(o);
+}
+
 py::object owned(PyObject* r) {
     if (r == nullptr) raise_pending();
     return py::reinterpret_steal<py::object>(r);
@@ -165,7 +186,7 @@ long long int_within(py::handle o, long long lo, long long hi, const char* msg) 
     return v;
 }
 
-bool int_equals(py::handle o, long v) { return compare(o, v, Py_EQ) && (!is_int(o) || int_value(o) == v); }
+bool int_equals(py::handle o, long v) { return compare(plain_number(o), v, Py_EQ); }
 
 void c_int_dims(const array& a) {
     for (Py_ssize_t k = 0; k < a.ndim(); ++k) (void)to_c_int(a.shape(k));
@@ -271,14 +292,18 @@ int32_t rand_delta() {
     return static_cast<int32_t>(v);
 }
 
-bool readable_in_place(const array& a) {
-    constexpr int need = nd::c_contiguous | nd::aligned;
+bool byte_swapped(const array& a) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     constexpr char swapped = '<';
 #else
     constexpr char swapped = '>';
 #endif
-    return (a.flags() & need) == need && a.dtype().byteorder() != swapped;
+    return a.dtype().byteorder() == swapped;
+}
+
+bool readable_in_place(const array& a) {
+    constexpr int need = nd::c_contiguous | nd::aligned;
+    return (a.flags() & need) == need && !byte_swapped(a);
 }
 
 py::object c_contiguous(py::handle arr) {
@@ -290,8 +315,16 @@ py::object c_contiguous(py::handle arr) {
     return mvx::call(numpy().attr("array"), c, native);
 }
 
-array checked_astype(py::handle arr, py::handle result, Elem e) {
+py::object private_array(py::object r) {
+    if (!nd::is_array(r.ptr())) return r;
+    // nothing else holds the array, and no other array's buffer is its data
+    if (Py_REFCNT(r.ptr()) == 1 && (nd::fields(r.ptr())->flags & nd::owndata) != 0) return r;
+    return owned(nd::from_any(r.ptr(), nd::ensurecopy));
+}
+
+array checked_astype(py::handle arr, py::object result, Elem e) {
     (void)array_view_of(result, "astype's result");
+    result = private_array(std::move(result));
     const bool from_array = nd::is_array(arr.ptr());
     int flags = nd::forcecast | nd::aligned;
     if (from_array && (nd::fields(arr.ptr())->flags & nd::c_contiguous) != 0) flags |= nd::c_contiguous;
@@ -359,7 +392,7 @@ py::object copy_of(py::handle obj) {
         py::object copy = polled_copy(obj, array_view_of(obj, "an array").dtype());
         if (!copy.is_none()) return copy;
     }
-    return call(obj.attr("copy"));
+    return private_array(call(obj.attr("copy")));
 }
 
 py::object module_global(const py::dict& ns, const char* name) {
@@ -381,6 +414,11 @@ int to_c_int_number(py::handle o) {
 
 bool is_plain_ndarray(py::handle o) {
     return Py_TYPE(o.ptr()) == reinterpret_cast<PyTypeObject*>(py::detail::npy_api::get().PyArray_Type_);
+}
+
+py::object base_array(py::handle o) {
+    if (is_plain_ndarray(o) || !nd::is_array(o.ptr())) return py::reinterpret_borrow<py::object>(o);
+    return owned(nd::from_any(o.ptr(), 0));
 }
 
 bool is_plain_f64_matrix(py::handle obj) {

@@ -91,6 +91,15 @@ bool is_positive_int(py::handle o);
 // int(o): an exact Python int (True becomes 1).
 py::object exact_int(py::handle o);
 
+// The number `o` holds, read once from its own data, never from its methods:
+// a subclass of int or float becomes the int or float of its value, a numpy
+// number scalar (bool, integer, floating, complex; a subclass too) the scalar
+// of numpy's own type and that value; any other object is `o` itself.  A
+// step that decides on a number's comparisons or arithmetic takes this
+// value, so a subclass whose operators answer for another value gets the
+// outcome, messages and order of checks of the value it holds.
+py::object plain_number(py::handle o);
+
 // A new reference from the C interface, or its pending exception raised.
 py::object owned(PyObject* r);
 
@@ -115,8 +124,8 @@ long long int_value(py::handle o);
 // That value when lo <= it <= hi, else RuntimeError `msg` (mvx::fail).
 long long int_within(py::handle o, long long lo, long long hi, const char* msg);
 
-// `o == v` as the interpreter compares, and for an int by its own value as
-// well: a mode an int subclass claims by its == is not taken.
+// `o == v` as the interpreter compares the value o holds (plain_number): a
+// mode a subclass of a number claims by its == is not taken.
 bool int_equals(py::handle o, long v);
 
 // Every dimension of `a` as a C int, read from its shape alone (before
@@ -201,6 +210,9 @@ inline bool has_dtype(const array& a) {
     return a.dtype().equal(dtype::of<T>());
 }
 
+// Whether `a`'s elements are stored in the other byte order than the machine's.
+bool byte_swapped(const array& a);
+
 // Whether a kernel may read `a`'s buffer in place: C-contiguous, aligned and
 // in the machine's byte order.
 bool readable_in_place(const array& a);
@@ -211,13 +223,24 @@ bool readable_in_place(const array& a);
 // is unaligned or byte-swapped.  Values and element kind stay as they are.
 py::object c_contiguous(py::handle arr);
 
+// `r`, what a method of the caller's object returned for a copy (its copy()
+// or astype()), as an array that this call alone holds: r itself when it is
+// an ndarray holding its own data that nothing else references, else numpy's
+// copy of it (element type kept), so that writing into it never writes into
+// an array the caller can reach (an astype that returns a view of its own
+// buffer, a copy() that returns the object itself).  An object that is no
+// ndarray is returned as it is.  Handed over as a temporary (moved), the
+// caller's own reference is the one the test allows.
+py::object private_array(py::object r);
+
 // What `arr.astype(T)` returned, `result`, as kernels read it: numpy's C
 // conversion of the array itself to element type `e` (whatever its dtype
 // attribute says), aligned, in the machine's byte order, and C-contiguous
 // when arr is; TypeError when the result is no ndarray, ValueError when arr
-// is an array whose own dimensions differ from the result's.  Nothing is copied for a result that already is such an
-// array.
-array checked_astype(py::handle arr, py::handle result, Elem e);
+// is an array whose own dimensions differ from the result's.  Nothing is
+// copied for a result that already is such an array of its own
+// (private_array): the array returned is the call's alone.
+array checked_astype(py::handle arr, py::object result, Elem e);
 
 // What numpy's astype makes of a plain C-contiguous ndarray already of
 // element type `like`'s, a numeric one: the same new C-contiguous array, its bytes copied
@@ -231,7 +254,8 @@ py::object polled_copy(py::handle arr, const dtype& like);
 py::object vstack(py::handle arrays);
 
 // obj.copy(): of a plain C-contiguous ndarray of numbers, made between
-// polls (polled_copy).
+// polls (polled_copy); another object's copy() held as the call's own
+// (private_array).
 py::object copy_of(py::handle obj);
 
 // numpy's astype: always a new array, of element type T and arr's dimensions
@@ -320,6 +344,13 @@ int to_c_int_number(py::handle o);
 // Exactly numpy.ndarray, not a subclass (which may redefine its shape or
 // its indexing).
 bool is_plain_ndarray(py::handle o);
+
+// An ndarray of a subclass as a numpy.ndarray over the same buffer, with its
+// own dimensions, strides and element type (numpy's C view: none of the
+// subclass's methods runs), so that numpy's functions give the values what
+// they give a plain array of them; a plain ndarray or any other object as it
+// is.
+py::object base_array(py::handle o);
 
 // True when `obj` is a numpy.ndarray itself (no subclass) of two dimensions
 // holding native float64; its rows can then be read with f64_row.

@@ -36,7 +36,7 @@ mvx::array one_entry_maxormins(py::handle maxormins, const char* msg) {
     if (!is_ndarray(maxormins, 1)) fail(msg);
     auto m = py::reinterpret_borrow<mvx::array>(maxormins);
     if (m.shape(0) != 1) fail(msg);
-    return m;
+    return array_view_of(base_array(m), "maxormins");
 }
 
 void check_cv(py::handle CV, py::handle rows, const char* dim_msg, const char* rows_msg) {

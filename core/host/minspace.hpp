@@ -52,7 +52,8 @@ mvx::array c_f64(py::handle obj);
 mvx::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const char* msg);
 
 // maxormins of a single-objective operator (ranking, scaling): a 1-D ndarray
-// of one entry, else `msg`.
+// of one entry, else `msg`; a subclass as the plain ndarray of its buffer
+// (base_array), so that its entry is numpy's, not its own indexing's.
 mvx::array one_entry_maxormins(py::handle maxormins, const char* msg);
 
 // A given CV: `CV.ndim != 2` raises `dim_msg`, then `CV.shape[0] != rows`

@@ -56,6 +56,7 @@ enum Flag : int {
     f_contiguous = 0x0002,
     owndata = 0x0004,
     forcecast = 0x0010,
+    ensurecopy = 0x0020,
     aligned = 0x0100,
     writeable = 0x0400
 };

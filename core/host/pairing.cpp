@@ -5,7 +5,8 @@ namespace mvx {
 namespace cx {
 
 py::object checked_rate(py::object rate, double dflt, const char* msg) {
-    if (rate.is_none()) rate = py::float_(dflt);
+    // the rate it holds: its comparisons are not asked
+    rate = rate.is_none() ? py::object(py::float_(dflt)) : plain_number(rate);
     if (compare(rate, 0, Py_LT) || compare(rate, 1, Py_GT)) fail(msg);
     return rate;
 }

@@ -121,16 +121,16 @@ static void extremes_of(const mvx::array& a, py::object& lo, py::object& hi) {
     hi = scalar(e.hi);
 }
 
-Extremes::Extremes(const py::object& chrom) : chrom_(chrom) {
-    if (!is_plain_ndarray(chrom)) return;
-    const mvx::array a = array_view_of(chrom, "OldChrom");
+Extremes::Extremes(const py::object& chrom) : given_(chrom), chrom_(base_array(chrom)) {
+    if (!is_plain_ndarray(chrom_)) return;
+    const mvx::array a = array_view_of(chrom_, "OldChrom");
     if (a.ndim() != 2 || a.size() == 0) return;  // numpy's own error for no values
     exact_ = with_read_type(a, [&](auto t) { extremes_of<decltype(t)>(a, min_, max_); });
 }
 
 py::object Extremes::min() const { return min_ ? min_ : mvx::call(numpy().attr("min"), chrom_); }
 py::object Extremes::max() const { return max_ ? max_ : mvx::call(numpy().attr("max"), chrom_); }
-bool Extremes::of(py::handle chrom) const { return chrom.ptr() == chrom_.ptr(); }
+bool Extremes::of(py::handle chrom) const { return chrom.ptr() == given_.ptr(); }
 
 Population population(const char* name, const py::object& OldChrom, bool parallel) {
     const auto [Nind, Lind] = pop_shape(OldChrom);

@@ -31,11 +31,13 @@ mvx::array_t<int32_t> int32_rows(const char* name, const py::object& converted, 
 void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
            bool exact);
 
-// numpy.min(chrom) and numpy.max(chrom) of the population as passed.  A
-// plain 2-D ndarray of bools, integers, float32 or float64 holding values is
-// read in place, without a copy, in one polled pass (perm::extremes), and
-// both are made scalars of its type; any other object is left to numpy, each
-// extreme taken when asked for.
+// numpy.min(chrom) and numpy.max(chrom) of the population as passed, an
+// ndarray subclass as the plain ndarray of its buffer (base_array: its own
+// min and max are not asked, so it gives what the plain array of its values
+// gives).  A 2-D ndarray of bools, integers, float32 or float64 holding
+// values is read in place, without a copy, in one polled pass
+// (perm::extremes), and both are made scalars of its type; any other object
+// is left to numpy, each extreme taken when asked for.
 class Extremes {
 public:
     explicit Extremes(const py::object& chrom);
@@ -47,14 +49,14 @@ public:
     // (integers within int32 unchanged, floats truncated toward zero, which
     // keeps their order), and which compare with int bounds exactly (floats
     // as Python floats).  Not so for what numpy judges in another
-    // arithmetic: text ordered as text, objects or subclasses whose
-    // comparisons or min and max may lie, float16 (left to numpy here).
+    // arithmetic: text ordered as text, objects whose comparisons may lie,
+    // float16 (left to numpy here).
     bool exact() const { return exact_; }
     // Whether they are those of `chrom`.
     bool of(py::handle chrom) const;
 
 private:
-    py::object chrom_, min_, max_;
+    py::object given_, chrom_, min_, max_;
     bool exact_ = false;
 };
 

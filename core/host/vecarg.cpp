@@ -27,8 +27,4 @@ double one_per_gene(Py_ssize_t n) {
 
 bool is_py_number(py::handle o) { return PyFloat_Check(o.ptr()) || PyLong_Check(o.ptr()); }
 
-bool is_exact_number(py::handle o) {
-    return PyFloat_CheckExact(o.ptr()) || PyLong_CheckExact(o.ptr()) || PyBool_Check(o.ptr());
-}
-
 }  // namespace mvx

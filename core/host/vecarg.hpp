@@ -111,20 +111,17 @@ struct VecArg {
 
 // A Python float or int (subclasses and bools included).
 bool is_py_number(py::handle o);
-// Exactly a float, an int or a bool (no subclass).
-bool is_exact_number(py::handle o);
 
 template <typename T>
 inline VecArg<T> vec_form(py::handle arg, std::initializer_list<Py_ssize_t> shape, const VecRule<T>& rule) {
     VecArg<T> v;
     if (arg.is_none()) return v;
     if (is_py_number(arg)) {
-        if (rule.scalar_bad && rule.scalar_bad(arg)) fail(rule.scalar_msg);
-        v.scalar = PyFloat_AsDouble(arg.ptr());
+        // the value it holds: a subclass's comparisons are not asked
+        const py::object value = plain_number(arg);
+        if (rule.scalar_bad && rule.scalar_bad(value)) fail(rule.scalar_msg);
+        v.scalar = PyFloat_AsDouble(value.ptr());
         if (v.scalar == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-        // A subclass may answer the comparisons for another value: the test
-        // again on the value the kernels take.
-        if (rule.scalar_bad && !is_exact_number(arg) && rule.scalar_bad(py::float_(v.scalar))) fail(rule.scalar_msg);
         v.kind = VecArg<T>::Scalar;
         return v;
     }

@@ -227,6 +227,9 @@ static Factors scale_factors(const py::object& F) {
         fail("error in pertdiff: F must be a scalar or a list. (输入参数F必须是一个标量或者list列表。)");
     }
     if (f1.is_none()) return f;
+    // the values the factors hold: their comparisons are not asked
+    f1 = plain_number(f1);
+    f2 = plain_number(f2);
     if (scalar_below_zero(f1) || scalar_below_zero(f2))
         fail("error in pertdiff: All the F must be a bigger than 0. (所有的缩放因子F必须大于0。)");
     f.F1 = py::float_(f1);

@@ -66,13 +66,14 @@ static bool genes_in_range(const py::object& chrom, const mvx::permhost::Extreme
 }
 
 // The copy of the population that the kernel mutates, NewChrom, of an object
-// other than a plain ndarray: its own copy(), checked as the population was.
+// other than a plain ndarray: its own copy(), held as the call's own
+// (private_array) and checked as the population was.
 // (A plain ndarray's is numpy's copy(), made and checked by
 // permhost::checked_copy before the seed draw.)
 static mvx::array_t<int32_t> own_copy(const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub,
                                       bool Parallel) {
     using namespace mvx;
-    auto c = permhost::int32_rows("pertperm", mvx::call(chrom.attr("copy")), Nind, Lind);
+    auto c = permhost::int32_rows("pertperm", private_array(mvx::call(chrom.attr("copy"))), Nind, Lind);
     permhost::check("pertperm", c, Nind, Lind, Lb, Ub, Parallel, false);
     return c;
 }
@@ -114,6 +115,7 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     } else {
         if (!PyFloat_Check(Pm.ptr()) && !PyLong_Check(Pm.ptr()))
             fail("error in pertperm: The type of Pm must be int or float. (变异概率Pm必须是float或int类型。)");
+        Pm = plain_number(Pm);  // the value it holds: its comparisons are not asked
         if (compare(Pm, 0, Py_LT) || compare(Pm, 1, Py_GT))
             fail("error in pertperm: Pm must be in [0, 1]. (变异概率Pm必须在[0, 1]之间。)");
     }

@@ -115,9 +115,10 @@ inline py::object length_arg(const LengthArg& r, py::handle o, int Lind, bool& f
     fail(r.illegal_msg);
 }
 
-inline double prob_arg(const ProbArg& r, py::handle o) {
-    if (o.is_none()) return r.none;
-    if (!PyFloat_Check(o.ptr()) && !PyLong_Check(o.ptr())) fail(r.type_msg);
+inline double prob_arg(const ProbArg& r, py::handle given) {
+    if (given.is_none()) return r.none;
+    if (!PyFloat_Check(given.ptr()) && !PyLong_Check(given.ptr())) fail(r.type_msg);
+    const py::object o = plain_number(given);  // the value it holds: its comparisons are not asked
     if (compare(o, 0, Py_LT) || compare(o, 1, Py_GT)) fail(r.range_msg);
     return PyFloat_AsDouble(o.ptr());  // a float, or an int of 0 or 1
 }

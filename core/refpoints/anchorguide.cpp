@@ -127,13 +127,17 @@ static py::object gamma_of(const py::dict& ns, const mvx::array_t<double>& refPo
 }
 
 // Each individual's total constraint violation, CV's negative entries set to
-// 0 in place first; all 0 without CV.
-static std::vector<double> violation_sums(const py::object& CV, int N) {
+// 0 in place first; all 0 without CV.  A subclass's buffer is read and
+// written as the plain ndarray's (base_array): its own comparisons, indexing
+// and sums decide nothing.
+static std::vector<double> violation_sums(const py::object& given, int N) {
     using namespace mvx;
     const StopCheck stop = interpreter_stop();
     std::vector<double> cvSum = polled_fill(static_cast<size_t>(N), 0.0, stop);
-    if (CV.is_none()) return cvSum;
-    const mvx::array cv = array_view(CV, PyExc_TypeError, "error in anchorguide: CV must be a Numpy ndarray.");
+    if (given.is_none()) return cvSum;
+    (void)array_view(given, PyExc_TypeError, "error in anchorguide: CV must be a Numpy ndarray.");
+    const py::object CV = base_array(given);
+    const mvx::array cv = array_view_of(CV, "CV");
     if (cv.ndim() != 2 || !mvx::has_dtype<double>(cv))
         raise(PyExc_ValueError, "error in anchorguide: CV must be a 2-D float64 Numpy ndarray.");
     if (cv.shape(0) != N)

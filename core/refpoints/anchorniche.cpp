@@ -280,12 +280,12 @@ static py::object anchorniche(const py::dict& ns, const py::args& args, const py
         "error in anchorniche: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
         parallel);
     const py::object N = py::int_(obj.shape(0));
-    // an int needNum decides by its own value, whatever its comparison answered
-    const bool all = compare(N, a[3], Py_LE);
-    if (is_int(a[3]) ? int_value(a[3]) >= obj.shape(0) : all)
+    // needNum as the value it holds, whatever its comparisons or conversion would answer
+    const py::object given = plain_number(a[3]);
+    if (compare(N, given, Py_LE))
         return mvx::call(numpy().attr("arange"), N, mvx::arg("dtype") = mvx::dtype::of<int32_t>());
     const int criLevel = to_c_int_number(a[2]);
-    const int needNum = to_c_int_number(a[3]);
+    const int needNum = to_c_int_number(given);
     if (!a[4].is_none() && !py::isinstance<mvx::array>(a[4]))
         raise(PyExc_TypeError, "error in anchorniche: refPoint must be a Numpy ndarray.");
     return core(ns, mvx::array_t<double>(obj), a[1], criLevel, needNum, a[4], Parallel);

@@ -243,7 +243,8 @@ static long long dimension(py::handle Dim) {
 
 static py::object mksimplex(const py::dict& ns, const py::args& args, const py::kwargs& kw) {
     auto a = mvx::bind("mksimplex", args, kw, {mvx::req("Dim"), mvx::opt("NUM"), mvx::opt("Div")});
-    const py::object &Dim = a[0], &NUM = a[1], &Div = a[2];
+    const py::object &NUM = a[1], &Div = a[2];
+    const py::object Dim = mvx::plain_number(a[0]);  // the value it holds: its comparisons are not asked
     long long D = 0, H1 = 0;
     static const char* const kDiv =
         "error in mksimplex: Div must be an int number which is bigger than 0 when it it not None. "

@@ -1,7 +1,6 @@
 // pickgroups: selection over several populations at once through one of the
 // ten selection functions, named by SEL_F and looked up at every call.
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -168,15 +167,6 @@ static py::object numpy_picks(const py::object& NewChrIx, const py::object& low,
 
 static std::string g_module_name;
 
-// A count an int gives, its test (> 0) made again in C on its own value and
-// then taken as that exact int, so that no later comparison asks the
-// caller's object; any other number as it is.
-static py::object own_value(const py::object& x, const char* msg) {
-    if (!mvx::is_int(x)) return x;
-    (void)mvx::int_within(x, 1, LLONG_MAX, msg);
-    return mvx::exact_int(x);
-}
-
 // Steps 1 - 5: the stacked column and the counts; a population is its shape
 // read and its minimum made through numpy.
 struct Counts {
@@ -192,14 +182,15 @@ static Counts counts(const py::object& FitnVs, py::object NSel, py::object MSel)
     c.FitnV_All = mvx::vstack(FitnVs);
     c.Nind_All = py::object(c.FitnV_All.attr("shape"))[py::int_(0)];
 
+    // the counts as the values they hold: no comparison or product asks the caller's object
     if (NSel.is_none()) NSel = c.Nind_All;
+    NSel = mvx::plain_number(NSel);
     if (mvx::compare(NSel, 0, Py_LE)) mvx::fail(kNSelMsg);
-    NSel = own_value(NSel, kNSelMsg);
     NSel = mvx::compare(NSel, 1, Py_GE) ? ceil_int(NSel) : ceil_int(times(c.Nind_All, NSel));
 
     if (MSel.is_none()) MSel = py::float_(0.1);
+    MSel = mvx::plain_number(MSel);
     if (mvx::compare(MSel, 0, Py_LE)) mvx::fail(kMSelMsg);
-    MSel = own_value(MSel, kMSelMsg);
     const bool count = mvx::compare(MSel, 1, Py_GE);
     c.sizes.reserve(static_cast<size_t>(SUBPOP));
     mvx::polled_units(static_cast<size_t>(SUBPOP), 2 * kCallSteps, mvx::interpreter_stop(), [&](size_t i) {

@@ -1,6 +1,8 @@
 // Out-of-line bodies of selection/selframe.hpp.
 #include "selection/selframe.hpp"
 
+#include <cstring>
+
 #include "common/int32.hpp"
 #include "common/polled.hpp"
 
@@ -55,7 +57,12 @@ int nsel(const char* name, py::handle Nsel) {
 }
 
 mvx::array_t<int32_t> fitness_order(const Column& c) {
-    const mvx::array& a = c.FitnV;
+    // numpy's view of the column's own buffer (a subclass's methods are not
+    // asked), its numbers in the machine's byte order: one order for every
+    // byte order and subclass of the same values
+    mvx::array a = array_view_of(base_array(c.FitnV), "FitnV_N");
+    if (byte_swapped(a) && std::strchr("iuf", a.dtype().kind()) != nullptr)
+        a = array_view_of(c_contiguous(a), "FitnV_N");
     mvx::array_t<int32_t> order(c.N);
     const char* base = static_cast<const char*>(a.data());
     const std::ptrdiff_t st = c.N > 0 ? a.strides(0) : 0;
@@ -75,8 +82,16 @@ mvx::array_t<int32_t> fitness_order(const Column& c) {
     else {
         PyObject* neg = PyNumber_Negative(a.ptr());
         if (!neg) throw py::error_already_set();
-        py::object sorted = mvx::call(py::reinterpret_steal<py::object>(neg).attr("argsort"), 0, "mergesort");
-        return mvx::call(astype<int32_t>(sorted).attr("reshape"), c.N);
+        const py::object sorted = mvx::call(py::reinterpret_steal<py::object>(neg).attr("argsort"), 0, "mergesort");
+        const mvx::array_t<int32_t> rows = astype<int32_t>(sorted);
+        if (rows.size() != c.N) raise(PyExc_ValueError, "the fitness order does not list every row of FitnV_N");
+        // every position a row of the column, as the kernels index it
+        const int32_t* r = rows.data();
+        const int32_t rowcount = static_cast<int32_t>(c.N);
+        const auto within = [r, rowcount](size_t i) { return r[i] >= 0 && r[i] < rowcount; };
+        if (!polled_while(static_cast<size_t>(c.N), 1, stop, within))
+            raise(PyExc_ValueError, "the fitness order holds a position outside the rows of FitnV_N");
+        return mvx::call(rows.attr("reshape"), c.N);
     }
     return order;
 }

@@ -156,9 +156,12 @@ int nsel(const char* name, py::handle Nsel);
 // ------------------------------------------------------------- columns --
 
 // The rows of the column from the fittest down, ties in row order, NaN last;
-// integer columns (unsigned ones too) by their values.  A bool column raises
-// numpy's TypeError for its negation; other element types (complex, long
-// double, objects) are ordered by numpy's stable argsort of the negated column.
+// integer columns (unsigned ones too) by their values, in either byte order.
+// A bool column raises numpy's TypeError for its negation; other element
+// types (complex, float16, long double, objects) are ordered by numpy's
+// stable argsort of the negated column.  A subclass is ordered as the plain
+// ndarray of its buffer (its negation and argsort are not asked), and every
+// position numpy's argsort gives is checked to be a row before it is used.
 mvx::array_t<int32_t> fitness_order(const Column& c);
 
 // The column as C-contiguous float64: made contiguous when it is not, then

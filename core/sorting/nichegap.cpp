@@ -95,7 +95,8 @@ std::vector<double> checked_levels(const mvx::array& X, const mvx::array& levels
 }
 
 // The first occurrence of every distinct row of ObjV, in the ascending
-// lexicographic order of the rows (numpy's unique over rows).
+// lexicographic order of the rows (numpy's unique over rows; of a subclass,
+// over the plain ndarray of its buffer, which the kernels read: base_array).
 std::vector<size_t> first_occurrences(const py::object& ObjV) {
     if (py::isinstance<mvx::array>(ObjV)) {
         const mvx::array a = mvx::array_view_of(ObjV, "ObjV");
@@ -107,7 +108,7 @@ std::vector<size_t> first_occurrences(const py::object& ObjV) {
             return mvx::sorting::unique_rows(c.data(), n, m, mvx::sorting::has_nan(c.data(), n * m, stop), stop).first;
         }
     }
-    py::tuple t = mvx::call(mvx::numpy().attr("unique"), ObjV, mvx::arg("return_index") = true, mvx::arg("axis") = 0);
+    py::tuple t = mvx::call(mvx::numpy().attr("unique"), mvx::base_array(ObjV), mvx::arg("return_index") = true, mvx::arg("axis") = 0);
     mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast> idx(t[1]);
     return std::vector<size_t>(idx.data(), idx.data() + idx.size());
 }

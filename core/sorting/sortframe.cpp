@@ -36,8 +36,9 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
     }
 
     py::object sizes = py::tuple(X.attr("shape"))[0];
-    if (needNum.is_none()) needNum = sizes;
-    if (needLevel.is_none()) needLevel = sizes;
+    // the counts as the values they hold: no comparison or conversion asks the caller's object
+    needNum = needNum.is_none() ? sizes : plain_number(needNum);
+    needLevel = needLevel.is_none() ? sizes : plain_number(needLevel);
     int num = 0;
     if (order == Order::frame) {
         num = to_c_int_number(needNum);
@@ -57,10 +58,7 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
     if (!minObjV) minObjV = X;
 
     if (order == Order::elim) {
-        const py::object given = needNum;
         if (compare(sizes, needNum, Py_LT)) needNum = sizes;
-        // an int is clamped by its own value, whatever its comparison answered
-        if (is_int(given)) needNum = int_value(given) > X.shape(0) ? sizes : given;
         num = to_c_int_number(needNum);
     }
     const int level = to_c_int_number(needLevel);
