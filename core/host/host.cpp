@@ -284,13 +284,81 @@ bool readable_in_place(const array& a) {
     return (a.flags() & need) == need && a.dtype().byteorder() != swapped;
 }
 
+[[noreturn]] static void bad_result(const char* fn, const char* what) {
+    raisef(PyExc_TypeError, "%s returned %s", fn, what);
+}
+
+static bool dims_are(const array& a, const Py_ssize_t* dims, Py_ssize_t ndim) {
+    if (a.ndim() != ndim) return false;
+    for (Py_ssize_t k = 0; k < ndim; ++k)
+        if (dims[k] >= 0 && a.shape(k) != dims[k]) return false;
+    return true;
+}
+
+array numpy_result(py::handle r, const char* fn, py::handle like) {
+    if (!r || !nd::is_array(r.ptr()))
+        raisef(PyExc_TypeError, "%s returned a '%.200s' object, not a numpy.ndarray", fn,
+               r ? Py_TYPE(r.ptr())->tp_name : "NULL");
+    const array a = py::reinterpret_borrow<array>(r);
+    if (like && nd::is_array(like.ptr())) {
+        const array l = py::reinterpret_borrow<array>(like);
+        const bool same = l.ndim() == 0 ? a.size() == 1 && a.ndim() <= 1 : dims_are(a, l.shape(), l.ndim());
+        if (!same) bad_result(fn, "an array of other dimensions than its argument's");
+    }
+    return a;
+}
+
+array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims) {
+    const array a = numpy_result(r, fn);
+    if (!dims_are(a, dims.begin(), static_cast<Py_ssize_t>(dims.size())))
+        bad_result(fn, "an array of other dimensions than the call asked for");
+    return a;
+}
+
+array readable_result(py::handle r, const char* fn, py::handle like) {
+    array a = numpy_result(r, fn, like);
+    if (!readable_in_place(a)) bad_result(fn, "an array that is not C-contiguous, aligned and in native byte order");
+    return a;
+}
+
+// What made_for_call asks of a result beyond its dimensions; `alone`: the
+// caller's reference was the only one.
+static void made_here(const array& a, bool alone, const char* fn, const dtype* dt, Writer w) {
+    if (dt && !a.dtype().equal(*dt)) bad_result(fn, "an array of another element type than the call asked for");
+    if (w == Writer::kernel && !readable_in_place(a))
+        bad_result(fn, "an array that is not C-contiguous, aligned and in native byte order");
+    // any other reference (the caller's array, a view's base, a host's
+    // global) is someone else's, who would see the call's writes
+    if (!(a.flags() & nd::owndata) || !alone)
+        bad_result(fn, "an array that it did not make for this call (a view, or an array held elsewhere)");
+}
+
+array made_for_call(const py::object& r, const char* fn, std::initializer_list<Py_ssize_t> dims, const dtype* dt,
+                    Writer w) {
+    const bool alone = r && Py_REFCNT(r.ptr()) == 1;
+    const array a = numpy_result(r, fn, dims);
+    made_here(a, alone, fn, dt, w);
+    return a;
+}
+
+array made_for_call(const py::object& r, const char* fn, py::handle like) {
+    const bool alone = r && Py_REFCNT(r.ptr()) == 1;
+    const array a = numpy_result(r, fn, like);
+    made_here(a, alone, fn, nullptr, Writer::numpy);
+    return a;
+}
+
 py::object c_contiguous(py::handle arr) {
     if (py::isinstance<array>(arr) && readable_in_place(py::reinterpret_borrow<array>(arr)))
         return py::reinterpret_borrow<py::object>(arr);
     py::object c = mvx::call(numpy().attr("ascontiguousarray"), arr);
-    if (!py::isinstance<array>(c) || readable_in_place(py::reinterpret_borrow<array>(c))) return c;
-    py::object native = mvx::call(c.attr("dtype").attr("newbyteorder"), "=");
-    return mvx::call(numpy().attr("array"), c, native);
+    const array a = numpy_result(c, "numpy.ascontiguousarray", arr);
+    if (!(a.flags() & nd::c_contiguous)) bad_result("numpy.ascontiguousarray", "an array that is not C-contiguous");
+    if (readable_in_place(a)) return c;
+    py::object native = mvx::call(a.dtype().attr("newbyteorder"), "=");
+    py::object n = mvx::call(numpy().attr("array"), c, native);
+    (void)readable_result(n, "numpy.array", arr);
+    return n;
 }
 
 array checked_astype(py::handle arr, py::handle result, Elem e) {
@@ -362,7 +430,9 @@ py::object copy_of(py::handle obj) {
         py::object copy = polled_copy(obj, array_view_of(obj, "an array").dtype());
         if (!copy.is_none()) return copy;
     }
-    return call(obj.attr("copy"));
+    py::object r = call(obj.attr("copy"));
+    (void)made_for_call(r, "the array's copy method", obj);  // the call writes into its copy
+    return r;
 }
 
 py::object module_global(const py::dict& ns, const char* name) {

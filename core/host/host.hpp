@@ -180,10 +180,47 @@ inline bool has_dtype(const array& a) {
 // in the machine's byte order.
 bool readable_in_place(const array& a);
 
+// ------------------------------------------------ numpy's results --
+// The modules look numpy's functions up when they call them, so a function a
+// host has replaced is what runs, and what it returns is input: its type, its
+// own dimensions (read from the array, never from its attributes), its layout
+// (read from its flags) and, where the call writes into it, that the call
+// alone holds it.  A result that fails raises TypeError "<fn> returned ..."
+// naming the fault ("numpy.empty returned an array of other dimensions than
+// the call asked for"); nothing reads or writes it before.  `fn` names the
+// function as the message shows it: "numpy.empty", "ObjV.copy".
+
+// What <fn> returned, `r`, as an ndarray (a subclass counts); where
+// `like` (the argument it was handed) is an ndarray, with like's own
+// dimensions (one entry for a 0-d one, as numpy.ascontiguousarray makes it).
+array numpy_result(py::handle r, const char* fn, py::handle like = py::handle());
+
+// The same with the dimensions `dims` (an entry -1 takes any length).
+array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims);
+
+// The same, readable in place by a kernel (readable_in_place).
+array readable_result(py::handle r, const char* fn, py::handle like = py::handle());
+
+// A result the call writes into (numpy.empty, zeros, ones, array, a copy):
+// `dims` exactly (an entry -1 takes any length), element type `dt` when
+// given, owning its buffer, and `r` its only reference, so that no array of
+// the caller's, no view and no other object sees its memory; readable in
+// place as well where a kernel writes it (Writer::kernel), any layout where
+// numpy's own operations do (Writer::numpy).  Call it in a statement of its
+// own, once the temporaries of the call that made `r` are gone.
+enum class Writer { kernel, numpy };
+array made_for_call(const py::object& r, const char* fn, std::initializer_list<Py_ssize_t> dims,
+                    const dtype* dt = nullptr, Writer w = Writer::kernel);
+// The same for numpy's own operations, with the dimensions of `like` (the
+// argument <fn> copied) where it is an ndarray.
+array made_for_call(const py::object& r, const char* fn, py::handle like);
+
 // `arr` as a C-contiguous array whose buffer a kernel may read in place: the
 // array itself when it is one, else numpy.ascontiguousarray(arr), copied once
 // more into aligned memory in the machine's byte order where that view still
 // is unaligned or byte-swapped.  Values and element kind stay as they are.
+// What numpy returned is held to arr's own dimensions (numpy_result) and
+// read as C-contiguous, aligned and native only when its flags say so.
 py::object c_contiguous(py::handle arr);
 
 // What `arr.astype(T)` returned, `result`, as kernels read it: numpy's C
@@ -206,7 +243,8 @@ py::object polled_copy(py::handle arr, const dtype& like);
 py::object vstack(py::handle arrays);
 
 // obj.copy(): of a plain C-contiguous ndarray of numbers, made between
-// polls (polled_copy).
+// polls (polled_copy); another object's copy method must return a new array
+// of obj's dimensions that the call alone holds (made_for_call).
 py::object copy_of(py::handle obj);
 
 // numpy's astype: always a new array, of element type T and arr's dimensions

@@ -66,7 +66,14 @@ mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<
     // points), b's (the result's columns)
     const bool granule_heavy = per_row > cut.block_fmas / rows.len;
     const bool by_cols = !self && cols.blocks >= 2 && (rows.blocks < 2 || granule_heavy);
-    if (whole || (rows.blocks < 2 && !by_cols)) return mvx::array_t<double>(mvx::call(matmul, a, bt));
+    if (whole || (rows.blocks < 2 && !by_cols)) {
+        // the callers read and write it as an n x k C-ordered matrix
+        const py::object r = mvx::call(matmul, a, bt);
+        const mvx::dtype f64 = mvx::dtype::of<double>();
+        return array_view_of<mvx::array_t<double>>(
+            made_for_call(r, "numpy.matmul", {static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k)}, &f64),
+            "numpy.matmul's result");
+    }
     mvx::array_t<double> C = empty<double>(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k));
     if (by_cols) {
         // A block of columns writes into every row of the result: its fresh

@@ -54,6 +54,7 @@ inline const Fields* fields(PyObject* p) { return reinterpret_cast<const Fields*
 enum Flag : int {
     c_contiguous = 0x0001,
     f_contiguous = 0x0002,
+    owndata = 0x0004,
     forcecast = 0x0010,
     aligned = 0x0100,
     writeable = 0x0400

@@ -202,8 +202,10 @@ static Association associate(const py::dict& ns, const mvx::array_t<double>& can
 static void choose_in_critical_level(Levels& l, const Association& a, int needNum, int NR, int32_t randDelta) {
     using namespace mvx;
     const StopCheck stop = interpreter_stop();
-    mvx::array_t<bool> earlier = mvx::array_t<bool>(mvx::call(numpy().attr("ascontiguousarray"),
-                                                              l.chooseFlag[l.candMask], "bool"));
+    const py::object picked =
+        mvx::call(numpy().attr("ascontiguousarray"), py::object(l.chooseFlag[l.candMask]), "bool");
+    mvx::array_t<bool> earlier = array_view_of<mvx::array_t<bool>>(readable_result(picked, "numpy.ascontiguousarray"),
+                                                                   "numpy.ascontiguousarray's bool result");
     // the candidates of the earlier levels are the N1 marked in chooseFlag
     const size_t n = a.assocRef.size();
     if (earlier.ndim() != 1 || static_cast<size_t>(earlier.size()) != n) raise(PyExc_ValueError, kLevelsErr);
@@ -240,14 +242,18 @@ static std::pair<Levels, mvx::array_t<double>> levels_and_candidates(const mvx::
                                                                      const py::object& levels, int criLevel) {
     const auto body = [ObjV, levels, criLevel]() -> py::object {
         Levels l = split_levels(levels, criLevel, ObjV.shape(0));
-        py::object cand = mvx::call(mvx::numpy().attr("ascontiguousarray"), ObjV[l.candMask]);
+        py::object cand = mvx::call(mvx::numpy().attr("ascontiguousarray"), py::object(ObjV[l.candMask]));
+        // normalise writes into it: a float64 matrix of ObjV's columns that
+        // the call alone holds (its rows are held to the levels below)
+        const mvx::dtype f64 = mvx::dtype::of<double>();
+        (void)mvx::made_for_call(cand, "numpy.ascontiguousarray", {-1, ObjV.shape(1)}, &f64);
         return mvx::make_tuple(l.chooseFlag, l.critIdx, l.candMask, py::int_(l.N1), py::int_(l.N2), cand);
     };
     const py::tuple t = ObjV.shape(0) >= (Py_ssize_t(1) << 20) ? mvx::call_aside(body) : body();
     Levels l{mvx::array_view_of<mvx::array_t<bool>>(t[0], "chooseFlag"),
              mvx::array_view_of<mvx::array_t<int32_t>>(t[1], "critIdx"), t[2], mvx::cast<long long>(t[3]),
              mvx::cast<int>(t[4])};
-    return {std::move(l), mvx::array_t<double>(t[5])};
+    return {std::move(l), mvx::array_view_of<mvx::array_t<double>>(t[5], "the candidates' objectives")};
 }
 
 static py::object core(const py::dict& ns, const mvx::array_t<double>& ObjV, const py::object& levels, int criLevel,
