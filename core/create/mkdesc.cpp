@@ -130,8 +130,11 @@ bool is_vector(py::handle o) {
 // other object as it is.
 py::object plain(const py::object& o) {
     const py::object& np = mvx::numpy();
-    if (py::isinstance(o, np.attr("ndarray")) && !py::type::handle_of(o).is(np.attr("ndarray")))
-        return mvx::call(np.attr("asarray"), o);
+    if (py::isinstance(o, np.attr("ndarray")) && !py::type::handle_of(o).is(np.attr("ndarray"))) {
+        const py::object a = mvx::call(np.attr("asarray"), o);
+        (void)mvx::numpy_result(a, "numpy.asarray", o);
+        return a;
+    }
     return o;
 }
 
@@ -474,7 +477,8 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
     mvx::poll_interpreter();
     b.ubin = all_in && blocks ? ones(NVAR, "float64") : row_copy(borders, one, false);
     mvx::poll_interpreter();
-    py::object types = mvx::call(np.attr("asarray"), varTypes);
+    const py::object types = mvx::call(np.attr("asarray"), varTypes);
+    (void)mvx::numpy_result(types, "numpy.asarray", varTypes);
     mvx::poll_interpreter();
     if (blocks && columnwise(b.lb, NVAR) && columnwise(b.ub, NVAR) && columnwise(b.lbin, NVAR) &&
         columnwise(b.ubin, NVAR) && columnwise(types, NVAR))
