@@ -116,13 +116,18 @@ def check(fn, args, *truths):
     assert problem is None, problem
 
 
-def table(key):
+def function_of(key):
+    # the function of a table's key and the arguments of its valid call
     if key in EXTRA:
         module, name, args = EXTRA[key]
     else:
         row = models.ROWS[int(key)]
         module, name, args = row.name, row.name, row.args
-    fn = getattr(importlib.import_module("morvex.core." + module), name)
+    return getattr(importlib.import_module("morvex.core." + module), name), args
+
+
+def table(key):
+    fn, args = function_of(key)
     bad = []
     for i, a in enumerate(args):
         if not isinstance(a, np.ndarray) or a.ndim == 0:
@@ -144,12 +149,17 @@ CASES = [(str(k), "%s-%d" % (r.name, k)) for k, r in enumerate(ROWS)] + [
     (name, name) for name in ("cos_simularity", "cos_pairmetric", "cos_self")]
 
 
-@pytest.mark.parametrize("key", [k for k, _ in CASES], ids=[i for _, i in CASES])
-def test_lying_array_arguments_refuse_or_give_the_true_result(key):
-    r = run_python("-c", SCRIPT, "table", key, timeout=300, path=[HERE])
+def assert_table_passes(script, key, timeout):
+    # a table's calls for one key in a child process: none crashes, none fails
+    r = run_python("-c", script, "table", key, timeout=timeout, path=[HERE])
     assert r.returncode == 0, r.stderr[-3000:]
     bad = json.loads(r.stdout.splitlines()[-1])
     assert not bad, "\n".join(bad)
+
+
+@pytest.mark.parametrize("key", [k for k, _ in CASES], ids=[i for _, i in CASES])
+def test_lying_array_arguments_refuse_or_give_the_true_result(key):
+    assert_table_passes(SCRIPT, key, 300)
 
 
 # ------------------------------------------------------ the reproducers --
@@ -235,13 +245,9 @@ def test_an_object_array_is_copied_with_its_references():
 # byte order (so that every conversion runs).  Each call must raise an
 # ordinary exception or give what the call gives under numpy's own functions,
 # and leave the caller's arrays as they were.
-REPLACED_SCRIPT = r"""
-import importlib, json, sys, warnings
-import numpy as np
-import models
-from models import libc
-
-warnings.simplefilter("ignore")
+# SCRIPT's imports and helpers (EXTRA, call, same, check, function_of) and its
+# dispatch; fault and table are these tables' own (check calls this fault).
+REPLACED_SCRIPT = SCRIPT[:SCRIPT.index("\ndef table(")] + r"""
 REAL = {n: getattr(np, n) for n in ("ascontiguousarray", "array", "asarray", "empty", "zeros", "ones", "copy",
                                     "matmul", "broadcast_to", "true_divide", "argmax")}
 KEPT = {}
@@ -277,37 +283,15 @@ FAKES = {
     "empty gives one entry": ("empty", lambda s, *a, **k: real("empty")(1, *a, **k)),
     "empty gives an array it keeps": ("empty", kept),
     "zeros gives a reversed view": ("zeros", lambda s, *a, **k: real("zeros")(s, *a, **k)[::-1]),
-    "ones gives an array it keeps": ("ones", lambda s, *a, **k: kept(s, *a, **k).__setitem__(Ellipsis, 1) or kept(s, *a, **k)),
+    "ones gives an array it keeps":
+        ("ones", lambda s, *a, **k: kept(s, *a, **k).__setitem__(Ellipsis, 1) or kept(s, *a, **k)),
     "copy gives its argument": ("copy", lambda a, *k, **kw: a),
     "matmul gives a reversed view": ("matmul", lambda a, b, *k, **kw: real("matmul")(a, b, *k, **kw)[::-1]),
-    "broadcast_to gives more rows": ("broadcast_to", lambda v, s, *k, **kw: real("broadcast_to")(v, (s[0] + 3,) + tuple(s[1:]))),
+    "broadcast_to gives more rows":
+        ("broadcast_to", lambda v, s, *k, **kw: real("broadcast_to")(v, (s[0] + 3,) + tuple(s[1:]))),
     "true_divide gives no entry": ("true_divide", lambda *a, **k: real("empty")(0)),
     "argmax gives a million": ("argmax", lambda *a, **k: 10 ** 6),
 }
-
-EXTRA = {
-    "cos_simularity": ("anchorniche", "cos_simularity", (models.OBJ_V, models.REF_POINTS, False)),
-    "cos_pairmetric": ("anchorguide", "cos_pairmetric", (models.OBJ_V, models.REF_POINTS, True)),
-    "cos_self": ("anchorguide", "cos_simularity_self_and_modify_the_eye_elements", (models.OBJ_V, False)),
-}
-
-
-def call(fn, args):
-    np.random.seed(20240)
-    libc.srand(777)
-    try:
-        return "ok", fn(*args)
-    except Exception as e:
-        return "raised", e
-
-
-def same(got, ref):
-    if isinstance(ref, (list, tuple)):
-        return type(got) is type(ref) and len(got) == len(ref) and all(same(g, r) for g, r in zip(got, ref))
-    if ref is None or isinstance(ref, (str, int, float, bool)):
-        return got == ref
-    got, ref = np.asarray(got), np.asarray(ref)
-    return got.dtype == ref.dtype and got.shape == ref.shape and np.array_equal(got, ref, equal_nan=True)
 
 
 def snapshot(args):
@@ -345,18 +329,8 @@ def fault(fn, args, name, fake):
     return None if kind == "ok" and same(got, want) else "a result that numpy's own function does not give"
 
 
-def check(fn, args, name, fake):
-    problem = fault(fn, args, name, fake)
-    assert problem is None, problem
-
-
 def table(key):
-    if key in EXTRA:
-        module, name, args = EXTRA[key]
-    else:
-        row = models.ROWS[int(key)]
-        module, name, args = row.name, row.name, row.args
-    fn = getattr(importlib.import_module("morvex.core." + module), name)
+    fn, args = function_of(key)
     bad = []
     for form, given in (("as given", tuple(args)), ("Fortran-ordered, byte-swapped", tuple(map(other_order, args)))):
         for what, (name, fake) in FAKES.items():
@@ -366,11 +340,7 @@ def table(key):
     print(json.dumps(bad))
 
 
-if sys.argv[1] == "table":
-    table(sys.argv[2])
-else:
-    exec(sys.argv[2])
-"""
+""" + SCRIPT[SCRIPT.index('\nif sys.argv[1] == "table":'):]
 
 
 # migrate draws through numpy.random, whose own functions call a replaced
@@ -381,10 +351,7 @@ REPLACED_CASES = [(k, i) for k, i in CASES if not i.startswith("migrate-")]
 
 @pytest.mark.parametrize("key", [k for k, _ in REPLACED_CASES], ids=[i for _, i in REPLACED_CASES])
 def test_replaced_numpy_functions_refuse_or_give_numpy_s_result(key):
-    r = run_python("-c", REPLACED_SCRIPT, "table", key, timeout=600, path=[HERE])
-    assert r.returncode == 0, r.stderr[-3000:]
-    bad = json.loads(r.stdout.splitlines()[-1])
-    assert not bad, "\n".join(bad)
+    assert_table_passes(REPLACED_SCRIPT, key, 600)
 
 
 # The reported calls, at sizes where the fault showed (a crash, a write into
