@@ -321,6 +321,19 @@ array readable_result(py::handle r, const char* fn, py::handle like) {
     return a;
 }
 
+// Whether nothing but `a` sees its memory, once the caller's reference is
+// a's only one: a owns its buffer, or is a view whose base chain of arrays,
+// each held by its view alone, ends at the owner (a subclass's copy, a masked
+// array's, is such a view).
+static bool seen_by_nothing_else(const array& a) {
+    for (const nd::Fields* f = nd::fields(a.ptr()); !(f->flags & nd::owndata);) {
+        PyObject* base = f->base;
+        if (base == nullptr || !nd::is_array(base) || Py_REFCNT(base) != 1) return false;
+        f = nd::fields(base);
+    }
+    return true;
+}
+
 // What made_for_call asks of a result beyond its dimensions; `alone`: the
 // caller's reference was the only one.
 static void made_here(const array& a, bool alone, const char* fn, const dtype* dt, Writer w) {
@@ -329,7 +342,7 @@ static void made_here(const array& a, bool alone, const char* fn, const dtype* d
         bad_result(fn, "an array that is not C-contiguous, aligned and in native byte order");
     // any other reference (the caller's array, a view's base, a host's
     // global) is someone else's, who would see the call's writes
-    if (!(a.flags() & nd::owndata) || !alone)
+    if (!alone || !seen_by_nothing_else(a))
         bad_result(fn, "an array that it did not make for this call (a view, or an array held elsewhere)");
 }
 
@@ -431,7 +444,8 @@ py::object copy_of(py::handle obj) {
         if (!copy.is_none()) return copy;
     }
     py::object r = call(obj.attr("copy"));
-    (void)made_for_call(r, "the array's copy method", obj);  // the call writes into its copy
+    // the call writes into its copy; its dimensions are the caller's to check
+    (void)made_for_call(r, "the array's copy method", py::handle());
     return r;
 }
 

@@ -203,8 +203,9 @@ array readable_result(py::handle r, const char* fn, py::handle like = py::handle
 
 // A result the call writes into (numpy.empty, zeros, ones, array, a copy):
 // `dims` exactly (an entry -1 takes any length), element type `dt` when
-// given, owning its buffer, and `r` its only reference, so that no array of
-// the caller's, no view and no other object sees its memory; readable in
+// given, `r` its only reference, and owning its buffer or a view whose bases
+// are held by their views alone, so that no array of the caller's, no other
+// view and no other object sees its memory; readable in
 // place as well where a kernel writes it (Writer::kernel), any layout where
 // numpy's own operations do (Writer::numpy).  Call it in a statement of its
 // own, once the temporaries of the call that made `r` are gone.
@@ -243,8 +244,9 @@ py::object polled_copy(py::handle arr, const dtype& like);
 py::object vstack(py::handle arrays);
 
 // obj.copy(): of a plain C-contiguous ndarray of numbers, made between
-// polls (polled_copy); another object's copy method must return a new array
-// of obj's dimensions that the call alone holds (made_for_call).
+// polls (polled_copy); another object's copy method must return an array
+// that the call alone holds (made_for_call; its dimensions are the caller's
+// to check).
 py::object copy_of(py::handle obj);
 
 // numpy's astype: always a new array, of element type T and arr's dimensions

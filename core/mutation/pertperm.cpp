@@ -73,7 +73,7 @@ static mvx::array_t<int32_t> mutable_copy(const mvx::array_t<int32_t>& chrom, in
                                           bool Parallel) {
     using namespace mvx;
     if (!is_plain_ndarray(chrom)) {
-        auto c = permhost::int32_rows("pertperm", mvx::call(chrom.attr("copy")), Nind, Lind);
+        auto c = permhost::int32_rows("pertperm", copy_of(chrom), Nind, Lind);  // a new array, mutated below
         permhost::check("pertperm", c, Nind, Lind, Lb, Ub, Parallel, false);
         return c;
     }

@@ -181,11 +181,17 @@ static Association associate(const py::dict& ns, const mvx::array_t<double>& can
     static const char* const kCosErr =
         "error in anchorniche: cos_simularity must return a writeable C-contiguous float64 matrix of one row per "
         "candidate and one column per reference point.";
-    mvx::array cm = mvx::array_view(cosM, PyExc_ValueError, kCosErr);
-    if (!mvx::has_dtype<double>(cm) || cm.ndim() != 2 || cm.shape(0) != NC || cm.shape(1) != NR ||
-        !(cm.flags() & mvx::array::c_style) || !cm.writeable())
-        raise(PyExc_ValueError, kCosErr);
-    cm = mvx::array_view_of(c_contiguous(cm), "cosM");  // an unaligned result: an aligned copy
+    {
+        const mvx::array given = mvx::array_view(cosM, PyExc_ValueError, kCosErr);
+        if (!mvx::has_dtype<double>(given) || given.ndim() != 2 || given.shape(0) != NC || given.shape(1) != NR ||
+            !(given.flags() & mvx::array::c_style) || !given.writeable())
+            raise(PyExc_ValueError, kCosErr);
+        if (!readable_in_place(given)) cosM = c_contiguous(given);  // an unaligned result: an aligned copy
+    }
+    // written in place below: the call's own (a replaced cos_simularity may
+    // return an array held elsewhere)
+    const mvx::dtype f64 = mvx::dtype::of<double>();
+    mvx::array cm = made_for_call(cosM, "cos_simularity", {NC, NR}, &f64);
     double* cosv = static_cast<double*>(cm.mutable_data());
     const StopCheck stop = interpreter_stop();
     do_one_minus_cos_square(cosv, NC, NR, mode, stop);
