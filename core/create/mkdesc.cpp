@@ -328,7 +328,8 @@ py::object ones(Py_ssize_t n, const char* dtype) {
     const py::object& np = mvx::numpy();
     const bool whole = n <= kWholeColumns;
     const py::object v = mvx::call(np.attr(whole ? "ones" : "empty"), n, mvx::arg("dtype") = dtype);
-    (void)mvx::made_for_call(v, whole ? "numpy.ones" : "numpy.empty", {n}, nullptr, mvx::Writer::numpy);  // the caller writes it
+    // the caller writes it
+    (void)mvx::made_for_call(v, whole ? "numpy.ones" : "numpy.empty", {n}, nullptr, mvx::Writer::numpy);
     if (whole) return v;
     mvx::polled_blocks(static_cast<size_t>(n), 1, mvx::interpreter_stop(), [&v](mvx::Block k) {
         v[py::slice(static_cast<Py_ssize_t>(k.lo), static_cast<Py_ssize_t>(k.hi), 1)] = py::int_(1);
@@ -373,7 +374,8 @@ py::object stacked(const std::vector<py::object>& given, Py_ssize_t nvar) {
     for (const py::handle r : rows) heads.append(r[first]);
     const py::object dtype = mvx::call(np.attr("vstack"), heads).attr("dtype");
     const py::object out = mvx::call(np.attr("empty"), mvx::make_tuple(rows.size(), nvar), dtype);
-    (void)mvx::made_for_call(out, "numpy.empty", {static_cast<Py_ssize_t>(rows.size()), nvar}, nullptr, mvx::Writer::numpy);
+    (void)mvx::made_for_call(out, "numpy.empty", {static_cast<Py_ssize_t>(rows.size()), nvar}, nullptr,
+                             mvx::Writer::numpy);
     by_columns(nvar, [&](const py::slice& cols, Py_ssize_t) {
         for (size_t r = 0; r < rows.size(); ++r) out[mvx::make_tuple(r, cols)] = rows[r][cols];
     });

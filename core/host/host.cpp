@@ -340,6 +340,10 @@ static void made_here(const array& a, bool alone, const char* fn, const dtype* d
     if (dt && !a.dtype().equal(*dt)) bad_result(fn, "an array of another element type than the call asked for");
     if (w == Writer::kernel && !readable_in_place(a))
         bad_result(fn, "an array that is not C-contiguous, aligned and in native byte order");
+    // numpy's new arrays are laid out in one of its two orders: anything else
+    // (a reversed or strided view) holds its entries elsewhere than they read
+    if (!(a.flags() & (nd::c_contiguous | nd::f_contiguous)))
+        bad_result(fn, "an array that is neither C- nor Fortran-contiguous");
     // any other reference (the caller's array, a view's base, a host's
     // global) is someone else's, who would see the call's writes
     if (!alone || !seen_by_nothing_else(a))

@@ -206,8 +206,9 @@ array readable_result(py::handle r, const char* fn, py::handle like = py::handle
 // given, `r` its only reference, and owning its buffer or a view whose bases
 // are held by their views alone, so that no array of the caller's, no other
 // view and no other object sees its memory; readable in
-// place as well where a kernel writes it (Writer::kernel), any layout where
-// numpy's own operations do (Writer::numpy).  Call it in a statement of its
+// place as well where a kernel writes it (Writer::kernel), C- or
+// Fortran-contiguous in any byte order where numpy's own operations do
+// (Writer::numpy).  Call it in a statement of its
 // own, once the temporaries of the call that made `r` are gone.
 enum class Writer { kernel, numpy };
 array made_for_call(const py::object& r, const char* fn, std::initializer_list<Py_ssize_t> dims,
