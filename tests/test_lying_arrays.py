@@ -116,13 +116,18 @@ def check(fn, args, *truths):
     assert problem is None, problem
 
 
-def table(key):
+def function_of(key):
+    # the function of a table's key and the arguments of its valid call
     if key in EXTRA:
         module, name, args = EXTRA[key]
     else:
         row = models.ROWS[int(key)]
         module, name, args = row.name, row.name, row.args
-    fn = getattr(importlib.import_module("morvex.core." + module), name)
+    return getattr(importlib.import_module("morvex.core." + module), name), args
+
+
+def table(key):
+    fn, args = function_of(key)
     bad = []
     for i, a in enumerate(args):
         if not isinstance(a, np.ndarray) or a.ndim == 0:
@@ -144,12 +149,17 @@ CASES = [(str(k), "%s-%d" % (r.name, k)) for k, r in enumerate(ROWS)] + [
     (name, name) for name in ("cos_simularity", "cos_pairmetric", "cos_self")]
 
 
-@pytest.mark.parametrize("key", [k for k, _ in CASES], ids=[i for _, i in CASES])
-def test_lying_array_arguments_refuse_or_give_the_true_result(key):
-    r = run_python("-c", SCRIPT, "table", key, timeout=300, path=[HERE])
+def assert_table_passes(script, key, timeout):
+    # a table's calls for one key in a child process: none crashes, none fails
+    r = run_python("-c", script, "table", key, timeout=timeout, path=[HERE])
     assert r.returncode == 0, r.stderr[-3000:]
     bad = json.loads(r.stdout.splitlines()[-1])
     assert not bad, "\n".join(bad)
+
+
+@pytest.mark.parametrize("key", [k for k, _ in CASES], ids=[i for _, i in CASES])
+def test_lying_array_arguments_refuse_or_give_the_true_result(key):
+    assert_table_passes(SCRIPT, key, 300)
 
 
 # ------------------------------------------------------ the reproducers --
@@ -403,4 +413,164 @@ HELD_REPRODUCERS = [  # statements run in a child process
 @pytest.mark.parametrize("statements", HELD_REPRODUCERS, ids=lambda s: s.split("agree('")[1].split("'")[0])
 def test_subclass_methods_change_no_result_and_write_no_caller_array(statements):
     r = run_python("-c", HELD_ARRAYS, statements, timeout=300, path=[HERE])
+
+
+# ------------------------------------- numpy functions that a host replaced --
+
+# The modules look numpy's functions up when they call them, so a replacement
+# a host installs is what runs.  Each function of ROWS (and the cosine
+# functions) is called with numpy's functions replaced, one at a time, by ones
+# whose results lie about their dimensions, their layout or whose array they
+# are, with its array arguments as given and Fortran-ordered in the other
+# byte order (so that every conversion runs).  Each call must raise an
+# ordinary exception or give what the call gives under numpy's own functions,
+# and leave the caller's arrays as they were.
+# SCRIPT's imports and helpers (EXTRA, call, same, check, function_of) and its
+# dispatch; fault and table are these tables' own (check calls this fault).
+REPLACED_SCRIPT = SCRIPT[:SCRIPT.index("\ndef table(")] + r"""
+REAL = {n: getattr(np, n) for n in ("ascontiguousarray", "array", "asarray", "empty", "zeros", "ones", "copy",
+                                    "matmul", "broadcast_to", "true_divide", "argmax")}
+KEPT = {}
+
+
+def kept(s, *a, **k):
+    # the same array at every call with these arguments: held here
+    key = repr((s, a, k))
+    if key not in KEPT:
+        KEPT[key] = REAL["empty"](s, *a, **k)
+    return KEPT[key]
+
+
+def real(name):
+    return REAL[name]
+
+
+FAKES = {
+    "ascontiguousarray gives its first column":
+        ("ascontiguousarray", lambda a, *k, **kw: real("ascontiguousarray")(
+            real("ascontiguousarray")(a, *k, **kw)[..., :1])),
+    "ascontiguousarray gives a reversed view":
+        ("ascontiguousarray", lambda a, *k, **kw: real("ascontiguousarray")(a, *k, **kw)[::-1]),
+    "ascontiguousarray gives one int32": ("ascontiguousarray", lambda a, *k, **kw: np.ones(1, np.int32)),
+    "ascontiguousarray gives its argument": ("ascontiguousarray", lambda a, *k, **kw: a),
+    "ascontiguousarray gives a list": ("ascontiguousarray", lambda a, *k, **kw: [1.0, 2.0]),
+    "array gives its argument":
+        ("array", lambda x, *k, **kw: x if isinstance(x, np.ndarray) else real("array")(x, *k, **kw)),
+    "array gives a reversed view": ("array", lambda x, *k, **kw: real("array")(x, *k, **kw)[::-1]),
+    "asarray gives its first column":
+        ("asarray", lambda x, *k, **kw: real("ascontiguousarray")(real("asarray")(x, *k, **kw)[..., :1])),
+    "empty gives a reversed view": ("empty", lambda s, *a, **k: real("empty")(s, *a, **k)[::-1]),
+    "empty gives one entry": ("empty", lambda s, *a, **k: real("empty")(1, *a, **k)),
+    "empty gives an array it keeps": ("empty", kept),
+    "zeros gives a reversed view": ("zeros", lambda s, *a, **k: real("zeros")(s, *a, **k)[::-1]),
+    "ones gives an array it keeps":
+        ("ones", lambda s, *a, **k: kept(s, *a, **k).__setitem__(Ellipsis, 1) or kept(s, *a, **k)),
+    "copy gives its argument": ("copy", lambda a, *k, **kw: a),
+    "matmul gives a reversed view": ("matmul", lambda a, b, *k, **kw: real("matmul")(a, b, *k, **kw)[::-1]),
+    "broadcast_to gives more rows":
+        ("broadcast_to", lambda v, s, *k, **kw: real("broadcast_to")(v, (s[0] + 3,) + tuple(s[1:]))),
+    "true_divide gives no entry": ("true_divide", lambda *a, **k: real("empty")(0)),
+    "argmax gives a million": ("argmax", lambda *a, **k: 10 ** 6),
+}
+
+
+def snapshot(args):
+    return [a.copy() if isinstance(a, np.ndarray) else None for a in args]
+
+
+def unchanged(args, snap):
+    return all(s is None or (a.dtype == s.dtype and np.array_equal(a, s, equal_nan=a.dtype.kind in "fc"))
+               for a, s in zip(args, snap))
+
+
+def other_order(a):
+    # a Fortran-ordered copy in the other byte order (arrays of numbers)
+    if not isinstance(a, np.ndarray) or a.dtype.kind not in "biufc" or a.ndim == 0:
+        return a
+    return np.asfortranarray(a.astype(a.dtype.newbyteorder()))
+
+
+def fault(fn, args, name, fake):
+    # None when fn(*args) under the fake raises an ordinary exception or gives
+    # what it gives under numpy's own function, leaving its arrays unchanged
+    snap = snapshot(args)
+    kind, want = call(fn, args)
+    writes = not unchanged(args, snap)  # the operator's own in-place change
+    snap = snapshot(args)
+    setattr(np, name, fake)
+    try:
+        got_kind, got = call(fn, args)
+    finally:
+        setattr(np, name, REAL[name])
+    if not writes and not unchanged(args, snap):
+        return "the caller's array was written"
+    if got_kind == "raised":
+        return "SystemError: %s" % got if isinstance(got, SystemError) else None
+    return None if kind == "ok" and same(got, want) else "a result that numpy's own function does not give"
+
+
+def table(key):
+    fn, args = function_of(key)
+    bad = []
+    for form, given in (("as given", tuple(args)), ("Fortran-ordered, byte-swapped", tuple(map(other_order, args)))):
+        for what, (name, fake) in FAKES.items():
+            problem = fault(fn, given, name, fake)
+            if problem:
+                bad.append("%s, %s: %s" % (form, what, problem))
+    print(json.dumps(bad))
+
+
+""" + SCRIPT[SCRIPT.index('\nif sys.argv[1] == "table":'):]
+
+
+# migrate draws through numpy.random, whose own functions call a replaced
+# numpy.empty: what its draws return is held to its counts by migrate's own
+# tests of numpy.random.choice and randint, not here.
+REPLACED_CASES = [(k, i) for k, i in CASES if not i.startswith("migrate-")]
+
+
+@pytest.mark.parametrize("key", [k for k, _ in REPLACED_CASES], ids=[i for _, i in REPLACED_CASES])
+def test_replaced_numpy_functions_refuse_or_give_numpy_s_result(key):
+    assert_table_passes(REPLACED_SCRIPT, key, 600)
+
+
+# The reported calls, at sizes where the fault showed (a crash, a write into
+# the caller's arrays, values read past a buffer).
+ONE_COLUMN = ("ascontiguousarray", "lambda a, *k, **kw: real('ascontiguousarray')("
+              "real('ascontiguousarray')(a, *k, **kw)[:, :1])")
+ONE_COLUMN_2D = ("ascontiguousarray", "lambda a, *k, **kw: real('ascontiguousarray')("
+                 "real('ascontiguousarray')(a, *k, **kw)[:, :1]) if np.ndim(a) == 2 "
+                 "else real('ascontiguousarray')(a, *k, **kw)")
+REVERSED_EMPTY = ("empty", "lambda s, *a, **k: real('empty')(s, *a, **k)[::-1]")
+SAME_ARRAY = ("array", "lambda x, *k, **kw: x if isinstance(x, np.ndarray) else real('array')(x, *k, **kw)")
+FIELD_3000 = "np.vstack([np.zeros(3000), np.ones(3000), np.zeros(3000)])"
+SWAPPED = "np.linspace(%r, %r, 3000).astype('>f8')"  # byte-swapped, every entry its own
+REVERSED_ARRAY = ("array", "lambda x, *k, **kw: real('array')(x, *k, **kw)[::-1]")
+REPLACED_CALLS = [  # (module, function replaced, its replacement, arguments)
+    ("mixgauss", *ONE_COLUMN, "np.asfortranarray(np.random.rand(400, 2000)), 0.9, False"),
+    ("mkutopia", "ascontiguousarray", "lambda a, *k, **kw: np.ones(1, np.int32)",
+     "np.random.rand(50, 3), None, np.array([1, 1, 1, 1, 1, 1])[::2]"),
+    ("mklattice", *REVERSED_EMPTY, "2, 10000"),
+    ("mksimplex", *REVERSED_EMPTY, "3, 5000"),
+    ("mklattice", "empty", "lambda s, *a, **k: real('empty')(4, *a, **k)", "2, 10000"),
+    ("anchorniche", *ONE_COLUMN_2D,
+     "np.random.rand(2000, 3), np.repeat([1.0, 2.0], 1000), 2, 1005, np.random.rand(20, 3)"),
+    ("mkdesc", *SAME_ARRAY, "'RI', np.array([0, 1, 1]), np.array([[0.0, 1.5, 2.0], [1.0, 5.0, 8.0]]), "
+                            "np.array([[1, 0, 1], [0, 1, 0]])"),
+    ("mkdesc", *SAME_ARRAY, "'BG', np.array([0, 1, 1]), np.array([[0.0, 1.5, 2.0], [1.0, 5.0, 8.0]]), "
+                            "np.array([[1, 0, 1], [0, 1, 0]])"),
+    # a byte-swapped argument goes through numpy.array after ascontiguousarray
+    *[(m, *REVERSED_ARRAY, f"'RI', np.random.rand(6, 3000), {FIELD_3000}, {SWAPPED % (0.1, 0.9)}, {rest}")
+      for m, rest in (("pertbreed", f"{SWAPPED % (0.1, 0.5)}, {SWAPPED % (1, 30)}"),
+                      ("pertflat", "False"), ("pertpower", SWAPPED % (1, 30)))],
+    ("weighmax", *REVERSED_ARRAY, f"np.random.rand(5, 3000), np.random.rand(5, 3000), {SWAPPED % (-1, 0)}"),
+]
+
+
+@pytest.mark.parametrize("module, name, fake, args", REPLACED_CALLS,
+                         ids=["%s-%s" % (m, n) for m, n, _, _ in REPLACED_CALLS])
+def test_reported_calls_with_a_replaced_numpy_function(module, name, fake, args):
+    statements = (f"from morvex.core.{module} import {module} as fn\n"
+                  f"np.random.seed(5)\nargs = ({args},)\ncheck(fn, args, {name!r}, {fake})")
+    r = run_python("-c", REPLACED_SCRIPT, "exec", statements, timeout=300, path=[HERE])
     assert r.returncode == 0, r.stderr[-3000:]

@@ -130,8 +130,11 @@ bool is_vector(py::handle o) {
 // other object as it is.
 py::object plain(const py::object& o) {
     const py::object& np = mvx::numpy();
-    if (py::isinstance(o, np.attr("ndarray")) && !py::type::handle_of(o).is(np.attr("ndarray")))
-        return mvx::call(np.attr("asarray"), o);
+    if (py::isinstance(o, np.attr("ndarray")) && !py::type::handle_of(o).is(np.attr("ndarray"))) {
+        const py::object a = mvx::call(np.attr("asarray"), o);
+        (void)mvx::numpy_result(a, "numpy.asarray", o);
+        return a;
+    }
     return o;
 }
 
@@ -267,7 +270,8 @@ py::object code_lengths(const Bounds& b, const Kinds& k, const py::object& P, Py
                                                  py::float_(1.0))));
     py::object ld = fits(mvx::call(np.attr("ceil"),
                                    mvx::call(np.attr("log2"), at(b.ub, k.di) - at(b.lb, k.di) + py::float_(1.0))));
-    py::object PRECI = mvx::call(np.attr("zeros"), n);
+    const py::object PRECI = mvx::call(np.attr("zeros"), n);
+    (void)mvx::made_for_call(PRECI, "numpy.zeros", {n}, nullptr, mvx::Writer::numpy);
     PRECI[k.ci] = lc;
     PRECI[k.di] = ld;
     return PRECI;
@@ -322,8 +326,11 @@ bool columnwise(const py::object& o, Py_ssize_t n) {
 // numpy.ones(n, dtype), written a block at a time.
 py::object ones(Py_ssize_t n, const char* dtype) {
     const py::object& np = mvx::numpy();
-    if (n <= kWholeColumns) return mvx::call(np.attr("ones"), n, mvx::arg("dtype") = dtype);
-    py::object v = mvx::call(np.attr("empty"), n, mvx::arg("dtype") = dtype);
+    const bool whole = n <= kWholeColumns;
+    const py::object v = mvx::call(np.attr(whole ? "ones" : "empty"), n, mvx::arg("dtype") = dtype);
+    // the caller writes it
+    (void)mvx::made_for_call(v, whole ? "numpy.ones" : "numpy.empty", {n}, nullptr, mvx::Writer::numpy);
+    if (whole) return v;
     mvx::polled_blocks(static_cast<size_t>(n), 1, mvx::interpreter_stop(), [&v](mvx::Block k) {
         v[py::slice(static_cast<Py_ssize_t>(k.lo), static_cast<Py_ssize_t>(k.hi), 1)] = py::int_(1);
     });
@@ -366,7 +373,9 @@ py::object stacked(const std::vector<py::object>& given, Py_ssize_t nvar) {
     py::list heads;
     for (const py::handle r : rows) heads.append(r[first]);
     const py::object dtype = mvx::call(np.attr("vstack"), heads).attr("dtype");
-    py::object out = mvx::call(np.attr("empty"), mvx::make_tuple(rows.size(), nvar), dtype);
+    const py::object out = mvx::call(np.attr("empty"), mvx::make_tuple(rows.size(), nvar), dtype);
+    (void)mvx::made_for_call(out, "numpy.empty", {static_cast<Py_ssize_t>(rows.size()), nvar}, nullptr,
+                             mvx::Writer::numpy);
     by_columns(nvar, [&](const py::slice& cols, Py_ssize_t) {
         for (size_t r = 0; r < rows.size(); ++r) out[mvx::make_tuple(r, cols)] = rows[r][cols];
     });
@@ -411,6 +420,7 @@ py::object by_blocks(const py::object& Encoding, Bounds& b, const py::object& ty
     py::object PRECI;
     if (columnwise(P, nvar)) {
         PRECI = mvx::call(np.attr("empty"), nvar);
+        (void)mvx::made_for_call(PRECI, "numpy.empty", {nvar}, nullptr, mvx::Writer::numpy);
         by_columns(nvar, [&](const py::slice& cols, Py_ssize_t n) {
             PRECI[cols] = code_lengths(columns(b, cols), kinds(types[cols]), P[cols], n);
         });
@@ -418,6 +428,15 @@ py::object by_blocks(const py::object& Encoding, Bounds& b, const py::object& ty
         PRECI = code_lengths(b, kinds(types), P, nvar);
     }
     return stacked({PRECI, b.lb, b.ub, codes, scales, b.lbin, b.ubin, types}, nvar);
+}
+
+// numpy.array(m[r]) (float64 where `f64`): a new array the call may write.
+py::object row_copy(const py::object& m, const py::int_& r, bool f64) {
+    const py::object row = m[r];
+    const py::object& array = mvx::numpy().attr("array");
+    py::object c = f64 ? mvx::call(array, row, mvx::arg("dtype") = float64()) : mvx::call(array, row);
+    (void)mvx::made_for_call(c, "numpy.array", row);
+    return c;
 }
 
 }  // namespace
@@ -448,16 +467,20 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
         mvx::fail("error in mkdesc: VarTypes and borders disagree. (决策变量的个数和边界矩阵borders的列数不相等。)");
 
     // The conversions of the caller's rows, a poll after each.
+    // The steps below write into these copies: each must be numpy's own new
+    // array, never one of the caller's (a replaced numpy.array may return its
+    // argument).
     Bounds b;
-    b.lb = mvx::call(np.attr("array"), ranges[zero], mvx::arg("dtype") = float64());
+    b.lb = row_copy(ranges, zero, true);
     mvx::poll_interpreter();
-    b.ub = mvx::call(np.attr("array"), ranges[one], mvx::arg("dtype") = float64());
+    b.ub = row_copy(ranges, one, true);
     mvx::poll_interpreter();
-    b.lbin = all_in && blocks ? ones(NVAR, "float64") : mvx::call(np.attr("array"), borders[zero]);
+    b.lbin = all_in && blocks ? ones(NVAR, "float64") : row_copy(borders, zero, false);
     mvx::poll_interpreter();
-    b.ubin = all_in && blocks ? ones(NVAR, "float64") : mvx::call(np.attr("array"), borders[one]);
+    b.ubin = all_in && blocks ? ones(NVAR, "float64") : row_copy(borders, one, false);
     mvx::poll_interpreter();
-    py::object types = mvx::call(np.attr("asarray"), varTypes);
+    const py::object types = mvx::call(np.attr("asarray"), varTypes);
+    (void)mvx::numpy_result(types, "numpy.asarray", varTypes);
     mvx::poll_interpreter();
     if (blocks && columnwise(b.lb, NVAR) && columnwise(b.ub, NVAR) && columnwise(b.lbin, NVAR) &&
         columnwise(b.ubin, NVAR) && columnwise(types, NVAR))

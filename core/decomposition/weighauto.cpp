@@ -59,10 +59,13 @@ static py::object weighauto(py::args args, py::kwargs kw) {
             mvx::raise(PyExc_ValueError,
                        "error in weighauto: ObjV must be a 2-D array when CV is given. "
                        "(给出CV时ObjV必须是二维数组。)");
-        // numpy.copy(ObjV): of a plain C-contiguous ndarray, as its copy()
-        mvx::array w = mvx::c_f64(work                          ? work
-                                  : mvx::is_plain_ndarray(ObjV) ? mvx::copy_of(ObjV)
-                                                                : mvx::call(mvx::numpy().attr("copy"), ObjV));
+        // numpy.copy(ObjV): of a plain C-contiguous ndarray, as its copy();
+        // the penalty writes into it
+        if (!work && !mvx::is_plain_ndarray(ObjV)) {
+            work = mvx::call(mvx::numpy().attr("copy"), ObjV);
+            (void)mvx::made_for_call(work, "numpy.copy", ObjV);
+        }
+        mvx::array w = mvx::c_f64(work ? work : mvx::copy_of(ObjV));
         py::object shape = ObjV.attr("shape");
         const Py_ssize_t N = mvx::cast<Py_ssize_t>(shape[py::int_(0)]), M = mvx::cast<Py_ssize_t>(shape[py::int_(1)]);
         mvx::penalise(w, CV, N, M);

@@ -306,19 +306,115 @@ bool readable_in_place(const array& a) {
     return (a.flags() & need) == need && !byte_swapped(a);
 }
 
+[[noreturn]] static void bad_result(const char* fn, const char* what) {
+    raisef(PyExc_TypeError, "%s returned %s", fn, what);
+}
+
+static bool dims_are(const array& a, const Py_ssize_t* dims, Py_ssize_t ndim) {
+    if (a.ndim() != ndim) return false;
+    for (Py_ssize_t k = 0; k < ndim; ++k)
+        if (dims[k] >= 0 && a.shape(k) != dims[k]) return false;
+    return true;
+}
+
+array numpy_result(py::handle r, const char* fn, py::handle like) {
+    if (!r || !nd::is_array(r.ptr()))
+        raisef(PyExc_TypeError, "%s returned a '%.200s' object, not a numpy.ndarray", fn,
+               r ? Py_TYPE(r.ptr())->tp_name : "NULL");
+    const array a = py::reinterpret_borrow<array>(r);
+    if (like && nd::is_array(like.ptr())) {
+        const array l = py::reinterpret_borrow<array>(like);
+        const bool same = l.ndim() == 0 ? a.size() == 1 && a.ndim() <= 1 : dims_are(a, l.shape(), l.ndim());
+        if (!same) bad_result(fn, "an array of other dimensions than its argument's");
+    }
+    return a;
+}
+
+array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims) {
+    const array a = numpy_result(r, fn);
+    if (!dims_are(a, dims.begin(), static_cast<Py_ssize_t>(dims.size())))
+        bad_result(fn, "an array of other dimensions than the call asked for");
+    return a;
+}
+
+static array readable(array a, const char* fn) {
+    if (!readable_in_place(a)) bad_result(fn, "an array that is not C-contiguous, aligned and in native byte order");
+    return a;
+}
+
+array readable_result(py::handle r, const char* fn, py::handle like) { return readable(numpy_result(r, fn, like), fn); }
+
+array readable_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims) {
+    return readable(numpy_result(r, fn, dims), fn);
+}
+
+// Whether no weak reference can reach o (Python code could take a new
+// reference through one).
+static bool no_weak_reference(PyObject* o) {
+    const Py_ssize_t at = Py_TYPE(o)->tp_weaklistoffset;
+    return at <= 0 || *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(o) + at) == nullptr;
+}
+
+bool held_alone(py::handle r) {
+    if (!r || !nd::is_array(r.ptr()) || Py_REFCNT(r.ptr()) != 1 || !no_weak_reference(r.ptr())) return false;
+    // r owns its buffer, or is a view whose base chain of arrays, each held
+    // by its view alone, ends at the owner (a subclass's copy, a masked
+    // array's, is such a view)
+    for (const nd::Fields* f = nd::fields(r.ptr()); !(f->flags & nd::owndata);) {
+        PyObject* base = f->base;
+        if (base == nullptr || !nd::is_array(base) || Py_REFCNT(base) != 1 || !no_weak_reference(base)) return false;
+        f = nd::fields(base);
+    }
+    return true;
+}
+
+// What made_for_call asks of a result beyond its dimensions; `alone`: the
+// caller's reference was the only one.
+static void made_here(const array& a, bool alone, const char* fn, const dtype* dt, Writer w) {
+    if (dt && !a.dtype().equal(*dt)) bad_result(fn, "an array of another element type than the call asked for");
+    if (w == Writer::kernel && !readable_in_place(a))
+        bad_result(fn, "an array that is not C-contiguous, aligned and in native byte order");
+    // numpy's new arrays are laid out in one of its two orders: anything else
+    // (a reversed or strided view) holds its entries elsewhere than they read
+    if (!(a.flags() & (nd::c_contiguous | nd::f_contiguous)))
+        bad_result(fn, "an array that is neither C- nor Fortran-contiguous");
+    // any other reference (the caller's array, a view's base, a host's
+    // global) is someone else's, who would see the call's writes
+    if (!alone)
+        bad_result(fn, "an array that it did not make for this call (a view, or an array held elsewhere)");
+}
+
+array made_for_call(const py::object& r, const char* fn, std::initializer_list<Py_ssize_t> dims, const dtype* dt,
+                    Writer w) {
+    const bool alone = held_alone(r);
+    const array a = numpy_result(r, fn, dims);
+    made_here(a, alone, fn, dt, w);
+    return a;
+}
+
+array made_for_call(const py::object& r, const char* fn, py::handle like) {
+    const bool alone = held_alone(r);
+    const array a = numpy_result(r, fn, like);
+    made_here(a, alone, fn, nullptr, Writer::numpy);
+    return a;
+}
+
 py::object c_contiguous(py::handle arr) {
     if (py::isinstance<array>(arr) && readable_in_place(py::reinterpret_borrow<array>(arr)))
         return py::reinterpret_borrow<py::object>(arr);
     py::object c = mvx::call(numpy().attr("ascontiguousarray"), arr);
-    if (!py::isinstance<array>(c) || readable_in_place(py::reinterpret_borrow<array>(c))) return c;
-    py::object native = mvx::call(c.attr("dtype").attr("newbyteorder"), "=");
-    return mvx::call(numpy().attr("array"), c, native);
+    const array a = numpy_result(c, "numpy.ascontiguousarray", arr);
+    if (!(a.flags() & nd::c_contiguous)) bad_result("numpy.ascontiguousarray", "an array that is not C-contiguous");
+    if (readable_in_place(a)) return c;
+    py::object native = mvx::call(a.dtype().attr("newbyteorder"), "=");
+    py::object n = mvx::call(numpy().attr("array"), c, native);
+    (void)readable_result(n, "numpy.array", arr);
+    return n;
 }
 
 py::object private_array(py::object r) {
     if (!nd::is_array(r.ptr())) return r;
-    // nothing else holds the array, and no other array's buffer is its data
-    if (Py_REFCNT(r.ptr()) == 1 && (nd::fields(r.ptr())->flags & nd::owndata) != 0) return r;
+    if (held_alone(r)) return r;
     return owned(nd::from_any(r.ptr(), nd::ensurecopy));
 }
 

@@ -217,10 +217,50 @@ bool byte_swapped(const array& a);
 // in the machine's byte order.
 bool readable_in_place(const array& a);
 
+// ------------------------------------------------ numpy's results --
+// The modules look numpy's functions up when they call them, so a function a
+// host has replaced is what runs, and what it returns is input: its type, its
+// own dimensions (read from the array, never from its attributes), its layout
+// (read from its flags) and, where the call writes into it, that the call
+// alone holds it.  A result that fails raises TypeError "<fn> returned ..."
+// naming the fault ("numpy.empty returned an array of other dimensions than
+// the call asked for"); nothing reads or writes it before.  `fn` names the
+// function as the message shows it: "numpy.empty", "ObjV.copy".
+
+// What <fn> returned, `r`, as an ndarray (a subclass counts); where
+// `like` (the argument it was handed) is an ndarray, with like's own
+// dimensions (one entry for a 0-d one, as numpy.ascontiguousarray makes it).
+array numpy_result(py::handle r, const char* fn, py::handle like = py::handle());
+
+// The same with the dimensions `dims` (an entry -1 takes any length).
+array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims);
+
+// The same, readable in place by a kernel (readable_in_place).
+array readable_result(py::handle r, const char* fn, py::handle like = py::handle());
+array readable_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims);
+
+// A result the call writes into (numpy.empty, zeros, ones, array, a copy):
+// `dims` exactly (an entry -1 takes any length), element type `dt` when
+// given, `r` its only reference, and owning its buffer or a view whose bases
+// are held by their views alone, so that no array of the caller's, no other
+// view and no other object sees its memory; readable in
+// place as well where a kernel writes it (Writer::kernel), C- or
+// Fortran-contiguous in any byte order where numpy's own operations do
+// (Writer::numpy).  Call it in a statement of its
+// own, once the temporaries of the call that made `r` are gone.
+enum class Writer { kernel, numpy };
+array made_for_call(const py::object& r, const char* fn, std::initializer_list<Py_ssize_t> dims,
+                    const dtype* dt = nullptr, Writer w = Writer::kernel);
+// The same for numpy's own operations, with the dimensions of `like` (the
+// argument <fn> copied) where it is an ndarray.
+array made_for_call(const py::object& r, const char* fn, py::handle like);
+
 // `arr` as a C-contiguous array whose buffer a kernel may read in place: the
 // array itself when it is one, else numpy.ascontiguousarray(arr), copied once
 // more into aligned memory in the machine's byte order where that view still
 // is unaligned or byte-swapped.  Values and element kind stay as they are.
+// What numpy returned is held to arr's own dimensions (numpy_result) and
+// read as C-contiguous, aligned and native only when its flags say so.
 py::object c_contiguous(py::handle arr);
 
 // `r`, what a method of the caller's object returned for a copy (its copy()
@@ -232,6 +272,12 @@ py::object c_contiguous(py::handle arr);
 // ndarray is returned as it is.  Handed over as a temporary (moved), the
 // caller's own reference is the one the test allows.
 py::object private_array(py::object r);
+
+// Whether `r` is an ndarray that the call alone holds: r's reference the
+// only one, no weak reference, and its memory its own or its base chain's,
+// each base held by its view alone.  Asked before anything else takes a
+// reference to r.
+bool held_alone(py::handle r);
 
 // What `arr.astype(T)` returned, `result`, as kernels read it: numpy's C
 // conversion of the array itself to element type `e` (whatever its dtype

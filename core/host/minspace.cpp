@@ -49,6 +49,8 @@ void check_cv(py::handle CV, py::handle rows, const char* msg) { check_cv(CV, ro
 void penalise(mvx::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols) {
     const int n = to_c_int(rows), m = to_c_int(cols);
     if (is_ndarray(CV, 2)) (void)to_c_int(array_view_of(CV, "CV").shape(1));  // refused before a copy
+    if (!readable_in_place(work))
+        raise(PyExc_TypeError, "the working copy of ObjV is not C-contiguous, aligned and in native byte order");
     mvx::array cv = c_f64(CV);
     if (work.ndim() != 2 || work.shape(0) != rows || work.shape(1) != cols || cv.ndim() != 2 || cv.shape(0) != rows)
         raise(PyExc_ValueError, "the data of ObjV or CV do not match their shape");

@@ -50,16 +50,6 @@ static bool with_read_type(const mvx::array& a, F&& f) {
         a, f);
 }
 
-// Whether `o` is an array that no Python code can reach: the call holds its
-// only reference, it owns its data (no view of another) and no weak
-// reference points to it, as numpy's own new results are.
-static bool held_alone(const py::object& o) {
-    if (!py::isinstance<mvx::array>(o) || Py_REFCNT(o.ptr()) != 1) return false;
-    if ((nd::fields(o.ptr())->flags & nd::owndata) == 0) return false;
-    const Py_ssize_t at = Py_TYPE(o.ptr())->tp_weaklistoffset;
-    return at <= 0 || *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(o.ptr()) + at) == nullptr;
-}
-
 mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes,
                                Made* made) {
     const mvx::array a = array_view_of(chrom, "OldChrom");

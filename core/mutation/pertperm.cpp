@@ -67,13 +67,13 @@ static bool genes_in_range(const py::object& chrom, const mvx::permhost::Extreme
 
 // The copy of the population that the kernel mutates, NewChrom, of an object
 // other than a plain ndarray: its own copy(), held as the call's own
-// (private_array) and checked as the population was.
+// (copy_of) and checked as the population was.
 // (A plain ndarray's is numpy's copy(), made and checked by
 // permhost::checked_copy before the seed draw.)
 static mvx::array_t<int32_t> own_copy(const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub,
                                       bool Parallel) {
     using namespace mvx;
-    auto c = permhost::int32_rows("pertperm", private_array(mvx::call(chrom.attr("copy"))), Nind, Lind);
+    auto c = permhost::int32_rows("pertperm", copy_of(chrom), Nind, Lind);  // a new array, mutated below
     permhost::check("pertperm", c, Nind, Lind, Lb, Ub, Parallel, false);
     return c;
 }

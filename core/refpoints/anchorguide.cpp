@@ -150,7 +150,7 @@ static std::vector<double> violation_sums(const py::object& given, int N) {
         part[mvx::call(np.attr("where"), mvx::call(part.attr("__lt__"), 0))] = py::int_(0);
         mvx::array_t<double> sums = mvx::array_t<double>(
             mvx::call(np.attr("ascontiguousarray"), mvx::call(np.attr("sum"), part, mvx::arg("axis") = 1)));
-        if (static_cast<size_t>(sums.size()) != rows || !(sums.flags() & mvx::array::c_style))
+        if (static_cast<size_t>(sums.size()) != rows || !readable_in_place(sums))
             raise(PyExc_ValueError, "error in anchorguide: the row sums of CV must be one value per row of ObjV.");
         polled_blocks(rows, 1, stop, [from = sums.data(), to = cvSum.data() + lo](Block b) {
             std::copy(from + b.lo, from + b.hi, to + b.lo);

@@ -108,7 +108,10 @@ static Levels split_levels(const py::object& levels, int criLevel, Py_ssize_t N)
     py::object below = mvx::call(levels.attr("__lt__"), cri);
     if (below.ptr() == Py_NotImplemented) below = mvx::call(np.attr("less"), levels, cri);
     mvx::poll_interpreter();
-    l.chooseFlag = mvx::array_view<mvx::array_t<bool>>(below, PyExc_ValueError, kLevelsErr);
+    // the call marks its choices in it: an array of its own, whatever a
+    // subclass's comparison handed back
+    l.chooseFlag = mvx::array_view<mvx::array_t<bool>>(mvx::private_array(std::move(below)), PyExc_ValueError,
+                                                       kLevelsErr);
     if (l.chooseFlag.ndim() != 1 || l.chooseFlag.shape(0) != N) raise(PyExc_ValueError, kLevelsErr);
     py::object is_crit = mvx::call(np.attr("equal"), levels, cri);
     mvx::poll_interpreter();
@@ -165,6 +168,8 @@ static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
                                                               mvx::call(np.attr("ones"), mvx::make_tuple(M, 1)))
                                                         .attr("reshape"),
                                                     M)));
+        // read below as M doubles in a row
+        (void)readable_result(interceptInv, "numpy.linalg.solve", {M});
     }
     m_mul_row(cand, interceptInv.data(), cand, NC, M, mode, stop);
 }
@@ -185,11 +190,17 @@ static Association associate(const py::dict& ns, const mvx::array_t<double>& can
     static const char* const kCosErr =
         "error in anchorniche: cos_simularity must return a writeable C-contiguous float64 matrix of one row per "
         "candidate and one column per reference point.";
-    mvx::array cm = mvx::array_view(cosM, PyExc_ValueError, kCosErr);
-    if (!mvx::has_dtype<double>(cm) || cm.ndim() != 2 || cm.shape(0) != NC || cm.shape(1) != NR ||
-        !(cm.flags() & mvx::array::c_style) || !cm.writeable())
-        raise(PyExc_ValueError, kCosErr);
-    cm = mvx::array_view_of(c_contiguous(cm), "cosM");  // an unaligned result: an aligned copy
+    {
+        const mvx::array given = mvx::array_view(cosM, PyExc_ValueError, kCosErr);
+        if (!mvx::has_dtype<double>(given) || given.ndim() != 2 || given.shape(0) != NC || given.shape(1) != NR ||
+            !(given.flags() & mvx::array::c_style) || !given.writeable())
+            raise(PyExc_ValueError, kCosErr);
+        if (!readable_in_place(given)) cosM = c_contiguous(given);  // an unaligned result: an aligned copy
+    }
+    // written in place below: the call's own (a replaced cos_simularity may
+    // return an array held elsewhere)
+    const mvx::dtype f64 = mvx::dtype::of<double>();
+    mvx::array cm = made_for_call(cosM, "cos_simularity", {NC, NR}, &f64);
     double* cosv = static_cast<double*>(cm.mutable_data());
     const StopCheck stop = interpreter_stop();
     do_one_minus_cos_square(cosv, NC, NR, mode, stop);
@@ -206,8 +217,10 @@ static Association associate(const py::dict& ns, const mvx::array_t<double>& can
 static void choose_in_critical_level(Levels& l, const Association& a, int needNum, int NR, int32_t randDelta) {
     using namespace mvx;
     const StopCheck stop = interpreter_stop();
-    mvx::array_t<bool> earlier = mvx::array_t<bool>(mvx::call(numpy().attr("ascontiguousarray"),
-                                                              l.chooseFlag[l.candMask], "bool"));
+    const py::object picked =
+        mvx::call(numpy().attr("ascontiguousarray"), py::object(l.chooseFlag[l.candMask]), "bool");
+    mvx::array_t<bool> earlier = array_view_of<mvx::array_t<bool>>(readable_result(picked, "numpy.ascontiguousarray"),
+                                                                   "numpy.ascontiguousarray's bool result");
     // the candidates of the earlier levels are the N1 marked in chooseFlag
     const size_t n = a.assocRef.size();
     if (earlier.ndim() != 1 || static_cast<size_t>(earlier.size()) != n) raise(PyExc_ValueError, kLevelsErr);
@@ -252,8 +265,12 @@ static py::object core(const py::dict& ns, const mvx::array_t<double>& ObjV, con
     const int32_t randDelta = rand_delta();
     Levels l = split_levels(levels, criLevel, ObjV.shape(0));
     mvx::poll_interpreter();
-    mvx::array_t<double> candObjV = mvx::array_t<double>(mvx::call(numpy().attr("ascontiguousarray"),
-                                                                   ObjV[l.candMask]));
+    py::object cand = mvx::call(numpy().attr("ascontiguousarray"), py::object(ObjV[l.candMask]));
+    // normalise writes into it: a float64 matrix of ObjV's columns that the
+    // call alone holds (its rows are held to the levels below)
+    const mvx::dtype f64 = mvx::dtype::of<double>();
+    (void)made_for_call(cand, "numpy.ascontiguousarray", {-1, ObjV.shape(1)}, &f64);
+    mvx::array_t<double> candObjV = array_view_of<mvx::array_t<double>>(cand, "the candidates' objectives");
     const int NR = to_c_int(static_cast<Py_ssize_t>(ref.shape(0)));
     const int M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
     const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));

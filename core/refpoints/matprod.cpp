@@ -49,7 +49,14 @@ mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<
     const size_t per_row = k > SIZE_MAX / (m + kEntryFmas) ? SIZE_MAX : k * (m + kEntryFmas);
     const bool whole = per_row == 0 || (n <= SIZE_MAX / per_row && n * per_row <= cut.whole_fmas);
     const Cut rows = cut_of(n, per_row, cut.block_fmas, granule);
-    if (whole || rows.blocks < 2 || a.is(b)) return mvx::array_t<double>(mvx::call(matmul, a, bt));
+    if (whole || rows.blocks < 2 || a.is(b)) {
+        // the callers read and write it as an n x k C-ordered matrix
+        const py::object r = mvx::call(matmul, a, bt);
+        const mvx::dtype f64 = mvx::dtype::of<double>();
+        return array_view_of<mvx::array_t<double>>(
+            made_for_call(r, "numpy.matmul", {static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k)}, &f64),
+            "numpy.matmul's result");
+    }
     mvx::array_t<double> C = empty<double>(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k));
     polled_units(rows.blocks, rows.len * (per_row / kFmasPerStep + 1), stop, [&](size_t q) {
         const size_t lo = q * rows.len, hi = q + 1 == rows.blocks ? n : lo + rows.len;

@@ -50,7 +50,10 @@ static mvx::array_t<double> grid_matrix(const py::object& rows, const py::object
     const py::object values = mvx::owned(PyNumber_Multiply(rows.ptr(), cols.ptr()));
     const py::object bytes = mvx::owned(PyNumber_Multiply(values.ptr(), py::int_(sizeof(double)).ptr()));
     if (mvx::compare(bytes, py::int_(PY_SSIZE_T_MAX), Py_GT)) cannot_allocate(shape);
-    return mvx::array_view_of<mvx::array_t<double>>(mvx::call(mvx::numpy().attr("empty"), shape, "float64"), "Point");
+    const py::object a = mvx::call(mvx::numpy().attr("empty"), shape, "float64");
+    const mvx::dtype f64 = mvx::dtype::of<double>();
+    (void)mvx::made_for_call(a, "numpy.empty", {mvx::cast<Py_ssize_t>(rows), mvx::cast<Py_ssize_t>(cols)}, &f64);
+    return mvx::array_view_of<mvx::array_t<double>>(a, "Point");
 }
 
 static py::object mklattice(py::args args, py::kwargs kw) {

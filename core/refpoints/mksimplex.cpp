@@ -180,7 +180,9 @@ static long long division_search(const py::dict& ns, long long Dim, long long s,
 
 // A float64 matrix from numpy's empty (numpy's own errors).
 static mvx::array_t<double> empty_matrix(size_t rows, size_t cols) {
-    py::object a = mvx::call(mvx::numpy().attr("empty"), mvx::make_tuple(rows, cols), "float64");
+    const py::object a = mvx::call(mvx::numpy().attr("empty"), mvx::make_tuple(rows, cols), "float64");
+    const mvx::dtype f64 = mvx::dtype::of<double>();
+    (void)mvx::made_for_call(a, "numpy.empty", {static_cast<Py_ssize_t>(rows), static_cast<Py_ssize_t>(cols)}, &f64);
     return mvx::array_view_of<mvx::array_t<double>>(a, "Point");
 }
 

@@ -103,7 +103,8 @@ static std::vector<double> rank_fitness(const py::object& RM, const py::object& 
             const double num = (2 * (sp - 1)) * 0.0;
             mvx::array_t<double> one(1);
             one.mutable_data()[0] = num;
-            mvx::array_t<double> q = mvx::call(mvx::numpy().attr("true_divide"), one, 0);
+            const mvx::array_t<double> q = mvx::numpy_result(mvx::call(mvx::numpy().attr("true_divide"), one, 0),
+                                                             "numpy.true_divide", {1});
             RFun[0] = (2 - sp) + q.data()[0];
         }
     } else if (mvx::int_equals(RM, 1)) {
@@ -147,7 +148,10 @@ static py::object masked_fitness(const py::object& Mask, const mvx::array_t<Py_s
             out = Mask[idx];
             return;
         }
-        if (!out) out = mvx::call(np.attr("empty"), idx.size(), Mask.attr("dtype"));
+        if (!out) {
+            out = mvx::call(np.attr("empty"), idx.size(), Mask.attr("dtype"));
+            (void)mvx::made_for_call(out, "numpy.empty", {idx.size()}, nullptr, mvx::Writer::numpy);  // take writes it
+        }
         const py::slice part(static_cast<Py_ssize_t>(b.lo), static_cast<Py_ssize_t>(b.hi), 1);
         mvx::call(np.attr("take"), Mask, idx[part], mvx::arg("out") = out[part], mvx::arg("mode") = "clip");
     });

@@ -17,7 +17,8 @@ Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
         if (!compare(FitnV_N, 0, Py_GT)) fail(name, kNotPositive);
         if (int_value(FitnV_N) < 1) fail(name, kNotPositive);  // the rows as C reads them
         const int N = to_c_int(FitnV_N);
-        c.FitnV = array_view_of(mvx::call(numpy().attr("broadcast_to"), 1.0, mvx::make_tuple(N, 1)), "FitnV_N");
+        c.FitnV = numpy_result(mvx::call(numpy().attr("broadcast_to"), 1.0, mvx::make_tuple(N, 1)),
+                               "numpy.broadcast_to", {N, 1});
         c.ones = true;
     } else if (py::isinstance<mvx::array>(FitnV_N)) {
         c.FitnV = array_view_of(FitnV_N, "FitnV_N");
