@@ -524,8 +524,9 @@ def table(key):
 
 
 # migrate draws through numpy.random, whose own functions call a replaced
-# numpy.empty: what its draws return is held to its counts by migrate's own
-# tests of numpy.random.choice and randint, not here.
+# numpy.empty and fill what it returned to the size they asked for (numpy's
+# write past the end, no call of ours): what its draws return is held to its
+# counts by migrate's own tests of numpy.random.choice and randint, not here.
 REPLACED_CASES = [(k, i) for k, i in CASES if not i.startswith("migrate-")]
 
 
