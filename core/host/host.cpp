@@ -131,9 +131,8 @@ py::object exact_int(py::handle o) {
 py::object plain_number(py::handle o) {
     PyObject* p = o.ptr();
     if (PyLong_CheckExact(p) || PyFloat_CheckExact(p) || PyBool_Check(p)) return py::reinterpret_borrow<py::object>(o);
-    PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::object> generic;
-    auto* scalar = reinterpret_cast<PyTypeObject*>(
-        generic.call_once_and_store_result([] { return py::object(numpy().attr("generic")); }).get_stored().ptr());
+    static Once<py::object> generic;
+    auto* scalar = reinterpret_cast<PyTypeObject*>(generic.get([] { return py::object(numpy().attr("generic")); }).ptr());
     if (PyObject_TypeCheck(p, scalar)) {
         const auto& api = py::detail::npy_api::get();
         const py::dtype d = py::reinterpret_steal<py::dtype>(api.PyArray_DescrFromScalar_(p));
