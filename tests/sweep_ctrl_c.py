@@ -311,7 +311,9 @@ DIMS = [
         numpy_call=FEW_ROWS_PRODUCT + ": 0.88 s at 5.12e6 rows x 3, past 0.5 s from about 2.5e6 rows"),
     Dim("anchorguide", "rows", lambda s: (random(s, 3), random(100, 3), 2.0), 10**4),
     Dim("anchorguide", "objectives", lambda s: (random(1000, s), random(100, s), 2.0), 10**3),
-    Dim("anchorguide", "reference points", lambda s: (random(1000, 3), random(s, 3), 2.0), 10**3),
+    Dim("anchorguide", "reference points", lambda s: (random(1000, 3), random(s, 3), 2.0), 10**3,
+        numpy_call=SELF_PRODUCT + " (the reference vectors' cosines): 0.59 s at 8000 reference points x 3, 2.67 s "
+                   "at 16000; past 0.5 s from about 7500"),
     Dim("anchorguide.cos_pairmetric", "rows", lambda s: (random(s, 1000),) * 2 + (True,), 500),
     Dim("anchorguide.cos_pairmetric", "objectives", lambda s: (random(500, s),) * 2 + (True,), 10**3),
     Dim("anchorguide.cos_pairmetric", "rows of B", lambda s: (random(50, 3), random(s, 3), True), 10**4,
