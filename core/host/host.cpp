@@ -371,8 +371,7 @@ bool held_alone(py::handle r) {
 // caller's reference was the only one.
 static void made_here(const array& a, bool alone, const char* fn, const dtype* dt, Writer w) {
     if (dt && !a.dtype().equal(*dt)) bad_result(fn, "an array of another element type than the call asked for");
-    if (w == Writer::kernel && !readable_in_place(a))
-        bad_result(fn, "an array that is not C-contiguous, aligned and in native byte order");
+    if (w == Writer::kernel) (void)readable(a, fn);
     // numpy's new arrays are laid out in one of its two orders: anything else
     // (a reversed or strided view) holds its entries elsewhere than they read
     if (!(a.flags() & (nd::c_contiguous | nd::f_contiguous)))

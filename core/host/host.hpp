@@ -264,11 +264,11 @@ array made_for_call(const py::object& r, const char* fn, py::handle like);
 py::object c_contiguous(py::handle arr);
 
 // `r`, what a method of the caller's object returned for a copy (its copy()
-// or astype()), as an array that this call alone holds: r itself when it is
-// an ndarray holding its own data that nothing else references, else numpy's
-// copy of it (element type kept), so that writing into it never writes into
-// an array the caller can reach (an astype that returns a view of its own
-// buffer, a copy() that returns the object itself).  An object that is no
+// or astype()), as an array that this call alone holds: r itself where
+// held_alone says so, else numpy's copy of it (element type kept), so that
+// writing into it never writes into an array the caller can reach (an
+// astype that returns a view of its own buffer, a copy() that returns the
+// object itself).  An object that is no
 // ndarray is returned as it is.  Handed over as a temporary (moved), the
 // caller's own reference is the one the test allows.
 py::object private_array(py::object r);

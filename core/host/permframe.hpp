@@ -70,8 +70,8 @@ private:
 // astype, checked by mvx::astype).
 // `*made` (when given) tells who can reach the result: `Made::here`, made
 // here in C from the values the extremes were read from; `Made::alone`, an
-// array the call holds alone, owning its data, with no weak reference to it
-// (a new array of numpy's, whose values numpy made); `Made::shared`, any other
+// array the call holds alone (held_alone: a new array of numpy's, whose
+// values numpy made); `Made::shared`, any other
 // (the caller's own array, what a subclass's astype returned).
 enum class Made { shared, alone, here };
 mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes,
