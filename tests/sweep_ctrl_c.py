@@ -590,7 +590,9 @@ def test_ctrl_c_is_answered(dim, swept):
     assert rec is not None, result.get("error", "no result")
     s, cpu, deaf, mem = rec["steps"][-1] if rec["steps"] else (0, 0, 0, 0)
     again = f" | again {rec['again'][2]:.3f}" if rec.get("again") else ""
-    print(f"{dim.function} | {dim.dim} | {s} | {cpu:.3f} | {deaf:.3f} | {mem >> 20} MiB | {rec['stop']}{again}")
+    recorded = f" | recorded: {dim.numpy_call}" if dim.numpy_call else ""
+    print(f"{dim.function} | {dim.dim} | {s} | {cpu:.3f} | {deaf:.3f} | {mem >> 20} MiB | {rec['stop']}{again}"
+          + recorded)
     why = verdict(dim, rec)
     if why is not None and dim.left:
         pytest.xfail(f"{dim.left}: {why}")
