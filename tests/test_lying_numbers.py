@@ -372,3 +372,120 @@ def test_a_lying_float_or_numpy_scalar_decides_as_the_value_it_holds(name):
     assert r.returncode == 0, f"crashed in {last[0][5:]}:\n{r.stderr[-3000:]}"
     faults = json.loads(lines[-1][len("faults "):])
     assert not faults, "\n".join(faults)
+
+
+# ------------------------------------------------ rates that are no floats --
+# A crossover's or recombination's rate is read once as a double, and its
+# range check and its kernels take that double: an object that is not a
+# number (comparisons that lie, a __float__ out of range, NaN), a float or
+# numpy float subclass with lying comparisons, or a 0-d object array holding
+# such an object gets exactly the outcome of the plain float it converts to
+# (an object with only __index__: of the int it gives).  Text and objects
+# that convert to no float are refused, whatever their comparisons say
+# (cxmatch's numpy.isnan may refuse text with its ValueError).
+# (A Rate() saying neither below 0 nor above 1 with a __float__ of 1.5
+# aborted cxrun and crashed cxriffrun.)
+RATE_CALLS = {
+    **{f: [f"({POP}, {{}})", f"({POP}, {{}}, True)", f"({POP}, {{}}, 3)", f"({POP}, {{}}, 2, None, True)"]
+       for f in ("cxtwo", "cxriffle", "cxrun", "cxriffrun", "mixpick", "cxflat", "cxone", "cxcoin", "mixray",
+                 "mixmid", "mixgauss", "mixsimbin")},
+    "cxmatch": [f"({PERMS}, {{}})", f"({PERMS}, {{}}, True, 2)", f"({PERMS}, {{}}, 3)"],
+    "cxorder": [f"({PERMS}, {{}})", f"({PERMS}, {{}}, True)", f"({PERMS}, {{}}, 3)"],
+}
+RATE_VALUES = [1.5, -1.0, 2.0**40, NAN, 0.0, 0.3, 1.0]
+
+RATE_CHILD = r"""
+import json, sys
+import numpy as np
+from models import function, outcome, same_outcome
+name, texts = sys.argv[1], json.loads(sys.argv[2])
+fn = function(name)
+SIDES = ((True, False), (False, True), (False, False), (True, True))
+
+
+def comparisons(below, above):
+    says = lambda answer: (lambda self, other: answer)
+    return {"__lt__": says(below), "__le__": says(below), "__gt__": says(above), "__ge__": says(above),
+            "__eq__": says(True), "__ne__": says(False), "__hash__": lambda self: 0}
+
+
+def converts(v, below, above):
+    return type("Rate", (), {**comparisons(below, above), "__float__": lambda self: v})()
+
+
+def indexes(v, below, above):
+    return type("Index", (), {**comparisons(below, above), "__index__": lambda self: v})()
+
+
+def subclass(base):
+    return lambda v, below, above: type("Liar", (base,), comparisons(below, above))(v)
+
+
+def in_object_array(v, below, above):
+    return np.array(converts(v, below, above), dtype=object)
+
+
+# (what the number is, how it is made, the plain values it is made of)
+NUMBERS = [("object with __float__", converts, json.loads(sys.argv[3])),
+           ("float subclass", subclass(float), json.loads(sys.argv[3])),
+           ("numpy.float64 subclass", subclass(np.float64), json.loads(sys.argv[3])),
+           ("0-d object array", in_object_array, json.loads(sys.argv[3])),
+           ("object with __index__", indexes, [-1, 0, 1, 2, 2**40])]
+# no number: refused with an exception, never read as one
+TEXT_LIES = [type("Text", (base,), comparisons(False, False))(text)
+             for base, text in ((str, "1.5"), (np.str_, "1.5"), (bytes, b"1.5"))]
+NO_FLOAT = type("NoFloat", (), comparisons(False, False))()
+RAISES = type("Raises", (), {**comparisons(False, False), "__float__": lambda self: 1 / 0})()
+
+faults = []
+for text in texts:
+    for kind, make, values in NUMBERS:
+        for v in values:
+            want = outcome(fn, eval(text.format("v")))
+            for below, above in SIDES:
+                shown = f"{name}{text.format(repr(v))}: {kind} saying <: {below}, >: {above}"
+                print("call", shown, flush=True)
+                got = outcome(fn, eval(text.format("make(v, below, above)")))
+                if not same_outcome(got, want):
+                    faults.append(f"{shown}: {got[1]!r} where the plain value gives {want[1]!r}")
+    for lie in TEXT_LIES + [NO_FLOAT, RAISES]:
+        shown = f"{name}{text.format(type(lie).__mro__[1].__name__ + ' ' + type(lie).__name__)}"
+        print("call", shown, flush=True)
+        kind, got = outcome(fn, eval(text.format("lie")))
+        if kind != "error" or not got.startswith(("TypeError", "ValueError", "ZeroDivisionError")):
+            faults.append(f"{shown}: {got!r} where only an exception will do")
+print("faults", json.dumps(faults), flush=True)
+"""
+
+
+@pytest.mark.parametrize("name", sorted(RATE_CALLS))
+def test_a_rate_that_is_no_float_gets_the_outcome_of_the_float_it_converts_to(name):
+    r = run_python("-c", RATE_CHILD, name, json.dumps(RATE_CALLS[name]), json.dumps(RATE_VALUES), path=(TESTS,),
+                   timeout=300)
+    lines = r.stdout.splitlines()
+    last = [line for line in lines if line.startswith("call ")][-1:] or ["(none)"]
+    assert r.returncode == 0, f"crashed in {last[0][5:]}:\n{r.stderr[-3000:]}"
+    faults = json.loads(lines[-1][len("faults "):])
+    assert not faults, "\n".join(faults)
+
+
+# The messages of a rate that is no number are those it always had: what
+# comparing it raises, or, where numpy.isnan looks first (cxmatch), numpy's.
+NOT_A_RATE = [("'0.5'", "TypeError: '<' not supported between instances of 'str' and 'int'"),
+              ("np.str_('0.5')", "TypeError: '<' not supported between instances of 'numpy.str_' and 'int'"),
+              ("object()", "TypeError: '<' not supported between instances of 'object' and 'int'"),
+              ("1j", "TypeError: '<' not supported between instances of 'complex' and 'int'"),
+              ("np.array([0.5, 0.2])", "ValueError: The truth value of an array with more than one element"),
+              ("np.array([0.5])", "TypeError: only 0-dimensional arrays can be converted to Python scalars"),
+              ("np.array('0.5')", "UFuncTypeError: ufunc 'less' did not contain a loop")]
+
+
+@pytest.mark.parametrize("name", ["cxtwo", "cxriffrun", "mixray", "mixgauss", "cxorder"])
+@pytest.mark.parametrize("rate, words", NOT_A_RATE)
+def test_a_rate_that_is_no_number_keeps_its_message(name, rate, words):
+    import numpy as np
+
+    from models import POP as pop, PERMS as perms, function, outcome
+
+    kind, got = outcome(function(name), (perms if name == "cxorder" else pop, eval(rate)))
+    assert kind == "error" and got.startswith(words), got

@@ -13,8 +13,8 @@ std::string message(const Frame& f, const char* text) { return std::string("erro
 
 void value_error(const Frame& f, const char* text) { raise(PyExc_ValueError, message(f, text)); }
 
-py::object checked_rate(const Frame& f, py::object rate) {
-    return cx::checked_rate(std::move(rate), f.rate_default, f.rate_msg);
+double checked_rate(const Frame& f, py::handle rate) {
+    return cx::checked_rate(rate, f.rate_default, f.rate_msg);
 }
 
 Pairing pairing(const Frame& f, py::handle h) { return cx::pairing(f.name, h); }
@@ -206,17 +206,16 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
                   {req("OldChrom"), opt(f.rate_name, f.rate_default), opt("Half_N", false), opt("GeneID"),
                    opt("Parallel", false)});
     const py::object& chrom = a[0];
-    py::object rate = a[1];
     bool Parallel;
+    double pc;
     if (f.checks == Checks::ParallelFirst) {
         Parallel = parallel_flag(a[4], f.parallel_msg);
-        rate = detail::checked_rate(f, rate);
+        pc = detail::checked_rate(f, a[1]);
     } else {
-        rate = detail::checked_rate(f, rate);
+        pc = detail::checked_rate(f, a[1]);
         Parallel = parallel_flag(a[4], f.parallel_msg);
     }
     const detail::Pairing p = detail::pairing(f, a[2]);
-    const double pc = rate_value(rate);
     const int randDelta = rand_delta();
     if (PyList_Check(chrom.ptr()))
         return detail::list_path(f, py::reinterpret_borrow<py::list>(chrom), p, Parallel, pc, randDelta);

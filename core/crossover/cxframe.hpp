@@ -3,9 +3,9 @@
 // this frame plus its row of differences (a Frame) and its twelve kernels.
 //
 // What the frame does for every module, in this order:
-//   bind (OldChrom, <rate>, Half_N, GeneID, Parallel); check the rate and
-//   Parallel (order per Frame::checks), then Half_N; pc = float(rate); draw the
-//   seed; then either
+//   bind (OldChrom, <rate>, Half_N, GeneID, Parallel); read the rate once as
+//   the double pc and check it, and Parallel (order per Frame::checks), then
+//   Half_N; draw the seed; then either
 //   - the list path (OldChrom a list): whole chromosomes are crossed by running
 //     the module's int32 kernels without gene groups over an index matrix, or
 //   - the matrix path: one-row copy; C-contiguous float64 or int32 population
@@ -145,7 +145,7 @@ std::string message(const Frame& f, const char* text);
 
 using cx::Pairing;
 
-py::object checked_rate(const Frame& f, py::object rate);
+double checked_rate(const Frame& f, py::handle rate);
 Pairing pairing(const Frame& f, py::handle h);
 
 // A dimension handed to the kernels as a 32-bit int.

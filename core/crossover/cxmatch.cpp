@@ -54,18 +54,15 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
     const py::object& OldChrom = a[0];
     const bool Parallel = parallel_flag(
         a[4], "error in cxmatch: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    // the values Method and XOVR hold: their comparisons are not asked
+    // the value Method holds: its comparisons are not asked
     py::object Method = a[3].is_none() ? py::object(py::int_(1)) : plain_number(a[3]);
     static const char* const kMethod = "error in cxmatch: Method must be 1 or 2. (传入参数Method必须是1或者2。)";
     if (!compare(Method, 1, Py_EQ) && !compare(Method, 2, Py_EQ)) fail(kMethod);
     const permhost::Population pop = permhost::population("cxmatch", OldChrom, Parallel);
     const cx::Pairing p = cx::pairing("cxmatch", a[2]);
     if (permhost::too_small(pop, p)) return pop.chrom;
-    py::object XOVR = plain_number(a[1]);
-    if (XOVR.is_none() || py::bool_(mvx::call(numpy().attr("isnan"), XOVR))) XOVR = py::float_(0.7);
-    if (compare(XOVR, 0, Py_LT) || compare(XOVR, 1, Py_GT))
-        fail("error in cxmatch: XOVR must be in [0,1]. (交叉概率XOVR必须在[0, 1]之间。)");
-    const double pc = py::float_(XOVR);
+    const double pc = cx::checked_rate(a[1], 0.7, "error in cxmatch: XOVR must be in [0,1]. (交叉概率XOVR必须在[0, 1]之间。)",
+                                       cx::NanRate::is_default);
     const int randDelta = rand_delta();
 
     // the method an int names by its own value, whatever its == answered

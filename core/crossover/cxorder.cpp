@@ -51,11 +51,8 @@ static py::object cxorder(py::args args, py::kwargs kw) {
     const permhost::Population pop = permhost::population("cxorder", a[0], Parallel);
     const cx::Pairing p = cx::pairing("cxorder", a[2]);
     if (permhost::too_small(pop, p)) return pop.chrom;
-    // the value XOVR holds: its comparisons are not asked
-    py::object XOVR = a[1].is_none() ? py::object(py::float_(0.7)) : plain_number(a[1]);
-    if (compare(XOVR, 0, Py_LT) || compare(XOVR, 1, Py_GT))
-        fail("error in cxorder: XOVR must be in [0,1]. (交叉概率XOVR必须在[0, 1]之间。)");
-    const double pc = py::float_(XOVR);
+    const double pc =
+        cx::checked_rate(a[1], 0.7, "error in cxorder: XOVR must be in [0,1]. (交叉概率XOVR必须在[0, 1]之间。)");
     const int randDelta = rand_delta();
 
     auto NewChrom = permhost::result(pop, p);

@@ -54,10 +54,10 @@ static py::object mixgauss(py::args args, py::kwargs kw) {
     if (shape.size() == 0) mvx::raise_need_more(0);
     if (mvx::compare(shape[0], 2, Py_LT)) return mvx::as_it_is(a[0], shape, "mixgauss");
     const mvx::PopShape s = mvx::pop_shape(a[0]);
-    const py::object rate = mvx::cx::checked_rate(a[1], 0.7, kRateMsg);
+    const double pc = mvx::cx::checked_rate(a[1], 0.7, kRateMsg);
     const mvx::cx::Pairing p = mvx::cx::pairing("mixgauss", a[2]);
     const mvx::array_t<double> A = mvx::per_gene(a[3], s.Lind, kA);
-    mvx::recomb::Run run = mvx::recomb::start("mixgauss", a[0], s, p, rate);
+    mvx::recomb::Run run = mvx::recomb::start("mixgauss", a[0], s, p, pc);
     mvx::recomb::run_per_gene(run, A, Parallel, mvx::_mixgauss, mvx::_mixgauss_half, mvx::_mixgauss_gb);
     return std::move(run.out);
 }

@@ -48,10 +48,10 @@ static py::object mixsimbin(py::args args, py::kwargs kw) {
     const bool Parallel = mvx::parallel_flag(a[4], kParallelMsg);
     const mvx::PopShape s = mvx::pop_shape(a[0]);
     if (s.Nind == 1) return mvx::call(mvx::as_it_is(a[0], s, "mixsimbin").attr("copy"));
-    const py::object rate = mvx::cx::checked_rate(a[1], 0.7, kRateMsg);
+    const double pc = mvx::cx::checked_rate(a[1], 0.7, kRateMsg);
     const mvx::cx::Pairing p = mvx::cx::pairing("mixsimbin", a[2]);
     const mvx::array_t<double> n = mvx::per_gene(a[3], s.Lind, kN);
-    mvx::recomb::Run run = mvx::recomb::start("mixsimbin", a[0], s, p, rate);
+    mvx::recomb::Run run = mvx::recomb::start("mixsimbin", a[0], s, p, pc);
     mvx::recomb::run_per_gene(run, n, Parallel, mvx::_mixsimbin, mvx::_mixsimbin_half, mvx::_mixsimbin_gb);
     return std::move(run.out);
 }

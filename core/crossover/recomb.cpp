@@ -4,8 +4,8 @@
 namespace mvx {
 namespace recomb {
 
-Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairing& p, const py::object& rate) {
-    Run r{s, p, cx::rate_value(rate), 0, {}, 0, {}};
+Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairing& p, double pc) {
+    Run r{s, p, pc, 0, {}, 0, {}};
     r.randDelta = rand_delta();
     r.pop = f64_population(chrom, s, name);
     r.rows = cx::clamp_rows(p, s.Nind);
@@ -51,11 +51,11 @@ py::object call(const LineOperator& op, const py::args& args, const py::kwargs& 
         py::object self = as_it_is(a[0], s, op.name);
         return op.one_row_self ? self : mvx::call(self.attr("copy"));
     }
-    const py::object rate = cx::checked_rate(a[1], 0.7, op.rate_msg);
+    const double pc = cx::checked_rate(a[1], 0.7, op.rate_msg);
     const cx::Pairing p = cx::pairing(op.name, a[2]);
     const VecArg<double> alpha = op.alpha_matrix ? vec_form(a[3], {s.Nind, s.Lind}, op.alpha)
                                                  : vec_form(a[3], {s.Nind}, op.alpha);
-    Run r = start(op.name, a[0], s, p, rate);
+    Run r = start(op.name, a[0], s, p, pc);
     run_line(r, alpha, Parallel, op.kernels);
     return std::move(r.out);
 }

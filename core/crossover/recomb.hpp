@@ -1,9 +1,9 @@
 // The Python-facing steps the real-valued recombination operators (mixray,
 // mixmid, mixgauss, mixsimbin) share once their own arguments are checked:
-// the rate as a double, the seed draw, the float64 population, the result
+// the seed draw, the float64 population, the result
 // and the call of one kernel by pairing mode.
 //
-//   const auto run = mvx::recomb::start("mixfoo", chrom, shape, pairing, rate);
+//   const auto run = mvx::recomb::start("mixfoo", chrom, shape, pairing, pc);
 //   mvx::recomb::run_per_gene(run, vec, Parallel, _mixfoo, _mixfoo_half, _mixfoo_gb);   // per-gene vector kernels
 //   mvx::recomb::run_line(run, alpha, Parallel, kLineKernels);                          // factor kernels
 //   return run.out;
@@ -29,9 +29,9 @@ struct Run {
     double* dst() { return data(out); }
 };
 
-// pc = float(rate), the seed, the population made C-contiguous float64 (after
+// The rate pc (cx::checked_rate), the seed, the population made C-contiguous float64 (after
 // the seed: a failed conversion has drawn it), the result allocated.
-Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairing& p, const py::object& rate);
+Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairing& p, double pc);
 
 // Kernels over a per-gene vector (mixgauss A, mixsimbin n).
 using GenePairKernel = void (*)(const double* OldChrom, int Nind, int Lind, double* NewChrom, const double* v,

@@ -13,11 +13,12 @@ float theta32(double t) {
     return static_cast<float>(t);
 }
 
-float theta_value(const Frame& f, const py::object& Theta) {
-    if (Theta.is_none()) return 5.0f;
-    if (!PyFloat_Check(Theta.ptr()) && !PyLong_Check(Theta.ptr()))
+float theta_value(const Frame& f, const py::object& given) {
+    if (given.is_none()) return 5.0f;
+    if (!PyFloat_Check(given.ptr()) && !PyLong_Check(given.ptr()))
         fail_in(f, "Theta must be a scalar. (Theta必须是一个标量。)");
     static const char* const kNotPositive = "Theta must be bigger than 0. (Theta必须是大于0。)";
+    const py::object Theta = plain_number(given);  // the value it holds: its comparisons are not asked
     if (compare(Theta, 0, Py_LE)) fail_in(f, kNotPositive);
     const double t = PyFloat_AsDouble(Theta.ptr());
     if (t == -1.0 && PyErr_Occurred()) throw py::error_already_set();

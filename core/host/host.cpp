@@ -148,6 +148,52 @@ py::object plain_number(py::handle o) {
     return py::reinterpret_borrow<py::object>(o);
 }
 
+// str, bytes and bytearray (numpy's string scalars are their subclasses),
+// and an ndarray of strings: float() of them parses text.
+static bool is_text(py::handle o) {
+    PyObject* p = o.ptr();
+    if (PyUnicode_Check(p) || PyBytes_Check(p) || PyByteArray_Check(p)) return true;
+    if (!py::isinstance<array>(o)) return false;
+    const char kind = py::reinterpret_borrow<array>(o).dtype().kind();
+    return kind == 'U' || kind == 'S';
+}
+
+PlainReal plain_real(py::handle o) {
+    PlainReal r{plain_number(o), std::nullopt};
+    if (r.value.ptr() != o.ptr() || PyLong_CheckExact(o.ptr()) || PyFloat_CheckExact(o.ptr()) || PyBool_Check(o.ptr()))
+        return r;  // a number: plain_number read its value
+    if (is_text(o)) {
+        PyErr_Format(PyExc_TypeError, "must be real number, not %.50s", Py_TYPE(o.ptr())->tp_name);
+        r.unread.emplace();
+        return r;
+    }
+    PyNumberMethods* nb = Py_TYPE(o.ptr())->tp_as_number;
+    PyObject* v = nullptr;
+    if (nb != nullptr && nb->nb_float == nullptr && nb->nb_index != nullptr) {
+        v = PyNumber_Index(o.ptr());
+        if (v != nullptr) {
+            r.value = plain_number(py::reinterpret_steal<py::object>(v));  // an int subclass's own value
+            return r;
+        }
+    } else {
+        const double d = PyFloat_AsDouble(o.ptr());
+        if (!(d == -1.0 && PyErr_Occurred())) {
+            r.value = py::float_(d);
+            return r;
+        }
+    }
+    if (!PyErr_ExceptionMatches(PyExc_TypeError) && !PyErr_ExceptionMatches(PyExc_ValueError)) raise_pending();
+    r.unread.emplace();
+    return r;
+}
+
+double PlainReal::real() const {
+    if (unread) throw *unread;
+    const double d = PyFloat_AsDouble(value.ptr());
+    if (d == -1.0 && PyErr_Occurred()) raise_pending();
+    return d;
+}
+
 py::object owned(PyObject* r) {
     if (r == nullptr) raise_pending();
     return py::reinterpret_steal<py::object>(r);

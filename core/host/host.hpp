@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -99,6 +100,24 @@ py::object exact_int(py::handle o);
 // value, so a subclass whose operators answer for another value gets the
 // outcome, messages and order of checks of the value it holds.
 py::object plain_number(py::handle o);
+
+// The real number `o` stands for where a check and a kernel must take one
+// value (a rate, a pressure, a share): plain_number's value of a number, and
+// of any other object the number its own conversion gives, called once,
+// here: float(o) through its __float__, or the int of its __index__ when it
+// has no __float__.  The checks then ask `value` alone, and real() is the
+// double the kernel takes, so an object gets the outcome of the plain value
+// it converts to.  Text (str, bytes, a numpy string) is read as no number,
+// and so is an object whose conversion raises TypeError or ValueError:
+// `value` is then the object itself, whose checks refuse it as they always
+// did, and real() raises the conversion's error (text: float's "must be real
+// number"), never calling the conversion again.
+struct PlainReal {
+    py::object value;
+    std::optional<py::error_already_set> unread;
+    double real() const;
+};
+PlainReal plain_real(py::handle o);
 
 // A new reference from the C interface, or its pending exception raised.
 py::object owned(PyObject* r);

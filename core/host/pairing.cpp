@@ -4,17 +4,13 @@
 namespace mvx {
 namespace cx {
 
-py::object checked_rate(py::object rate, double dflt, const char* msg) {
-    // the rate it holds: its comparisons are not asked
-    rate = rate.is_none() ? py::object(py::float_(dflt)) : plain_number(rate);
-    if (compare(rate, 0, Py_LT) || compare(rate, 1, Py_GT)) fail(msg);
-    return rate;
-}
-
-double rate_value(const py::object& rate) {
-    const double pc = PyFloat_AsDouble(rate.ptr());
-    if (pc == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    return pc;
+double checked_rate(py::handle rate, double dflt, const char* msg, NanRate nan) {
+    if (rate.is_none()) return dflt;
+    // the number it stands for: its own comparisons are not asked
+    const PlainReal r = plain_real(rate);
+    if (nan == NanRate::is_default && py::bool_(mvx::call(numpy().attr("isnan"), r.value))) return dflt;
+    if (compare(r.value, 0, Py_LT) || compare(r.value, 1, Py_GT)) fail(msg);
+    return r.real();
 }
 
 Pairing pairing(const char* name, py::handle h) {

@@ -19,12 +19,13 @@ struct Pairing {
     long long half_n = 0;     // global mode: requested result rows (LLONG_MAX beyond 64 bits)
 };
 
-// The rate: None is `dflt`; below 0 or above 1 (compared as Python does, so
-// NaN passes) raises `msg`.
-py::object checked_rate(py::object rate, double dflt, const char* msg);
-
-// A checked rate as the double handed to the kernels.
-double rate_value(const py::object& rate);
+// The rate as the double handed to the kernels, read once: None is `dflt`;
+// any other rate is the real number it stands for (plain_real), and below 0
+// or above 1 (compared as Python compares that number, so NaN passes) raises
+// `msg`.  NanRate::is_default first reads a rate numpy.isnan finds NaN as
+// `dflt` (cxmatch).
+enum class NanRate { passes, is_default };
+double checked_rate(py::handle rate, double dflt, const char* msg, NanRate nan = NanRate::passes);
 
 // Half_N: None or False pairwise with both children, True the first child
 // only, an int > 0 (not a bool) global mode; anything else raises

@@ -90,12 +90,15 @@ static void apply_maxormins(const py::object& maxormins, mvx::array_t<double, mv
 
 // The fitness of each sorted position under linear (RM 0) or non-linear
 // (RM 1) ranking; RM and SP checked here.
-static std::vector<double> rank_fitness(const py::object& RM, const py::object& SP, size_t Nind) {
+static std::vector<double> rank_fitness(const py::object& RM, py::handle given, size_t Nind) {
     std::vector<double> RFun = mvx::polled_fill(Nind, 0.0, mvx::interpreter_stop());
     const long nind = static_cast<long>(Nind);
     if (mvx::int_equals(RM, 0)) {
+        // the number SP stands for, read once: its own comparisons and arithmetic are not asked
+        const mvx::PlainReal held = mvx::plain_real(given);
+        const py::object& SP = held.value;
         if (mvx::compare(SP, 1, Py_LT) || mvx::compare(SP, 2, Py_GT)) mvx::fail(kLinearSPErr);
-        const double sp = static_cast<double>(py::float_(SP));
+        const double sp = held.real();
         if (sp < 1 || sp > 2) mvx::fail(kLinearSPErr);  // the value taken, whatever SP's comparisons said
         mvx::linear_rfun(Nind, sp, RFun.data(), mvx::interpreter_stop());
         if (Nind == 1) {
@@ -108,8 +111,10 @@ static std::vector<double> rank_fitness(const py::object& RM, const py::object& 
             RFun[0] = (2 - sp) + q.data()[0];
         }
     } else if (mvx::int_equals(RM, 1)) {
+        const mvx::PlainReal held = mvx::plain_real(given);
+        const py::object& SP = held.value;
         if (mvx::compare(SP, 1, Py_LT) || mvx::compare(SP, nind - 2, Py_GT)) mvx::fail(kNonlinearSPErr);
-        const double sp = static_cast<double>(py::float_(SP));
+        const double sp = held.real();
         if (sp < 1 || sp > static_cast<double>(nind - 2)) mvx::fail(kNonlinearSPErr);
         double r;
         if (sp == sp) {
