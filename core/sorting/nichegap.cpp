@@ -111,8 +111,8 @@ std::vector<size_t> first_occurrences(const py::object& ObjV) {
         }
     }
     py::tuple t = mvx::call(mvx::numpy().attr("unique"), mvx::base_array(ObjV), mvx::arg("return_index") = true, mvx::arg("axis") = 0);
-    mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast> idx(t[1]);
-    (void)mvx::readable_result(idx, "numpy.unique");  // read in place
+    // read below: C-contiguous, aligned, native (a copy of one that is not)
+    mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast | mvx::nd::aligned> idx(t[1]);
     return std::vector<size_t>(idx.data(), idx.data() + idx.size());
 }
 

@@ -118,19 +118,17 @@ inline Distinct distinct_rows(const mvx::array& X, std::vector<double> own, size
     d.tied = true;
     py::tuple t = mvx::call(numpy().attr("unique"), X, mvx::arg("return_index") = false,
                             mvx::arg("return_inverse") = true, mvx::arg("return_counts") = true, mvx::arg("axis") = 0);
-    const mvx::array_t<double, mvx::array::c_style | mvx::array::forcecast> uni(t[0]);
-    mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast> inv(mvx::call(t[1].attr("reshape"), -1));
-    mvx::array_t<int32_t, mvx::array::c_style | mvx::array::forcecast> cnt(mvx::call(t[2].attr("astype"),
-                                                                                     mvx::dtype::of<int32_t>()));
+    // numpy's three arrays as the loops below read them: C-contiguous,
+    // aligned, native (a copy of one that is not)
+    constexpr int kRead = mvx::array::c_style | mvx::array::forcecast | mvx::nd::aligned;
+    const mvx::array_t<double, kRead> uni(t[0]);
+    mvx::array_t<int64_t, kRead> inv(mvx::call(t[1].attr("reshape"), -1));
+    mvx::array_t<int32_t, kRead> cnt(mvx::call(t[2].attr("astype"), mvx::dtype::of<int32_t>()));
     // The kernels trust these sizes: numpy's answer is checked before use.
     const size_t nu = uni.ndim() == 2 ? static_cast<size_t>(uni.shape(0)) : 0;
     if (uni.ndim() != 2 || static_cast<size_t>(uni.shape(1)) != m || static_cast<size_t>(cnt.size()) != nu ||
         static_cast<size_t>(inv.size()) != n)
         raise(PyExc_RuntimeError, "the distinct rows of ObjV do not match its rows");
-    // the three are read in place below
-    (void)readable_result(uni, "numpy.unique");
-    (void)readable_result(inv, "numpy.unique");
-    (void)readable_result(cnt, "numpy.unique");
     d.back.reserve(n);
     polled_units(n, 2, stop, [&d, nu, v = inv.data()](size_t r) {
         if (v[r] < 0 || static_cast<size_t>(v[r]) >= nu)
