@@ -186,6 +186,27 @@ def test_unaligned_gamma_and_cosine_results_give_the_same_choice(monkeypatch):
     np.testing.assert_array_equal(gamma, want[1][1])
 
 
+@pytest.mark.parametrize("view", [lambda R: R, lambda R: R[:], unaligned])
+def test_a_self_cosine_function_returning_an_array_it_keeps_has_it_unchanged(monkeypatch, view):
+    # the self-cosines written into (the entries at 1 set to 0) are the call's
+    # own: a replacement handing back the caller's reference points, or an
+    # array it keeps, finds them as they were, and the choice is the one of
+    # a fresh array of those values
+    R = np.array([[1.0, 0.0], [1.0, 0.0]])
+    kept = view(R)
+    before = kept.copy()
+    monkeypatch.setattr(mod, "cos_simularity_self_and_modify_the_eye_elements", lambda A, P: before.copy())
+    with pytest.warns(RuntimeWarning):
+        want = anchorguide(OBJV, R, 0.5)
+    monkeypatch.setattr(mod, "cos_simularity_self_and_modify_the_eye_elements", lambda A, P: kept)
+    with pytest.warns(RuntimeWarning):
+        got = anchorguide(OBJV, R, 0.5)
+    np.testing.assert_array_equal(kept, before)
+    np.testing.assert_array_equal(R, [[1.0, 0.0], [1.0, 0.0]])
+    np.testing.assert_array_equal(got[0], want[0])
+    np.testing.assert_array_equal(got[1], want[1])
+
+
 def test_rebound_cosine_function_is_called(monkeypatch):
     seen = []
     real = mod.cos_pairmetric

@@ -13,7 +13,8 @@ from morvex.core import _sortpaths
 from morvex.core.layerelim import layerelim
 from morvex.core.layerseq import layerseq
 from morvex.core.layertree import layertree
-from models import limits_address_space, run_python
+from morvex.core.nichegap import nichegap
+from models import limits_address_space, run_python, unaligned
 
 SORTS = {"layertree": layertree, "layerseq": layerseq, "layerelim": layerelim}
 INF = np.inf
@@ -660,3 +661,71 @@ def test_row_count_beyond_c_int(name):
     # no objectives, so no memory: the row count alone exceeds a C int
     with pytest.raises(OverflowError, match="value too large to convert to int"):
         SORTS[name](np.zeros((2**31 + 3, 0)))
+
+
+# ------------------------------------------- rows rewritten mid-call --
+
+REWRITTEN = r"""
+import signal, sys
+import numpy as np
+from morvex.core.layerelim import layerelim
+from morvex.core.layerseq import layerseq
+from morvex.core.layertree import layertree
+from morvex.core.nichegap import nichegap
+
+call = eval(sys.argv[1])
+N = 100_000
+X = np.c_[np.zeros(N), np.arange(N, dtype=float)]
+up, down = X[:, 1].copy(), -X[:, 1]
+fired = []
+
+
+def reverse(*_):
+    # the rows' order turned around between two comparisons of one sort
+    fired.append(1)
+    X[:, 1] = down if len(fired) % 2 else up
+
+
+signal.signal(signal.SIGALRM, reverse)
+signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
+try:
+    for _ in range(2):
+        call(X)
+finally:
+    signal.setitimer(signal.ITIMER_REAL, 0, 0)
+X[:, 1] = up
+out = call(X)
+print(len(fired) > 0, np.array_equal(np.asarray(out[0] if isinstance(out, tuple) else out),
+                                     np.asarray(call(X.copy())[0] if isinstance(out, tuple) else call(X.copy()))))
+"""
+
+
+@pytest.mark.parametrize("call", ["layerseq", "layertree", "layerelim", "lambda X: nichegap(X, np.ones(len(X)), True)"])
+def test_rows_rewritten_by_a_signal_handler_mid_sort(call):
+    # the distinct-rows sort orders rows the call owns: the caller's array
+    # rewritten at every poll cannot break its ordering (the sort ran past
+    # its range: SIGSEGV), and the process stays fit to call again
+    r = run_python("-c", REWRITTEN, call, timeout=300)
+    assert r.returncode == 0 and r.stdout.split() == ["True", "True"], r.stderr[-3000:]
+
+
+def _unaligned_unique(real, calls):
+    def unique(*a, **k):
+        calls.append(1)
+        return tuple(unaligned(np.asarray(x)) for x in real(*a, **k))
+    return unique
+
+
+@pytest.mark.parametrize("call,X", [
+    # two rows holding NaN at the same places: layertree and layerseq take numpy's unique
+    *[(f, np.array([[np.nan, 1.0], [2.0, 0.0], [np.nan, 1.0], [0.0, 3.0], [1.0, 1.0]])) for f in (layertree, layerseq)],
+    # an ObjV not of float64: nichegap's duplicate-aware form takes numpy's unique
+    (lambda X: nichegap(X, np.ones(len(X)), True), np.array([[3, 1], [1, 2], [3, 1], [2, 2], [0, 5]], dtype=np.int32)),
+])
+def test_unaligned_arrays_of_a_replaced_numpy_unique_give_the_same_result(monkeypatch, call, X):
+    want, calls = call(X), []
+    monkeypatch.setattr(np, "unique", _unaligned_unique(np.unique, calls))
+    got = call(X)
+    assert calls == [1]
+    for w, g in zip(want if isinstance(want, tuple) else (want,), got if isinstance(got, tuple) else (got,)):
+        np.testing.assert_array_equal(g, w)

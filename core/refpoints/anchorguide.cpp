@@ -98,8 +98,11 @@ static py::object gamma_of(const py::dict& ns, const mvx::array_t<double>& refPo
     using namespace mvx;
     if (Gamma.is_none()) {
         const StopCheck stop = interpreter_stop();
-        mvx::array_t<double> selfCos = matrix(
+        mvx::array_t<double> given = matrix(
             mvx::call(lookup(ns, "cos_simularity_self_and_modify_the_eye_elements"), refPoint, Parallel), "selfCos");
+        // written below: the call's own (a replaced function may return an
+        // array it keeps, the caller's refPoint itself), else a copy of it
+        mvx::array_t<double> selfCos = array_view_of<mvx::array_t<double>>(private_array(std::move(given)), "selfCos");
         double* s = data(selfCos);
         bool ones = false;
         polled_units(static_cast<size_t>(selfCos.size()), 1, stop, [s, &ones](size_t k) {

@@ -21,12 +21,14 @@ static py::tuple _layerelim(const mvx::array& X, int needNum, int needLevel) {
     if (X.ndim() != 2) mvx::sorting::wrong_dims(2, X.ndim());
     // Row and objective counts are C ints.
     const size_t n = static_cast<size_t>(mvx::to_c_int(X.shape(0))), m = static_cast<size_t>(mvx::to_c_int(X.shape(1)));
-    const double* x = static_cast<const double*>(X.data());
+    // the rows the dominance tests read, counted across polls: the call's own
+    std::vector<double> own = mvx::sorting::own_rows(X, n, m);
+    const double* x = own.data();
     const mvx::StopCheck stop = mvx::interpreter_stop();
     if (!mvx::sorting::has_nan(x, n * m, stop)) {
         // Without NaN the levels follow from dominance alone, equal rows
         // together; the cap by needLevel leaves levelNo at needLevel here.
-        const mvx::sorting::Distinct d = mvx::sorting::distinct_rows(X, n, m);
+        const mvx::sorting::Distinct d = mvx::sorting::distinct_rows(X, std::move(own), n, m);
         py::tuple t = mvx::sorting::spread_levels(d, n, m, needNum, needLevel, &mvx::sorting::dominance_levels);
         const int64_t levelNo = std::min(mvx::cast<int64_t>(t[1]), std::max<int64_t>(needLevel, 0));
         return mvx::make_tuple(t[0], levelNo);

@@ -102,14 +102,17 @@ std::vector<size_t> first_occurrences(const py::object& ObjV) {
         const mvx::array a = mvx::array_view_of(ObjV, "ObjV");
         if (a.ndim() == 2 && mvx::has_dtype<double>(a)) {
             // numpy sorts stably here (return_index), so the native rows are its own
-            const mvx::array_t<double> c = mvx::c_f64(a);
+            const mvx::array c = mvx::c_f64(a);
             const size_t n = static_cast<size_t>(c.shape(0)), m = static_cast<size_t>(c.shape(1));
+            const std::vector<double> own = mvx::sorting::own_rows(c, n, m);  // the sort's rows
             const mvx::StopCheck stop = mvx::interpreter_stop();
-            return mvx::sorting::unique_rows(c.data(), n, m, mvx::sorting::has_nan(c.data(), n * m, stop), stop).first;
+            return mvx::sorting::unique_rows(own.data(), n, m, mvx::sorting::has_nan(own.data(), n * m, stop), stop)
+                .first;
         }
     }
     py::tuple t = mvx::call(mvx::numpy().attr("unique"), mvx::base_array(ObjV), mvx::arg("return_index") = true, mvx::arg("axis") = 0);
-    mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast> idx(t[1]);
+    // read below: C-contiguous, aligned, native (a copy of one that is not)
+    mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast | mvx::nd::aligned> idx(t[1]);
     return std::vector<size_t>(idx.data(), idx.data() + idx.size());
 }
 

@@ -65,26 +65,52 @@ struct Distinct {
     std::vector<const double*> rowPtr;
     std::vector<int32_t> rowCount;
     std::vector<size_t> back;
-    std::vector<double> rows;  // the native form's rows
-    mvx::array_t<double> uni;   // numpy's distinct rows, kept alive for rowPtr
+    std::vector<double> rows;  // rowPtr's memory
 };
 
-inline Distinct distinct_rows(const mvx::array& X, size_t n, size_t m) {
+// X's n rows of m values (C-contiguous float64) in memory the call owns.  X
+// may be the caller's own array, which a signal handler may rewrite at any
+// poll: a sort whose rows change between two comparisons runs past its range,
+// and a NaN written after the NaN test breaks the order it chose.  So the
+// rows are read once, and everything that orders, counts or levels them reads
+// this copy.
+inline std::vector<double> own_rows(const mvx::array& X, size_t n, size_t m) {
+    std::vector<double> v;
+    append_polled(v, static_cast<const double*>(X.data()), n * m);
+    return v;
+}
+
+// The most values of a matrix whose distinct rows the kernels read where
+// they lie among its rows (1 MiB): a larger one has them copied together, in
+// the kernels' order.
+constexpr size_t kScatteredRows = size_t(1) << 17;
+
+// `own` holds X's rows (own_rows), which become the native form's rows;
+// numpy's unique, where it decides, is handed X.
+inline Distinct distinct_rows(const mvx::array& X, std::vector<double> own, size_t n, size_t m) {
     const StopCheck stop = interpreter_stop();
-    const double* x = static_cast<const double*>(X.data());
     Distinct d;
+    d.rows = std::move(own);
+    const double* x = d.rows.data();
     d.nan = has_nan(x, n * m, stop);
     if (!d.nan || !nan_rows_alike(x, n, m, stop)) {
         RowUnique u = unique_rows(x, n, m, d.nan, stop);
         const size_t k = u.first.size();
-        d.rows.reserve(k * m);
         d.rowPtr.reserve(k);
-        // a distinct row copied: m values
-        polled_units(k, m + 1, stop, [&d, x, m, first = u.first.data()](size_t i) {
-            const double* r = x + first[i] * m;
-            d.rowPtr.push_back(d.rows.data() + d.rows.size());
-            d.rows.insert(d.rows.end(), r, r + m);
-        });
+        if (n * m <= kScatteredRows) {
+            // each distinct row's first occurrence, where it lies
+            polled_units(k, 1, stop, [&d, x, m, first = u.first.data()](size_t i) { d.rowPtr.push_back(x + first[i] * m); });
+        } else {
+            // rows that outgrow the caches are copied into the kernels' order: m values a row
+            std::vector<double> rows;
+            rows.reserve(k * m);
+            polled_units(k, m + 1, stop, [&d, &rows, x, m, first = u.first.data()](size_t i) {
+                const double* r = x + first[i] * m;
+                d.rowPtr.push_back(rows.data() + rows.size());
+                rows.insert(rows.end(), r, r + m);
+            });
+            d.rows.swap(rows);
+        }
         d.rowCount = std::move(u.counts);
         d.back = std::move(u.back);
         return d;
@@ -92,13 +118,15 @@ inline Distinct distinct_rows(const mvx::array& X, size_t n, size_t m) {
     d.tied = true;
     py::tuple t = mvx::call(numpy().attr("unique"), X, mvx::arg("return_index") = false,
                             mvx::arg("return_inverse") = true, mvx::arg("return_counts") = true, mvx::arg("axis") = 0);
-    d.uni = mvx::array_t<double, mvx::array::c_style | mvx::array::forcecast>(t[0]);
-    mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast> inv(mvx::call(t[1].attr("reshape"), -1));
-    mvx::array_t<int32_t, mvx::array::c_style | mvx::array::forcecast> cnt(mvx::call(t[2].attr("astype"),
-                                                                                     mvx::dtype::of<int32_t>()));
+    // numpy's three arrays as the loops below read them: C-contiguous,
+    // aligned, native (a copy of one that is not)
+    constexpr int kRead = mvx::array::c_style | mvx::array::forcecast | mvx::nd::aligned;
+    const mvx::array_t<double, kRead> uni(t[0]);
+    mvx::array_t<int64_t, kRead> inv(mvx::call(t[1].attr("reshape"), -1));
+    mvx::array_t<int32_t, kRead> cnt(mvx::call(t[2].attr("astype"), mvx::dtype::of<int32_t>()));
     // The kernels trust these sizes: numpy's answer is checked before use.
-    const size_t nu = d.uni.ndim() == 2 ? static_cast<size_t>(d.uni.shape(0)) : 0;
-    if (d.uni.ndim() != 2 || static_cast<size_t>(d.uni.shape(1)) != m || static_cast<size_t>(cnt.size()) != nu ||
+    const size_t nu = uni.ndim() == 2 ? static_cast<size_t>(uni.shape(0)) : 0;
+    if (uni.ndim() != 2 || static_cast<size_t>(uni.shape(1)) != m || static_cast<size_t>(cnt.size()) != nu ||
         static_cast<size_t>(inv.size()) != n)
         raise(PyExc_RuntimeError, "the distinct rows of ObjV do not match its rows");
     d.back.reserve(n);
@@ -107,10 +135,14 @@ inline Distinct distinct_rows(const mvx::array& X, size_t n, size_t m) {
             raise(PyExc_RuntimeError, "the distinct rows of ObjV do not match its rows");
         d.back.push_back(static_cast<size_t>(v[r]));
     });
+    // numpy's rows copied: a replaced numpy.unique may keep its result and
+    // rewrite it while the kernels run
+    d.rows.clear();
+    append_polled(d.rows, uni.data(), nu * m);
     d.rowPtr.reserve(nu);
     d.rowCount.reserve(nu);
-    polled_units(nu, 2, stop, [&d, m, c = cnt.data(), uni = d.uni.data()](size_t i) {
-        d.rowPtr.push_back(uni + i * m);
+    polled_units(nu, 2, stop, [&d, m, c = cnt.data(), r = d.rows.data()](size_t i) {
+        d.rowPtr.push_back(r + i * m);
         d.rowCount.push_back(c[i]);
     });
     return d;
@@ -135,7 +167,7 @@ inline py::tuple spread_levels(const Distinct& d, size_t n, size_t m, int needNu
 inline py::tuple unique_core(const mvx::array& X, int needNum, int needLevel, LevelKernel kernel) {
     // Row and objective counts are C ints.
     const size_t n = static_cast<size_t>(to_c_int(X.shape(0))), m = static_cast<size_t>(to_c_int(X.shape(1)));
-    const Distinct d = distinct_rows(X, n, m);
+    const Distinct d = distinct_rows(X, own_rows(X, n, m), n, m);
     const LevelKernel own = m >= 3 ? &cover_levels : kernel;
     return spread_levels(d, n, m, needNum, needLevel, d.nan ? own : &dominance_levels);
 }

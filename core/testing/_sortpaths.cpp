@@ -22,18 +22,19 @@ namespace py = pybind11;
 static py::object levels(py::args args, py::kwargs kw) {
     auto a = mvx::bind("levels", args, kw,
                        {mvx::req("X"), mvx::req("needNum"), mvx::req("needLevel"), mvx::req("path")});
-    const mvx::array_t<double, mvx::array::c_style | mvx::array::forcecast> X(a[0]);
+    const mvx::array_t<double, mvx::array::c_style | mvx::array::forcecast | mvx::nd::aligned> X(a[0]);
     const int needNum = mvx::cast<int>(a[1]), needLevel = mvx::cast<int>(a[2]);
     const char* utf8 = PyUnicode_AsUTF8(py::str(a[3]).ptr());
     if (!utf8) mvx::raise_pending();
     const std::string path = utf8;
     if (X.ndim() != 2) mvx::sorting::wrong_dims(2, X.ndim());
     const size_t n = static_cast<size_t>(X.shape(0)), m = static_cast<size_t>(X.shape(1));
+    std::vector<double> own = mvx::sorting::own_rows(X, n, m);  // X may be the caller's array
     if (path == "layerelim") {
         const mvx::StopCheck stop = mvx::interpreter_stop();
         std::vector<const double*> rowPtr;
         rowPtr.reserve(n);
-        mvx::polled_units(n, 1, stop, [&rowPtr, x = X.data(), m](size_t i) { rowPtr.push_back(x + i * m); });
+        mvx::polled_units(n, 1, stop, [&rowPtr, x = own.data(), m](size_t i) { rowPtr.push_back(x + i * m); });
         std::vector<int32_t> lv = mvx::polled_fill<int32_t>(n, 0, stop);
         int64_t levelNo = 1;
         mvx::elim::layersort(rowPtr.data(), n, static_cast<int>(m), needNum, needLevel, lv.data(), &levelNo, stop);
@@ -48,7 +49,7 @@ static py::object levels(py::args args, py::kwargs kw) {
                                        : path == "layerseq" ? (many ? &mvx::seq::layersort_scan : &mvx::seq::layersort)
                                                             : nullptr;
     if (!kernel) mvx::raise(PyExc_ValueError, "unknown path: " + path);
-    const mvx::sorting::Distinct d = mvx::sorting::distinct_rows(X, n, m);
+    const mvx::sorting::Distinct d = mvx::sorting::distinct_rows(X, std::move(own), n, m);
     if (d.nan && path == "fast") mvx::raise(PyExc_ValueError, "the fast path takes NaN-free rows");
     return mvx::sorting::spread_levels(d, n, m, needNum, needLevel, kernel);
 }
@@ -57,10 +58,10 @@ static py::object levels(py::args args, py::kwargs kw) {
 // (rows, inverse, counts, native), native false where numpy gave them.
 static py::object distinct(py::args args, py::kwargs kw) {
     auto a = mvx::bind("distinct", args, kw, {mvx::req("X")});
-    const mvx::array_t<double, mvx::array::c_style | mvx::array::forcecast> X(a[0]);
+    const mvx::array_t<double, mvx::array::c_style | mvx::array::forcecast | mvx::nd::aligned> X(a[0]);
     if (X.ndim() != 2) mvx::sorting::wrong_dims(2, X.ndim());
     const size_t n = static_cast<size_t>(X.shape(0)), m = static_cast<size_t>(X.shape(1));
-    const mvx::sorting::Distinct d = mvx::sorting::distinct_rows(X, n, m);
+    const mvx::sorting::Distinct d = mvx::sorting::distinct_rows(X, mvx::sorting::own_rows(X, n, m), n, m);
     const size_t k = d.rowPtr.size();
     mvx::array_t<double> rows = mvx::empty<double>(static_cast<Py_ssize_t>(k), static_cast<Py_ssize_t>(m));
     mvx::array_t<int64_t> inverse(static_cast<Py_ssize_t>(n));
