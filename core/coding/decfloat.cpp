@@ -52,6 +52,5 @@ static py::object decfloat(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(decfloat, m) {
-    mvx::import_numpy();
     mvx::def(m, "decfloat", &decfloat, kDoc);
 }

@@ -50,6 +50,5 @@ static const mvx::bg::Texts kTexts = {
 static py::object decmix(py::args args, py::kwargs kw) { return mvx::bg::call<mvx::bg::Op::Decmix>(kTexts, args, kw); }
 
 MVX_MODULE(decmix, m) {
-    mvx::import_numpy();
     mvx::def(m, "decmix", &decmix, kDoc);
 }

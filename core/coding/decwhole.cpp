@@ -53,6 +53,5 @@ static py::object decwhole(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(decwhole, m) {
-    mvx::import_numpy();
     mvx::def(m, "decwhole", &decwhole, kDoc);
 }

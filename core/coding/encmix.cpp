@@ -49,6 +49,5 @@ static const mvx::bg::Texts kTexts = {
 static py::object encmix(py::args args, py::kwargs kw) { return mvx::bg::call<mvx::bg::Op::Encmix>(kTexts, args, kw); }
 
 MVX_MODULE(encmix, m) {
-    mvx::import_numpy();
     mvx::def(m, "encmix", &encmix, kDoc);
 }

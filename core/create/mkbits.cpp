@@ -80,6 +80,5 @@ static py::object mkbits(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(mkbits, m) {
-    mvx::import_numpy(false);
     mvx::def(m, "mkbits", &mkbits, kDoc);
 }

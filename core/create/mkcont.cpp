@@ -23,6 +23,5 @@ static py::object mkcont(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(mkcont, m) {
-    mvx::import_numpy();
     mvx::def(m, "mkcont", &mkcont, kDoc);
 }

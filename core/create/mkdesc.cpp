@@ -496,6 +496,5 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(mkdesc, m) {
-    mvx::import_numpy(false);
     mvx::def(m, "mkdesc", &mkdesc, kDoc);
 }

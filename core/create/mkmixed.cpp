@@ -25,6 +25,5 @@ static py::object mkmixed(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(mkmixed, m) {
-    mvx::import_numpy();
     mvx::def(m, "mkmixed", &mkmixed, kDoc);
 }

@@ -149,6 +149,5 @@ static py::object mkperm(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(mkperm, m) {
-    mvx::import_numpy();
     mvx::def(m, "mkperm", &mkperm, kDoc);
 }

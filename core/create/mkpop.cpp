@@ -54,7 +54,6 @@ static py::object mkpop(const py::dict& ns, const py::args& args, const py::kwar
 }
 
 MVX_MODULE(mkpop, m) {
-    mvx::import_numpy(false);
     // from morvex.core.<name> import <name>, for the three creation functions
     for (const char* name : {"mkbits", "mkmixed", "mkperm"})
         m.attr(name) = mvx::import((std::string("morvex.core.") + name).c_str()).attr(name);

@@ -25,6 +25,5 @@ static py::object mkwhole(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(mkwhole, m) {
-    mvx::import_numpy();
     mvx::def(m, "mkwhole", &mkwhole, kDoc);
 }

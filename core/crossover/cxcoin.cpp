@@ -46,6 +46,5 @@ static const mvx::cx::Frame kFrame{
 static py::object cxcoin(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 MVX_MODULE(cxcoin, m) {
-    mvx::import_numpy();
     mvx::def(m, "cxcoin", &cxcoin, kDoc);
 }

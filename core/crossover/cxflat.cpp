@@ -47,6 +47,5 @@ static const mvx::cx::Frame kFrame{
 static py::object cxflat(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 MVX_MODULE(cxflat, m) {
-    mvx::import_numpy();
     mvx::def(m, "cxflat", &cxflat, kDoc);
 }

@@ -32,7 +32,6 @@
 //   static py::object cxfoo(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 //
 //   MVX_MODULE(cxfoo, m) {
-//       mvx::import_numpy();
 //       mvx::def(m, "cxfoo", &cxfoo, kDoc);
 //   }
 //

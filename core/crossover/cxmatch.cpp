@@ -81,6 +81,5 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(cxmatch, m) {
-    mvx::import_numpy();
     mvx::def(m, "cxmatch", &cxmatch, kDoc);
 }

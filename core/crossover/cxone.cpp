@@ -42,6 +42,5 @@ static const mvx::cx::Frame kFrame{
 static py::object cxone(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 MVX_MODULE(cxone, m) {
-    mvx::import_numpy();
     mvx::def(m, "cxone", &cxone, kDoc);
 }

@@ -68,6 +68,5 @@ static py::object cxorder(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(cxorder, m) {
-    mvx::import_numpy();
     mvx::def(m, "cxorder", &cxorder, kDoc);
 }

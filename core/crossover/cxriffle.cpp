@@ -45,6 +45,5 @@ static const mvx::cx::Frame kFrame{
 static py::object cxriffle(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 MVX_MODULE(cxriffle, m) {
-    mvx::import_numpy();
     mvx::def(m, "cxriffle", &cxriffle, kDoc);
 }

@@ -51,6 +51,5 @@ static const mvx::cx::Frame kFrame{
 static py::object cxriffrun(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 MVX_MODULE(cxriffrun, m) {
-    mvx::import_numpy();
     mvx::def(m, "cxriffrun", &cxriffrun, kDoc);
 }

@@ -47,6 +47,5 @@ static const mvx::cx::Frame kFrame{
 static py::object cxrun(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 MVX_MODULE(cxrun, m) {
-    mvx::import_numpy();
     mvx::def(m, "cxrun", &cxrun, kDoc);
 }

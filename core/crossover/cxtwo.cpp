@@ -41,6 +41,5 @@ static const mvx::cx::Frame kFrame{
 static py::object cxtwo(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 MVX_MODULE(cxtwo, m) {
-    mvx::import_numpy();
     mvx::def(m, "cxtwo", &cxtwo, kDoc);
 }

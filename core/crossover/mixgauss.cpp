@@ -63,6 +63,5 @@ static py::object mixgauss(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(mixgauss, m) {
-    mvx::import_numpy();
     mvx::def(m, "mixgauss", &mixgauss, kDoc);
 }

@@ -53,6 +53,5 @@ static const mvx::cx::Frame kFrame{
 static py::object mixpick(py::args args, py::kwargs kw) { return mvx::cx::call(kFrame, args, kw); }
 
 MVX_MODULE(mixpick, m) {
-    mvx::import_numpy();
     mvx::def(m, "mixpick", &mixpick, kDoc);
 }

@@ -47,6 +47,5 @@ static const mvx::recomb::LineOperator kOperator{
 static py::object mixray(py::args args, py::kwargs kw) { return mvx::recomb::call(kOperator, args, kw); }
 
 MVX_MODULE(mixray, m) {
-    mvx::import_numpy();
     mvx::def(m, "mixray", &mixray, kDoc);
 }

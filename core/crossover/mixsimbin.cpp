@@ -57,6 +57,5 @@ static py::object mixsimbin(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(mixsimbin, m) {
-    mvx::import_numpy();
     mvx::def(m, "mixsimbin", &mixsimbin, kDoc);
 }

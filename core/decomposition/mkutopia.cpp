@@ -79,6 +79,5 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(mkutopia, m) {
-    mvx::import_numpy();
     mvx::def(m, "mkutopia", &mkutopia, kDoc);
 }

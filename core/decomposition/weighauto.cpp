@@ -97,6 +97,5 @@ static py::object weighauto(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(weighauto, m) {
-    mvx::import_numpy();
     mvx::def(m, "weighauto", &weighauto, kDoc);
 }

@@ -30,6 +30,5 @@ static const mvx::weigh::Frame kFrame{"weighmax", false,
 static py::object weighmax(py::args args, py::kwargs kw) { return mvx::weigh::call(kFrame, args, kw); }
 
 MVX_MODULE(weighmax, m) {
-    mvx::import_numpy();
     mvx::def(m, "weighmax", &weighmax, kDoc);
 }

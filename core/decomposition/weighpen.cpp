@@ -27,6 +27,5 @@ static const mvx::weigh::Frame kFrame{"weighpen", true, mvx::_weighpen, mvx::_we
 static py::object weighpen(py::args args, py::kwargs kw) { return mvx::weigh::call(kFrame, args, kw); }
 
 MVX_MODULE(weighpen, m) {
-    mvx::import_numpy();
     mvx::def(m, "weighpen", &weighpen, kDoc);
 }

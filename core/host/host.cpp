@@ -309,10 +309,6 @@ const py::object& numpy() {
     return store.get([] { return py::object(mvx::import("numpy")); });
 }
 
-void import_numpy(bool c_interface) {
-    (void)numpy();
-    if (c_interface) (void)py::detail::npy_api::get();
-}
 
 int32_t rand_delta() {
     struct Call {
@@ -637,6 +633,19 @@ void stop_translator() {
 // The body of the module being imported: one module per shared library.
 static ModuleBody g_module_body = nullptr;
 
+// What a call would otherwise set up on its first use, set up while the
+// module is imported, so that no call lets go of the interpreter lock:
+// numpy's C interface for array buffers (pybind11's npy_api, made once
+// through gil_safe_call_once_and_store, which releases the lock while it
+// waits; every module is a shared library of its own, with its own copy),
+// and numpy.random, where the seeds are drawn (numpy 2 imports it on its
+// first use, reading files).  numpy is imported first.
+static void import_numpy() {
+    (void)numpy();
+    (void)py::detail::npy_api::get();
+    (void)mvx::import("numpy.random");
+}
+
 }  // namespace mvx
 
 // pybind11's own entry point and module set-up, written once: a module's
@@ -645,6 +654,7 @@ static ModuleBody g_module_body = nullptr;
 // definition's own name is not used by the multi-phase import).
 PYBIND11_MODULE(morvex_module, m) {
     pybind11::object& mo = m;
+    mvx::import_numpy();
     mvx::g_module_body(mo);
 }
 

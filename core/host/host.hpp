@@ -211,10 +211,6 @@ private:
 
 const py::object& numpy();
 
-// Called from every module's initialisation: imports numpy, and numpy's C
-// interface for array buffers where the module uses it.
-void import_numpy(bool c_interface = true);
-
 // The call's seed: numpy.random.randint(2, 2^31 - 1), from numpy's global
 // generator, as a 32-bit int.  randint is looked up on numpy.random at every
 // call, so a host that replaces numpy.random.randint (a test's monkeypatch) is
@@ -376,15 +372,14 @@ void def(py::object& m, const char* name, NsEntry fn, const char* doc);
 
 // A module's entry point.  PYBIND11_MODULE makes it once, in the host
 // library (the interpreter version check, the module definition and its
-// slots, the exception handling of the import); MVX_MODULE hands it the
-// module's body:
+// slots, the exception handling of the import, numpy and what a call would
+// otherwise set up on its first use); MVX_MODULE hands it the module's body:
 //
 //   MVX_MODULE(cxfoo, m) {
-//       mvx::import_numpy();
 //       mvx::def(m, "cxfoo", &cxfoo, kDoc);
 //   }
 //
-// The body runs on the module being imported.
+// The body runs on the module being imported, numpy's C interface set up.
 using ModuleBody = void (*)(py::object&);
 PyObject* module_init(ModuleBody body);
 #define MVX_MODULE(name, variable) \

@@ -65,6 +65,5 @@ static py::object pertbits(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pertbits, m) {
-    mvx::import_numpy();
     mvx::def(m, "pertbits", &pertbits, kDoc);
 }

@@ -157,6 +157,5 @@ static py::object pertbreed(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pertbreed, m) {
-    mvx::import_numpy();
     mvx::def(m, "pertbreed", &pertbreed, kDoc);
 }

@@ -329,6 +329,5 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pertdiff, m) {
-    mvx::import_numpy();
     mvx::def(m, "pertdiff", &pertdiff, kDoc);
 }

@@ -72,6 +72,5 @@ static py::object pertexch(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pertexch, m) {
-    mvx::import_numpy();
     mvx::def(m, "pertexch", &pertexch, kDoc);
 }

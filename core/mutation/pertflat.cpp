@@ -110,6 +110,5 @@ static py::object pertflat(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pertflat, m) {
-    mvx::import_numpy();
     mvx::def(m, "pertflat", &pertflat, kDoc);
 }

@@ -101,6 +101,5 @@ static py::object pertnormal(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pertnormal, m) {
-    mvx::import_numpy();
     mvx::def(m, "pertnormal", &pertnormal, kDoc);
 }

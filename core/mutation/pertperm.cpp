@@ -127,6 +127,5 @@ static py::object pertperm(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pertperm, m) {
-    mvx::import_numpy();
     mvx::def(m, "pertperm", &pertperm, kDoc);
 }

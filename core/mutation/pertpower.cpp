@@ -97,6 +97,5 @@ static py::object pertpower(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pertpower, m) {
-    mvx::import_numpy();
     mvx::def(m, "pertpower", &pertpower, kDoc);
 }

@@ -78,6 +78,5 @@ static py::object pertreverse(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pertreverse, m) {
-    mvx::import_numpy();
     mvx::def(m, "pertreverse", &pertreverse, kDoc);
 }

@@ -83,6 +83,5 @@ static py::object pertshift(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pertshift, m) {
-    mvx::import_numpy();
     mvx::def(m, "pertshift", &pertshift, kDoc);
 }

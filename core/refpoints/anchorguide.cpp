@@ -289,7 +289,6 @@ static py::object anchorguide(const py::dict& ns, const py::args& args, const py
 }
 
 MVX_MODULE(anchorguide, m) {
-    mvx::import_numpy();
     m.attr("warnings") = mvx::import("warnings");
     mvx::def(m, "anchorguide", &anchorguide, kDoc);
     mvx::def(m, "cos_pairmetric", &cos_pairmetric, kPairDoc);

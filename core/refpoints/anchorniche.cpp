@@ -309,7 +309,6 @@ static py::object anchorniche(const py::dict& ns, const py::args& args, const py
 }
 
 MVX_MODULE(anchorniche, m) {
-    mvx::import_numpy();
     mvx::def(m, "anchorniche", &anchorniche, kDoc);
     mvx::def(m, "cos_simularity", &cos_simularity, kCosDoc);
 }

@@ -87,6 +87,5 @@ static py::object mklattice(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(mklattice, m) {
-    mvx::import_numpy(false);
     mvx::def(m, "mklattice", &mklattice, kDoc);
 }

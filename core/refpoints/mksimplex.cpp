@@ -317,7 +317,6 @@ static py::object mksimplex(const py::dict& ns, const py::args& args, const py::
 }
 
 MVX_MODULE(mksimplex, m) {
-    mvx::import_numpy(false);
     m.attr("np") = mvx::numpy();
     m.attr("combinations") = mvx::import("itertools").attr("combinations");
     m.attr("math") = mvx::import("math");

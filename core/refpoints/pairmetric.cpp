@@ -108,6 +108,5 @@ static py::object pairmetric(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pairmetric, m) {
-    mvx::import_numpy();
     mvx::def(m, "pairmetric", &pairmetric, kDoc);
 }

@@ -81,6 +81,5 @@ static py::object clampback(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(clampback, m) {
-    mvx::import_numpy();
     mvx::def(m, "clampback", &clampback, kDoc);
 }

@@ -488,6 +488,5 @@ static py::object migrate(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(migrate, m) {
-    mvx::import_numpy();
     mvx::def(m, "migrate", &migrate, kDoc);
 }

@@ -59,6 +59,5 @@ static py::object pickarena(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pickarena, m) {
-    mvx::import_numpy();
     mvx::def(m, "pickarena", &pickarena, kDoc);
 }

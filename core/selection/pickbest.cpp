@@ -40,6 +40,5 @@ static py::object pickbest(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pickbest, m) {
-    mvx::import_numpy(false);
     mvx::def(m, "pickbest", &pickbest, kDoc);
 }

@@ -45,6 +45,5 @@ static py::object pickclone(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pickclone, m) {
-    mvx::import_numpy();
     mvx::def(m, "pickclone", &pickclone, kDoc);
 }

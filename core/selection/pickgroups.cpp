@@ -301,7 +301,6 @@ static py::object pickgroups(py::args args, py::kwargs kw) {
 
 MVX_MODULE(pickgroups, m) {
     m.attr("sys") = mvx::import("sys");
-    mvx::import_numpy(false);
     m.attr("np") = mvx::numpy();
     // from morvex.core.<name> import <name>, for the ten selection functions
     for (const char* name : kSelectors) {

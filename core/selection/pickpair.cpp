@@ -71,6 +71,5 @@ static py::object pickpair(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(pickpair, m) {
-    mvx::import_numpy();
     mvx::def(m, "pickpair", &pickpair, kDoc);
 }

@@ -205,6 +205,5 @@ static py::object ranking(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(ranking, m) {
-    mvx::import_numpy();
     mvx::def(m, "ranking", &ranking, kDoc);
 }

@@ -115,7 +115,6 @@ static py::object scaling(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(scaling, m) {
-    mvx::import_numpy();
     mvx::import("sys");
     mvx::def(m, "scaling", &scaling, kDoc);
 }

@@ -199,6 +199,5 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
         return mvx::sel::small_scheme(kScheme, args, kw); \
     } \
     MVX_MODULE(NAME, m) { \
-        mvx::import_numpy(); \
         mvx::def(m, #NAME, &NAME, kDoc); \
     }

@@ -49,6 +49,5 @@ static py::object layerelim(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(layerelim, m) {
-    mvx::import_numpy();
     mvx::def(m, "layerelim", &layerelim, kDoc);
 }

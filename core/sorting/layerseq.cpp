@@ -27,6 +27,5 @@ static py::object layerseq(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(layerseq, m) {
-    mvx::import_numpy();
     mvx::def(m, "layerseq", &layerseq, kDoc);
 }

@@ -26,6 +26,5 @@ static py::object layertree(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(layertree, m) {
-    mvx::import_numpy();
     mvx::def(m, "layertree", &layertree, kDoc);
 }

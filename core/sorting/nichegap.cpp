@@ -198,6 +198,5 @@ static py::object nichegap(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(nichegap, m) {
-    mvx::import_numpy();
     mvx::def(m, "nichegap", &nichegap, kDoc);
 }

@@ -76,7 +76,6 @@ static py::object distinct(py::args args, py::kwargs kw) {
 }
 
 MVX_MODULE(_sortpaths, m) {
-    mvx::import_numpy();
     m.attr("__doc__") = py::str("Internal: the sorting modules' fast path and their own kernels, for tests.");
     mvx::def(m, "levels", &levels, "(levels, levelNo) of X by one level assignment path.");
     mvx::def(m, "distinct", &distinct,
