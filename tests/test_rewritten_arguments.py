@@ -201,17 +201,14 @@ for i in indices:
     fn = getattr(importlib.import_module(module), name)
     for s in sizes(d):
         print(MARK + json.dumps({"index": i, "size": s}), flush=True)
-        t0 = time.perf_counter()
         want = outcome(fn, build(d, s))
-        t1 = time.perf_counter()
         during, raised = hostile(fn, build(d, s))
-        t2 = time.perf_counter()
         again = outcome(fn, build(d, s))
         if during >= firings or (during and s >= d.start):
             break
-    print(MARK + json.dumps({"index": i, "size": s, "during": during, "raised": raised, "same": same_outcome(again, want),
-                      "seconds": [round(t1 - t0, 3), round(t2 - t1, 3)],
-                      "want": str(want)[:200], "again": str(again)[:200]}), flush=True)
+    print(MARK + json.dumps({"index": i, "size": s, "during": during, "raised": raised,
+                             "same": same_outcome(again, want), "want": str(want)[:200],
+                             "again": str(again)[:200]}), flush=True)
 """
 
 
