@@ -279,6 +279,8 @@ DIMS = [
     Dim("layertree", "rows alike in objective 1", lambda s: (np.c_[np.zeros(s), rng.random(s)],), 10**5),
     Dim("nichegap", "rows", lambda s: (random(s, 3), np.ones(s)), 10**5),
     Dim("nichegap", "rows, enhanceFlag", lambda s: (random(s, 3), np.ones(s), True), 10**5),
+    Dim("nichegap", "rows alike in objective 1, enhanceFlag",
+        lambda s: (np.c_[np.zeros(s), rng.random(s)], np.ones(s), True), 10**5),
     Dim("nichegap", "objectives", lambda s: (random(100, s), np.ones(100)), 10**4),
 
     # reference points
