@@ -25,7 +25,7 @@ inline StopCheck interpreter_stop() { return StopCheck{&signal_raised, nullptr};
 
 inline void poll_interpreter() { interpreter_stop().poll(); }
 
-// Once per module (host.cpp).
+// Once per module (host/module.cpp).
 void stop_translator();
 
 }  // namespace mvx

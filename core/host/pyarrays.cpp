@@ -1,0 +1,249 @@
+// Out-of-line bodies of host/pyarrays.hpp.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstring>
+
+#include "common/polled.hpp"
+#include "host/module.hpp"
+#include "host/pyarrays.hpp"
+#include "host/stop.hpp"
+
+namespace mvx {
+
+bool byte_swapped(const array& a) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    constexpr char swapped = '<';
+#else
+    constexpr char swapped = '>';
+#endif
+    return a.dtype().byteorder() == swapped;
+}
+
+bool readable_in_place(const array& a) {
+    constexpr int need = nd::c_contiguous | nd::aligned;
+    return (a.flags() & need) == need && !byte_swapped(a);
+}
+
+[[noreturn]] static void bad_result(const char* fn, const char* what) {
+    raisef(PyExc_TypeError, "%s returned %s", fn, what);
+}
+
+static bool dims_are(const array& a, const Py_ssize_t* dims, Py_ssize_t ndim) {
+    if (a.ndim() != ndim) return false;
+    for (Py_ssize_t k = 0; k < ndim; ++k)
+        if (dims[k] >= 0 && a.shape(k) != dims[k]) return false;
+    return true;
+}
+
+array numpy_result(py::handle r, const char* fn, py::handle like) {
+    if (!r || !nd::is_array(r.ptr()))
+        raisef(PyExc_TypeError, "%s returned a '%.200s' object, not a numpy.ndarray", fn,
+               r ? Py_TYPE(r.ptr())->tp_name : "NULL");
+    const array a = py::reinterpret_borrow<array>(r);
+    if (like && nd::is_array(like.ptr())) {
+        const array l = py::reinterpret_borrow<array>(like);
+        const bool same = l.ndim() == 0 ? a.size() == 1 && a.ndim() <= 1 : dims_are(a, l.shape(), l.ndim());
+        if (!same) bad_result(fn, "an array of other dimensions than its argument's");
+    }
+    return a;
+}
+
+array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims) {
+    const array a = numpy_result(r, fn);
+    if (!dims_are(a, dims.begin(), static_cast<Py_ssize_t>(dims.size())))
+        bad_result(fn, "an array of other dimensions than the call asked for");
+    return a;
+}
+
+static array readable(array a, const char* fn) {
+    if (!readable_in_place(a)) bad_result(fn, "an array that is not C-contiguous, aligned and in native byte order");
+    return a;
+}
+
+array readable_result(py::handle r, const char* fn, py::handle like) { return readable(numpy_result(r, fn, like), fn); }
+
+array readable_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims) {
+    return readable(numpy_result(r, fn, dims), fn);
+}
+
+// Whether no weak reference can reach o (Python code could take a new
+// reference through one).
+static bool no_weak_reference(PyObject* o) {
+    const Py_ssize_t at = Py_TYPE(o)->tp_weaklistoffset;
+    return at <= 0 || *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(o) + at) == nullptr;
+}
+
+bool held_alone(py::handle r) {
+    if (!r || !nd::is_array(r.ptr()) || Py_REFCNT(r.ptr()) != 1 || !no_weak_reference(r.ptr())) return false;
+    // r owns its buffer, or is a view whose base chain of arrays, each held
+    // by its view alone, ends at the owner (a subclass's copy, a masked
+    // array's, is such a view)
+    for (const nd::Fields* f = nd::fields(r.ptr()); !(f->flags & nd::owndata);) {
+        PyObject* base = f->base;
+        if (base == nullptr || !nd::is_array(base) || Py_REFCNT(base) != 1 || !no_weak_reference(base)) return false;
+        f = nd::fields(base);
+    }
+    return true;
+}
+
+// What made_for_call asks of a result beyond its dimensions; `alone`: the
+// caller's reference was the only one.
+static void made_here(const array& a, bool alone, const char* fn, const dtype* dt, Writer w) {
+    if (dt && !a.dtype().equal(*dt)) bad_result(fn, "an array of another element type than the call asked for");
+    if (w == Writer::kernel) (void)readable(a, fn);
+    // numpy's new arrays are laid out in one of its two orders: anything else
+    // (a reversed or strided view) holds its entries elsewhere than they read
+    if (!(a.flags() & (nd::c_contiguous | nd::f_contiguous)))
+        bad_result(fn, "an array that is neither C- nor Fortran-contiguous");
+    // any other reference (the caller's array, a view's base, a host's
+    // global) is someone else's, who would see the call's writes
+    if (!alone)
+        bad_result(fn, "an array that it did not make for this call (a view, or an array held elsewhere)");
+}
+
+array made_for_call(const py::object& r, const char* fn, std::initializer_list<Py_ssize_t> dims, const dtype* dt,
+                    Writer w) {
+    const bool alone = held_alone(r);
+    const array a = numpy_result(r, fn, dims);
+    made_here(a, alone, fn, dt, w);
+    return a;
+}
+
+array made_for_call(const py::object& r, const char* fn, py::handle like) {
+    const bool alone = held_alone(r);
+    const array a = numpy_result(r, fn, like);
+    made_here(a, alone, fn, nullptr, Writer::numpy);
+    return a;
+}
+
+py::object c_contiguous(py::handle arr) {
+    if (py::isinstance<array>(arr) && readable_in_place(py::reinterpret_borrow<array>(arr)))
+        return py::reinterpret_borrow<py::object>(arr);
+    py::object c = mvx::call(numpy().attr("ascontiguousarray"), arr);
+    const array a = numpy_result(c, "numpy.ascontiguousarray", arr);
+    if (!(a.flags() & nd::c_contiguous)) bad_result("numpy.ascontiguousarray", "an array that is not C-contiguous");
+    if (readable_in_place(a)) return c;
+    py::object native = mvx::call(a.dtype().attr("newbyteorder"), "=");
+    py::object n = mvx::call(numpy().attr("array"), c, native);
+    (void)readable_result(n, "numpy.array", arr);
+    return n;
+}
+
+py::object private_array(py::object r) {
+    if (!nd::is_array(r.ptr())) return r;
+    if (held_alone(r)) return r;
+    return owned(nd::from_any(r.ptr(), nd::ensurecopy));
+}
+
+array checked_astype(py::handle arr, py::object result, Elem e) {
+    (void)array_view_of(result, "astype's result");
+    result = private_array(std::move(result));
+    const bool from_array = nd::is_array(arr.ptr());
+    int flags = nd::forcecast | nd::aligned;
+    if (from_array && (nd::fields(arr.ptr())->flags & nd::c_contiguous) != 0) flags |= nd::c_contiguous;
+    PyObject* o = nd::from_any(result.ptr(), e, flags);
+    if (o == nullptr) raise_pending();
+    const array r = py::reinterpret_steal<array>(o);
+    if (from_array) {
+        const array a = py::reinterpret_borrow<array>(arr);
+        bool same = a.ndim() == r.ndim();
+        for (Py_ssize_t k = 0; same && k < a.ndim(); ++k) same = a.shape(k) == r.shape(k);
+        if (!same) raise(PyExc_ValueError, "astype returned an array of other dimensions than its array's");
+    }
+    return r;
+}
+
+// n items of `item` bytes from `from` to `to`, between polls.
+static void copy_items(const void* from, void* to, size_t n, size_t item) {
+    const char* f = static_cast<const char*>(from);
+    char* t = static_cast<char*>(to);
+    polled_blocks(n, (item + 7) / 8, interpreter_stop(),
+                  [f, t, item](Block b) { std::memcpy(t + b.lo * item, f + b.lo * item, (b.hi - b.lo) * item); });
+}
+
+// Whether an element type's values are their bytes alone (no object
+// references, no fields): booleans, integers, floats and complex numbers.
+static bool plain_numbers(const dtype& d) { return std::strchr("biufc", d.kind()) != nullptr; }
+
+py::object polled_copy(py::handle arr, const dtype& like) {
+    if (!is_plain_ndarray(arr)) return py::none();
+    const array a = array_view_of(arr, "an array");
+    if (!a.dtype().equal(like) || !plain_numbers(a.dtype()) || !(a.flags() & array::c_style)) return py::none();
+    std::vector<Py_ssize_t> shape(a.shape(), a.shape() + a.ndim());
+    array out(a.dtype(), shape);
+    copy_items(a.data(), out.mutable_data(), static_cast<size_t>(a.size()), static_cast<size_t>(a.dtype().itemsize()));
+    return std::move(out);
+}
+
+py::object vstack(py::handle arrays) {
+    const Py_ssize_t n = PyList_Check(arrays.ptr()) ? PyList_GET_SIZE(arrays.ptr()) : 0;
+    std::vector<array> parts;
+    Py_ssize_t rows = 0;
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        py::handle item = PyList_GET_ITEM(arrays.ptr(), i);
+        if (!is_plain_ndarray(item)) break;
+        array a = array_view_of(item, "an array");
+        if (a.ndim() != 2 || !readable_in_place(a) || !plain_numbers(a.dtype())) break;
+        if (i > 0 && (!a.dtype().equal(parts[0].dtype()) || a.shape(1) != parts[0].shape(1))) break;
+        if (a.shape(0) > PY_SSIZE_T_MAX - rows) break;
+        rows += a.shape(0);
+        parts.push_back(std::move(a));
+    }
+    if (n == 0 || static_cast<Py_ssize_t>(parts.size()) != n) return call(numpy().attr("vstack"), arrays);
+    array out(parts[0].dtype(), {rows, parts[0].shape(1)});
+    char* to = static_cast<char*>(out.mutable_data());
+    const size_t item = static_cast<size_t>(parts[0].dtype().itemsize());
+    for (const array& a : parts) {
+        copy_items(a.data(), to, static_cast<size_t>(a.size()), item);
+        to += static_cast<size_t>(a.size()) * item;
+    }
+    return std::move(out);
+}
+
+py::object copy_of(py::handle obj) {
+    if (is_plain_ndarray(obj)) {
+        py::object copy = polled_copy(obj, array_view_of(obj, "an array").dtype());
+        if (!copy.is_none()) return copy;
+    }
+    return private_array(call(obj.attr("copy")));
+}
+
+bool is_plain_ndarray(py::handle o) {
+    return Py_TYPE(o.ptr()) == reinterpret_cast<PyTypeObject*>(py::detail::npy_api::get().PyArray_Type_);
+}
+
+py::object base_array(py::handle o) {
+    if (is_plain_ndarray(o) || !nd::is_array(o.ptr())) return py::reinterpret_borrow<py::object>(o);
+    return owned(nd::from_any(o.ptr(), 0));
+}
+
+bool is_plain_f64_matrix(py::handle obj) {
+    if (!is_plain_ndarray(obj)) return false;
+    auto a = py::reinterpret_borrow<array>(obj);
+    return a.ndim() == 2 && has_dtype<double>(a);
+}
+
+array_t<int32_t> int32_result(const array_t<double>& a, const char* name, PyObject* type, const char* what) {
+    array_t<int32_t> out(std::vector<Py_ssize_t>(a.shape(), a.shape() + a.ndim()));
+    const double* s = a.data();
+    int32_t* d = out.mutable_data();
+    // a value tested and converted: a few steps
+    polled_units(static_cast<size_t>(a.size()), 2, interpreter_stop(), [&](size_t i) {
+        if (!truncates_to_int32(s[i])) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.17g", s[i]);
+            raisef(type,
+                   "error in %s: the %s %s cannot be returned as int32 (every variable is discrete, "
+                   "so the result is int32, which holds no NaN, infinity or value beyond its range).",
+                   name, what, buf);
+        }
+        d[i] = static_cast<int32_t>(s[i]);
+    });
+    return out;
+}
+
+template bool f64_row<double>(py::handle, Py_ssize_t, std::vector<double>&);
+template bool f64_row<int32_t>(py::handle, Py_ssize_t, std::vector<int32_t>&);
+
+}  // namespace mvx

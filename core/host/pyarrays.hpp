@@ -1,0 +1,228 @@
+// Arrays from Python: the conversions of an array argument, the checks of
+// what numpy's functions returned, the copies a call owns, and the polled
+// copies and row reads made in C where numpy would give the same array.
+#pragma once
+
+#include <pybind11/pytypes.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <type_traits>
+#include <vector>
+
+#include "common/int32.hpp"
+#include "common/polled.hpp"
+#include "host/errors.hpp"
+#include "host/ndarray.hpp"
+#include "host/pycall.hpp"
+#include "host/stop.hpp"
+
+namespace mvx {
+
+namespace py = pybind11;
+
+// Whether `a`'s element type is T's (numpy's equivalence of dtypes: the byte
+// order counts).
+template <typename T>
+inline bool has_dtype(const array& a) {
+    return a.dtype().equal(dtype::of<T>());
+}
+
+// Whether `a`'s elements are stored in the other byte order than the machine's.
+bool byte_swapped(const array& a);
+
+// Whether a kernel may read `a`'s buffer in place: C-contiguous, aligned and
+// in the machine's byte order.
+bool readable_in_place(const array& a);
+
+// ------------------------------------------------ numpy's results --
+// The modules look numpy's functions up when they call them, so a function a
+// host has replaced is what runs, and what it returns is input: its type, its
+// own dimensions (read from the array, never from its attributes), its layout
+// (read from its flags) and, where the call writes into it, that the call
+// alone holds it.  A result that fails raises TypeError "<fn> returned ..."
+// naming the fault ("numpy.empty returned an array of other dimensions than
+// the call asked for"); nothing reads or writes it before.  `fn` names the
+// function as the message shows it: "numpy.empty", "ObjV.copy".
+
+// What <fn> returned, `r`, as an ndarray (a subclass counts); where
+// `like` (the argument it was handed) is an ndarray, with like's own
+// dimensions (one entry for a 0-d one, as numpy.ascontiguousarray makes it).
+array numpy_result(py::handle r, const char* fn, py::handle like = py::handle());
+
+// The same with the dimensions `dims` (an entry -1 takes any length).
+array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims);
+
+// The same, readable in place by a kernel (readable_in_place).
+array readable_result(py::handle r, const char* fn, py::handle like = py::handle());
+array readable_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims);
+
+// A result the call writes into (numpy.empty, zeros, ones, array, a copy):
+// `dims` exactly (an entry -1 takes any length), element type `dt` when
+// given, `r` its only reference, and owning its buffer or a view whose bases
+// are held by their views alone, so that no array of the caller's, no other
+// view and no other object sees its memory; readable in
+// place as well where a kernel writes it (Writer::kernel), C- or
+// Fortran-contiguous in any byte order where numpy's own operations do
+// (Writer::numpy).  Call it in a statement of its
+// own, once the temporaries of the call that made `r` are gone.
+enum class Writer { kernel, numpy };
+array made_for_call(const py::object& r, const char* fn, std::initializer_list<Py_ssize_t> dims,
+                    const dtype* dt = nullptr, Writer w = Writer::kernel);
+// The same for numpy's own operations, with the dimensions of `like` (the
+// argument <fn> copied) where it is an ndarray.
+array made_for_call(const py::object& r, const char* fn, py::handle like);
+
+// `arr` as a C-contiguous array whose buffer a kernel may read in place: the
+// array itself when it is one, else numpy.ascontiguousarray(arr), copied once
+// more into aligned memory in the machine's byte order where that view still
+// is unaligned or byte-swapped.  Values and element kind stay as they are.
+// What numpy returned is held to arr's own dimensions (numpy_result) and
+// read as C-contiguous, aligned and native only when its flags say so.
+py::object c_contiguous(py::handle arr);
+
+// `r`, what a method of the caller's object returned for a copy (its copy()
+// or astype()), as an array that this call alone holds: r itself where
+// held_alone says so, else numpy's copy of it (element type kept), so that
+// writing into it never writes into an array the caller can reach (an
+// astype that returns a view of its own buffer, a copy() that returns the
+// object itself).  An object that is no
+// ndarray is returned as it is.  Handed over as a temporary (moved), the
+// caller's own reference is the one the test allows.
+py::object private_array(py::object r);
+
+// Whether `r` is an ndarray that the call alone holds: r's reference the
+// only one, no weak reference, and its memory its own or its base chain's,
+// each base held by its view alone.  Asked before anything else takes a
+// reference to r.
+bool held_alone(py::handle r);
+
+// What `arr.astype(T)` returned, `result`, as kernels read it: numpy's C
+// conversion of the array itself to element type `e` (whatever its dtype
+// attribute says), aligned, in the machine's byte order, and C-contiguous
+// when arr is; TypeError when the result is no ndarray, ValueError when arr
+// is an array whose own dimensions differ from the result's.  Nothing is
+// copied for a result that already is such an array of its own
+// (private_array): the array returned is the call's alone.
+array checked_astype(py::handle arr, py::object result, Elem e);
+
+// What numpy's astype makes of a plain C-contiguous ndarray already of
+// element type `like`'s, a numeric one: the same new C-contiguous array, its bytes copied
+// between polls (a large copy into fresh memory answers Ctrl-C).  None for
+// any other object, whose astype numpy makes.
+py::object polled_copy(py::handle arr, const dtype& like);
+
+// numpy.vstack(arrays): where `arrays` is a non-empty list of plain 2-D
+// C-contiguous ndarrays of one numeric element type (native byte order) and
+// one column count, the same array made here between polls.
+py::object vstack(py::handle arrays);
+
+// obj.copy(): of a plain C-contiguous ndarray of numbers, made between
+// polls (polled_copy); another object's copy() held as the call's own
+// (private_array).
+py::object copy_of(py::handle obj);
+
+// numpy's astype: always a new array, of element type T and arr's dimensions
+// (checked_astype).
+template <typename T>
+inline array_t<T> astype(py::handle arr) {
+    py::object copy = polled_copy(arr, dtype::of<T>());
+    if (!copy.is_none()) return py::reinterpret_borrow<array_t<T>>(copy);
+    return py::reinterpret_borrow<array_t<T>>(checked_astype(arr, call(arr.attr("astype"), dtype::of<T>()),
+                                                             elem_of<T>()));
+}
+
+// astype<T>, in C order whatever arr's own layout: what is read as a flat
+// buffer of size() values (a row that a subclass's indexing gives may be a
+// strided view, and its astype may return any layout).  The result's flags
+// decide: one that is not C-contiguous is copied into one by numpy.
+template <typename T>
+inline array_t<T, array::c_style | array::forcecast> c_astype(py::handle arr) {
+    return array_t<T, array::c_style | array::forcecast>(py::object(astype<T>(arr)));
+}
+
+// numpy.empty((rows, cols), T): C-contiguous, uninitialised.
+template <typename T>
+inline array_t<T> empty(Py_ssize_t rows, Py_ssize_t cols) {
+    return array_t<T>({rows, cols});
+}
+
+template <typename T>
+inline T* data(array_t<T>& a) {
+    return static_cast<T*>(a.mutable_data());
+}
+
+
+// ------------------------- float64 matrix rows in C++ (decoders, clampback) --
+// An operator that copies rows of a float64 descriptor (astype to float64 or
+// int32) can read them directly when the descriptor is a plain ndarray; an
+// int32 result is made from its float64 form by one guarded conversion.
+
+// Exactly numpy.ndarray, not a subclass (which may redefine its shape or
+// its indexing).
+bool is_plain_ndarray(py::handle o);
+
+// An ndarray of a subclass as a numpy.ndarray over the same buffer, with its
+// own dimensions, strides and element type (numpy's C view: none of the
+// subclass's methods runs), so that numpy's functions give the values what
+// they give a plain array of them; a plain ndarray or any other object as it
+// is.
+py::object base_array(py::handle o);
+
+// True when `obj` is a numpy.ndarray itself (no subclass) of two dimensions
+// holding native float64; its rows can then be read with f64_row.
+bool is_plain_f64_matrix(py::handle obj);
+
+// Row r of such a matrix into `out`, as numpy's row.astype(T) gives it:
+// float64 as it is, int32 truncated toward zero.  Returns false when `obj`
+// is no such matrix, has no row r, or an entry is NaN or truncates to no
+// int32: numpy (its indexing, its cast's values and warning) must decide then.
+template <typename T>
+inline bool f64_row(py::handle obj, Py_ssize_t r, std::vector<T>& out) {
+    static_assert(std::is_same<T, double>::value || std::is_same<T, int32_t>::value, "float64 or int32 rows");
+    if (!is_plain_f64_matrix(obj)) return false;
+    const auto a = array_view_of(obj, "a float64 matrix");
+    if (r < 0 || r >= a.shape(0)) return false;
+    const Py_ssize_t step = a.strides(1);
+    const char* p = static_cast<const char*>(a.data()) + r * a.strides(0);
+    out.clear();
+    out.reserve(static_cast<size_t>(a.shape(1)));
+    // a value read, tested and written into fresh memory, a block at a time
+    return polled_blocks_while(static_cast<size_t>(a.shape(1)), 2, interpreter_stop(), [&](Block b) {
+        out.resize(b.hi);
+        const char* q = p + static_cast<Py_ssize_t>(b.lo) * step;
+        for (size_t k = b.lo; k < b.hi; ++k, q += step) {
+            double v;
+            std::memcpy(&v, q, sizeof v);
+            if constexpr (std::is_same<T, double>::value) {
+                out[k] = v;
+            } else {
+                if (!truncates_to_int32(v)) return false;
+                out[k] = static_cast<int32_t>(v);
+            }
+        }
+        return true;
+    });
+}
+extern template bool f64_row<double>(py::handle, Py_ssize_t, std::vector<double>&);
+extern template bool f64_row<int32_t>(py::handle, Py_ssize_t, std::vector<int32_t>&);
+
+// The n values at `from` appended to `out` as T, a block at a time between
+// polls of the interpreter: a copy into fresh memory is slow (page faults).
+template <typename T, typename S>
+inline void append_polled(std::vector<T>& out, const S* from, size_t n) {
+    out.reserve(out.size() + n);
+    polled_blocks(n, 1, interpreter_stop(), [&](Block b) { out.insert(out.end(), from + b.lo, from + b.hi); });
+}
+
+// The int32 form of a float64 result (the result type rule: every variable
+// discrete).  Each value is truncated toward zero exactly as numpy's cast
+// does; a NaN, infinite or out-of-int32 value raises `type` (ValueError, or
+// the decoders' RuntimeError) "error in <name>: the <what> ... cannot be
+// returned as int32 ..." naming the value, instead of an undefined cast.
+array_t<int32_t> int32_result(const array_t<double>& a, const char* name, PyObject* type = PyExc_ValueError,
+                              const char* what = "result value");
+
+}  // namespace mvx
