@@ -139,7 +139,7 @@ py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p
     if (Nind == 1) return mvx::call(as_it_is(chrom, PopShape{Nind, Lind}, f.name).attr("copy"));
 
     // Its own dimensions, before anything copies it.
-    mvx::array pop = array_view_of(c_contiguous(population_view(chrom, PopShape{Nind, Lind}, f.name)), "OldChrom");
+    mvx::array pop = array_view_of(c_array(population_view(chrom, PopShape{Nind, Lind}, f.name)), "OldChrom");
 
     // float64 and int32 are read in place; int64 becomes int32.
     if (has_dtype<double>(pop)) return run_matrix<double>(f, f.f64, pop, Nind, Lind, p, gid, Parallel, pc, randDelta);

@@ -51,7 +51,7 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
         a[4], "error in mkutopia: reverse must be None, True or False. (传入参数reverse必须是None,True或者False。)");
     if (!mvx::is_ndarray(ObjV, 2))
         mvx::fail("error in mkutopia: ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型矩阵。)");
-    const mvx::array obj = mvx::c_f64(ObjV);
+    const mvx::array obj = mvx::c_array<double>(ObjV);
     const mvx::array work = mvx::minimisation_space(
         obj, maxormins, CV,
         "error in mkutopia: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
@@ -68,8 +68,8 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
             "error in mkutopia: The length of old_idealPoint must not be smaller than the column number of "
             "ObjV. (输入参数old_idealPoint的长度不能小于ObjV的列数。)");
     mvx::array_t<double> idealPoint(M);
-    mvx::array zm = N != 1 ? mvx::c_f64(column_best(work, reverse)) : work;
-    const mvx::array previous = mvx::c_f64(old);
+    mvx::array zm = N != 1 ? mvx::array(mvx::c_array<double>(column_best(work, reverse))) : work;
+    const mvx::array previous = mvx::c_array<double>(old);
     if (zm.size() < M) mvx::raise(PyExc_ValueError, "the column reduction of ObjV does not match its shape");
     if (previous.size() < M) mvx::raise(PyExc_ValueError, "the data of old_idealPoint do not match its shape");
     (reverse ? mvx::_mkutopia_reverse : mvx::_mkutopia)(static_cast<const double*>(zm.data()), mvx::to_c_int(M),

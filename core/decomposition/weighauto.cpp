@@ -65,7 +65,7 @@ static py::object weighauto(py::args args, py::kwargs kw) {
             work = mvx::call(mvx::numpy().attr("copy"), ObjV);
             (void)mvx::made_for_call(work, "numpy.copy", ObjV);
         }
-        mvx::array w = mvx::c_f64(work ? work : mvx::copy_of(ObjV));
+        mvx::array w = mvx::c_array<double>(work ? work : mvx::copy_of(ObjV));
         py::object shape = ObjV.attr("shape");
         const Py_ssize_t N = mvx::cast<Py_ssize_t>(shape[py::int_(0)]), M = mvx::cast<Py_ssize_t>(shape[py::int_(1)]);
         mvx::penalise(w, CV, N, M);
@@ -74,7 +74,7 @@ static py::object weighauto(py::args args, py::kwargs kw) {
     if (!work) work = ObjV;
     // numpy's sums run in an order that follows the memory layout: every form
     // of the same matrix is reduced as its C-ordered copy.
-    work = mvx::c_contiguous(work);
+    work = mvx::c_array(work);
     // numpy's passes over the working matrix, one call each, Ctrl-C polled
     // between them
     const py::object& np = mvx::numpy();

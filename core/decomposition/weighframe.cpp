@@ -46,12 +46,12 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
     const Py_ssize_t nind = given_objv.shape(0), lind = given_objv.shape(1);
     const int Lind = to_c_int(lind);
     (void)to_c_int(nind);
-    const mvx::array obj = c_f64(ObjV);
+    const mvx::array obj = c_array<double>(ObjV);
     if (!is_ndarray(weights, 2)) fail_in(f, "weights must be a Numpy ndarray. (weights必须是numpy的array类型矩阵。)");
     const auto given = array_view_of(weights, "weights");
     if (given.shape(1) != lind || (given.shape(0) != nind && nind != 1))
         fail_in(f, "weights and ObjV disagree. (weights和ObjV不匹配，详见help()帮助文档。)");
-    const mvx::array W = c_f64(weights);
+    const mvx::array W = c_array<double>(weights);
     const mvx::array work = minimisation_space(
         obj, maxormins, CV,
         message(f, "maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)").c_str(),
@@ -59,7 +59,7 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
 
     mvx::array z;
     if (idealPoint.is_none()) {
-        z = c_f64(mvx::call(numpy().attr("min"), work, mvx::arg("axis") = 0));
+        z = c_array<double>(mvx::call(numpy().attr("min"), work, mvx::arg("axis") = 0));
     } else {
         if (!is_ndarray(idealPoint, 1))
             fail_in(
@@ -69,7 +69,7 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
             fail_in(f,
                     "The length of idealPoint must be equal to the column number of ObjV. "
                     "(输入参数idealPoint的长度必须等于ObjV的列数。)");
-        z = c_f64(idealPoint);
+        z = c_array<double>(idealPoint);
     }
 
     const Py_ssize_t k = nind == 1 ? W.shape(0) : nind;

@@ -9,21 +9,14 @@ bool is_ndarray(py::handle o, int ndim) {
     return is_ndarray(o) && py::reinterpret_borrow<mvx::array>(o).ndim() == ndim;
 }
 
-mvx::array c_f64(py::handle obj) {
-    py::object c = c_contiguous(obj);
-    mvx::array a = array_view_of(c, "numpy.ascontiguousarray's result");
-    if (!has_dtype<double>(a)) a = astype<double>(a);
-    return a;
-}
-
 mvx::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const char* msg) {
     if (!is_ndarray(maxormins, 1)) fail(msg);
     auto given = py::reinterpret_borrow<mvx::array>(maxormins);
     if (given.shape(0) != M) fail(msg);
-    mvx::array a = array_view_of(c_contiguous(given), "numpy.ascontiguousarray's result");
+    mvx::array a = array_view_of(c_array(given), "numpy.ascontiguousarray's result");
     if (has_dtype<int32_t>(a)) return mvx::array_t<int32_t>(a);
     if (a.dtype().kind() == 'f') {
-        const mvx::array_t<double> v = c_f64(a);
+        const mvx::array_t<double> v = c_array<double>(a);
         const double* p = v.data();
         if (!polled_while(static_cast<size_t>(v.size()), 1, interpreter_stop(),
                           [p](size_t j) { return truncates_to_int32(p[j]); }))
@@ -51,7 +44,7 @@ void penalise(mvx::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols)
     if (is_ndarray(CV, 2)) (void)to_c_int(array_view_of(CV, "CV").shape(1));  // refused before a copy
     if (!readable_in_place(work))
         raise(PyExc_TypeError, "the working copy of ObjV is not C-contiguous, aligned and in native byte order");
-    mvx::array cv = c_f64(CV);
+    mvx::array cv = c_array<double>(CV);
     if (work.ndim() != 2 || work.shape(0) != rows || work.shape(1) != cols || cv.ndim() != 2 || cv.shape(0) != rows)
         raise(PyExc_ValueError, "the data of ObjV or CV do not match their shape");
     modifyObjV(static_cast<double*>(work.mutable_data()), static_cast<const double*>(cv.data()), n, m,
@@ -81,7 +74,7 @@ mvx::array minimisation_space(const mvx::array& ObjV, py::handle maxormins, py::
 
 mvx::array scaled_objv(py::handle given, py::handle maxormins, const char* msg, int mode) {
     (void)py::object(given.attr("flags"));
-    const mvx::array ObjV = c_f64(given);
+    const mvx::array ObjV = c_array<double>(given);
     mvx::array out = ObjV;
     if (!maxormins.is_none()) {
         if (!is_ndarray(maxormins) || py::reinterpret_borrow<mvx::array>(maxormins).ndim() != 1) fail(msg);

@@ -40,10 +40,6 @@ bool is_ndarray(py::handle o);
 // A numpy ndarray (a subclass counts) of `ndim` dimensions.
 bool is_ndarray(py::handle o, int ndim);
 
-// obj made C-contiguous (numpy.ascontiguousarray when its flags say it is
-// not), then float64 by its astype when its dtype differs.  An array subclass
-// stays one wherever numpy keeps it.
-mvx::array c_f64(py::handle obj);
 
 // A given maxormins: a 1-D ndarray of M entries (else `msg`), made
 // C-contiguous and int32.  Floats truncate toward zero as numpy's cast does;

@@ -117,7 +117,7 @@ array made_for_call(const py::object& r, const char* fn, py::handle like) {
     return a;
 }
 
-py::object c_contiguous(py::handle arr) {
+py::object c_array(py::handle arr) {
     if (py::isinstance<array>(arr) && readable_in_place(py::reinterpret_borrow<array>(arr)))
         return py::reinterpret_borrow<py::object>(arr);
     py::object c = mvx::call(numpy().attr("ascontiguousarray"), arr);

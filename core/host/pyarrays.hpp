@@ -75,13 +75,24 @@ array made_for_call(const py::object& r, const char* fn, std::initializer_list<P
 // argument <fn> copied) where it is an ndarray.
 array made_for_call(const py::object& r, const char* fn, py::handle like);
 
-// `arr` as a C-contiguous array whose buffer a kernel may read in place: the
-// array itself when it is one, else numpy.ascontiguousarray(arr), copied once
-// more into aligned memory in the machine's byte order where that view still
-// is unaligned or byte-swapped.  Values and element kind stay as they are.
-// What numpy returned is held to arr's own dimensions (numpy_result) and
-// read as C-contiguous, aligned and native only when its flags say so.
-py::object c_contiguous(py::handle arr);
+// This argument as a C array that the call may read: `arr` as a C-contiguous
+// array whose buffer a kernel may read in place (aligned, in the machine's
+// byte order).  c_array(arr) keeps the element type; c_array<T>(arr) gives
+// element type T.  Nothing the caller holds is ever written.
+//
+// The policy on an ndarray subclass's methods: numpy converts, and the
+// argument's own astype runs where the element type must change.  The
+// layout is numpy's: the array itself when it is readable in place, else
+// numpy.ascontiguousarray(arr), copied once more by numpy.array into aligned
+// memory in the machine's byte order where that view still is unaligned or
+// byte-swapped (no method of a subclass runs: numpy's functions make a plain
+// array of its buffer).  What numpy returned is held to arr's own dimensions
+// (numpy_result) and read as C-contiguous, aligned and native only when its
+// flags say so.  Then, for c_array<T>, an array of another element type is
+// converted by its own astype (astype<T>: so a subclass's astype runs for a
+// subclass that was readable in place, numpy's for the plain copy); one of
+// element type T is read in place.
+py::object c_array(py::handle arr);
 
 // `r`, what a method of the caller's object returned for a copy (its copy()
 // or astype()), as an array that this call alone holds: r itself where
@@ -141,6 +152,13 @@ inline array_t<T> astype(py::handle arr) {
 template <typename T>
 inline array_t<T, array::c_style | array::forcecast> c_astype(py::handle arr) {
     return array_t<T, array::c_style | array::forcecast>(py::object(astype<T>(arr)));
+}
+
+template <typename T>
+inline array_t<T> c_array(py::handle arr) {
+    const array a = array_view_of(c_array(arr), "numpy.ascontiguousarray's result");
+    if (!has_dtype<T>(a)) return astype<T>(a);
+    return py::reinterpret_borrow<array_t<T>>(a);
 }
 
 // numpy.empty((rows, cols), T): C-contiguous, uninitialised.

@@ -15,9 +15,8 @@
 // as_it_is(obj, shape, name): obj, once an ndarray's own dimensions are shown
 // to be the shape its attribute gave (the operators that hand a population of
 // one row or one gene back as it is, or its copy).
-// f64_population(obj, s, name): that view as a C-contiguous, aligned float64
-// array (contiguous_as: in place when it already is one); population_as<T>
-// is the same for another element type (int32 genes).
+// The kernels read that view as c_array<T> gives it (host/pyarrays.hpp):
+// c_array<double>(population_view(obj, s, name)), or int32 genes.
 #pragma once
 
 #include <string>
@@ -44,15 +43,6 @@ inline py::object as_it_is(py::object obj, py::handle shape, const char* name) {
 }
 inline py::object as_it_is(py::object obj, const PopShape& s, const char* name) {
     return as_it_is(std::move(obj), mvx::make_tuple(s.Nind, s.Lind), name);
-}
-
-template <typename T>
-inline mvx::array_t<T> population_as(py::handle obj, const PopShape& s, const char* name) {
-    return contiguous_as<T>(population_view(obj, s, name));
-}
-
-inline mvx::array_t<double> f64_population(py::handle obj, const PopShape& s, const char* name) {
-    return population_as<double>(obj, s, name);
 }
 
 }  // namespace mvx

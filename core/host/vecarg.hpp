@@ -1,11 +1,5 @@
 // Array and vector arguments of the operators.
 //
-// contiguous_as<T>(arr): an array argument as the kernels read it, a
-// C-contiguous, aligned array of element type T.  numpy.ascontiguousarray is
-// taken only when arr is not C-contiguous, astype(T) only when its dtype is
-// not T (or the buffer is misaligned), so a C-contiguous T array is used in
-// place and the caller's array is never written.
-//
 // shaped_view(arr, dims, type, msg): `arr` as a numpy array with nothing
 // copied (the array itself, else numpy.asarray(arr), a view where its
 // __array__ gives one), once its own dimensions are shown to be `dims`;
@@ -50,7 +44,7 @@
 //     x < 0 etc. of Python do, so a huge int fails it by value before any
 //     conversion; the value is then float(x);
 //   - a numpy array (subclasses included): ndim, then each dimension in
-//     order, then contiguous_as<T>, then the element test over all entries;
+//     order, then c_array<T> (host/pyarrays.hpp), then the element test over all entries;
 //   - anything else: the type message.
 // Every message is raised as RuntimeError; numpy's own exception stands when
 // an array cannot be converted.
@@ -67,15 +61,6 @@
 #include "host/stop.hpp"
 
 namespace mvx {
-
-template <typename T>
-inline mvx::array_t<T> contiguous_as(py::handle arr) {
-    py::object c = c_contiguous(arr);
-    mvx::array a = array_view_of(c, "numpy.ascontiguousarray's result");
-    const bool aligned = (a.flags() & mvx::nd::aligned) != 0;
-    if (!has_dtype<T>(a) || !aligned) return astype<T>(a);
-    return py::reinterpret_borrow<mvx::array_t<T>>(a);
-}
 
 mvx::array shaped_view(py::handle arr, std::initializer_list<Py_ssize_t> dims, PyObject* type, const std::string& msg);
 
@@ -131,7 +116,7 @@ inline VecArg<T> vec_form(py::handle arg, std::initializer_list<Py_ssize_t> shap
     size_t d = 0;
     for (Py_ssize_t want : shape)
         if (a.shape(d++) != want) fail(rule.length_msg);
-    v.array = contiguous_as<T>(a);
+    v.array = c_array<T>(a);
     if (rule.elements_bad && rule.elements_bad(v.array.data(), static_cast<size_t>(v.array.size()), interpreter_stop()))
         fail(rule.element_msg);
     v.kind = VecArg<T>::Array;

@@ -105,14 +105,14 @@ static mvx::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
             mvx::fail(
                 "error in pertbreed: Gradient must be a vector which length is equal the length of chromosome. "
                 "(当Gradient是Numpy ndarray一维数组时，长度必须等于染色体长度。)");
-        mvx::array_t<double> values = mvx::contiguous_as<double>(a);
+        mvx::array_t<double> values = mvx::c_array<double>(a);
         const size_t n = static_cast<size_t>(Lind);
         const mvx::StopCheck stop = mvx::interpreter_stop();
         if (mvx::any_element(values.data(), n, [](double v) { return v > mvx::kIntMax; }, stop))
             mvx::fail(kGradientTooBig);
         if (mvx::any_element(values.data(), n, [](double v) { return !mvx::truncates_to_int32(v); }, stop))
             mvx::fail(kGradientElement);
-        mvx::array_t<int32_t> G = mvx::contiguous_as<int32_t>(a);
+        mvx::array_t<int32_t> G = mvx::c_array<int32_t>(a);
         if (mvx::_checkG(G.data(), n, stop)) mvx::fail(kGradientElement);
         return G;
     } else if (!arg.is_none()) {

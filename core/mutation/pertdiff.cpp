@@ -154,7 +154,7 @@ static EntryArg entry(py::handle r, const EntryMessages& msg, int newNind, int N
     for (Py_ssize_t d = 0; d < given.ndim(); ++d) huge = huge || given.shape(d) > mvx::kIntMax;
     const bool quiet = k == 'b' || k == 'i' || k == 'u' || (k == 'f' && given.dtype().itemsize() <= 8);
     if (huge || quiet) entry_kind(given, msg, newNind, Lind);
-    mvx::array_t<double> a = mvx::contiguous_as<double>(given);
+    mvx::array_t<double> a = mvx::c_array<double>(given);
     const int kind = entry_kind(a, msg, newNind, Lind);
     if (kind != mvx::pertdiff::kIndex) return EntryArg{std::move(a), kind, {}};
     std::vector<double> index;
@@ -194,7 +194,7 @@ static Units result_units(const py::object& Mask_N, int Nind, int Lind) {
             fail(
                 "error in pertdiff: The column number of Mask_N must be equal to Lind when Mask_N is a Numpy ndarray. "
                 "(当传入参数Mask_N是Numpy ndarray类型时，它的列数必须等于OldChrom的列数。)");
-        return Units{to_c_int(m.shape(0)), c_contiguous(m)};
+        return Units{to_c_int(m.shape(0)), c_array(m)};
     }
     if (!Mask_N.is_none()) fail("error in pertdiff: Mask_N type error. (传入参数Mask_N的类型错误，详见API文档。)");
     return Units{Nind, py::object()};
@@ -312,7 +312,7 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
             "error in pertdiff: OldChrom must have at least one row when a vector is drawn at random. "
             "(当需要随机选取向量时，OldChrom必须至少有一行。)");
 
-    mvx::array_t<double> chrom = f64_population(OldChrom, shape, "pertdiff");
+    mvx::array_t<double> chrom = c_array<double>(population_view(OldChrom, shape, "pertdiff"));
     const int randDelta = rand_delta();
     FieldCopy f = field_rows(FieldDR, static_cast<size_t>(Lind), "pertdiff");
     mvx::array_t<double> NewChrom = u.mask ? mvx::array_t<double>(static_cast<py::ssize_t>(units))

@@ -100,7 +100,7 @@ static py::object pertperm(py::args args, py::kwargs kw) {
         fail(
             "error in pertperm: Lind must be or smaller than Ub - Lb + 1 for permutation, see the help. "
             "(编码长度Lind必须小于Ub - Lb + 1，详见help。)");
-    py::object contiguous = c_contiguous(population_view(a[1], PopShape{Nind, Lind}, "pertperm"));
+    py::object contiguous = c_array(population_view(a[1], PopShape{Nind, Lind}, "pertperm"));
     const permhost::Extremes extremes(contiguous);
     if (!genes_in_range(contiguous, extremes, Lb, Ub)) fail(kChromosomeError);
     auto chrom = permhost::as_int32("pertperm", contiguous, Nind, Lind, extremes);

@@ -88,7 +88,7 @@ static mvx::array_t<double> matrix(const py::object& o, const char* what) {
     if (a.ndim() != 2 || !mvx::has_dtype<double>(a) || !(a.flags() & mvx::array::c_style))
         mvx::raisef(PyExc_ValueError, "error in anchorguide: %s must be a 2-D C-contiguous float64 Numpy ndarray.",
                     what);
-    return mvx::array_view_of<mvx::array_t<double>>(mvx::c_contiguous(o), what);
+    return mvx::array_view_of<mvx::array_t<double>>(mvx::c_array(o), what);
 }
 
 // Gamma: computed from the reference vectors (the angle of each to its
@@ -200,7 +200,7 @@ static Cosines cosines(const py::dict& ns, const mvx::array_t<double>& ObjV, con
     if (!mvx::has_dtype<double>(c.transNorm) || !(c.transNorm.flags() & mvx::array::c_style) || c.transNorm.size() < N)
         raise(PyExc_ValueError,
               "error in anchorguide: transNorm must be C-contiguous float64 with one entry per individual.");
-    c.transNorm = array_view_of(c_contiguous(c.transNorm), "transNorm");
+    c.transNorm = array_view_of(c_array(c.transNorm), "transNorm");
     return c;
 }
 
@@ -217,7 +217,7 @@ static mvx::array_t<bool> survivors(const Cosines& c, const std::vector<double>&
     const StopCheck stop = interpreter_stop();
     std::vector<int> nearestRef = polled_fill(n, 0, stop);
     m_argmin_axis(c.cosDist.data(), N, Kc, 1, nearestRef.data(), mode, stop);
-    const mvx::array aligned = array_view_of(c_contiguous(gamma), "Gamma");  // the caller's, read
+    const mvx::array aligned = array_view_of(c_array(gamma), "Gamma");  // the caller's, read
     const double* g = static_cast<const double*>(aligned.data());
     std::vector<double> anglePenalty = polled_fill(static_cast<size_t>(gamma.shape(0)), 0.0, stop);
     polled_units(anglePenalty.size(), 4, stop,

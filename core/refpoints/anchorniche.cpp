@@ -195,7 +195,7 @@ static Association associate(const py::dict& ns, const mvx::array_t<double>& can
         if (!mvx::has_dtype<double>(given) || given.ndim() != 2 || given.shape(0) != NC || given.shape(1) != NR ||
             !(given.flags() & mvx::array::c_style) || !given.writeable())
             raise(PyExc_ValueError, kCosErr);
-        if (!readable_in_place(given)) cosM = c_contiguous(given);  // an unaligned result: an aligned copy
+        if (!readable_in_place(given)) cosM = c_array(given);  // an unaligned result: an aligned copy
     }
     // written in place below: the call's own (a replaced cos_simularity may
     // return an array held elsewhere)

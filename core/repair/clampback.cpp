@@ -64,7 +64,7 @@ static py::object clampback(py::args args, py::kwargs kw) {
 
     // An object whose shape attribute does not describe its data is refused
     // before anything copies or reads it.
-    mvx::array chrom = mvx::c_contiguous(mvx::shaped_view(OldChrom, {Nind, Lind}, PyExc_ValueError,
+    mvx::array chrom = mvx::c_array(mvx::shaped_view(OldChrom, {Nind, Lind}, PyExc_ValueError,
                                                           "clampback: the data of OldChrom do not match their shape"));
     if (!mvx::has_dtype<double>(chrom)) chrom = mvx::astype<double>(chrom);
     mvx::array_t<double> NewChrom = mvx::empty<double>(Nind, Lind);

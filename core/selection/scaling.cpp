@@ -69,7 +69,7 @@ static py::object scaling(py::args args, py::kwargs kw) {
     // Nind as the native loops' 32-bit int, read from the shape before ObjV
     // is copied or converted (the conversion keeps the shape).
     const int Nind = mvx::to_c_int(given.shape(0));
-    mvx::array ObjV = mvx::c_f64(given);
+    mvx::array ObjV = mvx::c_array<double>(given);
     if (ObjV.ndim() != 2 || ObjV.shape(0) != Nind || ObjV.shape(1) != 1)
         mvx::raise(PyExc_ValueError, "the data of ObjV do not match its shape");
     const double* values = static_cast<const double*>(ObjV.data());

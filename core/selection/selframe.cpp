@@ -63,7 +63,7 @@ mvx::array_t<int32_t> fitness_order(const Column& c) {
     // byte order and subclass of the same values
     mvx::array a = array_view_of(base_array(c.FitnV), "FitnV_N");
     if (byte_swapped(a) && std::strchr("iuf", a.dtype().kind()) != nullptr)
-        a = array_view_of(c_contiguous(a), "FitnV_N");
+        a = array_view_of(c_array(a), "FitnV_N");
     mvx::array_t<int32_t> order(c.N);
     const char* base = static_cast<const char*>(a.data());
     const std::ptrdiff_t st = c.N > 0 ? a.strides(0) : 0;
@@ -98,7 +98,7 @@ mvx::array_t<int32_t> fitness_order(const Column& c) {
 }
 
 mvx::array_t<double> float64_column(const Column& c) {
-    py::object a = c_contiguous(c.FitnV);
+    py::object a = c_array(c.FitnV);
     if (!has_dtype<double>(array_view_of(a, "FitnV_N"))) return astype<double>(a);
     return array_view_of<mvx::array_t<double>>(a, "FitnV_N");
 }

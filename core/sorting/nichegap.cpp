@@ -61,7 +61,7 @@ mvx::array own_f64(const py::object& o) {
 // C-contiguous copy, or its float64 values for another element type.
 mvx::array float64(const py::object& ObjV) {
     if (py::isinstance<mvx::array>(ObjV) && mvx::has_dtype<double>(mvx::array_view_of(ObjV, "ObjV")))
-        return mvx::c_f64(ObjV);
+        return mvx::c_array<double>(ObjV);
     return own_f64(ObjV);
 }
 
@@ -102,7 +102,7 @@ std::vector<size_t> first_occurrences(const py::object& ObjV) {
         const mvx::array a = mvx::array_view_of(ObjV, "ObjV");
         if (a.ndim() == 2 && mvx::has_dtype<double>(a)) {
             // numpy sorts stably here (return_index), so the native rows are its own
-            const mvx::array c = mvx::c_f64(a);
+            const mvx::array c = mvx::c_array<double>(a);
             const size_t n = static_cast<size_t>(c.shape(0)), m = static_cast<size_t>(c.shape(1));
             const std::vector<double> own = mvx::sorting::own_rows(c, n, m);  // the sort's rows
             const mvx::StopCheck stop = mvx::interpreter_stop();

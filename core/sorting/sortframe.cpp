@@ -18,7 +18,7 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
         const mvx::array given = array_view_of(ObjV, "ObjV");
         if (!readable_in_place(given) || !has_dtype<double>(given)) c_int_dims(given);
     }
-    const mvx::array X = c_f64(ObjV);
+    const mvx::array X = c_array<double>(ObjV);
     py::object minObjV;  // null until a private matrix exists
     static const char* const kMin = "the objectives in the minimisation space";
 
