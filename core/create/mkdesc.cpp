@@ -271,7 +271,7 @@ py::object code_lengths(const Bounds& b, const Kinds& k, const py::object& P, Py
     py::object ld = fits(mvx::call(np.attr("ceil"),
                                    mvx::call(np.attr("log2"), at(b.ub, k.di) - at(b.lb, k.di) + py::float_(1.0))));
     const py::object PRECI = mvx::call(np.attr("zeros"), n);
-    (void)mvx::made_for_call(PRECI, "numpy.zeros", {n}, nullptr, mvx::Writer::numpy);
+    (void)mvx::numpy_result(PRECI, "numpy.zeros", {n}, mvx::Use::numpy_write);
     PRECI[k.ci] = lc;
     PRECI[k.di] = ld;
     return PRECI;
@@ -329,7 +329,7 @@ py::object ones(Py_ssize_t n, const char* dtype) {
     const bool whole = n <= kWholeColumns;
     const py::object v = mvx::call(np.attr(whole ? "ones" : "empty"), n, mvx::arg("dtype") = dtype);
     // the caller writes it
-    (void)mvx::made_for_call(v, whole ? "numpy.ones" : "numpy.empty", {n}, nullptr, mvx::Writer::numpy);
+    (void)mvx::numpy_result(v, whole ? "numpy.ones" : "numpy.empty", {n}, mvx::Use::numpy_write);
     if (whole) return v;
     mvx::polled_blocks(static_cast<size_t>(n), 1, mvx::interpreter_stop(), [&v](mvx::Block k) {
         v[py::slice(static_cast<Py_ssize_t>(k.lo), static_cast<Py_ssize_t>(k.hi), 1)] = py::int_(1);
@@ -374,8 +374,8 @@ py::object stacked(const std::vector<py::object>& given, Py_ssize_t nvar) {
     for (const py::handle r : rows) heads.append(r[first]);
     const py::object dtype = mvx::call(np.attr("vstack"), heads).attr("dtype");
     const py::object out = mvx::call(np.attr("empty"), mvx::make_tuple(rows.size(), nvar), dtype);
-    (void)mvx::made_for_call(out, "numpy.empty", {static_cast<Py_ssize_t>(rows.size()), nvar}, nullptr,
-                             mvx::Writer::numpy);
+    (void)mvx::numpy_result(out, "numpy.empty", {static_cast<Py_ssize_t>(rows.size()), nvar},
+                             mvx::Use::numpy_write);
     by_columns(nvar, [&](const py::slice& cols, Py_ssize_t) {
         for (size_t r = 0; r < rows.size(); ++r) out[mvx::make_tuple(r, cols)] = rows[r][cols];
     });
@@ -420,7 +420,7 @@ py::object by_blocks(const py::object& Encoding, Bounds& b, const py::object& ty
     py::object PRECI;
     if (columnwise(P, nvar)) {
         PRECI = mvx::call(np.attr("empty"), nvar);
-        (void)mvx::made_for_call(PRECI, "numpy.empty", {nvar}, nullptr, mvx::Writer::numpy);
+        (void)mvx::numpy_result(PRECI, "numpy.empty", {nvar}, mvx::Use::numpy_write);
         by_columns(nvar, [&](const py::slice& cols, Py_ssize_t n) {
             PRECI[cols] = code_lengths(columns(b, cols), kinds(types[cols]), P[cols], n);
         });
@@ -435,7 +435,7 @@ py::object row_copy(const py::object& m, const py::int_& r, bool f64) {
     const py::object row = m[r];
     const py::object& array = mvx::numpy().attr("array");
     py::object c = f64 ? mvx::call(array, row, mvx::arg("dtype") = float64()) : mvx::call(array, row);
-    (void)mvx::made_for_call(c, "numpy.array", row);
+    (void)mvx::numpy_result(c, "numpy.array", row, mvx::Use::numpy_write);
     return c;
 }
 

@@ -93,7 +93,8 @@ std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     if (!wide && !has_dtype<int32_t>(a)) a = astype<int32_t>(a);
     // read as int32 or int64 below, whatever asarray or astype gave
     if (!(a.flags() & mvx::array::c_style) && !read_in_place(a))
-        a = readable_result(mvx::call(numpy().attr("ascontiguousarray"), a), "numpy.ascontiguousarray", a);
+        a = numpy_result(mvx::call(numpy().attr("ascontiguousarray"), a), "numpy.ascontiguousarray", a,
+                         mvx::Use::read);
     if (a.ndim() != 1) value_error(f, kGeneIdNot1D);
     if (a.shape(0) < Lind) value_error(f, "GeneID must hold at least one ID per gene (Lind entries).");
     const StopCheck stop = interpreter_stop();

@@ -63,7 +63,7 @@ static py::object weighauto(py::args args, py::kwargs kw) {
         // the penalty writes into it
         if (!work && !mvx::is_plain_ndarray(ObjV)) {
             work = mvx::call(mvx::numpy().attr("copy"), ObjV);
-            (void)mvx::made_for_call(work, "numpy.copy", ObjV);
+            (void)mvx::numpy_result(work, "numpy.copy", ObjV, mvx::Use::numpy_write);
         }
         mvx::array w = mvx::c_array<double>(work ? work : mvx::copy_of(ObjV));
         py::object shape = ObjV.attr("shape");

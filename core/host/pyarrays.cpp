@@ -36,7 +36,8 @@ static bool dims_are(const array& a, const Py_ssize_t* dims, Py_ssize_t ndim) {
     return true;
 }
 
-array numpy_result(py::handle r, const char* fn, py::handle like) {
+// The ndarray `r` is, with like's own dimensions where like is one.
+static array result_array(py::handle r, const char* fn, py::handle like) {
     if (!r || !nd::is_array(r.ptr()))
         raisef(PyExc_TypeError, "%s returned a '%.200s' object, not a numpy.ndarray", fn,
                r ? Py_TYPE(r.ptr())->tp_name : "NULL");
@@ -49,22 +50,9 @@ array numpy_result(py::handle r, const char* fn, py::handle like) {
     return a;
 }
 
-array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims) {
-    const array a = numpy_result(r, fn);
-    if (!dims_are(a, dims.begin(), static_cast<Py_ssize_t>(dims.size())))
-        bad_result(fn, "an array of other dimensions than the call asked for");
-    return a;
-}
-
 static array readable(array a, const char* fn) {
     if (!readable_in_place(a)) bad_result(fn, "an array that is not C-contiguous, aligned and in native byte order");
     return a;
-}
-
-array readable_result(py::handle r, const char* fn, py::handle like) { return readable(numpy_result(r, fn, like), fn); }
-
-array readable_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims) {
-    return readable(numpy_result(r, fn, dims), fn);
 }
 
 // Whether no weak reference can reach o (Python code could take a new
@@ -87,11 +75,14 @@ bool held_alone(py::handle r) {
     return true;
 }
 
-// What made_for_call asks of a result beyond its dimensions; `alone`: the
+static bool writes(Use use) { return use == Use::write || use == Use::numpy_write; }
+
+// What numpy_result asks of a result beyond its dimensions; `alone`: the
 // caller's reference was the only one.
-static void made_here(const array& a, bool alone, const char* fn, const dtype* dt, Writer w) {
+static array used_as(const array& a, bool alone, const char* fn, const dtype* dt, Use use) {
     if (dt && !a.dtype().equal(*dt)) bad_result(fn, "an array of another element type than the call asked for");
-    if (w == Writer::kernel) (void)readable(a, fn);
+    if (use == Use::read || use == Use::write) (void)readable(a, fn);
+    if (!writes(use)) return a;
     // numpy's new arrays are laid out in one of its two orders: anything else
     // (a reversed or strided view) holds its entries elsewhere than they read
     if (!(a.flags() & (nd::c_contiguous | nd::f_contiguous)))
@@ -100,21 +91,20 @@ static void made_here(const array& a, bool alone, const char* fn, const dtype* d
     // global) is someone else's, who would see the call's writes
     if (!alone)
         bad_result(fn, "an array that it did not make for this call (a view, or an array held elsewhere)");
-}
-
-array made_for_call(const py::object& r, const char* fn, std::initializer_list<Py_ssize_t> dims, const dtype* dt,
-                    Writer w) {
-    const bool alone = held_alone(r);
-    const array a = numpy_result(r, fn, dims);
-    made_here(a, alone, fn, dt, w);
     return a;
 }
 
-array made_for_call(const py::object& r, const char* fn, py::handle like) {
-    const bool alone = held_alone(r);
-    const array a = numpy_result(r, fn, like);
-    made_here(a, alone, fn, nullptr, Writer::numpy);
-    return a;
+array numpy_result(py::handle r, const char* fn, py::handle like, Use use) {
+    const bool alone = writes(use) && held_alone(r);  // before anything takes a reference to r
+    return used_as(result_array(r, fn, like), alone, fn, nullptr, use);
+}
+
+array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims, Use use, const dtype* dt) {
+    const bool alone = writes(use) && held_alone(r);
+    const array a = result_array(r, fn, py::handle());
+    if (!dims_are(a, dims.begin(), static_cast<Py_ssize_t>(dims.size())))
+        bad_result(fn, "an array of other dimensions than the call asked for");
+    return used_as(a, alone, fn, dt, use);
 }
 
 py::object c_array(py::handle arr) {
@@ -126,7 +116,7 @@ py::object c_array(py::handle arr) {
     if (readable_in_place(a)) return c;
     py::object native = mvx::call(a.dtype().attr("newbyteorder"), "=");
     py::object n = mvx::call(numpy().attr("array"), c, native);
-    (void)readable_result(n, "numpy.array", arr);
+    (void)numpy_result(n, "numpy.array", arr, Use::read);
     return n;
 }
 

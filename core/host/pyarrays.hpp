@@ -47,33 +47,31 @@ bool readable_in_place(const array& a);
 // the call asked for"); nothing reads or writes it before.  `fn` names the
 // function as the message shows it: "numpy.empty", "ObjV.copy".
 
-// What <fn> returned, `r`, as an ndarray (a subclass counts); where
-// `like` (the argument it was handed) is an ndarray, with like's own
-// dimensions (one entry for a 0-d one, as numpy.ascontiguousarray makes it).
-array numpy_result(py::handle r, const char* fn, py::handle like = py::handle());
-
-// The same with the dimensions `dims` (an entry -1 takes any length).
-array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims);
-
-// The same, readable in place by a kernel (readable_in_place).
-array readable_result(py::handle r, const char* fn, py::handle like = py::handle());
-array readable_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims);
-
-// A result the call writes into (numpy.empty, zeros, ones, array, a copy):
-// `dims` exactly (an entry -1 takes any length), element type `dt` when
-// given, `r` its only reference, and owning its buffer or a view whose bases
-// are held by their views alone, so that no array of the caller's, no other
-// view and no other object sees its memory; readable in
-// place as well where a kernel writes it (Writer::kernel), C- or
-// Fortran-contiguous in any byte order where numpy's own operations do
-// (Writer::numpy).  Call it in a statement of its
-// own, once the temporaries of the call that made `r` are gone.
-enum class Writer { kernel, numpy };
-array made_for_call(const py::object& r, const char* fn, std::initializer_list<Py_ssize_t> dims,
-                    const dtype* dt = nullptr, Writer w = Writer::kernel);
-// The same for numpy's own operations, with the dimensions of `like` (the
-// argument <fn> copied) where it is an ndarray.
-array made_for_call(const py::object& r, const char* fn, py::handle like);
+// What <fn> returned, `r`, to read or to write into: an ndarray (a subclass
+// counts) with the dimensions asked for, element type `dt` when given, and
+// what `use` needs of it:
+//
+//   Use::any          nothing more (numpy's own operations read it);
+//   Use::read         readable in place by a kernel (readable_in_place);
+//   Use::write        written by a kernel: readable in place, and made for
+//                     this call (below);
+//   Use::numpy_write  written by numpy's own operations: C- or Fortran-
+//                     contiguous in any byte order, and made for this call.
+//
+// Made for this call: `r` its only reference (held_alone), and owning its
+// buffer or a view whose bases are held by their views alone, so that no
+// array of the caller's, no other view and no other object sees its memory.
+// For a write, call it in a statement of its own, once the temporaries of
+// the call that made `r` are gone.
+//
+// The dimensions: `like`'s own where `like` (the argument <fn> was handed,
+// or py::handle() for none) is an ndarray (one entry for a 0-d one, as
+// numpy.ascontiguousarray makes it); or `dims` (an entry -1 takes any
+// length).
+enum class Use { any, read, write, numpy_write };
+array numpy_result(py::handle r, const char* fn, py::handle like = py::handle(), Use use = Use::any);
+array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims, Use use = Use::any,
+                   const dtype* dt = nullptr);
 
 // This argument as a C array that the call may read: `arr` as a C-contiguous
 // array whose buffer a kernel may read in place (aligned, in the machine's

@@ -169,7 +169,7 @@ static void normalise(mvx::array_t<double>& candObjV, int NC, int M, int mode) {
                                                         .attr("reshape"),
                                                     M)));
         // read below as M doubles in a row
-        (void)readable_result(interceptInv, "numpy.linalg.solve", {M});
+        (void)numpy_result(interceptInv, "numpy.linalg.solve", {M}, mvx::Use::read);
     }
     m_mul_row(cand, interceptInv.data(), cand, NC, M, mode, stop);
 }
@@ -200,7 +200,7 @@ static Association associate(const py::dict& ns, const mvx::array_t<double>& can
     // written in place below: the call's own (a replaced cos_simularity may
     // return an array held elsewhere)
     const mvx::dtype f64 = mvx::dtype::of<double>();
-    mvx::array cm = made_for_call(cosM, "cos_simularity", {NC, NR}, &f64);
+    mvx::array cm = numpy_result(cosM, "cos_simularity", {NC, NR}, mvx::Use::write, &f64);
     double* cosv = static_cast<double*>(cm.mutable_data());
     const StopCheck stop = interpreter_stop();
     do_one_minus_cos_square(cosv, NC, NR, mode, stop);
@@ -219,8 +219,9 @@ static void choose_in_critical_level(Levels& l, const Association& a, int needNu
     const StopCheck stop = interpreter_stop();
     const py::object picked =
         mvx::call(numpy().attr("ascontiguousarray"), py::object(l.chooseFlag[l.candMask]), "bool");
-    mvx::array_t<bool> earlier = array_view_of<mvx::array_t<bool>>(readable_result(picked, "numpy.ascontiguousarray"),
-                                                                   "numpy.ascontiguousarray's bool result");
+    mvx::array_t<bool> earlier = array_view_of<mvx::array_t<bool>>(
+        numpy_result(picked, "numpy.ascontiguousarray", py::handle(), mvx::Use::read),
+        "numpy.ascontiguousarray's bool result");
     // the candidates of the earlier levels are the N1 marked in chooseFlag
     const size_t n = a.assocRef.size();
     if (earlier.ndim() != 1 || static_cast<size_t>(earlier.size()) != n) raise(PyExc_ValueError, kLevelsErr);
@@ -269,7 +270,7 @@ static py::object core(const py::dict& ns, const mvx::array_t<double>& ObjV, con
     // normalise writes into it: a float64 matrix of ObjV's columns that the
     // call alone holds (its rows are held to the levels below)
     const mvx::dtype f64 = mvx::dtype::of<double>();
-    (void)made_for_call(cand, "numpy.ascontiguousarray", {-1, ObjV.shape(1)}, &f64);
+    (void)numpy_result(cand, "numpy.ascontiguousarray", {-1, ObjV.shape(1)}, mvx::Use::write, &f64);
     mvx::array_t<double> candObjV = array_view_of<mvx::array_t<double>>(cand, "the candidates' objectives");
     const int NR = to_c_int(static_cast<Py_ssize_t>(ref.shape(0)));
     const int M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));

@@ -54,7 +54,8 @@ mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<
         const py::object r = mvx::call(matmul, a, bt);
         const mvx::dtype f64 = mvx::dtype::of<double>();
         return array_view_of<mvx::array_t<double>>(
-            made_for_call(r, "numpy.matmul", {static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k)}, &f64),
+            numpy_result(r, "numpy.matmul", {static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k)}, mvx::Use::write,
+                         &f64),
             "numpy.matmul's result");
     }
     mvx::array_t<double> C = empty<double>(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k));

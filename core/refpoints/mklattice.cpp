@@ -52,7 +52,8 @@ static mvx::array_t<double> grid_matrix(const py::object& rows, const py::object
     if (mvx::compare(bytes, py::int_(PY_SSIZE_T_MAX), Py_GT)) cannot_allocate(shape);
     const py::object a = mvx::call(mvx::numpy().attr("empty"), shape, "float64");
     const mvx::dtype f64 = mvx::dtype::of<double>();
-    (void)mvx::made_for_call(a, "numpy.empty", {mvx::cast<Py_ssize_t>(rows), mvx::cast<Py_ssize_t>(cols)}, &f64);
+    (void)mvx::numpy_result(a, "numpy.empty", {mvx::cast<Py_ssize_t>(rows), mvx::cast<Py_ssize_t>(cols)},
+                            mvx::Use::write, &f64);
     return mvx::array_view_of<mvx::array_t<double>>(a, "Point");
 }
 

@@ -182,7 +182,8 @@ static long long division_search(const py::dict& ns, long long Dim, long long s,
 static mvx::array_t<double> empty_matrix(size_t rows, size_t cols) {
     const py::object a = mvx::call(mvx::numpy().attr("empty"), mvx::make_tuple(rows, cols), "float64");
     const mvx::dtype f64 = mvx::dtype::of<double>();
-    (void)mvx::made_for_call(a, "numpy.empty", {static_cast<Py_ssize_t>(rows), static_cast<Py_ssize_t>(cols)}, &f64);
+    (void)mvx::numpy_result(a, "numpy.empty", {static_cast<Py_ssize_t>(rows), static_cast<Py_ssize_t>(cols)},
+                            mvx::Use::write, &f64);
     return mvx::array_view_of<mvx::array_t<double>>(a, "Point");
 }
 

@@ -155,7 +155,7 @@ static py::object masked_fitness(const py::object& Mask, const mvx::array_t<Py_s
         }
         if (!out) {
             out = mvx::call(np.attr("empty"), idx.size(), Mask.attr("dtype"));
-            (void)mvx::made_for_call(out, "numpy.empty", {idx.size()}, nullptr, mvx::Writer::numpy);  // take writes it
+            (void)mvx::numpy_result(out, "numpy.empty", {idx.size()}, mvx::Use::numpy_write);  // take writes it
         }
         const py::slice part(static_cast<Py_ssize_t>(b.lo), static_cast<Py_ssize_t>(b.hi), 1);
         mvx::call(np.attr("take"), Mask, idx[part], mvx::arg("out") = out[part], mvx::arg("mode") = "clip");
