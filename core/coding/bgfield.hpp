@@ -59,7 +59,7 @@ inline void rows_numpy(py::handle fieldD, size_t nvar, Rows<Bound>& r, const Tex
                                              shape_lie_text(t.name, K == Op::Encmix)));
     auto take = [&](int row, auto& out) {
         using T = typename std::remove_reference_t<decltype(out)>::value_type;
-        const auto a = c_astype<T>(fd[py::int_(row)]);
+        const auto a = own_copy<T>(fd[py::int_(row)], mvx::Layout::c);
         if (static_cast<size_t>(a.size()) != nvar) shape_lie(t.name, K == Op::Encmix);
         // numpy's cast of the row, a poll, then its copy
         poll_interpreter();
@@ -139,7 +139,7 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
     // int64 genes (as mkbits makes them) are read in place by the decoders,
     // each as its int32 conversion, instead of through a converted copy.
     const bool wide = !encode && has_dtype<int64_t>(x);
-    if (!wide && !has_dtype<In>(x)) x = astype<In>(x);
+    if (!wide && !has_dtype<In>(x)) x = own_copy<In>(x);
     const size_t nvar = static_cast<size_t>(Nvar);
     Rows<Bound> r;
     if (!is_plain_f64_matrix(a[1]) || !rows_direct<K>(a[1], r)) rows_numpy<K>(a[1], nvar, r, t);

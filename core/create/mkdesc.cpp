@@ -116,7 +116,7 @@ bool all(py::handle cond) { return truth(mvx::call(mvx::numpy().attr("all"), con
 // value.  Arrays of numbers were compared by their values already.
 bool object_entry_below_zero(const py::object& P) {
     if (mvx::array_view_of(P, "precisions").dtype().kind() != 'O') return false;
-    const auto v = mvx::c_astype<double>(P);  // read as a flat buffer
+    const auto v = mvx::own_copy<double>(P, mvx::Layout::c);  // read as a flat buffer
     return mvx::_checkA(v.data(), static_cast<size_t>(v.size()), mvx::interpreter_stop()) != 0;
 }
 

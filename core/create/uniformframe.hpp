@@ -43,7 +43,7 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
             // numpy's cast of a row, a poll, then its copy
             auto take = [&F](int k, auto& out) {
                 using T = typename std::decay_t<decltype(out)>::value_type;
-                const auto row = c_astype<T>(py::object(F[py::int_(k)]));
+                const auto row = own_copy<T>(py::object(F[py::int_(k)]), mvx::Layout::c);
                 poll_interpreter();
                 out.clear();
                 append_polled(out, row.data(), static_cast<size_t>(row.size()));

@@ -90,7 +90,7 @@ std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     if (!py::isinstance<mvx::array>(gid)) gid = mvx::call(numpy().attr("asarray"), gid);
     mvx::array a = array_view_of(gid, "GeneID");
     const bool wide = has_dtype<int64_t>(a);
-    if (!wide && !has_dtype<int32_t>(a)) a = astype<int32_t>(a);
+    if (!wide && !has_dtype<int32_t>(a)) a = own_copy<int32_t>(a);
     // read as int32 or int64 below, whatever asarray or astype gave
     if (!(a.flags() & mvx::array::c_style) && !read_in_place(a))
         a = numpy_result(mvx::call(numpy().attr("ascontiguousarray"), a), "numpy.ascontiguousarray", a,

@@ -65,7 +65,7 @@ static py::object weighauto(py::args args, py::kwargs kw) {
             work = mvx::call(mvx::numpy().attr("copy"), ObjV);
             (void)mvx::numpy_result(work, "numpy.copy", ObjV, mvx::Use::numpy_write);
         }
-        mvx::array w = mvx::c_array<double>(work ? work : mvx::copy_of(ObjV));
+        mvx::array w = mvx::c_array<double>(work ? work : mvx::own_copy(ObjV));
         py::object shape = ObjV.attr("shape");
         const Py_ssize_t N = mvx::cast<Py_ssize_t>(shape[py::int_(0)]), M = mvx::cast<Py_ssize_t>(shape[py::int_(1)]);
         mvx::penalise(w, CV, N, M);

@@ -108,7 +108,7 @@ void raise_need_more(Py_ssize_t have) {
     raisef(PyExc_ValueError, "need more than %zd value%.1s to unpack", have, have == 1 ? "" : "s");
 }
 
-void raise_too_many(Py_ssize_t expected) {
+[[noreturn]] static void raise_too_many(Py_ssize_t expected) {
     raisef(PyExc_ValueError, "too many values to unpack (expected %zd)", expected);
 }
 

@@ -68,9 +68,10 @@ bool parallel_flag(py::handle o, const char* msg);
 // one beyond.
 void c_int_dims(const array& a);
 
-// Unpacking a sequence into N names, as `a, b = seq` does.
+// Unpacking a sequence into N names, as `a, b = seq` does: check_unpack
+// raises the ValueError of too few or too many values, raise_need_more that
+// of too few (`have`).
 [[noreturn]] void raise_need_more(Py_ssize_t have);
-[[noreturn]] void raise_too_many(Py_ssize_t expected);
 void check_unpack(Py_ssize_t have, Py_ssize_t expected);
 
 // The one reading of a 2-D shape.  `rows, cols = obj.shape`: AttributeError

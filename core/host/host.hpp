@@ -1,14 +1,42 @@
 // The entry header of host/, the Python-facing helpers every module of
-// morvex.core shares: a module file includes this one.  Each question has
-// its own header:
+// morvex.core shares: a module file includes this one.
 //
-//   host/errors.hpp     the exceptions (raise, fail, raisef)
-//   host/numbers.hpp    numbers read from Python objects (plain_number,
-//                       plain_real, to_c_int, int_value, compare)
+// Which one: one function per question (a call site in the last column).
+//
+//   question                          function                      e.g.
+//   --------------------------------  ----------------------------  ------------------------------------------
+//   an argument as a C array (of T)   c_array(arr), c_array<T>(arr) pertdiff.cpp: c_array<double>(given)
+//     the call may read: numpy
+//     converts, a subclass's astype
+//     runs where the element type
+//     must change
+//   an argument as the plain ndarray  base_array(o)                 anchorguide.cpp: base_array(given)
+//     of its buffer, no method run
+//   what a numpy function returned,   numpy_result(r, fn, dims or   mksimplex.cpp: numpy_result(a, "numpy.empty",
+//     to read or to write into          like, Use::any, read, write   {rows, cols}, Use::write, &f64)
+//                                       or numpy_write)
+//   a copy the call owns:             own_copy(obj)                 sortframe.cpp: own_copy(X)
+//     obj.copy(),                     own_copy<T>(arr[, Layout::c]) ranking.cpp: own_copy<double>(obj)
+//     arr.astype(T),                  own_copy(Returned{r})         anchorguide.cpp:
+//     what Python returned                                            own_copy(Returned{std::move(given)})
+//   whether the call alone holds r    held_alone(r)                 permframe.cpp: held_alone(rows)
+//   the arguments, bound by name      bind, req, opt                every module
+//   a 2-D shape; a population's       shape2, pop_shape             recomb.cpp: pop_shape(a[0])
+//   the value a number holds          plain_number(o)               weighframe.cpp: plain_number(given)
+//   the one real a rate stands for    plain_real(o)                 pairing.cpp: plain_real(rate)
+//   an int as a kernel takes it       to_c_int, int_within          pertperm.cpp: int_within(a[4], 1, ...)
+//   the call's seed                   rand_delta()                  every seeded module
+//   a value made once                 Once<T>, numpy()              numbers.cpp: generic.get(...)
+//
+// Each question has its own header:
+//
+//   host/errors.hpp     the exceptions (raise, fail, raisef, owned)
+//   host/numbers.hpp    numbers read from Python objects (compare,
+//                       plain_number, plain_real, to_c_int, int_value)
 //   host/arguments.hpp  the binder (bind, req, opt) and the checks of ints,
 //                       bools and shapes (shape2, pop_shape, own_dims_are)
-//   host/pyarrays.hpp   arrays from Python: conversions, numpy's results,
-//                       copies the call owns
+//   host/pyarrays.hpp   arrays from Python: c_array, numpy_result, own_copy,
+//                       base_array, the polled copies and row reads
 //   host/module.hpp     a module's entry point and functions (MVX_MODULE,
 //                       def), values made once (Once, numpy()), the seed
 #pragma once

@@ -22,7 +22,7 @@ mvx::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const 
                           [p](size_t j) { return truncates_to_int32(p[j]); }))
             fail(msg);
     }
-    return astype<int32_t>(a);
+    return own_copy<int32_t>(a);
 }
 
 mvx::array one_entry_maxormins(py::handle maxormins, const char* msg) {
@@ -66,7 +66,7 @@ mvx::array minimisation_space(const mvx::array& ObjV, py::handle maxormins, py::
     }
     if (!CV.is_none()) {
         check_cv(CV, py::int_(N), cv_msg);
-        if (!own) work = array_view_of(copy_of(ObjV), "ObjV.copy()'s result");
+        if (!own) work = array_view_of(own_copy(ObjV), "ObjV.copy()'s result");
         penalise(work, CV, N, M);
     }
     return work;

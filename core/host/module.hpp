@@ -19,7 +19,13 @@ namespace py = pybind11;
 // of our own guards it (pybind11's gil_safe_call_once_and_store does both):
 // Python code that `make` runs may let another thread in to make the value
 // too, and the first value stored is kept.  A static Once is constant-
-// initialised, without the compiler's guard.
+// initialised, without the compiler's guard.  The interpreter lock is what
+// makes the test and the store safe: free-threaded builds are not supported
+// (the modules do not declare themselves safe without the lock, so such a
+// build turns it back on at their import), and a build without the lock
+// would need an atomic store here (CPython's documentation points such code
+// to PyUnstable_Object_IsUniquelyReferenced where it reads reference counts,
+// as held_alone does).
 template <typename T>
 class Once {
 public:

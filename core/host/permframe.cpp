@@ -65,7 +65,7 @@ mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int
         return out;
     }
     py::object c = c_array(chrom);
-    if (!has_dtype<int32_t>(array_view_of(c, "numpy.ascontiguousarray's result"))) c = astype<int32_t>(c);
+    if (!has_dtype<int32_t>(array_view_of(c, "numpy.ascontiguousarray's result"))) c = own_copy<int32_t>(c);
     mvx::array_t<int32_t> rows = int32_rows(name, c, Nind, Lind);
     c = py::object();
     if (made != nullptr && held_alone(rows)) *made = Made::alone;

@@ -67,7 +67,7 @@ private:
 // they are shown to lie within int32, is converted here in one polled pass,
 // as numpy's ascontiguousarray and astype would make it in two unpolled
 // ones; any other goes through numpy (one pass: its contiguous copy or its
-// astype, checked by mvx::astype).
+// astype, checked by mvx::own_copy).
 // `*made` (when given) tells who can reach the result: `Made::here`, made
 // here in C from the values the extremes were read from; `Made::alone`, an
 // array the call holds alone (held_alone: a new array of numpy's, whose

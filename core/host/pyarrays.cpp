@@ -120,15 +120,17 @@ py::object c_array(py::handle arr) {
     return n;
 }
 
-py::object private_array(py::object r) {
+py::object own_copy(Returned returned) {
+    py::object r = std::move(returned.value);
     if (!nd::is_array(r.ptr())) return r;
     if (held_alone(r)) return r;
     return owned(nd::from_any(r.ptr(), nd::ensurecopy));
 }
 
-array checked_astype(py::handle arr, py::object result, Elem e) {
+// What `arr.astype(T)` returned, `result`, as own_copy<T> gives it.
+static array checked_astype(py::handle arr, py::object result, Elem e) {
     (void)array_view_of(result, "astype's result");
-    result = private_array(std::move(result));
+    result = own_copy(Returned{std::move(result)});
     const bool from_array = nd::is_array(arr.ptr());
     int flags = nd::forcecast | nd::aligned;
     if (from_array && (nd::fields(arr.ptr())->flags & nd::c_contiguous) != 0) flags |= nd::c_contiguous;
@@ -156,7 +158,11 @@ static void copy_items(const void* from, void* to, size_t n, size_t item) {
 // references, no fields): booleans, integers, floats and complex numbers.
 static bool plain_numbers(const dtype& d) { return std::strchr("biufc", d.kind()) != nullptr; }
 
-py::object polled_copy(py::handle arr, const dtype& like) {
+// What numpy's astype makes of a plain C-contiguous ndarray already of
+// element type `like`'s, a numeric one: the same new C-contiguous array, its
+// bytes copied between polls.  None for any other object, whose astype numpy
+// makes.
+static py::object polled_copy(py::handle arr, const dtype& like) {
     if (!is_plain_ndarray(arr)) return py::none();
     const array a = array_view_of(arr, "an array");
     if (!a.dtype().equal(like) || !plain_numbers(a.dtype()) || !(a.flags() & array::c_style)) return py::none();
@@ -191,12 +197,25 @@ py::object vstack(py::handle arrays) {
     return std::move(out);
 }
 
-py::object copy_of(py::handle obj) {
+py::object own_copy(py::handle obj) {
     if (is_plain_ndarray(obj)) {
         py::object copy = polled_copy(obj, array_view_of(obj, "an array").dtype());
         if (!copy.is_none()) return copy;
     }
-    return private_array(call(obj.attr("copy")));
+    return own_copy(Returned{call(obj.attr("copy"))});
+}
+
+array own_copy(py::handle arr, Elem e, Layout layout) {
+    const dtype dt = py::reinterpret_steal<dtype>(nd::descr_of(e));
+    py::object copy = polled_copy(arr, dt);
+    array a = !copy.is_none() ? array_view_of(copy, "a copy") : checked_astype(arr, call(arr.attr("astype"), dt), e);
+    if (layout == Layout::c) {
+        // numpy's conversion hands back the array itself when it already is one
+        PyObject* o = nd::from_any(a.ptr(), e, nd::c_contiguous | nd::forcecast);
+        if (o == nullptr) raise_pending();
+        a = py::reinterpret_steal<array>(o);
+    }
+    return a;
 }
 
 bool is_plain_ndarray(py::handle o) {

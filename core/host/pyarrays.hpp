@@ -73,6 +73,67 @@ array numpy_result(py::handle r, const char* fn, py::handle like = py::handle(),
 array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_t> dims, Use use = Use::any,
                    const dtype* dt = nullptr);
 
+// Whether `r` is an ndarray that the call alone holds: r's reference the
+// only one, no weak reference, and its memory its own or its base chain's,
+// each base held by its view alone.  Asked before anything else takes a
+// reference to r.  The reference counts read here are the whole truth only
+// under the interpreter lock, which every call holds from start to end:
+// free-threaded builds are not supported (a module's import turns the lock
+// back on there), and CPython's documentation points such a build to
+// PyUnstable_Object_IsUniquelyReferenced instead.
+bool held_alone(py::handle r);
+
+// numpy.vstack(arrays): where `arrays` is a non-empty list of plain 2-D
+// C-contiguous ndarrays of one numeric element type (native byte order) and
+// one column count, the same array made here between polls.
+py::object vstack(py::handle arrays);
+
+// ---------------------------------------------------- copies it owns --
+
+// A copy the call owns: an array that no array of the caller's, no view and
+// no other object sees, so the call may write into it (and a value in it
+// stays as it was read, whatever Python code runs meanwhile).
+//
+//   own_copy(obj)               obj.copy()
+//   own_copy<T>(arr)            arr.astype(T), array_t<T> (own_copy(arr, e)
+//                               for an element type known at run time)
+//   own_copy<T>(arr, Layout::c) the same in C order whatever the result's
+//                               own layout: what is read as a flat buffer of
+//                               size() values (a row that a subclass's
+//                               indexing gives may be a strided view, and
+//                               its astype may return any layout)
+//   own_copy(Returned{r})       r, what a Python call returned (a method of
+//                               the caller's object, a function a host may
+//                               replace), as it is when held_alone says the
+//                               call alone holds it, else numpy's copy
+//                               (element type kept); an object that is no
+//                               ndarray as it is.  Handed over as a
+//                               temporary (moved), so the caller's own
+//                               reference is the one the test allows.
+//
+// obj.copy() and arr.astype(T) are the object's own methods (a subclass's
+// run), except for a plain C-contiguous ndarray of numbers whose element
+// type stays: numpy's copy is made here, between polls (a large copy into
+// fresh memory answers Ctrl-C).  What the method returned is checked and
+// held as the call's own (own_copy(Returned)); astype's is converted by
+// numpy's C interface to element type T whatever its dtype attribute says,
+// aligned, in the machine's byte order and C-contiguous when arr is:
+// TypeError when it is no ndarray, ValueError when arr is an array whose own
+// dimensions differ from it.
+struct Returned {
+    py::object value;
+};
+enum class Layout { kept, c };
+py::object own_copy(py::handle obj);
+py::object own_copy(Returned r);
+array own_copy(py::handle arr, Elem e, Layout layout = Layout::kept);
+template <typename T>
+inline array_t<T> own_copy(py::handle arr, Layout layout = Layout::kept) {
+    return py::reinterpret_borrow<array_t<T>>(own_copy(arr, elem_of<T>(), layout));
+}
+
+// ------------------------------------------- an argument as a C array --
+
 // This argument as a C array that the call may read: `arr` as a C-contiguous
 // array whose buffer a kernel may read in place (aligned, in the machine's
 // byte order).  c_array(arr) keeps the element type; c_array<T>(arr) gives
@@ -87,75 +148,15 @@ array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_
 // array of its buffer).  What numpy returned is held to arr's own dimensions
 // (numpy_result) and read as C-contiguous, aligned and native only when its
 // flags say so.  Then, for c_array<T>, an array of another element type is
-// converted by its own astype (astype<T>: so a subclass's astype runs for a
+// converted by its own astype (own_copy<T>: so a subclass's astype runs for a
 // subclass that was readable in place, numpy's for the plain copy); one of
 // element type T is read in place.
 py::object c_array(py::handle arr);
 
-// `r`, what a method of the caller's object returned for a copy (its copy()
-// or astype()), as an array that this call alone holds: r itself where
-// held_alone says so, else numpy's copy of it (element type kept), so that
-// writing into it never writes into an array the caller can reach (an
-// astype that returns a view of its own buffer, a copy() that returns the
-// object itself).  An object that is no
-// ndarray is returned as it is.  Handed over as a temporary (moved), the
-// caller's own reference is the one the test allows.
-py::object private_array(py::object r);
-
-// Whether `r` is an ndarray that the call alone holds: r's reference the
-// only one, no weak reference, and its memory its own or its base chain's,
-// each base held by its view alone.  Asked before anything else takes a
-// reference to r.
-bool held_alone(py::handle r);
-
-// What `arr.astype(T)` returned, `result`, as kernels read it: numpy's C
-// conversion of the array itself to element type `e` (whatever its dtype
-// attribute says), aligned, in the machine's byte order, and C-contiguous
-// when arr is; TypeError when the result is no ndarray, ValueError when arr
-// is an array whose own dimensions differ from the result's.  Nothing is
-// copied for a result that already is such an array of its own
-// (private_array): the array returned is the call's alone.
-array checked_astype(py::handle arr, py::object result, Elem e);
-
-// What numpy's astype makes of a plain C-contiguous ndarray already of
-// element type `like`'s, a numeric one: the same new C-contiguous array, its bytes copied
-// between polls (a large copy into fresh memory answers Ctrl-C).  None for
-// any other object, whose astype numpy makes.
-py::object polled_copy(py::handle arr, const dtype& like);
-
-// numpy.vstack(arrays): where `arrays` is a non-empty list of plain 2-D
-// C-contiguous ndarrays of one numeric element type (native byte order) and
-// one column count, the same array made here between polls.
-py::object vstack(py::handle arrays);
-
-// obj.copy(): of a plain C-contiguous ndarray of numbers, made between
-// polls (polled_copy); another object's copy() held as the call's own
-// (private_array).
-py::object copy_of(py::handle obj);
-
-// numpy's astype: always a new array, of element type T and arr's dimensions
-// (checked_astype).
-template <typename T>
-inline array_t<T> astype(py::handle arr) {
-    py::object copy = polled_copy(arr, dtype::of<T>());
-    if (!copy.is_none()) return py::reinterpret_borrow<array_t<T>>(copy);
-    return py::reinterpret_borrow<array_t<T>>(checked_astype(arr, call(arr.attr("astype"), dtype::of<T>()),
-                                                             elem_of<T>()));
-}
-
-// astype<T>, in C order whatever arr's own layout: what is read as a flat
-// buffer of size() values (a row that a subclass's indexing gives may be a
-// strided view, and its astype may return any layout).  The result's flags
-// decide: one that is not C-contiguous is copied into one by numpy.
-template <typename T>
-inline array_t<T, array::c_style | array::forcecast> c_astype(py::handle arr) {
-    return array_t<T, array::c_style | array::forcecast>(py::object(astype<T>(arr)));
-}
-
 template <typename T>
 inline array_t<T> c_array(py::handle arr) {
     const array a = array_view_of(c_array(arr), "numpy.ascontiguousarray's result");
-    if (!has_dtype<T>(a)) return astype<T>(a);
+    if (!has_dtype<T>(a)) return own_copy<T>(a);
     return py::reinterpret_borrow<array_t<T>>(a);
 }
 
@@ -169,7 +170,6 @@ template <typename T>
 inline T* data(array_t<T>& a) {
     return static_cast<T*>(a.mutable_data());
 }
-
 
 // ------------------------- float64 matrix rows in C++ (decoders, clampback) --
 // An operator that copies rows of a float64 descriptor (astype to float64 or

@@ -32,11 +32,11 @@ FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name) {
         // numpy's contiguous copy and its cast of each row, a poll after
         // each, then the rows' copies
         poll_interpreter();
-        auto lb = c_astype<double>(fdr[py::int_(0)]);
+        auto lb = own_copy<double>(fdr[py::int_(0)], mvx::Layout::c);
         poll_interpreter();
-        auto ub = c_astype<double>(fdr[py::int_(1)]);
+        auto ub = own_copy<double>(fdr[py::int_(1)], mvx::Layout::c);
         poll_interpreter();
-        auto vt = c_astype<int32_t>(fdr[py::int_(2)]);
+        auto vt = own_copy<int32_t>(fdr[py::int_(2)], mvx::Layout::c);
         poll_interpreter();
         c.lbs.clear();
         c.ubs.clear();

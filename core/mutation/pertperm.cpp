@@ -67,13 +67,13 @@ static bool genes_in_range(const py::object& chrom, const mvx::permhost::Extreme
 
 // The copy of the population that the kernel mutates, NewChrom, of an object
 // other than a plain ndarray: its own copy(), held as the call's own
-// (copy_of) and checked as the population was.
+// (mvx::own_copy) and checked as the population was.
 // (A plain ndarray's is numpy's copy(), made and checked by
 // permhost::checked_copy before the seed draw.)
-static mvx::array_t<int32_t> own_copy(const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub,
-                                      bool Parallel) {
+static mvx::array_t<int32_t> mutable_copy(const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub,
+                                         bool Parallel) {
     using namespace mvx;
-    auto c = permhost::int32_rows("pertperm", copy_of(chrom), Nind, Lind);  // a new array, mutated below
+    auto c = permhost::int32_rows("pertperm", own_copy(chrom), Nind, Lind);  // a new array, mutated below
     permhost::check("pertperm", c, Nind, Lind, Lb, Ub, Parallel, false);
     return c;
 }
@@ -121,7 +121,7 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     }
     const double pm = py::float_(Pm);
     const int randDelta = rand_delta();
-    if (!plain) NewChrom = own_copy(chrom, Nind, Lind, Lb, Ub, Parallel);
+    if (!plain) NewChrom = mutable_copy(chrom, Nind, Lind, Lb, Ub, Parallel);
     _pertperm(data(NewChrom), Nind, Lind, Lb, Ub, MutN, pm, randDelta, Parallel, interpreter_stop());
     return std::move(NewChrom);
 }

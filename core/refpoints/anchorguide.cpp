@@ -102,7 +102,8 @@ static py::object gamma_of(const py::dict& ns, const mvx::array_t<double>& refPo
             mvx::call(lookup(ns, "cos_simularity_self_and_modify_the_eye_elements"), refPoint, Parallel), "selfCos");
         // written below: the call's own (a replaced function may return an
         // array it keeps, the caller's refPoint itself), else a copy of it
-        mvx::array_t<double> selfCos = array_view_of<mvx::array_t<double>>(private_array(std::move(given)), "selfCos");
+        mvx::array_t<double> selfCos =
+            array_view_of<mvx::array_t<double>>(own_copy(mvx::Returned{std::move(given)}), "selfCos");
         double* s = data(selfCos);
         bool ones = false;
         polled_units(static_cast<size_t>(selfCos.size()), 1, stop, [s, &ones](size_t k) {
@@ -283,7 +284,7 @@ static py::object anchorguide(const py::dict& ns, const py::args& args, const py
     // a view of more rows or columns than a 32-bit count holds is refused
     // before astype copies it
     if (py::isinstance<mvx::array>(a[1])) c_int_dims(array_view_of(a[1], "refPoint"));
-    py::object refPoint = mvx::astype<double>(a[1]);
+    py::object refPoint = mvx::own_copy<double>(a[1]);
     const float P_theta = single(a[2]);
     return core(ns, obj, refPoint, P_theta, a[3], a[4], Parallel);
 }

@@ -110,14 +110,14 @@ static Levels split_levels(const py::object& levels, int criLevel, Py_ssize_t N)
     mvx::poll_interpreter();
     // the call marks its choices in it: an array of its own, whatever a
     // subclass's comparison handed back
-    l.chooseFlag = mvx::array_view<mvx::array_t<bool>>(mvx::private_array(std::move(below)), PyExc_ValueError,
+    l.chooseFlag = mvx::array_view<mvx::array_t<bool>>(mvx::own_copy(mvx::Returned{std::move(below)}), PyExc_ValueError,
                                                        kLevelsErr);
     if (l.chooseFlag.ndim() != 1 || l.chooseFlag.shape(0) != N) raise(PyExc_ValueError, kLevelsErr);
     py::object is_crit = mvx::call(np.attr("equal"), levels, cri);
     mvx::poll_interpreter();
     py::object where = mvx::call(np.attr("where"), is_crit)[py::int_(0)];
     mvx::poll_interpreter();
-    l.critIdx = mvx::astype<int32_t>(where);
+    l.critIdx = mvx::own_copy<int32_t>(where);
     if (l.critIdx.ndim() != 1 || !(l.critIdx.flags() & mvx::array::c_style)) raise(PyExc_ValueError, kLevelsErr);
     if (!mvx::polled_while(static_cast<size_t>(l.critIdx.size()), 1, mvx::interpreter_stop(),
                            [crit = l.critIdx.data(), N](size_t k) { return crit[k] >= 0 && crit[k] < N; }))

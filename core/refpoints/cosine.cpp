@@ -31,7 +31,7 @@ mvx::array working(py::object X, const char* name) {
     // attribute may name another).
     if (compare(X.attr("dtype"), reinterpret_cast<PyObject*>(&PyFloat_Type), Py_NE) ||
         (py::isinstance<mvx::array>(X) && !has_dtype<double>(array_view_of(X, name))))
-        X = astype<double>(X);
+        X = own_copy<double>(X);
     const mvx::array a = array_view_of(c_array(X), name);
     if (a.ndim() > 2) raisef(PyExc_ValueError, "%s must not have more than two dimensions", name);
     return array_view_of<mvx::array_t<double, mvx::array::c_style>>(a, name);

@@ -86,7 +86,7 @@ static std::vector<int64_t> int64_values(const py::object& arr) {
         return mvx::has_dtype<int64_t>(own) && (own.flags() & mvx::array::c_style) != 0;
     }();
     const mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast> a(
-        in_place ? py::reinterpret_borrow<py::object>(arr) : py::object(mvx::astype<int64_t>(arr)));
+        in_place ? py::reinterpret_borrow<py::object>(arr) : py::object(mvx::own_copy<int64_t>(arr)));
     std::vector<int64_t> v;
     v.reserve(static_cast<size_t>(a.size()));
     mvx::polled_blocks(static_cast<size_t>(a.size()), 1, mvx::interpreter_stop(),
@@ -179,7 +179,7 @@ static void population_sizes(const py::object& PopSizes, const py::object& Separ
     const mvx::StopCheck stop = mvx::interpreter_stop();
     p.n = mvx::polled_fill<int64_t>(static_cast<size_t>(SUBPOP), 0, stop);
     p.start = mvx::polled_fill<int64_t>(p.n.size(), 0, stop);
-    const auto f = mvx::c_astype<double>(sizes);  // of sizes' own dimensions
+    const auto f = mvx::own_copy<double>(sizes, mvx::Layout::c);  // of sizes' own dimensions
     int64_t total = 0;
     mvx::polled_units(p.n.size(), 4, stop, [&total, d = f.data(), n = p.n.data(), start = p.start.data()](size_t i) {
         // the test again on the value read, whatever an entry's comparison answered

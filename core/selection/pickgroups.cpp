@@ -141,7 +141,7 @@ static bool bucket(const py::object& NewChrIx, const std::vector<int64_t>& start
     if (mvx::has_dtype<int32_t>(a)) {
         bucket_as<int32_t>(a, starts, total, separate, lists);
     } else {
-        if (!mvx::has_dtype<int64_t>(a)) a = mvx::astype<int64_t>(a);
+        if (!mvx::has_dtype<int64_t>(a)) a = mvx::own_copy<int64_t>(a);
         bucket_as<int64_t>(a, starts, total, separate, lists);
     }
     return true;

@@ -85,7 +85,7 @@ static void apply_maxormins(const py::object& maxormins, mvx::array_t<double, mv
     if (kind == 'c' || kind == 'O') mvx::fail(kMaxorminsErr);
     mvx::array prod = mvx::call(mvx::numpy().attr("multiply"), m, work);
     if (prod.dtype().kind() != 'f') mvx::fail(kMaxorminsErr);
-    work = mvx::array_t<double, mvx::array::c_style>(mvx::astype<double>(prod));
+    work = mvx::array_t<double, mvx::array::c_style>(mvx::own_copy<double>(prod));
 }
 
 // The fitness of each sorted position under linear (RM 0) or non-linear
@@ -171,7 +171,7 @@ static py::object ranking(py::args args, py::kwargs kw) {
 
     auto obj = mvx::array_view(ObjV, kObjVErr);
     if (obj.ndim() != 2 || obj.shape(1) != 1) mvx::fail(kObjVErr);
-    mvx::array_t<double, mvx::array::c_style> work = mvx::astype<double>(obj);  // ObjV.copy().astype(float)
+    mvx::array_t<double, mvx::array::c_style> work = mvx::own_copy<double>(obj);  // ObjV.copy().astype(float)
     const size_t Nind = static_cast<size_t>(work.shape(0));
     if (!maxormins.is_none()) apply_maxormins(maxormins, work);
 

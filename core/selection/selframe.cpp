@@ -84,7 +84,7 @@ mvx::array_t<int32_t> fitness_order(const Column& c) {
         PyObject* neg = PyNumber_Negative(a.ptr());
         if (!neg) throw py::error_already_set();
         const py::object sorted = mvx::call(py::reinterpret_steal<py::object>(neg).attr("argsort"), 0, "mergesort");
-        const mvx::array_t<int32_t> rows = astype<int32_t>(sorted);
+        const mvx::array_t<int32_t> rows = own_copy<int32_t>(sorted);
         if (rows.size() != c.N) raise(PyExc_ValueError, "the fitness order does not list every row of FitnV_N");
         // every position a row of the column, as the kernels index it
         const int32_t* r = rows.data();
@@ -99,7 +99,7 @@ mvx::array_t<int32_t> fitness_order(const Column& c) {
 
 mvx::array_t<double> float64_column(const Column& c) {
     py::object a = c_array(c.FitnV);
-    if (!has_dtype<double>(array_view_of(a, "FitnV_N"))) return astype<double>(a);
+    if (!has_dtype<double>(array_view_of(a, "FitnV_N"))) return own_copy<double>(a);
     return array_view_of<mvx::array_t<double>>(a, "FitnV_N");
 }
 

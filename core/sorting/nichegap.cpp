@@ -53,7 +53,7 @@ using mvx::sorting::wrong_dims;
 // ObjV and the kernels see the same rows); any other object's astype.
 mvx::array own_f64(const py::object& o) {
     if (py::isinstance<mvx::array>(o)) return mvx::array_t<double, mvx::array::forcecast | mvx::nd::aligned>(o);
-    return mvx::astype<double>(o);
+    return mvx::own_copy<double>(o);
 }
 
 // ObjV as a float64 array the kernels may read in place: itself when it

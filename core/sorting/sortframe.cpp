@@ -49,7 +49,7 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
         check_cv(CV, sizes, msg.cv_dim, msg.cv_rows);
         if (!minObjV) {
             if (X.ndim() > 2) wrong_dims(2, X.ndim());
-            minObjV = mvx::copy_of(X);
+            minObjV = mvx::own_copy(X);
         }
         const Py_ssize_t M = mvx::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
         mvx::array work = array_view_of(minObjV, kMin);
