@@ -23,13 +23,13 @@ std::string message(const char* name, const char* text);
 // Numpy ndarray." for other dimensions.
 mvx::array_t<int32_t> int32_rows(const char* name, const py::object& converted, int Nind, int Lind);
 
-// The permutation check, on the int32 values the kernels index with, right
-// before them; raises "<name>: Chromosome error." when a row repeats a value,
-// or holds one outside Lb..Ub.  Every value is tested against Lb..Ub unless
-// `exact` (Extremes::exact): the range was judged from extremes that bound
-// every int32 value.
-void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
-           bool exact);
+// The permutation check, on the int32 values the kernels index with;
+// raises "<name>: Chromosome error." when a row repeats a value, or holds one
+// outside Lb..Ub.  Each value is tested against Lb..Ub where it is looked up
+// (_check_permutation), so rows Python code can write between two polls
+// are read safely too, though only rows the call holds alone keep what the
+// check found (checked_copy).
+void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel);
 
 // numpy.min(chrom) and numpy.max(chrom) of the population as passed, an
 // ndarray subclass as the plain ndarray of its buffer (base_array: its own
@@ -86,8 +86,8 @@ mvx::array_t<int32_t> checked_copy(const char* name, const mvx::array_t<int32_t>
 
 // The crossovers' population: shape, extremes Lb and Ub of the population as
 // passed, its C-contiguous int32 form (the caller's own array when it is one),
-// checked to repeat no value in a row; `shared` when Python code could reach
-// those rows (as_int32's Made::shared).
+// checked to hold values of Lb..Ub alone and to repeat none in a row;
+// `shared` when Python code could reach those rows (as_int32's Made::shared).
 struct Population {
     mvx::array_t<int32_t> chrom;
     bool shared;
@@ -95,11 +95,12 @@ struct Population {
 };
 Population population(const char* name, const py::object& OldChrom, bool parallel);
 
-// The check once more, right before the kernel, of rows Python code could
-// reach: the code that ran since population() (a lying comparison, a
-// replaced numpy function, the seed draw) may have changed them.  Rows the
-// call holds alone are not read again.
-void recheck(const char* name, const Population& pop, bool parallel);
+// The rows the kernel indexes with: pop.chrom where the call holds it alone,
+// else (rows Python code could reach) their checked_copy, made right before
+// the kernel.  The code that ran since population() (a lying comparison, a
+// replaced numpy function, the seed draw) may have changed the caller's
+// rows, and so may a signal handler at any poll of the kernel.
+mvx::array_t<int32_t> kernel_rows(const char* name, const Population& pop, bool parallel);
 
 // Too small to cross: fewer than two rows, or fewer than two genes when both
 // children of every pair are asked for.
