@@ -1,6 +1,6 @@
 // Permutation populations: the value range Lb..Ub and the extremes it comes
-// from, the position map of a row and the check that every value lies in
-// the range and no row repeats one (cxmatch, cxorder, pertperm).
+// from, the position map of a row and the check that no row repeats a value
+// (cxmatch, cxorder, pertperm).
 //
 // Plain C++, no Python.  The range R = Ub - Lb + 1 is taken in 64 bits (it
 // reaches 2^32 for Lb = -2^31, Ub = 2^31 - 1); a value v is keyed by its
@@ -46,17 +46,13 @@ inline void cut_points(CRand& g, int Lind, size_t& lo, size_t& hi) {
 // entries, with the same answers.
 class PositionMap {
 public:
-    PositionMap(int Lb, int Ub, size_t Lind, const StopCheck& stop) : lb_(Lb), range_(value_range(Lb, Ub)) {
-        const int64_t R = range_;
+    PositionMap(int Lb, int Ub, size_t Lind, const StopCheck& stop) : lb_(Lb) {
+        const int64_t R = value_range(Lb, Ub);
         const int64_t dense_limit = std::max<int64_t>(int64_t(1) << 22, 8 * static_cast<int64_t>(Lind));
         dense_ = R > 0 && R <= dense_limit;
         if (dense_) table_ = polled_fill<int32_t>(static_cast<size_t>(R), -1, stop);
         else sparse_.reserve(Lind);  // a row's values, with no rehash as they come
     }
-
-    // Whether v lies in Lb..Ub, the values the map keys: at() and set()
-    // take no other.
-    inline bool holds(int32_t v) const { return static_cast<int64_t>(offset(v, lb_)) < range_; }
 
     // Position of value v, or -1.
     inline int32_t at(int32_t v) const {
@@ -87,7 +83,6 @@ public:
 
 private:
     int lb_;
-    int64_t range_;
     bool dense_ = false;
     std::vector<int32_t> table_;
     std::unordered_map<uint32_t, int32_t> sparse_;
@@ -227,39 +222,44 @@ inline void to_int32(const char* base, size_t rows, size_t cols, std::ptrdiff_t 
     });
 }
 
+// Whether each of the n values lies in Lb..Ub, as the permutation check and
+// the position maps need: a population whose range was judged in another
+// arithmetic than int32 (float32 or float16 genes against rounded bounds,
+// text ordered as text), from extremes that lie, or from extremes read
+// before Python code changed its values (a poll's signal handler) may hold
+// one that does not.
+inline bool values_within(const int32_t* v, size_t n, int Lb, int Ub, const StopCheck& stop) {
+    if (n == 0) return true;
+    const Extremes<int32_t> e = extremes<int32_t>(reinterpret_cast<const char*>(v), 1, n, 0, sizeof(int32_t), stop);
+    return e.lo >= Lb && e.hi <= Ub;
+}
+
 }  // namespace perm
 
-// 1 when every value of the Nind x Lind int32 matrix lies in Lb..Ub and no
-// row repeats one, else 0.  Parallel changes nothing.  A row is 2 L items:
-// each value tested, looked up and set, then each entry taken back.  Each
-// value is tested where it keys the map, and read once for it: the matrix
-// may be one Python code can write between two polls (the caller's own
-// rows), whose values then are a mix of old and new ones, whose entries a
-// later row may see (a repeat it does not hold), and none of which reaches
-// outside the map.
+// 1 when no row of the Nind x Lind int32 matrix repeats a value, else 0.
+// Every value must lie in Lb..Ub, and stay there: a row is read twice, a
+// poll apart, so the matrix is one no Python code can write (rows the call
+// holds alone).  Parallel changes nothing.  A row is 2 L items: each value
+// looked up and set, then each entry taken back.
 inline int _check_permutation(const int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int /*Parallel*/,
                               const StopCheck& stop) {
     if (Nind <= 0 || Lind <= 0) return 1;
     const size_t n = static_cast<size_t>(Nind), L = static_cast<size_t>(Lind);
     perm::PositionMap seen(Lb, Ub, L, stop);
-    bool bad = false;
+    bool repeats = false;
     polled_rows(Rows{n, 2 * L, 2}, stop, [&](size_t i, size_t from, size_t to) {
-        if (bad) return;
+        if (repeats) return;
         const int32_t* row = chrom + i * L;
         for (size_t j = from, end = std::min(to, L); j < end; ++j) {
-            const int32_t v = row[j];
-            if (!seen.holds(v) || seen.at(v) != -1) {
-                bad = true;
+            if (seen.at(row[j]) != -1) {
+                repeats = true;
                 return;
             }
-            seen.set(v, 0);
+            seen.set(row[j], 0);
         }
-        for (size_t j = std::max(from, L); j < to; ++j) {
-            const int32_t v = row[j - L];
-            if (seen.holds(v)) seen.set(v, -1);
-        }
+        if (to > L) seen.clear(row, std::max(from, L) - L, to - L);
     });
-    return bad ? 0 : 1;
+    return repeats ? 0 : 1;
 }
 
 }  // namespace mvx

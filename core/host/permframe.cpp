@@ -85,7 +85,10 @@ mvx::array_t<int32_t> checked_copy(const char* name, const mvx::array_t<int32_t>
 }
 
 void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel) {
-    if (!_check_permutation(chrom.data(), Nind, Lind, Lb, Ub, parallel, interpreter_stop()))
+    const size_t n = static_cast<size_t>(Nind) * static_cast<size_t>(Lind);
+    const StopCheck stop = interpreter_stop();
+    if (!perm::values_within(chrom.data(), n, Lb, Ub, stop) ||
+        !_check_permutation(chrom.data(), Nind, Lind, Lb, Ub, parallel, stop))
         fail(message(name, kChromosomeError).c_str());
 }
 
@@ -126,15 +129,14 @@ Population population(const char* name, const py::object& OldChrom, bool paralle
     const int Lb = to_c_int(exact_int(extremes.min()));
     const int Ub = to_c_int(exact_int(extremes.max()));
     Made made = Made::shared;
-    Population pop{as_int32(name, view, Nind, Lind, extremes, &made), false, Nind, Lind, Lb, Ub};
-    pop.shared = made == Made::shared;
-    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel);
-    return pop;
-}
-
-mvx::array_t<int32_t> kernel_rows(const char* name, const Population& pop, bool parallel) {
-    if (!pop.shared) return pop.chrom;
-    return checked_copy(name, pop.chrom, pop.Nind, pop.Lind, pop.Lb, pop.Ub, parallel);
+    mvx::array_t<int32_t> chrom = as_int32(name, view, Nind, Lind, extremes, &made);
+    // Rows Python code could reach are copied first and checked in the copy:
+    // the check reads a row twice, a poll apart, and the kernel reads them
+    // across its polls.
+    const bool shared = made == Made::shared;
+    if (!shared) check(name, chrom, Nind, Lind, Lb, Ub, parallel);
+    mvx::array_t<int32_t> rows = shared ? checked_copy(name, chrom, Nind, Lind, Lb, Ub, parallel) : chrom;
+    return Population{std::move(chrom), std::move(rows), Nind, Lind, Lb, Ub};
 }
 
 bool too_small(const Population& pop, const cx::Pairing& p) {
