@@ -306,6 +306,7 @@ def test_python_run_mid_call_changes_nothing_read(case):
 # same message.  (One crossover's rate let through as 1.5 crashed.)
 FLOATS = ["float", "np.float64", "np.float32"]
 NAN = float("nan")
+INF = float("inf")
 PERMS_FIELD = f"{A}([[1.0] * 5, [5.0] * 5, [1.0] * 5])"
 RATES = [-0.5, 0.0, 0.3, 1.0, 1.5, 5.0, NAN]
 # function: [(arguments with {} where the number goes, float values, int64 values)]
@@ -394,12 +395,10 @@ RATE_CALLS = {
 }
 RATE_VALUES = [1.5, -1.0, 2.0**40, NAN, 0.0, 0.3, 1.0]
 
-RATE_CHILD = r"""
-import json, sys
+# The number objects of both tables below: comparisons that answer as one
+# side would, and the conversions a number may have.
+NUMBER_MAKERS = r"""
 import numpy as np
-from models import function, outcome, same_outcome
-name, texts = sys.argv[1], json.loads(sys.argv[2])
-fn = function(name)
 SIDES = ((True, False), (False, True), (False, False), (True, True))
 
 
@@ -423,6 +422,13 @@ def subclass(base):
 
 def in_object_array(v, below, above):
     return np.array(converts(v, below, above), dtype=object)
+"""
+
+RATE_CHILD = NUMBER_MAKERS + r"""
+import json, sys
+from models import function, outcome, same_outcome
+name, texts = sys.argv[1], json.loads(sys.argv[2])
+fn = function(name)
 
 
 # (what the number is, how it is made, the plain values it is made of)
@@ -489,3 +495,83 @@ def test_a_rate_that_is_no_number_keeps_its_message(name, rate, words):
 
     kind, got = outcome(function(name), (perms if name == "cxorder" else pop, eval(rate)))
     assert kind == "error" and got.startswith(words), got
+
+
+# ---------------------------------------------- counts that are no ints --
+# A count or share that a Python test compares before C or numpy computes
+# with it (pickgroups' NSel and MSel, anchorniche's and the sorts' needNum)
+# is read once, as the rates are: an object with __float__ (whatever its
+# __int__ says) or __index__, a float, int or numpy subclass with lying
+# comparisons, or a 0-d object array holding such an object gets exactly the
+# outcome of the plain value it stands for.  Where C reads the count as an
+# int, an object with __int__ alone is read by it (its comparisons telling
+# the truth here).  An object with no conversion is refused with an
+# exception.  (needNum = Num(5) with comparisons saying "not above 4" made
+# anchorniche raise its candidates' RuntimeError where 5 gives every row.)
+FEW = [-1.0, -0.5, 0.0, 1.5, 3.0, 4.0, 10.0, INF, NAN]
+COUNT_CALLS = {
+    # name: [(arguments with {} where the number goes, float values, int values, C reads an int)]
+    "pickgroups": [(f"('pickclone', [{FITN_V}, {FITN_V}[:3]], {{}})", [-1.0, 0.0, 0.5, 1.0, 2.5, 4.0, 100.0, INF, NAN],
+                    [-1, 0, 1, 4, 100, 2**40], False),
+                   (f"('pickclone', [{FITN_V}, {FITN_V}[:3]], 4, {{}})", [-1.0, 0.0, 0.25, 1.0, 2.5, 100.0, INF, NAN],
+                    [-1, 0, 1, 2, 100], False)],
+    "anchorniche": [(f"({OBJ_V}, {LEVELS}, 2, {{}}, {REF})", FEW, [-1, 0, 1, 3, 4, 5, 2**40], True)],
+    **{s: [(f"({OBJ_V}, {{}})", FEW + [2.0**40], [-1, 0, 2, 4, 10, 2**40], True)]
+       for s in ("layerelim", "layerseq", "layertree")},
+}
+
+COUNT_CHILD = NUMBER_MAKERS + r"""
+import json, sys
+from models import function, outcome, same_outcome
+name, cases = sys.argv[1], json.loads(sys.argv[2])
+fn = function(name)
+
+
+def converts_with_int(v, below, above):
+    return type("Num", (), {**comparisons(below, above), "__float__": lambda self: v,
+                            "__int__": lambda self: 10**6})()
+
+
+def ints(v, below, above):  # its comparisons are those of its __int__
+    return type("Int", (), {"__lt__": lambda s, o: v < o, "__le__": lambda s, o: v <= o, "__gt__": lambda s, o: v > o,
+                            "__ge__": lambda s, o: v >= o, "__int__": lambda self: v})()
+
+
+FLOAT_KINDS = [("object with __float__", converts), ("object with __float__ and another __int__", converts_with_int),
+               ("float subclass", subclass(float)), ("numpy.float64 subclass", subclass(np.float64)),
+               ("0-d object array", in_object_array)]
+INT_KINDS = [("object with __index__", indexes), ("int subclass", subclass(int)),
+             ("numpy.int64 subclass", subclass(np.int64))]
+NO_NUMBER = type("NoNumber", (), comparisons(False, False))()
+
+faults = []
+for text, floats, int_values, reads_int in cases:
+    kinds = [(k, m, floats) for k, m in FLOAT_KINDS] + [(k, m, int_values) for k, m in INT_KINDS]
+    if reads_int:
+        kinds.append(("object with __int__ alone", ints, int_values))
+    for kind, make, values in kinds:
+        for v in values:
+            want = outcome(fn, eval(text.format("v")))
+            for below, above in SIDES:
+                shown = f"{name}{text.format(repr(v))}: {kind} saying <: {below}, >: {above}"
+                print("call", shown, flush=True)
+                got = outcome(fn, eval(text.format("make(v, below, above)")))
+                if not same_outcome(got, want):
+                    faults.append(f"{shown}: {got[1]!r} where the plain value gives {want[1]!r}")
+    shown = f"{name}{text.format('NoNumber()')}"
+    print("call", shown, flush=True)
+    kind, got = outcome(fn, eval(text.format("NO_NUMBER")))
+    if kind != "error" or not got.startswith("TypeError"):
+        faults.append(f"{shown}: {got!r} where only a TypeError will do")
+print("faults", json.dumps(faults), flush=True)
+"""
+
+
+@pytest.mark.parametrize("name", sorted(COUNT_CALLS))
+def test_a_count_that_is_no_int_gets_the_outcome_of_the_value_it_stands_for(name):
+    r = run_python("-c", COUNT_CHILD, name, json.dumps(COUNT_CALLS[name]), path=(TESTS,), timeout=300)
+    lines = r.stdout.splitlines()
+    last = [line for line in lines if line.startswith("call ")][-1:] or ["(none)"]
+    assert r.returncode == 0, f"crashed in {last[0][5:]}:\n{r.stderr[-3000:]}"
+    faults = json.loads(lines[-1][len("faults "):])
+    assert not faults, "\n".join(faults)

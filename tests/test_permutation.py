@@ -273,6 +273,73 @@ def test_a_row_longer_than_a_poll_is_checked_to_its_end(fn):
         fn(P, 0.0)
 
 
+# ------------------------------------- a handler rewrites the population --
+
+# The caller's own rows rewritten by a signal handler, which runs at the
+# call's polls: at its k-th run (k = 2, 3, 5, 8, one call each) every gene
+# becomes 10**9.  A call returns rows that permute the values it was handed
+# (its rows were copied before the rewrite) or refuses them as it refuses
+# rows that repeat a value, and the process then crosses a fresh population
+# as before.  One child process per case, so that a crash fails the case.
+REWRITE_SCRIPT = r"""
+import signal, sys
+import numpy as np
+from morvex.core.cxmatch import cxmatch
+from morvex.core.cxorder import cxorder
+from morvex.core.pertperm import pertperm
+
+F = np.array([[0.0] * 10, [9.0] * 10, [1.0] * 10])
+CASES = {
+    "cxmatch": (lambda P: P, lambda P: cxmatch(P, 1.0)),
+    "cxmatch uniform, first children": (lambda P: P, lambda P: cxmatch(P, 1.0, True, 2)),
+    "cxorder": (lambda P: P, lambda P: cxorder(P, 1.0)),
+    "cxorder global": (lambda P: P, lambda P: cxorder(P, 1.0, 150000)),
+    "pertperm, ndarray subclass": (lambda P: P.view(type("Sub", (np.ndarray,), {})),
+                                   lambda P: pertperm("P", P, F, 1.0, 3)),
+}
+layout, call = CASES[sys.argv[1]]
+
+
+def population():
+    return layout(np.tile(np.arange(10, dtype=np.int32), (200000, 1)))
+
+
+def assert_permutations(out):
+    assert out.dtype == np.int32 and out.shape[1] == 10
+    assert (np.sort(out, axis=1) == np.arange(10)).all()
+
+
+for k in (2, 3, 5, 8):
+    P, runs = population(), [0]
+
+    def rewrite(signum, frame):
+        runs[0] += 1
+        if runs[0] == k:
+            P[:] = 10**9
+
+    signal.signal(signal.SIGALRM, rewrite)
+    signal.setitimer(signal.ITIMER_REAL, 0.0005, 0.0005)
+    try:
+        assert_permutations(call(P))
+        print(k, "crossed", flush=True)
+    except RuntimeError as e:
+        assert "Chromosome error" in str(e), e
+        print(k, "refused", flush=True)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0, 0)
+assert_permutations(call(population()))
+print("passed", flush=True)
+"""
+
+
+@pytest.mark.parametrize("case", ["cxmatch", "cxmatch uniform, first children", "cxorder", "cxorder global",
+                                  "pertperm, ndarray subclass"])
+def test_population_rewritten_by_a_signal_handler_mid_call(case):
+    r = run_python("-c", REWRITE_SCRIPT, case, timeout=300)
+    assert r.returncode == 0 and r.stdout.endswith("passed\n"), (
+        f"exit {r.returncode}\n{r.stdout[-1000:]}\n{r.stderr[-3000:]}")
+
+
 # numpy's min and max of an ndarray subclass are its own methods: numpy's path
 Subclass = type("Subclass", (np.ndarray,), {})
 

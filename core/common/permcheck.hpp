@@ -223,10 +223,11 @@ inline void to_int32(const char* base, size_t rows, size_t cols, std::ptrdiff_t 
 }
 
 // Whether each of the n values lies in Lb..Ub, as the permutation check and
-// the position maps need: only a population whose range was judged in
-// another arithmetic than int32 (float32 or float16 genes against rounded
-// bounds, text ordered as text) or from extremes that lie holds one that
-// does not.
+// the position maps need: a population whose range was judged in another
+// arithmetic than int32 (float32 or float16 genes against rounded bounds,
+// text ordered as text), from extremes that lie, or from extremes read
+// before Python code changed its values (a poll's signal handler) may hold
+// one that does not.
 inline bool values_within(const int32_t* v, size_t n, int Lb, int Ub, const StopCheck& stop) {
     if (n == 0) return true;
     const Extremes<int32_t> e = extremes<int32_t>(reinterpret_cast<const char*>(v), 1, n, 0, sizeof(int32_t), stop);
@@ -236,8 +237,10 @@ inline bool values_within(const int32_t* v, size_t n, int Lb, int Ub, const Stop
 }  // namespace perm
 
 // 1 when no row of the Nind x Lind int32 matrix repeats a value, else 0.
-// Every value must lie in Lb..Ub.  Parallel changes nothing.  A row is 2 L
-// items: each value looked up and set, then each entry taken back.
+// Every value must lie in Lb..Ub, and stay there: a row is read twice, a
+// poll apart, so the matrix is one no Python code can write (rows the call
+// holds alone).  Parallel changes nothing.  A row is 2 L items: each value
+// looked up and set, then each entry taken back.
 inline int _check_permutation(const int32_t* chrom, int Nind, int Lind, int Lb, int Ub, int /*Parallel*/,
                               const StopCheck& stop) {
     if (Nind <= 0 || Lind <= 0) return 1;

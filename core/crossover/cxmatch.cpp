@@ -69,8 +69,7 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
     const bool two_point = int_equals(Method, 1);
     if (!two_point && !int_equals(Method, 2)) fail(kMethod);
     auto NewChrom = permhost::result(pop, p);
-    permhost::recheck("cxmatch", pop, Parallel);
-    const int32_t* src = pop.chrom.data();
+    const int32_t* src = pop.rows.data();
     if (p.global)
         (two_point ? _cxmatch_gb : _cxumatch_gb)(src, pop.Nind, pop.Lind, pop.Lb, pop.Ub, data(NewChrom),
                                                  cx::clamp_rows(p, pop.Nind), randDelta, Parallel, interpreter_stop());

@@ -56,8 +56,7 @@ static py::object cxorder(py::args args, py::kwargs kw) {
     const int randDelta = rand_delta();
 
     auto NewChrom = permhost::result(pop, p);
-    permhost::recheck("cxorder", pop, Parallel);
-    const int32_t* src = pop.chrom.data();
+    const int32_t* src = pop.rows.data();
     if (p.global)
         _cxorder_gb(src, pop.Nind, pop.Lind, pop.Lb, pop.Ub, data(NewChrom), cx::clamp_rows(p, pop.Nind), randDelta,
                     Parallel, interpreter_stop());

@@ -37,10 +37,10 @@ py::object exact_int(py::handle o);
 py::object plain_number(py::handle o);
 
 // The real number `o` stands for where a check and a kernel must take one
-// value (a rate, a pressure, a share): plain_number's value of a number, and
-// of any other object the number its own conversion gives, called once,
-// here: float(o) through its __float__, or the int of its __index__ when it
-// has no __float__.  The checks then ask `value` alone, and real() is the
+// value (a rate, a pressure, a share, a count tested before C reads it):
+// plain_number's value of a number, and of any other object the number its
+// own conversion gives, called once, here: float(o) through its __float__,
+// or the int of its __index__ when it has no __float__.  The checks then ask `value` alone, and real() is the
 // double the kernel takes, so an object gets the outcome of the plain value
 // it converts to.  Text (str, bytes, a numpy string) is read as no number,
 // and so is an object whose conversion raises TypeError or ValueError:

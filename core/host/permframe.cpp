@@ -80,15 +80,14 @@ mvx::array_t<int32_t> checked_copy(const char* name, const mvx::array_t<int32_t>
     // a value copied
     polled_blocks(static_cast<size_t>(Nind) * static_cast<size_t>(Lind), 1, interpreter_stop(),
                   [from, to](Block b) { std::memcpy(to + b.lo, from + b.lo, (b.hi - b.lo) * sizeof(int32_t)); });
-    check(name, copy, Nind, Lind, Lb, Ub, parallel, false);
+    check(name, copy, Nind, Lind, Lb, Ub, parallel);
     return copy;
 }
 
-void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
-           bool exact) {
+void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel) {
     const size_t n = static_cast<size_t>(Nind) * static_cast<size_t>(Lind);
     const StopCheck stop = interpreter_stop();
-    if ((!exact && !perm::values_within(chrom.data(), n, Lb, Ub, stop)) ||
+    if (!perm::values_within(chrom.data(), n, Lb, Ub, stop) ||
         !_check_permutation(chrom.data(), Nind, Lind, Lb, Ub, parallel, stop))
         fail(message(name, kChromosomeError).c_str());
 }
@@ -129,18 +128,15 @@ Population population(const char* name, const py::object& OldChrom, bool paralle
     const Extremes extremes(OldChrom);
     const int Lb = to_c_int(exact_int(extremes.min()));
     const int Ub = to_c_int(exact_int(extremes.max()));
-    // The extremes bound the int32 rows exactly where they are the array the
-    // extremes were read from, or were converted here from it.
     Made made = Made::shared;
-    Population pop{as_int32(name, view, Nind, Lind, extremes, &made), false, Nind, Lind, Lb, Ub};
-    pop.shared = made == Made::shared;
-    const bool exact = extremes.exact() && (made == Made::here || pop.chrom.ptr() == OldChrom.ptr());
-    check(name, pop.chrom, Nind, Lind, Lb, Ub, parallel, exact);
-    return pop;
-}
-
-void recheck(const char* name, const Population& pop, bool parallel) {
-    if (pop.shared) check(name, pop.chrom, pop.Nind, pop.Lind, pop.Lb, pop.Ub, parallel, false);
+    mvx::array_t<int32_t> chrom = as_int32(name, view, Nind, Lind, extremes, &made);
+    // Rows Python code could reach are copied first and checked in the copy:
+    // the check reads a row twice, a poll apart, and the kernel reads them
+    // across its polls.
+    const bool shared = made == Made::shared;
+    if (!shared) check(name, chrom, Nind, Lind, Lb, Ub, parallel);
+    mvx::array_t<int32_t> rows = shared ? checked_copy(name, chrom, Nind, Lind, Lb, Ub, parallel) : chrom;
+    return Population{std::move(chrom), std::move(rows), Nind, Lind, Lb, Ub};
 }
 
 bool too_small(const Population& pop, const cx::Pairing& p) {

@@ -23,13 +23,10 @@ std::string message(const char* name, const char* text);
 // Numpy ndarray." for other dimensions.
 mvx::array_t<int32_t> int32_rows(const char* name, const py::object& converted, int Nind, int Lind);
 
-// The permutation check, on the int32 values the kernels index with, right
-// before them; raises "<name>: Chromosome error." when a row repeats a value,
-// or holds one outside Lb..Ub.  Every value is tested against Lb..Ub unless
-// `exact` (Extremes::exact): the range was judged from extremes that bound
-// every int32 value.
-void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel,
-           bool exact);
+// The permutation check, on the int32 values the kernels index with, of
+// rows the call holds alone; raises "<name>: Chromosome error." when a row
+// repeats a value, or holds one outside Lb..Ub.
+void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel);
 
 // numpy.min(chrom) and numpy.max(chrom) of the population as passed, an
 // ndarray subclass as the plain ndarray of its buffer (base_array: its own
@@ -78,28 +75,24 @@ mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int
                                Made* made = nullptr);
 
 // A copy of the Nind x Lind int32 rows, made between polls and checked as
-// check() does, there: Python code runs between the check and a kernel (a
-// lying comparison, a replaced numpy function, the seed draw) and could
-// change the caller's values, with which the kernels index.
+// check() does, there: Python code runs at every poll (a signal handler) and
+// between the check and a kernel (a lying comparison, a replaced numpy
+// function, the seed draw) and could change the caller's values, with which
+// the check and the kernels index.
 mvx::array_t<int32_t> checked_copy(const char* name, const mvx::array_t<int32_t>& rows, int Nind, int Lind, int Lb,
                                    int Ub, bool parallel);
 
 // The crossovers' population: shape, extremes Lb and Ub of the population as
-// passed, its C-contiguous int32 form (the caller's own array when it is one),
-// checked to repeat no value in a row; `shared` when Python code could reach
-// those rows (as_int32's Made::shared).
+// passed, its C-contiguous int32 form `chrom` (the caller's own array when it
+// is one), and the rows the kernel indexes with: chrom itself where the call
+// holds it alone (as_int32's Made::here and Made::alone), else (rows Python
+// code could reach) its checked_copy; checked to hold values of Lb..Ub alone
+// and to repeat none in a row.
 struct Population {
-    mvx::array_t<int32_t> chrom;
-    bool shared;
+    mvx::array_t<int32_t> chrom, rows;
     int Nind, Lind, Lb, Ub;
 };
 Population population(const char* name, const py::object& OldChrom, bool parallel);
-
-// The check once more, right before the kernel, of rows Python code could
-// reach: the code that ran since population() (a lying comparison, a
-// replaced numpy function, the seed draw) may have changed them.  Rows the
-// call holds alone are not read again.
-void recheck(const char* name, const Population& pop, bool parallel);
 
 // Too small to cross: fewer than two rows, or fewer than two genes when both
 // children of every pair are asked for.

@@ -190,9 +190,16 @@ py::object vstack(py::handle arrays) {
     array out(parts[0].dtype(), {rows, parts[0].shape(1)});
     char* to = static_cast<char*>(out.mutable_data());
     const size_t item = static_cast<size_t>(parts[0].dtype().itemsize());
-    for (const array& a : parts) {
-        copy_items(a.data(), to, static_cast<size_t>(a.size()), item);
-        to += static_cast<size_t>(a.size()) * item;
+    const size_t cols = static_cast<size_t>(parts[0].shape(1));
+    // Each part's row count as it was summed: a poll while a part is copied
+    // may run Python code that gives a later one other dimensions (its dtype
+    // or shape set in place), over a buffer of the same bytes.
+    std::vector<size_t> counts;
+    counts.reserve(parts.size());
+    for (const array& a : parts) counts.push_back(static_cast<size_t>(a.shape(0)) * cols);
+    for (size_t k = 0; k < parts.size(); ++k) {
+        copy_items(parts[k].data(), to, counts[k], item);
+        to += counts[k] * item;
     }
     return std::move(out);
 }

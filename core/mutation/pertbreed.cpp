@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "common/int32.hpp"
 #include "common/polled.hpp"
@@ -84,8 +85,11 @@ static const char* const kGradientElement =
 // The Gradient vector: None is 20 for every gene, a Python int (bools
 // count) of at least 0 every gene's, a 1-D array of Lind entries each at
 // least 1 as int32.  A count beyond the int32 range is refused before the
-// conversion, so none wraps; a NaN entry counts as below 1.
-static mvx::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
+// conversion, so none wraps; a NaN entry counts as below 1.  The counts are
+// the call's own copy, checked there: an int32 array's conversion is the
+// caller's array itself, which Python code may write at any poll before or
+// in the kernel, and each count is a number of draws the kernel takes.
+static std::vector<int32_t> gradient_vector(py::handle arg, int Lind) {
     int32_t every = 20;
     if (mvx::is_int(arg)) {
         static const char* const kGradientNegative =
@@ -112,7 +116,8 @@ static mvx::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
             mvx::fail(kGradientTooBig);
         if (mvx::any_element(values.data(), n, [](double v) { return !mvx::truncates_to_int32(v); }, stop))
             mvx::fail(kGradientElement);
-        mvx::array_t<int32_t> G = mvx::c_array<int32_t>(a);
+        std::vector<int32_t> G;
+        mvx::append_polled(G, mvx::c_array<int32_t>(a).data(), n);
         if (mvx::_checkG(G.data(), n, stop)) mvx::fail(kGradientElement);
         return G;
     } else if (!arg.is_none()) {
@@ -120,11 +125,7 @@ static mvx::array_t<int32_t> gradient_vector(py::handle arg, int Lind) {
             "error in pertbreed: The type of Gradient must be int or Numpy ndarray. "
             "(输入参数Gradient必须是int或者Numpy ndarray类型。)");
     }
-    mvx::array_t<int32_t> G(Lind);
-    int32_t* p = G.mutable_data();
-    mvx::polled_blocks(static_cast<size_t>(Lind), 1, mvx::interpreter_stop(),
-                       [p, every](mvx::Block b) { std::fill(p + b.lo, p + b.hi, every); });
-    return G;
+    return mvx::polled_fill<int32_t>(static_cast<size_t>(Lind), every, mvx::interpreter_stop());
 }
 
 static py::object pertbreed(py::args args, py::kwargs kw) {
@@ -146,7 +147,7 @@ static py::object pertbreed(py::args args, py::kwargs kw) {
         "error in pertbreed: FieldDR and OldChrom disagree. (译码矩阵FieldDR的列数必须等于旧种群染色体矩阵的列数。)");
     mvx::array_t<double> pm = per_gene(a[3], Lind, kPm);
     mvx::array_t<double> shrink = per_gene(a[4], Lind, kMutShrink);
-    mvx::array_t<int32_t> gradient = gradient_vector(a[5], Lind);
+    const std::vector<int32_t> gradient = gradient_vector(a[5], Lind);
     const int FixType = fix_type(
         a[6], "error in pertbreed: FixType must be an integer that is 1, 2, 3 or 4. (传入参数FixType必须是1,2,3或4。)");
 

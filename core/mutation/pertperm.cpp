@@ -74,7 +74,7 @@ static mvx::array_t<int32_t> mutable_copy(const mvx::array_t<int32_t>& chrom, in
                                          bool Parallel) {
     using namespace mvx;
     auto c = permhost::int32_rows("pertperm", own_copy(chrom), Nind, Lind);  // a new array, mutated below
-    permhost::check("pertperm", c, Nind, Lind, Lb, Ub, Parallel, false);
+    permhost::check("pertperm", c, Nind, Lind, Lb, Ub, Parallel);
     return c;
 }
 
@@ -107,7 +107,7 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     const bool plain = is_plain_ndarray(chrom);
     mvx::array_t<int32_t> NewChrom;
     if (plain) NewChrom = permhost::checked_copy("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel);
-    else permhost::check("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel, extremes.exact());
+    else (void)permhost::checked_copy("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel);  // rows Python code can write
     py::object Pm = a[3];
     if (Pm.is_none()) {
         if (Lind == 0) raise(PyExc_ZeroDivisionError, "float division");

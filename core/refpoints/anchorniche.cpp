@@ -298,12 +298,16 @@ static py::object anchorniche(const py::dict& ns, const py::args& args, const py
         "error in anchorniche: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
         parallel);
     const py::object N = py::int_(obj.shape(0));
-    // needNum as the value it holds, whatever its comparisons or conversion would answer
-    const py::object given = plain_number(a[3]);
-    if (compare(N, given, Py_LE))
-        return mvx::call(numpy().attr("arange"), N, mvx::arg("dtype") = mvx::dtype::of<int32_t>());
+    // needNum as the number it stands for, read once (plain_real): the test and the count
+    // take that value, whatever the object's own comparisons would answer
+    const PlainReal given = plain_real(a[3]);
+    const auto all = [&N] { return mvx::call(numpy().attr("arange"), N, mvx::arg("dtype") = mvx::dtype::of<int32_t>()); };
+    if (compare(N, given.value, Py_LE)) return all();
     const int criLevel = to_c_int_number(a[2]);
-    const int needNum = to_c_int_number(given);
+    const int needNum = to_c_int_number(given.value);
+    // an object that is no number is first read here, by its __int__: that value decides
+    // again, whatever its comparison said
+    if (given.unread && obj.shape(0) <= needNum) return all();
     if (!a[4].is_none() && !py::isinstance<mvx::array>(a[4]))
         raise(PyExc_TypeError, "error in anchorniche: refPoint must be a Numpy ndarray.");
     return core(ns, mvx::array_t<double>(obj), a[1], criLevel, needNum, a[4], Parallel);

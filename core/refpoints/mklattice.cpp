@@ -59,7 +59,8 @@ static mvx::array_t<double> grid_matrix(const py::object& rows, const py::object
 
 static py::object mklattice(py::args args, py::kwargs kw) {
     auto a = mvx::bind("mklattice", args, kw, {mvx::req("Dim"), mvx::req("NUM")});
-    const py::object &Dim = a[0], &NUM = a[1];
+    // the values they hold: a subclass's arithmetic does not decide n while its index decides the columns
+    const py::object Dim = mvx::plain_number(a[0]), NUM = mvx::plain_number(a[1]);
     // n = int(NUM ** (1 / Dim))
     py::object inv = mvx::owned(PyNumber_TrueDivide(py::int_(1).ptr(), Dim.ptr()));
     py::object root = mvx::owned(PyNumber_Power(NUM.ptr(), inv.ptr(), Py_None));

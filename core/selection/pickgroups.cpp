@@ -182,14 +182,16 @@ static Counts counts(const py::object& FitnVs, py::object NSel, py::object MSel)
     c.FitnV_All = mvx::vstack(FitnVs);
     c.Nind_All = py::object(c.FitnV_All.attr("shape"))[py::int_(0)];
 
-    // the counts as the values they hold: no comparison or product asks the caller's object
+    // the counts as the numbers they stand for, read once (an object's __float__ or __index__
+    // included): the checks and the products take that value, no comparison or product asks
+    // the caller's object
     if (NSel.is_none()) NSel = c.Nind_All;
-    NSel = mvx::plain_number(NSel);
+    NSel = mvx::plain_real(NSel).value;
     if (mvx::compare(NSel, 0, Py_LE)) mvx::fail(kNSelMsg);
     NSel = mvx::compare(NSel, 1, Py_GE) ? ceil_int(NSel) : ceil_int(times(c.Nind_All, NSel));
 
     if (MSel.is_none()) MSel = py::float_(0.1);
-    MSel = mvx::plain_number(MSel);
+    MSel = mvx::plain_real(MSel).value;
     if (mvx::compare(MSel, 0, Py_LE)) mvx::fail(kMSelMsg);
     const bool count = mvx::compare(MSel, 1, Py_GE);
     c.sizes.reserve(static_cast<size_t>(SUBPOP));

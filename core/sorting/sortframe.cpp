@@ -36,8 +36,11 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
     }
 
     py::object sizes = py::tuple(X.attr("shape"))[0];
-    // the counts as the values they hold: no comparison or conversion asks the caller's object
-    needNum = needNum.is_none() ? sizes : plain_number(needNum);
+    // the counts as the values they hold: no comparison or conversion asks the caller's object.
+    // needNum, compared with the rows, is the number it stands for, read once (plain_real);
+    // needLevel is read by its integer conversion alone.
+    const PlainReal num_given = plain_real(needNum.is_none() ? sizes : needNum);
+    needNum = num_given.value;
     needLevel = needLevel.is_none() ? sizes : plain_number(needLevel);
     int num = 0;
     if (order == Order::frame) {
@@ -60,6 +63,9 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
     if (order == Order::elim) {
         if (compare(sizes, needNum, Py_LT)) needNum = sizes;
         num = to_c_int_number(needNum);
+        // an object that is no number is first read here, by its __int__: that value is
+        // held to the rows, whatever its comparison said
+        if (num_given.unread) num = std::min(num, to_c_int(sizes));
     }
     const int level = to_c_int_number(needLevel);
     return core(array_view_of(minObjV, kMin), num, level);
