@@ -475,14 +475,32 @@ def test_a_rate_that_is_no_float_gets_the_outcome_of_the_float_it_converts_to(na
     assert not faults, "\n".join(faults)
 
 
+def float_refusal(text):
+    """What float() of the object `text` makes raises with warnings as errors:
+    a one-entry array is refused by numpy 2.5 and later, and only warned
+    about, with a DeprecationWarning, since 1.25."""
+    import warnings
+
+    import numpy as np  # noqa: F401 (the texts name it)
+
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        try:
+            float(eval(text))
+        except Exception as e:
+            return f"{type(e).__name__}: {e}"
+    raise AssertionError(f"float({text}) converts")
+
+
 # The messages of a rate that is no number are those it always had: what
-# comparing it raises, or, where numpy.isnan looks first (cxmatch), numpy's.
+# comparing it raises, or, where numpy.isnan looks first (cxmatch), numpy's;
+# a one-entry array, which compares as its entry, float()'s.
 NOT_A_RATE = [("'0.5'", "TypeError: '<' not supported between instances of 'str' and 'int'"),
               ("np.str_('0.5')", "TypeError: '<' not supported between instances of 'numpy.str_' and 'int'"),
               ("object()", "TypeError: '<' not supported between instances of 'object' and 'int'"),
               ("1j", "TypeError: '<' not supported between instances of 'complex' and 'int'"),
               ("np.array([0.5, 0.2])", "ValueError: The truth value of an array with more than one element"),
-              ("np.array([0.5])", "TypeError: only 0-dimensional arrays can be converted to Python scalars"),
+              ("np.array([0.5])", float_refusal("np.array([0.5])")),
               ("np.array('0.5')", "UFuncTypeError: ufunc 'less' did not contain a loop")]
 
 
