@@ -422,11 +422,26 @@ def subclass(base):
 
 def in_object_array(v, below, above):
     return np.array(converts(v, below, above), dtype=object)
+
+
+# Each value made by `make` with every lie of SIDES, called as `text` says:
+# its outcome must be the plain value's.
+def lies_against_plain(fn, name, text, kind, make, values, faults):
+    from models import outcome, same_outcome
+
+    for v in values:
+        want = outcome(fn, eval(text.format("v")))
+        for below, above in SIDES:
+            shown = f"{name}{text.format(repr(v))}: {kind} saying <: {below}, >: {above}"
+            print("call", shown, flush=True)
+            got = outcome(fn, eval(text.format("make(v, below, above)")))
+            if not same_outcome(got, want):
+                faults.append(f"{shown}: {got[1]!r} where the plain value gives {want[1]!r}")
 """
 
 RATE_CHILD = NUMBER_MAKERS + r"""
 import json, sys
-from models import function, outcome, same_outcome
+from models import function, outcome
 name, texts = sys.argv[1], json.loads(sys.argv[2])
 fn = function(name)
 
@@ -446,14 +461,7 @@ RAISES = type("Raises", (), {**comparisons(False, False), "__float__": lambda se
 faults = []
 for text in texts:
     for kind, make, values in NUMBERS:
-        for v in values:
-            want = outcome(fn, eval(text.format("v")))
-            for below, above in SIDES:
-                shown = f"{name}{text.format(repr(v))}: {kind} saying <: {below}, >: {above}"
-                print("call", shown, flush=True)
-                got = outcome(fn, eval(text.format("make(v, below, above)")))
-                if not same_outcome(got, want):
-                    faults.append(f"{shown}: {got[1]!r} where the plain value gives {want[1]!r}")
+        lies_against_plain(fn, name, text, kind, make, values, faults)
     for lie in TEXT_LIES + [NO_FLOAT, RAISES]:
         shown = f"{name}{text.format(type(lie).__mro__[1].__name__ + ' ' + type(lie).__name__)}"
         print("call", shown, flush=True)
@@ -540,7 +548,7 @@ COUNT_CALLS = {
 
 COUNT_CHILD = NUMBER_MAKERS + r"""
 import json, sys
-from models import function, outcome, same_outcome
+from models import function, outcome
 name, cases = sys.argv[1], json.loads(sys.argv[2])
 fn = function(name)
 
@@ -568,14 +576,7 @@ for text, floats, int_values, reads_int in cases:
     if reads_int:
         kinds.append(("object with __int__ alone", ints, int_values))
     for kind, make, values in kinds:
-        for v in values:
-            want = outcome(fn, eval(text.format("v")))
-            for below, above in SIDES:
-                shown = f"{name}{text.format(repr(v))}: {kind} saying <: {below}, >: {above}"
-                print("call", shown, flush=True)
-                got = outcome(fn, eval(text.format("make(v, below, above)")))
-                if not same_outcome(got, want):
-                    faults.append(f"{shown}: {got[1]!r} where the plain value gives {want[1]!r}")
+        lies_against_plain(fn, name, text, kind, make, values, faults)
     shown = f"{name}{text.format('NoNumber()')}"
     print("call", shown, flush=True)
     kind, got = outcome(fn, eval(text.format("NO_NUMBER")))
