@@ -294,3 +294,41 @@ def test_large_populations_draw_as_numpys_choice(sizes, migr, separate):
             assert np.array_equal(got[2], want[2])
         else:
             assert got == want
+
+
+# A signal handler that empties the caller's PopSizes while numpy converts it
+# (numpy runs Python code of its own there) and rewrites the fitness columns:
+# each call returns or raises, and the process lives on.
+EMPTIED_SIZES = r"""
+import signal, numpy as np
+from morvex.core.migrate import migrate
+s, fired = 1560, [0]
+args = []
+def handler(*_):
+    fired[0] += 1
+    for a in args:
+        if isinstance(a, list):
+            if fired[0] % 7 == 0:
+                a.clear()
+            for f in a:
+                if isinstance(f, np.ndarray):
+                    f[:] = np.nan if fired[0] % 2 else f[::-1]
+signal.signal(signal.SIGALRM, handler)
+signal.setitimer(signal.ITIMER_REAL, 0.0001, 0.0001)
+for _ in range(1500):
+    args[:] = [[s, s], [np.random.random((s, 1)), np.random.random((s, 1))]]
+    try:
+        migrate(args[0], 1.0, 1, 1, 0, args[1])
+    except Exception:
+        pass
+signal.setitimer(signal.ITIMER_REAL, 0, 0)
+print("fired", fired[0])
+"""
+
+
+def test_a_handler_that_empties_the_sizes_crashes_nothing():
+    from models import run_python
+
+    r = run_python("-c", EMPTIED_SIZES, timeout=120)
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert int(r.stdout.split()[-1]) > 0

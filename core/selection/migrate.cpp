@@ -163,7 +163,11 @@ static void population_sizes(const py::object& PopSizes, const py::object& Separ
     const py::object& np = mvx::numpy();
     if (!PyList_Check(PopSizes.ptr()))
         mvx::fail(MVX_MIGRATE_ERR("The type of PopSizes must list. (输入参数PopSizes必须是list类型。)"));
-    const mvx::array sizes = mvx::call(np.attr("array"), PopSizes);
+    // numpy converts a copy of the list, which holds its own references:
+    // numpy reads a list's entries without holding them, and Python code it
+    // runs meanwhile (a signal handler) may empty the caller's list.
+    const py::object entries = mvx::owned(PyList_GetSlice(PopSizes.ptr(), 0, PY_SSIZE_T_MAX));
+    const mvx::array sizes = mvx::call(np.attr("array"), entries);
     PyObject* le = PyObject_RichCompare(sizes.ptr(), py::int_(0).ptr(), Py_LE);
     if (!le) throw py::error_already_set();
     static const char* const kNotPositive =
