@@ -36,15 +36,17 @@ static const char* const kDoc =
 // bounded draw with the range 1 and the mask 1 never rejects).  The legacy
 // stream is frozen by numpy, so the matrix and the generator's state after
 // the call are exactly numpy's.  A value costs a draw through the bit
-// generator's function pointer, about 8 steps.
+// generator's function pointer, about 8 steps.  The generator's lock is
+// held around the blocks of draws, not across the polls between them.
 static py::object draw_bits(const mvx::NumpyBitGen& g, Py_ssize_t rows, Py_ssize_t cols) {
     auto Chrom = mvx::empty<int64_t>(rows, cols);
     int64_t* out = mvx::data(Chrom);
     const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
-    mvx::NumpyBitGenC* c = g.c;
-    mvx::Entered held(g.lock, "mkbits");
-    mvx::polled_units(n, 8, mvx::interpreter_stop(),
-                      [out, c](size_t i) { out[i] = static_cast<int64_t>(c->next_uint32(c->state) & 1u); });
+    uint32_t (*const next)(void*) = g.c.next_uint32;
+    void* const state = g.c.state;
+    mvx::LockedDraws held(g, "mkbits");
+    mvx::polled_units(n, 8, held.stop(),
+                      [out, next, state](size_t i) { out[i] = static_cast<int64_t>(next(state) & 1u); });
     return std::move(Chrom);
 }
 
@@ -74,7 +76,7 @@ static py::object mkbits(py::args args, py::kwargs kw) {
     if (PyErr_Occurred()) PyErr_Clear();
     if (default_int_is_int64() && rows > 0 && rows <= mvx::kIntMax && cols > 0 && cols <= mvx::kIntMax) {
         const mvx::NumpyBitGen g = mvx::numpy_global_bitgen();
-        if (g.c) return draw_bits(g, static_cast<Py_ssize_t>(rows), static_cast<Py_ssize_t>(cols));
+        if (g) return draw_bits(g, static_cast<Py_ssize_t>(rows), static_cast<Py_ssize_t>(cols));
     }
     return mvx::call(mvx::numpy().attr("random").attr("randint"), 2, mvx::arg("size") = mvx::make_tuple(n, l));
 }

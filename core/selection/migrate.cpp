@@ -353,10 +353,10 @@ static mvx::array_t<int32_t> sources(const Plan& p) {
 // numpy.random.choice(n, m, replace=False) as numpy's global generator makes
 // it.  While that function is the global RandomState's own method (not
 // replaced by the host), its draws are made here from the same bit
-// generator, holding its lock as numpy does, with Ctrl-C polled: numpy's
-// legacy stream is frozen, so the values and the generator's state after
-// the call are numpy's.  Otherwise, and for the arguments numpy refuses,
-// numpy is called.
+// generator, holding its lock as numpy does (let go around the polls), with
+// Ctrl-C polled: numpy's legacy stream is frozen, so the values and the
+// generator's state after the call are numpy's.  Otherwise, and for the
+// arguments numpy refuses, numpy is called.
 class Sampler {
 public:
     Sampler() : choice_(mvx::numpy().attr("random").attr("choice")) {
@@ -367,7 +367,7 @@ public:
     }
 
     std::vector<int64_t> operator()(int64_t n, int64_t m) const {
-        if (gen_.c == nullptr || n < 1 || m < 0 || m > n)
+        if (!gen_ || n < 1 || m < 0 || m > n)
             return drawn(mvx::call(choice_, n, m, mvx::arg("replace") = false), m,
                          [n](int64_t v) { return v >= 0 && v < n; },
                          "numpy.random.choice(" + std::to_string(n) + ", " + std::to_string(m) + ", replace=False)",
@@ -376,9 +376,9 @@ public:
         const mvx::StopCheck stop = mvx::interpreter_stop();
         std::vector<uint32_t> s;
         {
-            mvx::Entered held(gen_.lock, "migrate");
+            mvx::LockedDraws held(gen_, "migrate");
             s = mvx::legacy_sample(static_cast<size_t>(n), static_cast<size_t>(m),
-                                   mvx::Draw32{gen_.c->next_uint32, gen_.c->state}, stop);
+                                   mvx::Draw32{gen_.c.next_uint32, gen_.c.state}, held.stop());
         }
         std::vector<int64_t> out;
         mvx::append_shifted(out, s.data(), s.size(), 0, stop);
