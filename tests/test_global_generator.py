@@ -15,9 +15,8 @@ from models import run_python
 
 TESTS = os.path.dirname(os.path.abspath(__file__))  # the child imports same_result from models
 
-# Calls that draw for some dozens of polls, with what numpy itself draws for
-# them when its words go one to a value (None: a sample, whose rejections
-# depend on the values drawn).
+# Calls that draw for some dozens of polls, with the numpy call that draws
+# the same words (None for a sample: its rejections depend on the values).
 CALLS = {
     "mkbits": ("mkbits(3000, 3000)", "np.random.randint(2, size=(3000, 3000))"),
     "mkpop BG": ("mkpop('BG', 3000, np.array([[1000, 2000]] * 8))", "np.random.randint(2, size=(3000, 3000))"),
@@ -28,10 +27,11 @@ CALLS = {
 # delays it) sends SIGPROF every millisecond; the handler draws from
 # numpy.random ("draw": a double, two 32-bit words) or takes numpy's lock
 # without drawing ("lock": an empty draw).  Signals do not queue, so a call
-# that never polls sees the handler at most twice (once pending on the way in,
-# once on the way out): a call that saw it three times saw it at its polls.
-# The call is repeated until one did.  Then the generator's state (and with
-# "lock" the result) must be those of the same draws made without the handler.
+# whose draws never poll sees the handler once or twice, where Python code
+# runs before and after them: a call that saw it three times saw it at the
+# polls between its draws.  The call is repeated until one did.  Then the
+# generator's state (and with "lock" the result) must be those of the same
+# draws made without the handler.
 HANDLED = r"""
 import json, signal, sys
 import numpy as np
