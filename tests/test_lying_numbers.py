@@ -259,6 +259,26 @@ MID_CALL = {
         "W = [np.array([[1.0], [3.0], [2.0], [0.5], [2.5]]), np.array([[2.0], [1.0], [4.0]])]\n"
         "FV = [W[0].view(V), W[1]]\n",
         "pickgroups('pickarena', FV, 4)", "pickgroups('pickarena', W, 4)", ["W"]),
+    # numpy.random.randint, looked up at every call, runs after the fitness
+    # check and before the kernel: NaN written then was converted to a row
+    **{f"{f}-seed-draw-writes-NaN-into-FitnV": (
+        f"F = {FITN_V}\nG = F.copy()\nreal = np.random.randint\n"
+        "def writes(*a, **k):\n    F[:] = np.nan\n    return real(*a, **k)\n"
+        "np.random.randint = writes\n",
+        f"{f}(F, 4)", f"{f}(G, 4)", ["G"])
+       for f in ("pickamber", "pickbirch")},
+    # a selection that keeps the array it returns, rewritten past population
+    # 0 by a gc callback (its first firing) while pickgroups makes the lists
+    # of its 200 populations (more than the interpreter keeps for reuse)
+    "pickgroups-kept-picks-rewritten": (
+        "import gc, morvex.core.pickgroups as module\nKEPT = []\n"
+        "def picks(F, n):\n    return np.arange(int(n)) % 20000\n"
+        "def keepsel(F, n):\n    KEPT.append(picks(F, n))\n    return KEPT[-1]\n"
+        "module.keepsel, module.picks = keepsel, picks\n"
+        "def rewrite(phase, info):\n    if KEPT and len(KEPT) < 2:\n        KEPT[0][:] = 149\n"
+        "        KEPT.append(None)\n"
+        "gc.callbacks.append(rewrite)\ngc.set_threshold(1)\n",
+        "pickgroups('keepsel', [np.ones((100, 1))] * 200)", "pickgroups('picks', [np.ones((100, 1))] * 200)", []),
     "cxtwo-indexing-empties-OldChroms": (
         "class M(np.ndarray):\n"
         "    def __getitem__(self, k):\n"
@@ -275,7 +295,7 @@ import numpy as np
 from models import outcome, same_result as same
 setup, lying, true, unchanged, *refusal = json.loads(sys.argv[1])
 ns = {"np": np}
-for name in ("pertdiff", "migrate", "cxmatch", "cxorder", "pertperm", "pickgroups", "cxtwo"):
+for name in ("pertdiff", "migrate", "cxmatch", "cxorder", "pertperm", "pickgroups", "cxtwo", "pickamber", "pickbirch"):
     ns[name] = getattr(importlib.import_module("morvex.core." + name), name)
 exec(setup, ns)
 kept = {n: copy.deepcopy(ns[n]) for n in unchanged}

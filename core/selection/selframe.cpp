@@ -116,6 +116,10 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
     } else if (s.input == Scheme::kFitness || s.input == Scheme::kWeights) {
         F = float64_column(c);
         if (s.input == Scheme::kWeights) {
+            // The kernel reads what the check admitted: the caller's own
+            // buffer is copied first (the seed's draw runs Python code, which
+            // may write into it), by numpy, no method of a subclass run.
+            if (!held_alone(F)) F = own_copy<double>(base_array(F));
             // a comparison a row
             const bool valid = polled_while(static_cast<size_t>(Nind), 1, interpreter_stop(), [f = F.data()](size_t i) {
                 return f[i] >= 0.0 && f[i] <= 1.7976931348623157e308;
