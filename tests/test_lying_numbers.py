@@ -614,3 +614,75 @@ def test_a_count_that_is_no_int_gets_the_outcome_of_the_value_it_stands_for(name
     assert r.returncode == 0, f"crashed in {last[0][5:]}:\n{r.stderr[-3000:]}"
     faults = json.loads(lines[-1][len("faults "):])
     assert not faults, "\n".join(faults)
+
+
+# ------------------------------------------ entries that answer once only --
+# An entry of a list (or of an object array) whose conversions and
+# comparisons answer `first` the first time and `then` after is read once:
+# the call gives what one of the plain values gives, or an exception.
+# (mkdesc's precisions entry answering 2, then -1, gave a code length of 1,
+# with -10**9 after a length of 0, where 2 gives 7 and -1 is refused.)
+RANGES2 = f"{A}([[0.0, 0.0], [10.0, 10.0]])"
+FLIPS = [(2, -1), (2, -10**9), (-1, 2), (3, 40), (40, 3), (2, NAN)]
+TYPE_FLIPS = [(0, 1), (1, 0), (1, 7), (0, -3)]
+ENTRY_CALLS = {
+    "mkdesc": [(f"('BG', [0, 1], {RANGES2}, None, [{{}}, 2])", FLIPS),
+               (f"('BG', [0, 1], {RANGES2}, None, {A}([{{}}, 2], dtype=object))", FLIPS),
+               (f"('RI', [0, 0], {RANGES2}, {A}([[0, 0], [0, 0]]), [{{}}, 2])", FLIPS),
+               (f"('BG', [{{}}, 1], {RANGES2}, None, [2, 2])", TYPE_FLIPS),
+               (f"('RI', [{{}}, 0], {RANGES2}, {A}([[0, 1], [1, 0]]), [2, 2])", TYPE_FLIPS),
+               (f"('RI', {A}([{{}}, 1], dtype=object), {RANGES2}, {A}([[0, 1], [1, 0]]))", TYPE_FLIPS)],
+}
+
+ENTRY_CHILD = r"""
+import json, sys
+import numpy as np
+from models import function, outcome, same_outcome
+name, cases = sys.argv[1], json.loads(sys.argv[2])
+fn = function(name)
+nan = float("nan")  # as repr writes it
+
+
+class Flip:
+    def __init__(self, first, then):
+        self.first, self.then, self.asked = first, then, 0
+
+    def v(self):
+        self.asked += 1
+        return self.first if self.asked == 1 else self.then
+
+    __float__ = lambda self: float(self.v())
+    __index__ = __int__ = lambda self: int(self.v())
+    __lt__ = lambda self, o: self.v() < o
+    __le__ = lambda self, o: self.v() <= o
+    __gt__ = lambda self, o: self.v() > o
+    __ge__ = lambda self, o: self.v() >= o
+    __eq__ = lambda self, o: self.v() == o
+    __ne__ = lambda self, o: self.v() != o
+    __hash__ = lambda self: 0
+
+
+faults = []
+for text, flips in cases:
+    for first, then in flips:
+        shown = f"{name}{text.format(f'Flip({first!r}, {then!r})')}"
+        print("call", shown, flush=True)
+        got = outcome(fn, eval(text.format("Flip(first, then)")))
+        wants = [outcome(fn, eval(text.format(repr(v)))) for v in (first, then)]
+        if got[0] == "error" and not got[1].startswith("SystemError"):
+            continue
+        if not any(same_outcome(got, want) for want in wants):
+            faults.append(f"{shown}: {got[1]!r} where the plain values give {wants[0][1]!r} and {wants[1][1]!r}")
+print("faults", json.dumps(faults), flush=True)
+"""
+
+
+@pytest.mark.parametrize("name", sorted(ENTRY_CALLS))
+def test_an_entry_is_read_once(name):
+    r = run_python("-c", ENTRY_CHILD, name, json.dumps(ENTRY_CALLS[name]),
+                   path=(TESTS,), timeout=300)
+    lines = r.stdout.splitlines()
+    last = [line for line in lines if line.startswith("call ")][-1:] or ["(none)"]
+    assert r.returncode == 0, f"crashed in {last[0][5:]}:\n{r.stderr[-3000:]}"
+    faults = json.loads(lines[-1][len("faults "):])
+    assert not faults, "\n".join(faults)

@@ -111,6 +111,27 @@ bool truth(py::handle o) {
 bool any(py::handle cond) { return truth(mvx::call(mvx::numpy().attr("any"), cond)); }
 bool all(py::handle cond) { return truth(mvx::call(mvx::numpy().attr("all"), cond)); }
 
+// An entry of a list of numbers as the number it stands for, read once
+// (plain_real: a number's own value, another object's one conversion; an
+// object that converts to none stays itself); a sequence (a list, an array,
+// text) as it is, for numpy to read as it always did.
+py::object entry_once(py::handle e) {
+    if (PySequence_Check(e.ptr())) return py::reinterpret_borrow<py::object>(e);
+    return mvx::plain_real(e).value;
+}
+
+// A copy of the list `given` with each entry read once (entry_once): an
+// entry is about a call into Python.
+py::object entries_once(const py::object& given) {
+    const py::object list = mvx::owned(PyList_GetSlice(given.ptr(), 0, PY_SSIZE_T_MAX));
+    mvx::polled_units(static_cast<size_t>(PyList_GET_SIZE(list.ptr())), 1024, mvx::interpreter_stop(),
+                      [&list](size_t i) {
+                          const py::int_ at(i);
+                          list[at] = entry_once(py::object(list[at]));
+                      });
+    return list;
+}
+
 // An object array of precisions as the float64 values the code lengths and
 // steps are computed from, each entry converted once; any other array as it
 // is.  numpy compared object entries by their own methods, which may answer
@@ -243,7 +264,7 @@ py::object ri_precisions(const py::object& precisions, Py_ssize_t nvar) {
     if (!PyList_Check(precisions.ptr()))
         mvx::fail("error in mkdesc: precisions must be a list. (输入参数precisions必须是list类型。)");
     return not_negative(
-        mvx::call(mvx::numpy().attr("array"), precisions),
+        mvx::call(mvx::numpy().attr("array"), entries_once(precisions)),
         "error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)");
 }
 
@@ -252,7 +273,7 @@ py::object ri_precisions(const py::object& precisions, Py_ssize_t nvar) {
 py::object bg_precisions(const py::object& precisions, Py_ssize_t nvar) {
     py::object P = precisions;
     if (P.is_none()) return mvx::call(mvx::numpy().attr("full"), nvar, 4.0);
-    if (PyList_Check(P.ptr())) P = mvx::call(mvx::numpy().attr("array"), P);
+    if (PyList_Check(P.ptr())) P = mvx::call(mvx::numpy().attr("array"), entries_once(P));
     else if (!is_vector(P))
         mvx::fail(
             "error in mkdesc: precisions must be a Numpy vector or a list. (precisions必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
@@ -447,22 +468,21 @@ py::object row_copy(const py::object& m, const py::int_& r, bool f64) {
     return c;
 }
 
-// numpy.asarray(varTypes) as the call's own array, each entry read once:
-// a copy where numpy gave the caller's vector, and in an array of objects
-// each entry as the number it stands for (plain_real: a number's own value,
-// another object's one conversion; an object that converts to none stays
-// itself).  The kinds and the varTypes row of the descriptor are both made
-// from it.  An entry is about a call into Python.
+// numpy.asarray(varTypes) as the call's own array, each entry read once
+// (entry_once): of a list's entries before numpy reads them, of an array
+// of objects in a copy; an array numpy gave of the caller's is copied.  The
+// kinds and the varTypes row of the descriptor are both made from it.
 py::object own_types(const py::object& varTypes) {
-    py::object types = mvx::call(mvx::numpy().attr("asarray"), varTypes);
+    const bool list = PyList_Check(varTypes.ptr());
+    const py::object given = list ? entries_once(varTypes) : varTypes;
+    py::object types = mvx::call(mvx::numpy().attr("asarray"), given);
     const bool own = mvx::held_alone(types);
-    const mvx::array a = mvx::numpy_result(types, "numpy.asarray", varTypes);
+    const mvx::array a = mvx::numpy_result(types, "numpy.asarray", given);
     if (!own) types = mvx::own_copy(types);
-    if (a.dtype().kind() != 'O' || a.ndim() != 1) return types;
-    const Py_ssize_t n = a.shape(0);
-    mvx::polled_units(static_cast<size_t>(n), 1024, mvx::interpreter_stop(), [&types](size_t i) {
+    if (list || a.dtype().kind() != 'O' || a.ndim() != 1) return types;
+    mvx::polled_units(static_cast<size_t>(a.shape(0)), 1024, mvx::interpreter_stop(), [&types](size_t i) {
         const py::int_ at(i);
-        types[at] = mvx::plain_real(py::object(types[at])).value;
+        types[at] = entry_once(py::object(types[at]));
     });
     return types;
 }
@@ -475,6 +495,9 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
                         mvx::opt("precisions"), mvx::opt("codes"), mvx::opt("scales")});
     py::object Encoding = a[0], varTypes = plain(a[1]), ranges = plain(a[2]), borders = plain(a[3]),
                precisions = plain(a[4]), codes = plain(a[5]), scales = plain(a[6]);
+    // the variables are the list's entries as the call found them: Python
+    // code run below may change the caller's list
+    if (PyList_Check(varTypes.ptr())) varTypes = mvx::owned(PyList_GetSlice(varTypes.ptr(), 0, PY_SSIZE_T_MAX));
     const py::object& np = mvx::numpy();
     const py::int_ zero(0), one(1);
     // Overflowing powers and infinite bounds are judged by the checks
