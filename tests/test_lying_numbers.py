@@ -677,12 +677,14 @@ print("faults", json.dumps(faults), flush=True)
 """
 
 
-@pytest.mark.parametrize("name", sorted(ENTRY_CALLS))
-def test_an_entry_is_read_once(name):
-    r = run_python("-c", ENTRY_CHILD, name, json.dumps(ENTRY_CALLS[name]),
-                   path=(TESTS,), timeout=300)
+def assert_no_faults(r):
+    """A child's run of calls ended, and listed no fault."""
     lines = r.stdout.splitlines()
     last = [line for line in lines if line.startswith("call ")][-1:] or ["(none)"]
     assert r.returncode == 0, f"crashed in {last[0][5:]}:\n{r.stderr[-3000:]}"
-    faults = json.loads(lines[-1][len("faults "):])
-    assert not faults, "\n".join(faults)
+    assert not json.loads(lines[-1][len("faults "):]), lines[-1]
+
+
+@pytest.mark.parametrize("name", sorted(ENTRY_CALLS))
+def test_an_entry_is_read_once(name):
+    assert_no_faults(run_python("-c", ENTRY_CHILD, name, json.dumps(ENTRY_CALLS[name]), path=(TESTS,), timeout=300))
