@@ -468,16 +468,16 @@ py::object row_copy(const py::object& m, const py::int_& r, bool f64) {
     return c;
 }
 
-// numpy.asarray(varTypes) as the call's own array, each entry read once
-// (entry_once): of a list's entries before numpy reads them, of an array
-// of objects in a copy; an array numpy gave of the caller's is copied.  The
-// kinds and the varTypes row of the descriptor are both made from it.
+// numpy.array(varTypes), the values numpy.asarray gives, as the call's own
+// array, each entry read once (entry_once): of a list's entries before
+// numpy reads them, of an array of objects in the copy.  The kinds and the
+// varTypes row of the descriptor are both made from it.
 py::object own_types(const py::object& varTypes) {
     const bool list = PyList_Check(varTypes.ptr());
     const py::object given = list ? entries_once(varTypes) : varTypes;
-    py::object types = mvx::call(mvx::numpy().attr("asarray"), given);
-    const bool own = mvx::held_alone(types);
-    const mvx::array a = mvx::numpy_result(types, "numpy.asarray", given);
+    py::object types = mvx::call(mvx::numpy().attr("array"), given);
+    const bool own = mvx::held_alone(types);  // else a replaced numpy.array's
+    const mvx::array a = mvx::numpy_result(types, "numpy.array", given);
     if (!own) types = mvx::own_copy(types);
     if (list || a.dtype().kind() != 'O' || a.ndim() != 1) return types;
     mvx::polled_units(static_cast<size_t>(a.shape(0)), 1024, mvx::interpreter_stop(), [&types](size_t i) {
