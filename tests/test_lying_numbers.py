@@ -259,6 +259,26 @@ MID_CALL = {
         "W = [np.array([[1.0], [3.0], [2.0], [0.5], [2.5]]), np.array([[2.0], [1.0], [4.0]])]\n"
         "FV = [W[0].view(V), W[1]]\n",
         "pickgroups('pickarena', FV, 4)", "pickgroups('pickarena', W, 4)", ["W"]),
+    # numpy.random.randint, looked up at every call, runs after the fitness
+    # check and before the kernel: NaN written then was converted to a row
+    **{f"{f}-seed-draw-writes-NaN-into-FitnV": (
+        f"F = {FITN_V}\nG = F.copy()\nreal = np.random.randint\n"
+        "def writes(*a, **k):\n    F[:] = np.nan\n    return real(*a, **k)\n"
+        "np.random.randint = writes\n",
+        f"{f}(F, 4)", f"{f}(G, 4)", ["G"])
+       for f in ("pickamber", "pickbirch")},
+    # a selection that keeps the array it returns, rewritten past population
+    # 0 by a gc callback (its first firing) while pickgroups makes the lists
+    # of its 200 populations (more than the interpreter keeps for reuse)
+    "pickgroups-kept-picks-rewritten": (
+        "import gc, morvex.core.pickgroups as module\nKEPT = []\n"
+        "def picks(F, n):\n    return np.arange(int(n)) % 20000\n"
+        "def keepsel(F, n):\n    KEPT.append(picks(F, n))\n    return KEPT[-1]\n"
+        "module.keepsel, module.picks = keepsel, picks\n"
+        "def rewrite(phase, info):\n    if KEPT and len(KEPT) < 2:\n        KEPT[0][:] = 149\n"
+        "        KEPT.append(None)\n"
+        "gc.callbacks.append(rewrite)\ngc.set_threshold(1)\n",
+        "pickgroups('keepsel', [np.ones((100, 1))] * 200)", "pickgroups('picks', [np.ones((100, 1))] * 200)", []),
     "cxtwo-indexing-empties-OldChroms": (
         "class M(np.ndarray):\n"
         "    def __getitem__(self, k):\n"
@@ -275,7 +295,7 @@ import numpy as np
 from models import outcome, same_result as same
 setup, lying, true, unchanged, *refusal = json.loads(sys.argv[1])
 ns = {"np": np}
-for name in ("pertdiff", "migrate", "cxmatch", "cxorder", "pertperm", "pickgroups", "cxtwo"):
+for name in ("pertdiff", "migrate", "cxmatch", "cxorder", "pertperm", "pickgroups", "cxtwo", "pickamber", "pickbirch"):
     ns[name] = getattr(importlib.import_module("morvex.core." + name), name)
 exec(setup, ns)
 kept = {n: copy.deepcopy(ns[n]) for n in unchanged}
@@ -594,3 +614,77 @@ def test_a_count_that_is_no_int_gets_the_outcome_of_the_value_it_stands_for(name
     assert r.returncode == 0, f"crashed in {last[0][5:]}:\n{r.stderr[-3000:]}"
     faults = json.loads(lines[-1][len("faults "):])
     assert not faults, "\n".join(faults)
+
+
+# ------------------------------------------ entries that answer once only --
+# An entry of a list (or of an object array) whose conversions and
+# comparisons answer `first` the first time and `then` after is read once:
+# the call gives what one of the plain values gives, or an exception.
+# (mkdesc's precisions entry answering 2, then -1, gave a code length of 1,
+# with -10**9 after a length of 0, where 2 gives 7 and -1 is refused.)
+RANGES2 = f"{A}([[0.0, 0.0], [10.0, 10.0]])"
+FLIPS = [(2, -1), (2, -10**9), (-1, 2), (3, 40), (40, 3), (2, NAN)]
+TYPE_FLIPS = [(0, 1), (1, 0), (1, 7), (0, -3)]
+ENTRY_CALLS = {
+    "mkdesc": [(f"('BG', [0, 1], {RANGES2}, None, [{{}}, 2])", FLIPS),
+               (f"('BG', [0, 1], {RANGES2}, None, {A}([{{}}, 2], dtype=object))", FLIPS),
+               (f"('RI', [0, 0], {RANGES2}, {A}([[0, 0], [0, 0]]), [{{}}, 2])", FLIPS),
+               (f"('BG', [{{}}, 1], {RANGES2}, None, [2, 2])", TYPE_FLIPS),
+               (f"('RI', [{{}}, 0], {RANGES2}, {A}([[0, 1], [1, 0]]), [2, 2])", TYPE_FLIPS),
+               (f"('RI', {A}([{{}}, 1], dtype=object), {RANGES2}, {A}([[0, 1], [1, 0]]))", TYPE_FLIPS)],
+}
+
+ENTRY_CHILD = r"""
+import json, sys
+import numpy as np
+from models import function, outcome, same_outcome
+name, cases = sys.argv[1], json.loads(sys.argv[2])
+fn = function(name)
+nan = float("nan")  # as repr writes it
+
+
+class Flip:
+    def __init__(self, first, then):
+        self.first, self.then, self.asked = first, then, 0
+
+    def v(self):
+        self.asked += 1
+        return self.first if self.asked == 1 else self.then
+
+    __float__ = lambda self: float(self.v())
+    __index__ = __int__ = lambda self: int(self.v())
+    __lt__ = lambda self, o: self.v() < o
+    __le__ = lambda self, o: self.v() <= o
+    __gt__ = lambda self, o: self.v() > o
+    __ge__ = lambda self, o: self.v() >= o
+    __eq__ = lambda self, o: self.v() == o
+    __ne__ = lambda self, o: self.v() != o
+    __hash__ = lambda self: 0
+
+
+faults = []
+for text, flips in cases:
+    for first, then in flips:
+        shown = f"{name}{text.format(f'Flip({first!r}, {then!r})')}"
+        print("call", shown, flush=True)
+        got = outcome(fn, eval(text.format("Flip(first, then)")))
+        wants = [outcome(fn, eval(text.format(repr(v)))) for v in (first, then)]
+        if got[0] == "error" and not got[1].startswith("SystemError"):
+            continue
+        if not any(same_outcome(got, want) for want in wants):
+            faults.append(f"{shown}: {got[1]!r} where the plain values give {wants[0][1]!r} and {wants[1][1]!r}")
+print("faults", json.dumps(faults), flush=True)
+"""
+
+
+def assert_no_faults(r):
+    """A child's run of calls ended, and listed no fault."""
+    lines = r.stdout.splitlines()
+    last = [line for line in lines if line.startswith("call ")][-1:] or ["(none)"]
+    assert r.returncode == 0, f"crashed in {last[0][5:]}:\n{r.stderr[-3000:]}"
+    assert not json.loads(lines[-1][len("faults "):]), lines[-1]
+
+
+@pytest.mark.parametrize("name", sorted(ENTRY_CALLS))
+def test_an_entry_is_read_once(name):
+    assert_no_faults(run_python("-c", ENTRY_CHILD, name, json.dumps(ENTRY_CALLS[name]), path=(TESTS,), timeout=300))

@@ -2,6 +2,7 @@
 // for real-and-integer and permutation chromosomes.  No native routine: the
 // whole build is numpy arithmetic on the host's objects, so that element
 // types, printed bound lines and stacking follow numpy exactly.
+#include <utility>
 #include <vector>
 
 #include "common/polled.hpp"
@@ -110,14 +111,34 @@ bool truth(py::handle o) {
 bool any(py::handle cond) { return truth(mvx::call(mvx::numpy().attr("any"), cond)); }
 bool all(py::handle cond) { return truth(mvx::call(mvx::numpy().attr("all"), cond)); }
 
-// Whether an object array of precisions holds an entry below 0 by its value
-// as float64, the form the code lengths and steps are computed from: numpy
-// compared such entries by their own methods, which may answer for another
-// value.  Arrays of numbers were compared by their values already.
-bool object_entry_below_zero(const py::object& P) {
-    if (mvx::array_view_of(P, "precisions").dtype().kind() != 'O') return false;
-    const auto v = mvx::own_copy<double>(P, mvx::Layout::c);  // read as a flat buffer
-    return mvx::_checkA(v.data(), static_cast<size_t>(v.size()), mvx::interpreter_stop()) != 0;
+// An entry of a list of numbers as the number it stands for, read once
+// (plain_real: a number's own value, another object's one conversion; an
+// object that converts to none stays itself); a sequence (a list, an array,
+// text) as it is, for numpy to read as it always did.
+py::object entry_once(py::handle e) {
+    if (PySequence_Check(e.ptr())) return py::reinterpret_borrow<py::object>(e);
+    return mvx::plain_real(e).value;
+}
+
+// A copy of the list `given` with each entry read once (entry_once): an
+// entry is about a call into Python.
+py::object entries_once(const py::object& given) {
+    const py::object list = mvx::owned(PyList_GetSlice(given.ptr(), 0, PY_SSIZE_T_MAX));
+    mvx::polled_units(static_cast<size_t>(PyList_GET_SIZE(list.ptr())), 1024, mvx::interpreter_stop(),
+                      [&list](size_t i) {
+                          const py::int_ at(i);
+                          list[at] = entry_once(py::object(list[at]));
+                      });
+    return list;
+}
+
+// An object array of precisions as the float64 values the code lengths and
+// steps are computed from, each entry converted once; any other array as it
+// is.  numpy compared object entries by their own methods, which may answer
+// for another value: what is checked and used is this one conversion.
+py::object entry_values(const py::object& P) {
+    if (mvx::array_view_of(P, "precisions").dtype().kind() != 'O') return P;
+    return mvx::own_copy<double>(P, mvx::Layout::c);  // read as a flat buffer
 }
 
 // A numpy array (or subclass) with exactly one dimension.
@@ -224,10 +245,18 @@ bool any_negative(const py::object& P) {
 
 // P (after a poll: its conversion came before) once no entry is below 0,
 // numbers by numpy's comparison, objects by their float64 values; else msg.
+// The values checked are the call's own, and the ones it goes on with: an
+// array held elsewhere (the caller's vector) is copied first, and an object
+// array becomes its float64 values.
 py::object not_negative(py::object P, const char* msg) {
     mvx::poll_interpreter();
-    if (any_negative(P) || object_entry_below_zero(P)) mvx::fail(msg);
-    return P;
+    if (py::isinstance<mvx::array>(P) && !mvx::held_alone(P)) P = mvx::own_copy(P);
+    if (any_negative(P)) mvx::fail(msg);
+    const py::object values = entry_values(P);
+    if (values.ptr() == P.ptr()) return P;
+    const auto v = mvx::array_view_of<mvx::array_t<double>>(values, "precisions");
+    if (mvx::_checkA(v.data(), static_cast<size_t>(v.size()), mvx::interpreter_stop()) != 0) mvx::fail(msg);
+    return values;
 }
 
 py::object ri_precisions(const py::object& precisions, Py_ssize_t nvar) {
@@ -235,7 +264,7 @@ py::object ri_precisions(const py::object& precisions, Py_ssize_t nvar) {
     if (!PyList_Check(precisions.ptr()))
         mvx::fail("error in mkdesc: precisions must be a list. (输入参数precisions必须是list类型。)");
     return not_negative(
-        mvx::call(mvx::numpy().attr("array"), precisions),
+        mvx::call(mvx::numpy().attr("array"), entries_once(precisions)),
         "error in mkdesc: The elements of precisions must not be smaller than 0. (输入参数precisions的元素必须不小于0。)");
 }
 
@@ -244,12 +273,12 @@ py::object ri_precisions(const py::object& precisions, Py_ssize_t nvar) {
 py::object bg_precisions(const py::object& precisions, Py_ssize_t nvar) {
     py::object P = precisions;
     if (P.is_none()) return mvx::call(mvx::numpy().attr("full"), nvar, 4.0);
-    if (PyList_Check(P.ptr())) P = mvx::call(mvx::numpy().attr("array"), P);
+    if (PyList_Check(P.ptr())) P = mvx::call(mvx::numpy().attr("array"), entries_once(P));
     else if (!is_vector(P))
         mvx::fail(
             "error in mkdesc: precisions must be a Numpy vector or a list. (precisions必须为Numpy ndarray类型的一维数组或者是1D的list列表。)");
     return not_negative(
-        P,
+        std::move(P),
         "error in mkdesc: The elements of precisions must not be smaller than 0 when using binary/gray-code. (当使用二进制/格雷码编码时，决策变量的精度矩阵precisions的元素必须不小于0。)");
 }
 
@@ -439,6 +468,25 @@ py::object row_copy(const py::object& m, const py::int_& r, bool f64) {
     return c;
 }
 
+// numpy.array(varTypes), the values numpy.asarray gives, as the call's own
+// array, each entry read once (entry_once): of a list's entries before
+// numpy reads them, of an array of objects in the copy.  The kinds and the
+// varTypes row of the descriptor are both made from it.
+py::object own_types(const py::object& varTypes) {
+    const bool list = PyList_Check(varTypes.ptr());
+    const py::object given = list ? entries_once(varTypes) : varTypes;
+    py::object types = mvx::call(mvx::numpy().attr("array"), given);
+    const bool own = mvx::held_alone(types);  // else a replaced numpy.array's
+    const mvx::array a = mvx::numpy_result(types, "numpy.array", given);
+    if (!own) types = mvx::own_copy(types);
+    if (list || a.dtype().kind() != 'O' || a.ndim() != 1) return types;
+    mvx::polled_units(static_cast<size_t>(a.shape(0)), 1024, mvx::interpreter_stop(), [&types](size_t i) {
+        const py::int_ at(i);
+        types[at] = entry_once(py::object(types[at]));
+    });
+    return types;
+}
+
 }  // namespace
 
 static py::object mkdesc(py::args args, py::kwargs kw) {
@@ -447,6 +495,9 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
                         mvx::opt("precisions"), mvx::opt("codes"), mvx::opt("scales")});
     py::object Encoding = a[0], varTypes = plain(a[1]), ranges = plain(a[2]), borders = plain(a[3]),
                precisions = plain(a[4]), codes = plain(a[5]), scales = plain(a[6]);
+    // the variables are the list's entries as the call found them: Python
+    // code run below may change the caller's list
+    if (PyList_Check(varTypes.ptr())) varTypes = mvx::owned(PyList_GetSlice(varTypes.ptr(), 0, PY_SSIZE_T_MAX));
     const py::object& np = mvx::numpy();
     const py::int_ zero(0), one(1);
     // Overflowing powers and infinite bounds are judged by the checks
@@ -479,8 +530,7 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
     mvx::poll_interpreter();
     b.ubin = all_in && blocks ? ones(NVAR, "float64") : row_copy(borders, one, false);
     mvx::poll_interpreter();
-    const py::object types = mvx::call(np.attr("asarray"), varTypes);
-    (void)mvx::numpy_result(types, "numpy.asarray", varTypes);
+    const py::object types = own_types(varTypes);
     mvx::poll_interpreter();
     if (blocks && columnwise(b.lb, NVAR) && columnwise(b.ub, NVAR) && columnwise(b.lbin, NVAR) &&
         columnwise(b.ubin, NVAR) && columnwise(types, NVAR))
@@ -490,8 +540,8 @@ static py::object mkdesc(py::args args, py::kwargs kw) {
     discrete_bounds(b, k.di);
     const bool isRI = truth(cmp(Encoding, py::str("RI"), Py_EQ));
     if (isRI) continuous_inward(b, k.ci, ri_precisions(precisions, NVAR));
-    if (truth(cmp(Encoding, py::str("BG"), Py_EQ))) return field_d(b, k, precisions, codes, scales, varTypes, NVAR);
-    if (isRI || truth(cmp(Encoding, py::str("P"), Py_EQ))) return field_dr(b, varTypes);
+    if (truth(cmp(Encoding, py::str("BG"), Py_EQ))) return field_d(b, k, precisions, codes, scales, types, NVAR);
+    if (isRI || truth(cmp(Encoding, py::str("P"), Py_EQ))) return field_dr(b, types);
     mvx::fail("error in mkdesc: Encoding error. (Encoding必须为BG,RI或P。)");
 }
 

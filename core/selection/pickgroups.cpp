@@ -2,6 +2,7 @@
 // ten selection functions, named by SEL_F and looked up at every call.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,33 +77,35 @@ static py::object times(py::handle a, py::handle b) {
     return py::reinterpret_steal<py::object>(r);
 }
 
-// The picks of a 1-D integer array NewChrIx bucketed by population in one
-// pass (the population of a pick by binary search over the starts), each
-// population's picks in their order in NewChrIx as Python ints, local when
-// `separate`; picks outside every population are dropped.  A population
-// without picks gets a null list.  A pick costs a read and the levels of
-// its search (a read of the starts and a choice each), then an int made;
-// a population a list made.
+// The picks of a 1-D integer array NewChrIx bucketed by population: each
+// pick read once, in one pass, into the call's own memory with its
+// population (by binary search over the starts), then each population's
+// picks in their order in NewChrIx as Python ints, local when `separate`;
+// picks outside every population are dropped.  A population without picks
+// gets a null list.  A pick costs a read, the levels of its search (a read
+// of the starts and a choice each) and its two entries kept, then an int
+// made; a population a list made.
 template <typename T>
 static void bucket_as(const mvx::array& a, const std::vector<int64_t>& starts, int64_t total, bool separate,
                       std::vector<py::object>& lists) {
     const char* base = static_cast<const char*>(a.data());
     const Py_ssize_t step = a.strides(0);
     const size_t n = static_cast<size_t>(a.shape(0)), pops = starts.size();
-    const auto v = [base, step](size_t k) {
-        T x;
-        std::memcpy(&x, base + static_cast<Py_ssize_t>(k) * step, sizeof x);
-        return x;
-    };
     const mvx::StopCheck stop = mvx::interpreter_stop();
     size_t levels = 0;
     for (size_t len = pops; len > 1; len -= len / 2) ++levels;
-    std::vector<int32_t> owner;  // filled as the loop goes: fresh memory is slow to fill
+    // filled as the loop goes: fresh memory is slow to fill
+    std::vector<int32_t> owner;  // the population of pick k, -1 for none
+    std::vector<int64_t> pick;   // pick k as the list takes it
     owner.reserve(n);
+    pick.reserve(n);
     std::vector<Py_ssize_t> count = mvx::polled_fill<Py_ssize_t>(pops, 0, stop);
-    mvx::polled_units(n, 4 + 4 * levels, stop, [&](size_t k) {
-        const int64_t x = static_cast<int64_t>(v(k));
+    mvx::polled_units(n, 6 + 4 * levels, stop, [&](size_t k) {
+        T v;
+        std::memcpy(&v, base + static_cast<Py_ssize_t>(k) * step, sizeof v);
+        const int64_t x = static_cast<int64_t>(v);
         owner.push_back(-1);
+        pick.push_back(0);
         if (x < 0 || x >= total) return;
         // the last population starting at or before x (a branch-free binary search)
         const int64_t* st = starts.data();
@@ -113,6 +116,7 @@ static void bucket_as(const mvx::array& a, const std::vector<int64_t>& starts, i
             len -= half;
         }
         owner.back() = static_cast<int32_t>(i);
+        pick.back() = x - (separate ? st[i] : 0);
         ++count[i];
     });
     mvx::polled_units(pops, 64, stop, [&](size_t i) {
@@ -125,7 +129,7 @@ static void bucket_as(const mvx::array& a, const std::vector<int64_t>& starts, i
     mvx::polled_units(n, 32, stop, [&](size_t k) {
         const int32_t i = owner[k];
         if (i < 0) return;
-        PyObject* x = PyLong_FromLongLong(static_cast<int64_t>(v(k)) - (separate ? starts[static_cast<size_t>(i)] : 0));
+        PyObject* x = PyLong_FromLongLong(pick[k]);
         if (!x) throw py::error_already_set();
         PyList_SET_ITEM(lists[static_cast<size_t>(i)].ptr(), count[static_cast<size_t>(i)]++, x);
     });
@@ -250,7 +254,9 @@ static py::list shares(const py::object& fselect, const py::object& FitnVs, cons
     py::list ChooseIdxs;
     mvx::StopMeter meter(stop);
     for (size_t i = 0; i < npop; ++i) {
-        const Py_ssize_t idx = static_cast<Py_ssize_t>(starts[i]), popsize = mvx::cast<Py_ssize_t>(c.sizes[i]);
+        // the population's size as starts_of read it
+        const Py_ssize_t idx = static_cast<Py_ssize_t>(starts[i]),
+                         popsize = static_cast<Py_ssize_t>((i + 1 < npop ? starts[i + 1] : total) - starts[i]);
         // the global positions of the population (a slice of indices)
         auto idxs = [&]() -> py::object {
             if (bucketed) return mvx::call(np.attr("arange"), idx, idx + popsize);

@@ -2,6 +2,7 @@
 #include "selection/selframe.hpp"
 
 #include <cstring>
+#include <vector>
 
 #include "common/int32.hpp"
 #include "common/polled.hpp"
@@ -110,14 +111,25 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
     require_rows(s.name, c);
     const int Nind = rows32(s.name, c);
     mvx::array_t<double> F;
+    std::vector<double> checked;  // F's values, where F is the caller's buffer
     mvx::array_t<int32_t> order;
     if (c.ones) {
         // equal fitness: the kernels take null for the column and the order
     } else if (s.input == Scheme::kFitness || s.input == Scheme::kWeights) {
         F = float64_column(c);
         if (s.input == Scheme::kWeights) {
+            // The kernel reads what the check admitted: the caller's own
+            // buffer is copied first (the seed's draw runs Python code, which
+            // may write into it), a value a row.
+            const double* f = F.data();
+            if (!held_alone(F)) {
+                checked.reserve(static_cast<size_t>(Nind));
+                polled_blocks(static_cast<size_t>(Nind), 1, interpreter_stop(),
+                              [f, &checked](Block b) { checked.insert(checked.end(), f + b.lo, f + b.hi); });
+                f = checked.data();
+            }
             // a comparison a row
-            const bool valid = polled_while(static_cast<size_t>(Nind), 1, interpreter_stop(), [f = F.data()](size_t i) {
+            const bool valid = polled_while(static_cast<size_t>(Nind), 1, interpreter_stop(), [f](size_t i) {
                 return f[i] >= 0.0 && f[i] <= 1.7976931348623157e308;
             });
             if (!valid) fail(s.name, kBadWeights);
@@ -133,7 +145,9 @@ py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs&
     switch (s.input) {
     case Scheme::kNothing: s.nothing(o, Nind, nsel, randDelta, stop); break;
     case Scheme::kFitness:
-    case Scheme::kWeights: s.fitness(c.ones ? nullptr : F.data(), o, Nind, nsel, randDelta, stop); break;
+    case Scheme::kWeights:
+        s.fitness(c.ones ? nullptr : checked.empty() ? F.data() : checked.data(), o, Nind, nsel, randDelta, stop);
+        break;
     case Scheme::kOrder: s.order(c.ones ? nullptr : order.data(), o, Nind, nsel, randDelta, stop); break;
     }
     return std::move(out);
