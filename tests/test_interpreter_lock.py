@@ -4,12 +4,13 @@ interpreter lock while it waits; numpy.random, which numpy 2 imports on its
 first use, reading files) is set up when the module is imported.
 
 One child process imports every module, then calls each (its first ROWS
-row) once and LATER times more alike, and records what each call does:
-the modules it imports and the files it opens (audit hooks), the Python
-functions it runs (a profile hook; pybind11's lookup of numpy's C interface
-runs numpy.lib.NumpyVersion).  A first call must do none of these that the
-later calls do not.  Where numpy's own loops let go of the lock, they do so
-in every call alike, and nothing here waits on another thread."""
+row) once and LATER times more alike, and records for each call the modules
+it imports and the files it opens (audit hooks) and the Python functions it
+runs (a profile hook: pybind11's lookup of numpy's C interface runs
+numpy.lib.NumpyVersion).  A first call may do none of these that its later
+calls do not.  The lock itself is not watched: numpy's own loops let go of
+it in every call alike (numpy 1.25 on every copy), and which thread runs
+then is the scheduler's choice."""
 import json
 import os
 
