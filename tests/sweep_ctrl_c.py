@@ -288,8 +288,8 @@ DIMS = [
     Dim("mksimplex", "Div", lambda s: (3, None, s), 100),
     # rows counted until numpy refuses to hold them
     Dim("mksimplex", "Dim", lambda s: (s, None, 1), 10**5, raises="MemoryError"),
-    # the binomial's steps end within 518 whatever n (C(2i, i) passes the
-    # double range there), and a larger m is refused at once
+    # Python's exact binomial of fewer than 518 factors whatever n; from 518
+    # on (C(2m, m) > 2^1030) refused at once
     Dim("mksimplex.comb", "n", lambda s: (s, 2), 10**4),
     Dim("mksimplex.comb", "m", lambda s: (2 * s, s), 16, raises="OverflowError"),
     Dim("mklattice", "NUM", lambda s: (2, s), 10**5),

@@ -57,10 +57,16 @@ static constexpr double kFloor = 1e-6;
 // module's namespace and `factorial` on it.
 static py::object factorial_fn(const py::dict& ns) { return mvx::module_global(ns, "math").attr("factorial"); }
 
-// Python's own math.factorial.
-static const py::object& pythons_factorial() {
-    static mvx::Once<py::object> own;
-    return own.get([] { return py::object(mvx::import("math").attr("factorial")); });
+// Python's own math.factorial and math.comb.
+struct PythonsMath {
+    py::object factorial, comb;
+};
+static const PythonsMath& pythons_math() {
+    static mvx::Once<PythonsMath> own;
+    return own.get([] {
+        const py::object math = mvx::import("math");
+        return PythonsMath{math.attr("factorial"), math.attr("comb")};
+    });
 }
 
 // The int Python's own factorial reads from x, with its errors at its step:
@@ -100,40 +106,22 @@ struct Factorial {
 
 static Factorial factorial(const py::dict& ns, py::handle x) {
     py::object f = factorial_fn(ns);
-    if (f.ptr() != pythons_factorial().ptr()) return {0, mvx::call(f, x)};
+    if (f.ptr() != pythons_math().factorial.ptr()) return {0, mvx::call(f, x)};
     return {factorial_argument(x), py::object()};
 }
 
 static py::object formed(const Factorial& f) {
-    return f.value ? f.value : mvx::call(pythons_factorial(), py::int_(f.of));
-}
-
-[[noreturn]] static void too_large_a_quotient() {
-    mvx::raise(PyExc_OverflowError, "integer division result too large for a float");
+    return f.value ? f.value : mvx::call(pythons_math().factorial, py::int_(f.of));
 }
 
 // C(n, k) for k <= n - k, rounded once to a double as int / int true
-// division rounds the exact integer; OverflowError, with that division's
-// message, at once where it passes the double range.  C(n - k + i, i) grows
-// with i and is at least C(2i, i) >= 4^i / (2 sqrt(i)) > 2^1030 from i = 518
-// on, so the steps end there whatever n and k: no poll is needed.
+// division rounds the exact integer (math.comb's); OverflowError, with that
+// division's message, at once where k >= 518: C(n, k) >= C(2k, k) >=
+// 4^k / (2 sqrt(k)) > 2^1030 there.  Below, math.comb's product has fewer
+// than 518 factors of at most 63 bits (a few milliseconds at most).
 static py::object binomial(long n, long k) {
-    // exact in 128 bits while C < 2^64 (a factor n - k + i is below 2^63)
-    mvx::uint128 c = 1;
-    long i = 1;
-    for (; i <= k && c <= UINT64_MAX; ++i)
-        c = c * static_cast<mvx::uint128>(n - k + i) / static_cast<mvx::uint128>(i);
-    const py::int_ shift(64);
-    py::object C = mvx::owned(PyNumber_Lshift(py::int_(static_cast<uint64_t>(c >> 64)).ptr(), shift.ptr()));
-    C = mvx::owned(PyNumber_Or(C.ptr(), py::int_(static_cast<uint64_t>(c)).ptr()));
-    if (i <= k) {
-        const py::object limit = mvx::owned(PyNumber_Lshift(py::int_(1).ptr(), py::int_(1024).ptr()));
-        for (; i <= k; ++i) {
-            C = mvx::owned(PyNumber_Multiply(C.ptr(), py::int_(n - k + i).ptr()));
-            C = mvx::owned(PyNumber_FloorDivide(C.ptr(), py::int_(i).ptr()));
-            if (mvx::compare(C, limit, Py_GE)) too_large_a_quotient();
-        }
-    }
+    if (k >= 518) mvx::raise(PyExc_OverflowError, "integer division result too large for a float");
+    const py::object C = mvx::call(pythons_math().comb, py::int_(n), py::int_(k));
     return mvx::owned(PyNumber_TrueDivide(C.ptr(), py::int_(1).ptr()));
 }
 
@@ -402,7 +390,7 @@ MVX_MODULE(mksimplex, m) {
     m.attr("np") = mvx::numpy();
     m.attr("combinations") = mvx::import("itertools").attr("combinations");
     m.attr("math") = mvx::import("math");
-    (void)pythons_factorial();
+    (void)pythons_math();
     mvx::def(m, "comb", &comb_entry, "");
     mvx::def(m, "mksimplex", &mksimplex, kDoc);
 }
