@@ -288,7 +288,10 @@ DIMS = [
     Dim("mksimplex", "Div", lambda s: (3, None, s), 100),
     # rows counted until numpy refuses to hold them
     Dim("mksimplex", "Dim", lambda s: (s, None, 1), 10**5, raises="MemoryError"),
+    # Python's exact binomial of fewer than 518 factors whatever n; from 518
+    # on (C(2m, m) > 2^1030) refused at once
     Dim("mksimplex.comb", "n", lambda s: (s, 2), 10**4),
+    Dim("mksimplex.comb", "m", lambda s: (2 * s, s), 16, raises="OverflowError"),
     Dim("mklattice", "NUM", lambda s: (2, s), 10**5),
     Dim("mklattice", "Dim", lambda s: (s.bit_length() - 1, s), 2**10),
     Dim("pairmetric", "rows", lambda s: (random(s, 3), random(s, 3)), 10**3),

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 from hypothesis import given, settings, strategies as st
 
-from models import interrupted, limits_address_space, run_python
+from models import interrupted, limits_address_space, outcome, run_python
 
 import morvex.core.mksimplex as M
 from morvex.core.mksimplex import comb, mksimplex
@@ -239,18 +239,86 @@ def test_binding():
         mksimplex(3, num=10)
 
 
-@pytest.mark.parametrize("n,m", [(5, 2), (60, 30), (100, 37), (1000, 500), (1020, 3), (7, 7), (7, 0)])
-def test_comb_is_the_binomial_rounded_once(n, m):
-    r = comb(n, m)
-    assert type(r) is float and r == float(math.comb(n, m))
+class RSub:
+    """An index whose subtraction from an int gives `diff`, not the difference."""
+
+    def __init__(self, value, diff):
+        self.value, self.diff = value, diff
+
+    def __index__(self):
+        return self.value
+
+    def __rsub__(self, other):
+        return self.diff
+
+
+# (n, m): the factorial formula's own outcome, value or exception, is comb's
+COMB_TABLE = [
+    (0, 0), (1, 0), (1, 1), (5, 2), (7, 7), (7, 0), (60, 30), (100, 37), (170, 85), (171, 3), (1000, 500),
+    (1020, 3), (1029, 514), (1029, 515), (1030, 515), (1030, 400), (3000, 2990), (3000, 1500),
+    (True, False), (True, True), (np.int64(40), np.int32(17)), (np.uint8(200), np.uint8(100)),
+    # errors: m > n, negative arguments, no integer, a read beyond a C long
+    (2, 5), (-1, 0), (5, -1), (-3, -5), (0, 1), (2**63, 1), (-2**70, 2), (5.0, 2), (5, 2.5), ("5", 2), (None, 1),
+    (np.float64(6), 2), (np.uint8(3), np.uint8(5)), (np.int64(3), np.uint64(2)),
+    # a subtraction of the caller's own that is not n - m: the quotient of the factorials it names
+    (6, RSub(2, 3)), (6, RSub(2, 9)), (3, RSub(1, 0)),
+]
+
+
+@pytest.mark.parametrize("n,m", COMB_TABLE)
+def test_comb_is_the_factorial_formula(n, m):
+    want = outcome(cmb, (n, m))
+    got = outcome(comb, (n, m))
+    assert got == want and (got[0] == "error" or type(got[1]) is float)
+
+
+@settings(max_examples=300, deadline=None)
+@given(st.data())
+def test_comb_has_the_bits_of_the_exact_quotient(data):
+    # small n: the factorial formula itself; large n: the exact binomial,
+    # rounded once by the same true division (what the formula divides)
+    if data.draw(st.booleans()):
+        n = data.draw(st.integers(0, 1200))
+        m = data.draw(st.integers(-2, n + 2))
+        assert outcome(comb, (n, m)) == outcome(cmb, (n, m))
+    else:
+        n = data.draw(st.integers(0, 2**63 - 1))
+        k = data.draw(st.integers(0, min(n, 700)))
+        m = k if data.draw(st.booleans()) else n - k
+        assert outcome(comb, (n, m)) == outcome(lambda n, m: math.comb(n, m) / 1, (n, m))
+
+
+@pytest.mark.parametrize("n,m,want", [
+    (2**31, 2, 2.305843008139952e+18), (2**63 - 1, 1, float(2**63 - 1)), (2**63 - 1, 2**63 - 1, 1.0),
+    (2**63 - 1, 0, 1.0), (2**62, 2**62 - 3, float(math.comb(2**62, 3))), (10**15, 20, math.comb(10**15, 20) / 1),
+    # results past the double range, refused at once
+    (2**62, 2**61, OverflowError), (2**63 - 1, 2**40, OverflowError), (10**18, 600, OverflowError),
+    (2**40, 2**41, ValueError), (2**63, 2**62, OverflowError),
+])
+def test_comb_at_large_n(n, m, want):
+    if isinstance(want, float):
+        assert comb(n, m) == want
+    else:
+        with pytest.raises(want, match="too large for a float|should not exceed|not defined for negative"):
+            comb(n, m)
 
 
 def test_comb_errors_and_keywords():
     assert comb(m=2, n=5) == 10.0
-    with pytest.raises(ValueError):
+    with pytest.raises(ValueError, match="not defined for negative values"):
         comb(2, 5)
+    with pytest.raises(OverflowError, match="integer division result too large for a float"):
+        comb(10**4, 5000)
     with pytest.raises(TypeError):
         comb(5)
+
+
+def test_pythons_own_factorial_in_another_namespace_is_not_called(monkeypatch):
+    monkeypatch.setattr(M, "math", types.SimpleNamespace(factorial=math.factorial))
+    assert comb(2**31, 2) == 2.305843008139952e+18
+    monkeypatch.delattr(M, "math")
+    with pytest.raises(NameError, match="name 'math' is not defined"):
+        comb(6, 2)
 
 
 def test_factorial_is_looked_up_on_math_at_every_use(monkeypatch):
@@ -265,6 +333,15 @@ def test_factorial_is_looked_up_on_math_at_every_use(monkeypatch):
     calls.clear()
     mksimplex(3, 10)
     assert calls
+
+    class Swaps(RSub):
+        def __index__(self):  # read by Python's own factorial, which is then replaced
+            monkeypatch.setattr(M, "math", types.SimpleNamespace(factorial=factorial))
+            return self.value
+
+    monkeypatch.setattr(M, "math", math)
+    calls.clear()
+    assert comb(6, Swaps(2, 4)) == 15.0 and calls == [4]
 
 
 def test_module_names_and_help_text():

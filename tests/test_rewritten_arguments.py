@@ -64,6 +64,8 @@ UNPOLLED = {
     ("pickbest", "rows"): "numpy's one argmax of FitnV_N, then Nsel rows",
     ("pickcedar", "rows"): "fitness ignored: Nsel draws, whatever the rows",
     ("pickelm", "rows"): "Nsel tournaments of two, whatever the rows",
+    ("mksimplex.comb", "n"): "Python's exact binomial of fewer than 518 factors, whatever n",
+    ("mksimplex.comb", "m"): "fewer than 518 factors, and refused at once from m = 518 on",
 }
 # Dimensions not called here, and why
 LEFT_OUT = {

@@ -345,7 +345,7 @@ py::object field_dr(const Bounds& b, const py::object& varTypes) {
 // type: its columns can be taken block by block with the results of whole
 // rows.
 bool columnwise(const py::object& o, Py_ssize_t n) {
-    if (!py::isinstance<mvx::array>(o)) return false;
+    if (!mvx::is_ndarray(o)) return false;
     const auto a = mvx::array_view_of(o, "a numpy array");
     if (a.ndim() != 1 || a.shape(0) != n) return false;
     const char kind = a.dtype().kind();

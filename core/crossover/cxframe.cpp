@@ -77,7 +77,7 @@ static bool read_in_place(const mvx::array& a) {
 
 std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     bool contiguous;
-    if (py::isinstance<mvx::array>(gid)) {
+    if (mvx::is_ndarray(gid)) {
         gid = ids_in_reach(f, std::move(gid), Lind);
         const mvx::array v = array_view_of(gid, "GeneID");
         contiguous = (v.flags() & mvx::array::c_style) != 0 || read_in_place(v);
@@ -87,7 +87,7 @@ std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     }
     if (!contiguous) gid = mvx::call(numpy().attr("ascontiguousarray"), gid);
     // A numpy scalar has flags and a dtype but no dimension: a 0-d array.
-    if (!py::isinstance<mvx::array>(gid)) gid = mvx::call(numpy().attr("asarray"), gid);
+    if (!mvx::is_ndarray(gid)) gid = mvx::call(numpy().attr("asarray"), gid);
     mvx::array a = array_view_of(gid, "GeneID");
     const bool wide = has_dtype<int64_t>(a);
     if (!wide && !has_dtype<int32_t>(a)) a = own_copy<int32_t>(a);

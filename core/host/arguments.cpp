@@ -131,7 +131,7 @@ Shape2 shape2(py::handle obj, Read how) {
 }
 
 bool own_dims_are(py::handle obj, py::handle shape) {
-    if (!nd::is_array(obj.ptr())) return true;
+    if (!is_ndarray(obj.ptr())) return true;
     const array a = py::reinterpret_borrow<array>(obj);
     const Py_ssize_t n = PyObject_Size(shape.ptr());
     if (n < 0) raise_pending();

@@ -3,12 +3,6 @@
 
 namespace mvx {
 
-bool is_ndarray(py::handle o) { return py::isinstance<mvx::array>(o); }
-
-bool is_ndarray(py::handle o, int ndim) {
-    return is_ndarray(o) && py::reinterpret_borrow<mvx::array>(o).ndim() == ndim;
-}
-
 mvx::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const char* msg) {
     if (!is_ndarray(maxormins, 1)) fail(msg);
     auto given = py::reinterpret_borrow<mvx::array>(maxormins);

@@ -36,11 +36,6 @@
 
 namespace mvx {
 
-bool is_ndarray(py::handle o);
-// A numpy ndarray (a subclass counts) of `ndim` dimensions.
-bool is_ndarray(py::handle o, int ndim);
-
-
 // A given maxormins: a 1-D ndarray of M entries (else `msg`), made
 // C-contiguous and int32.  Floats truncate toward zero as numpy's cast does;
 // a float entry that is NaN, infinite or truncates to no int32 has no int32

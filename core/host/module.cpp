@@ -13,9 +13,9 @@
 namespace mvx {
 
 
-// The process-wide statics of this file (numpy's module and the randint call
-// held below, the translator's registration flag and the module body handed
-// over at import, g_module_body) are safe because every access holds the GIL
+// The process-wide statics of this file and once.cpp (numpy's module, the
+// randint call held below, the translator's registration flag and the module
+// body handed over at import, g_module_body) are safe because every access holds the GIL
 // and the modules declare no sub-interpreter support: PYBIND11_MODULE without
 // a multiple_interpreters option makes Python 3.12 and newer refuse to import
 // them into a second interpreter.  Declaring that support would break them:
@@ -23,12 +23,6 @@ namespace mvx {
 // held here, and with a GIL of its own would race the first on these
 // variables and on the C library generator.  (Python before 3.12 has no such
 // declaration; importing morvex into a sub-interpreter there is unsupported.)
-const py::object& numpy() {
-    static Once<py::object> store;
-    return store.get([] { return py::object(mvx::import("numpy")); });
-}
-
-
 int32_t rand_delta() {
     struct Call {
         py::object random;

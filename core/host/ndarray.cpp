@@ -31,7 +31,6 @@ py::dtype descr_for(Elem e) {
 }
 }  // namespace
 
-bool is_array(PyObject* o) { return npy().PyArray_Check_(o); }
 bool is_descr(PyObject* o) { return npy().PyArrayDescr_Check_(o); }
 
 PyObject* from_any(PyObject* o, int flags) {
@@ -76,6 +75,10 @@ void fail_view_of(const char* what) {
 }
 
 }  // namespace nd
+
+bool is_ndarray(py::handle o) { return o.ptr() != nullptr && nd::npy().PyArray_Check_(o.ptr()); }
+
+bool is_ndarray(py::handle o, int ndim) { return is_ndarray(o) && nd::fields(o.ptr())->nd == ndim; }
 
 namespace {
 py::dtype as_py_dtype(const dtype& d) { return py::reinterpret_borrow<py::dtype>(d); }

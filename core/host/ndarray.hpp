@@ -37,6 +37,12 @@ constexpr Elem elem_of() {
     }
 }
 
+// Whether `o` is a numpy.ndarray or of a subclass: the one test (exactly
+// numpy.ndarray: is_plain_ndarray, host/pyarrays.hpp); with `ndim`, one of
+// that many dimensions.  A null handle is none.
+bool is_ndarray(py::handle o);
+bool is_ndarray(py::handle o, int ndim);
+
 namespace nd {
 
 // The leading fields of numpy's array object (its stable C layout).
@@ -61,7 +67,6 @@ enum Flag : int {
     writeable = 0x0400
 };
 
-bool is_array(PyObject* o);  // numpy.ndarray or a subclass
 bool is_descr(PyObject* o);  // a numpy.dtype
 // numpy's conversion of any object to an array (a new reference, or null
 // with the exception set): element type kept, or `e` forced, with `flags`.
@@ -94,7 +99,7 @@ class array : public py::object {
 public:
     enum { c_style = nd::c_contiguous, f_style = nd::f_contiguous, forcecast = nd::forcecast };
 
-    PYBIND11_OBJECT_CVT(array, object, nd::is_array, convert)
+    PYBIND11_OBJECT_CVT(array, object, is_ndarray, convert)
     // An empty float64 array, as pybind11's array() is.
     array() : array(py::reinterpret_steal<array>(nd::empty(Elem::f64, {0}))) {}
     array(const dtype& dt, std::vector<Py_ssize_t> shape)
@@ -185,7 +190,7 @@ struct elem_check<array_t<T, F>> {
 template <typename A = array>
 inline A array_view(py::handle o, PyObject* type, const char* msg) {
     static_assert(std::is_base_of<array, A>::value, "an array type");
-    if (!o || !nd::is_array(o.ptr()) || !nd::elem_check<A>::ok(o.ptr())) nd::fail_view(type, msg);
+    if (!o || !is_ndarray(o.ptr()) || !nd::elem_check<A>::ok(o.ptr())) nd::fail_view(type, msg);
     return py::reinterpret_borrow<A>(o);
 }
 // The same with the operator's own RuntimeError text (mvx::fail's form).
@@ -197,7 +202,7 @@ inline A array_view(py::handle o, const char* msg) {
 // checked argument): a TypeError naming `what` should that step change.
 template <typename A = array>
 inline A array_view_of(py::handle o, const char* what) {
-    if (!o || !nd::is_array(o.ptr()) || !nd::elem_check<A>::ok(o.ptr())) nd::fail_view_of(what);
+    if (!o || !is_ndarray(o.ptr()) || !nd::elem_check<A>::ok(o.ptr())) nd::fail_view_of(what);
     return py::reinterpret_borrow<A>(o);
 }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/int32.hpp"
-#include "host/module.hpp"
 #include "host/ndarray.hpp"
 #include "host/numbers.hpp"
+#include "host/once.hpp"
 
 namespace mvx {
 
@@ -59,7 +59,7 @@ py::object plain_number(py::handle o) {
 static bool is_text(py::handle o) {
     PyObject* p = o.ptr();
     if (PyUnicode_Check(p) || PyBytes_Check(p) || PyByteArray_Check(p)) return true;
-    if (!py::isinstance<array>(o)) return false;
+    if (!is_ndarray(o)) return false;
     const char kind = py::reinterpret_borrow<array>(o).dtype().kind();
     return kind == 'U' || kind == 'S';
 }

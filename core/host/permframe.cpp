@@ -19,7 +19,7 @@ constexpr int kRowsLayout = nd::c_contiguous | nd::aligned;
 
 // Whether c is an ndarray the kernels can index in place: native int32, in that layout.
 static bool indexable(py::handle c) {
-    if (!py::isinstance<mvx::array>(c)) return false;
+    if (!mvx::is_ndarray(c)) return false;
     const mvx::array a = array_view_of(c, "an ndarray");
     return has_dtype<int32_t>(a) && (a.flags() & kRowsLayout) == kRowsLayout;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/polled.hpp"
-#include "host/module.hpp"
+#include "host/once.hpp"
 #include "host/pyarrays.hpp"
 #include "host/stop.hpp"
 
@@ -38,11 +38,11 @@ static bool dims_are(const array& a, const Py_ssize_t* dims, Py_ssize_t ndim) {
 
 // The ndarray `r` is, with like's own dimensions where like is one.
 static array result_array(py::handle r, const char* fn, py::handle like) {
-    if (!r || !nd::is_array(r.ptr()))
+    if (!r || !is_ndarray(r.ptr()))
         raisef(PyExc_TypeError, "%s returned a '%.200s' object, not a numpy.ndarray", fn,
                r ? Py_TYPE(r.ptr())->tp_name : "NULL");
     const array a = py::reinterpret_borrow<array>(r);
-    if (like && nd::is_array(like.ptr())) {
+    if (like && is_ndarray(like.ptr())) {
         const array l = py::reinterpret_borrow<array>(like);
         const bool same = l.ndim() == 0 ? a.size() == 1 && a.ndim() <= 1 : dims_are(a, l.shape(), l.ndim());
         if (!same) bad_result(fn, "an array of other dimensions than its argument's");
@@ -63,13 +63,13 @@ static bool no_weak_reference(PyObject* o) {
 }
 
 bool held_alone(py::handle r) {
-    if (!r || !nd::is_array(r.ptr()) || Py_REFCNT(r.ptr()) != 1 || !no_weak_reference(r.ptr())) return false;
+    if (!r || !is_ndarray(r.ptr()) || Py_REFCNT(r.ptr()) != 1 || !no_weak_reference(r.ptr())) return false;
     // r owns its buffer, or is a view whose base chain of arrays, each held
     // by its view alone, ends at the owner (a subclass's copy, a masked
     // array's, is such a view)
     for (const nd::Fields* f = nd::fields(r.ptr()); !(f->flags & nd::owndata);) {
         PyObject* base = f->base;
-        if (base == nullptr || !nd::is_array(base) || Py_REFCNT(base) != 1 || !no_weak_reference(base)) return false;
+        if (base == nullptr || !is_ndarray(base) || Py_REFCNT(base) != 1 || !no_weak_reference(base)) return false;
         f = nd::fields(base);
     }
     return true;
@@ -108,7 +108,7 @@ array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_
 }
 
 py::object c_array(py::handle arr) {
-    if (py::isinstance<array>(arr) && readable_in_place(py::reinterpret_borrow<array>(arr)))
+    if (is_ndarray(arr) && readable_in_place(py::reinterpret_borrow<array>(arr)))
         return py::reinterpret_borrow<py::object>(arr);
     py::object c = mvx::call(numpy().attr("ascontiguousarray"), arr);
     const array a = numpy_result(c, "numpy.ascontiguousarray", arr);
@@ -122,7 +122,7 @@ py::object c_array(py::handle arr) {
 
 py::object own_copy(Returned returned) {
     py::object r = std::move(returned.value);
-    if (!nd::is_array(r.ptr())) return r;
+    if (!is_ndarray(r.ptr())) return r;
     if (held_alone(r)) return r;
     return owned(nd::from_any(r.ptr(), nd::ensurecopy));
 }
@@ -131,7 +131,7 @@ py::object own_copy(Returned returned) {
 static array checked_astype(py::handle arr, py::object result, Elem e) {
     (void)array_view_of(result, "astype's result");
     result = own_copy(Returned{std::move(result)});
-    const bool from_array = nd::is_array(arr.ptr());
+    const bool from_array = is_ndarray(arr.ptr());
     int flags = nd::forcecast | nd::aligned;
     if (from_array && (nd::fields(arr.ptr())->flags & nd::c_contiguous) != 0) flags |= nd::c_contiguous;
     PyObject* o = nd::from_any(result.ptr(), e, flags);
@@ -230,7 +230,7 @@ bool is_plain_ndarray(py::handle o) {
 }
 
 py::object base_array(py::handle o) {
-    if (is_plain_ndarray(o) || !nd::is_array(o.ptr())) return py::reinterpret_borrow<py::object>(o);
+    if (is_plain_ndarray(o) || !is_ndarray(o.ptr())) return py::reinterpret_borrow<py::object>(o);
     return owned(nd::from_any(o.ptr(), 0));
 }
 

@@ -4,7 +4,7 @@
 namespace mvx {
 
 mvx::array shaped_view(py::handle arr, std::initializer_list<Py_ssize_t> dims, PyObject* type, const std::string& msg) {
-    py::object o = py::isinstance<mvx::array>(arr) ? py::reinterpret_borrow<py::object>(arr)
+    py::object o = mvx::is_ndarray(arr) ? py::reinterpret_borrow<py::object>(arr)
                                                    : mvx::call(numpy().attr("asarray"), arr);
     const mvx::array a = array_view_of(o, "numpy.asarray's result");
     bool same = a.ndim() == static_cast<Py_ssize_t>(dims.size());

@@ -110,7 +110,7 @@ inline VecArg<T> vec_form(py::handle arg, std::initializer_list<Py_ssize_t> shap
         v.kind = VecArg<T>::Scalar;
         return v;
     }
-    if (!py::isinstance<mvx::array>(arg)) fail(rule.type_msg);
+    if (!mvx::is_ndarray(arg)) fail(rule.type_msg);
     auto a = py::reinterpret_borrow<mvx::array>(arg);
     if (a.ndim() != static_cast<py::ssize_t>(shape.size())) fail(rule.ndim_msg);
     size_t d = 0;

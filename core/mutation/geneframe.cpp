@@ -17,7 +17,7 @@ AroundOpening around_opening(const std::vector<py::object>& a, const AroundTexts
     if (compare(a[0], "RI", Py_NE)) fail(t.encoding);
     const bool Parallel = parallel_flag(a[7], t.parallel);
     const int FixType = fix_type(a[6], t.fix_type);
-    if (!py::isinstance<mvx::array>(a[2])) fail(t.field_type);
+    if (!mvx::is_ndarray(a[2])) fail(t.field_type);
     const PopShape shape = pop_shape(a[1]);
     field_shape(a[2], shape.Lind, t.field_rows, t.field_cols);
     return AroundOpening{Parallel, FixType, shape, per_gene(a[3], shape.Lind, pm_rule)};

@@ -99,7 +99,7 @@ static std::vector<int32_t> gradient_vector(py::handle arg, int Lind) {
         // the count of steps as C reads it
         (void)mvx::int_within(arg, 0, LLONG_MAX, kGradientNegative);
         every = static_cast<int32_t>(mvx::int_within(arg, LLONG_MIN, mvx::kIntMax, kGradientTooBig));
-    } else if (py::isinstance<mvx::array>(arg)) {
+    } else if (mvx::is_ndarray(arg)) {
         const mvx::array a = mvx::array_view_of(arg, "Gradient");
         if (a.ndim() != 1)
             mvx::fail(
@@ -135,7 +135,7 @@ static py::object pertbreed(py::args args, py::kwargs kw) {
                    opt("Gradient", 20), opt("FixType", 1), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
     if (compare(a[0], "RI", Py_NE)) fail("error in pertbreed: Encoding must be RI. (染色体编码必须是实整数值编码。)");
-    if (!py::isinstance<mvx::array>(FieldDR))
+    if (!mvx::is_ndarray(FieldDR))
         fail(
             "error in pertbreed: FieldDR must be a Numpy ndarray in 'pertbreed'. (译码矩阵FieldDR必须是numpy的array类型。)");
     const bool Parallel = parallel_flag(

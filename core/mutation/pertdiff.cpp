@@ -180,7 +180,7 @@ static Units result_units(const py::object& Mask_N, int Nind, int Lind) {
         (void)int_within(Mask_N, 1, LLONG_MAX, kNotPositive);  // the result rows as C reads them
         return Units{to_c_int(Mask_N), py::object()};
     }
-    if (py::isinstance<mvx::array>(Mask_N)) {
+    if (mvx::is_ndarray(Mask_N)) {
         const mvx::array m = mvx::array_view_of(Mask_N, "Mask_N");
         if (m.ndim() != 2)
             fail(
@@ -288,7 +288,7 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
                    opt("Mask_N"), opt("Parallel", false)});
     const py::object &OldChrom = a[1], &FieldDR = a[2];
     if (compare(a[0], "RI", Py_NE)) fail("error in pertdiff: Encoding must be RI. (染色体编码必须是实整数值编码。)");
-    if (!py::isinstance<mvx::array>(FieldDR))
+    if (!mvx::is_ndarray(FieldDR))
         fail(
             "error in pertdiff: FieldDR must be a Numpy ndarray in 'pertdiff'. (译码矩阵FieldDR必须是numpy的array类型。)");
     const bool Parallel = parallel_flag(

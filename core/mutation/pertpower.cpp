@@ -73,7 +73,7 @@ static py::object pertpower(py::args args, py::kwargs kw) {
     if (compare(a[0], "RI", Py_NE)) fail("error in pertpower: Encoding must be RI. (染色体编码必须是实整数值编码。)");
     const bool Parallel = parallel_flag(
         a[6], "error in pertpower: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    if (!py::isinstance<mvx::array>(FieldDR))
+    if (!mvx::is_ndarray(FieldDR))
         fail(
             "error in pertpower: FieldDR must be a Numpy ndarray in 'pertpower'. (译码矩阵FieldDR必须是numpy的array类型。)");
     const PopShape shape = pop_shape(OldChrom);

@@ -133,7 +133,7 @@ inline py::object call(const Entry& e, const Args& a, RiKernel&& ri, IntKernel&&
     const PopShape shape = pop_shape(a.OldChrom);
     if (shape.Lind < 2) return as_it_is(a.OldChrom, shape, e.name);
     if (!is_bg) {
-        if (!py::isinstance<mvx::array>(a.FieldDR)) fail(e.array_msg);
+        if (!mvx::is_ndarray(a.FieldDR)) fail(e.array_msg);
         field_shape(a.FieldDR, shape.Lind, e.rows_msg, e.cols_msg);
     }
     py::object len;

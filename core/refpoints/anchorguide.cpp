@@ -82,7 +82,7 @@ static py::object lookup(const py::dict& ns, const char* name) {
 // A C-contiguous float64 numpy matrix of two dimensions, else ValueError; an
 // unaligned one is read from an aligned copy.
 static mvx::array_t<double> matrix(const py::object& o, const char* what) {
-    if (!py::isinstance<mvx::array>(o))
+    if (!mvx::is_ndarray(o))
         mvx::raisef(PyExc_TypeError, "error in anchorguide: %s must be a Numpy ndarray.", what);
     const mvx::array a = mvx::array_view_of(o, what);
     if (a.ndim() != 2 || !mvx::has_dtype<double>(a) || !(a.flags() & mvx::array::c_style))
@@ -283,7 +283,7 @@ static py::object anchorguide(const py::dict& ns, const py::args& args, const py
         parallel);
     // a view of more rows or columns than a 32-bit count holds is refused
     // before astype copies it
-    if (py::isinstance<mvx::array>(a[1])) c_int_dims(array_view_of(a[1], "refPoint"));
+    if (mvx::is_ndarray(a[1])) c_int_dims(array_view_of(a[1], "refPoint"));
     py::object refPoint = mvx::own_copy<double>(a[1]);
     const float P_theta = single(a[2]);
     return core(ns, obj, refPoint, P_theta, a[3], a[4], Parallel);

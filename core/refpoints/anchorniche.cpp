@@ -308,7 +308,7 @@ static py::object anchorniche(const py::dict& ns, const py::args& args, const py
     // an object that is no number is first read here, by its __int__: that value decides
     // again, whatever its comparison said
     if (given.unread && obj.shape(0) <= needNum) return all();
-    if (!a[4].is_none() && !py::isinstance<mvx::array>(a[4]))
+    if (!a[4].is_none() && !mvx::is_ndarray(a[4]))
         raise(PyExc_TypeError, "error in anchorniche: refPoint must be a Numpy ndarray.");
     return core(ns, mvx::array_t<double>(obj), a[1], criLevel, needNum, a[4], Parallel);
 }

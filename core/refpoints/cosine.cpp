@@ -18,7 +18,7 @@ mvx::array working(py::object X, const char* name) {
     // An array of the wrong dimensions, or of more rows or columns than a
     // 32-bit count holds, is refused before it is copied, with what the
     // steps after the copy would raise.
-    if (py::isinstance<mvx::array>(X)) {
+    if (mvx::is_ndarray(X)) {
         const mvx::array v = array_view_of(X, name);
         if (v.ndim() > 2) raisef(PyExc_ValueError, "%s must not have more than two dimensions", name);
         if (v.ndim() < 1) raise(PyExc_IndexError, "tuple index out of range");
@@ -30,7 +30,7 @@ mvx::array working(py::object X, const char* name) {
     // type the buffer is read in is the array's own (a subclass's dtype
     // attribute may name another).
     if (compare(X.attr("dtype"), reinterpret_cast<PyObject*>(&PyFloat_Type), Py_NE) ||
-        (py::isinstance<mvx::array>(X) && !has_dtype<double>(array_view_of(X, name))))
+        (mvx::is_ndarray(X) && !has_dtype<double>(array_view_of(X, name))))
         X = own_copy<double>(X);
     const mvx::array a = array_view_of(c_array(X), name);
     if (a.ndim() > 2) raisef(PyExc_ValueError, "%s must not have more than two dimensions", name);

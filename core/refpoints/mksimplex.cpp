@@ -1,5 +1,5 @@
 // mksimplex: uniform points on the unit simplex (outer lattice, shrunk inner
-// layer), and comb: binomial coefficients from exact factorials.
+// layer), and comb: binomial coefficients as the quotient of exact factorials.
 //
 // Counts are exact Python integers; the division search compares a double
 // with an exact integer as Python's own float-to-int comparison does.
@@ -53,22 +53,91 @@ static const char* const kDoc =
 // The floor every coordinate of the point set is lifted to.
 static constexpr double kFloor = 1e-6;
 
-// math.factorial(n), `math` being looked up in the module's namespace and
-// `factorial` on it at every use.
-static py::object factorial(const py::dict& ns, py::handle n) {
-    PyObject* math = PyDict_GetItemString(ns.ptr(), "math");
-    if (math == nullptr) mvx::raise(PyExc_NameError, "name 'math' is not defined");
-    return mvx::call(py::reinterpret_borrow<py::object>(math).attr("factorial"), n);
+// math.factorial as the module finds it at a use: `math` looked up in the
+// module's namespace and `factorial` on it.
+static py::object factorial_fn(const py::dict& ns) { return mvx::module_global(ns, "math").attr("factorial"); }
+
+// Python's own math.factorial and math.comb.
+struct PythonsMath {
+    py::object factorial, comb;
+};
+static const PythonsMath& pythons_math() {
+    static mvx::Once<PythonsMath> own;
+    return own.get([] {
+        const py::object math = mvx::import("math");
+        return PythonsMath{math.attr("factorial"), math.attr("comb")};
+    });
 }
 
-// factorial(n) / (factorial(m) * factorial(n - m)): exact integers, one
-// rounding in the true division.
+// The int Python's own factorial reads from x, with its errors at its step:
+// x's integer value (Python 3.9 also takes a float of integral value, with
+// its DeprecationWarning), ValueError below 0, OverflowError beyond a C long.
+static long factorial_argument(py::handle x) {
+    PyObject* p = x.ptr();
+#if PY_VERSION_HEX < 0x030A0000
+    py::object read;
+    if (PyFloat_Check(p)) {
+        if (PyErr_WarnEx(PyExc_DeprecationWarning, "Using factorial() with floats is deprecated", 1) < 0)
+            mvx::raise_pending();
+        const double d = PyFloat_AS_DOUBLE(p);
+        if (!(std::isfinite(d) && d == std::floor(d)))
+            mvx::raise(PyExc_ValueError, "factorial() only accepts integral values");
+        read = mvx::owned(PyLong_FromDouble(d));
+    } else {
+        read = mvx::owned(PyNumber_Index(p));
+    }
+    p = read.ptr();
+#endif
+    int overflow = 0;
+    const long v = PyLong_AsLongAndOverflow(p, &overflow);
+    if (v == -1 && PyErr_Occurred()) mvx::raise_pending();
+    if (overflow > 0) mvx::raisef(PyExc_OverflowError, "factorial() argument should not exceed %ld", LONG_MAX);
+    if (overflow < 0 || v < 0) mvx::raise(PyExc_ValueError, "factorial() not defined for negative values");
+    return v;
+}
+
+// factorial(x) at one use.  Python's own reads x (its errors, at this step)
+// and leaves the product unformed until formed() asks for it; a replaced one
+// is called.
+struct Factorial {
+    long of;           // Python's own: the int it read
+    py::object value;  // a replaced one's result
+};
+
+static Factorial factorial(const py::dict& ns, py::handle x) {
+    py::object f = factorial_fn(ns);
+    if (f.ptr() != pythons_math().factorial.ptr()) return {0, mvx::call(f, x)};
+    return {factorial_argument(x), py::object()};
+}
+
+static py::object formed(const Factorial& f) {
+    return f.value ? f.value : mvx::call(pythons_math().factorial, py::int_(f.of));
+}
+
+// C(n, k) for k <= n - k, rounded once to a double as int / int true
+// division rounds the exact integer (math.comb's); OverflowError, with that
+// division's message, at once where k >= 518: C(n, k) >= C(2k, k) >=
+// 4^k / (2 sqrt(k)) > 2^1030 there.  Below, math.comb's product has fewer
+// than 518 factors of at most 63 bits (a few milliseconds at most).
+static py::object binomial(long n, long k) {
+    if (k >= 518) mvx::raise(PyExc_OverflowError, "integer division result too large for a float");
+    const py::object C = mvx::call(pythons_math().comb, py::int_(n), py::int_(k));
+    return mvx::owned(PyNumber_TrueDivide(C.ptr(), py::int_(1).ptr()));
+}
+
+// factorial(n) / (factorial(m) * factorial(n - m)): one rounding in the true
+// division of exact integers.  Where Python's own factorial reads n, m and
+// n - m as integers of which the last is the difference of the first two, the
+// quotient is the binomial, made without the factorials; otherwise the
+// factorials are formed (Python's own of the ints it read).
 static py::object comb(const py::dict& ns, py::handle n, py::handle m) {
-    py::object fn = factorial(ns, n);
-    py::object fm = factorial(ns, m);
-    py::object fnm = factorial(ns, mvx::owned(PyNumber_Subtract(n.ptr(), m.ptr())));
-    py::object den = mvx::owned(PyNumber_Multiply(fm.ptr(), fnm.ptr()));
-    return mvx::owned(PyNumber_TrueDivide(fn.ptr(), den.ptr()));
+    const Factorial fn = factorial(ns, n);
+    const Factorial fm = factorial(ns, m);
+    const Factorial fnm = factorial(ns, mvx::owned(PyNumber_Subtract(n.ptr(), m.ptr())));
+    if (!fn.value && !fm.value && !fnm.value && fm.of <= fn.of && fnm.of == fn.of - fm.of)
+        return binomial(fn.of, std::min(fm.of, fnm.of));
+    py::object den = mvx::owned(PyNumber_Multiply(formed(fm).ptr(), formed(fnm).ptr()));
+    return mvx::owned(PyNumber_TrueDivide(formed(fn).ptr(), den.ptr()));
 }
 
 // The public function comb(n, m).
@@ -137,12 +206,12 @@ static long long division_search(const py::dict& ns, long long Dim, long long s,
     // (s + Dim - 1)! / s! >= 171! lies beyond the double range: the true
     // division below would raise this, after computing huge factorials.
     if (Dim - 1 + s >= 171) mvx::raise(PyExc_OverflowError, "integer division result too large for a float");
-    py::object top = factorial(ns, py::int_(s + Dim - 1));
-    py::object bottom = factorial(ns, py::int_(s));
+    py::object top = mvx::call(factorial_fn(ns), py::int_(s + Dim - 1));
+    py::object bottom = mvx::call(factorial_fn(ns), py::int_(s));
     py::object q = mvx::owned(PyNumber_TrueDivide(top.ptr(), bottom.ptr()));
     double LHS = PyFloat_AsDouble(q.ptr());
     if (LHS == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    py::object fact = factorial(ns, py::int_(Dim - 1));
+    py::object fact = mvx::call(factorial_fn(ns), py::int_(Dim - 1));
     const double rhs = floor_double(mvx::owned(PyNumber_Multiply(fact.ptr(), T.ptr())));
     long long H = s;
     // While every product stays an integer below 2^53 the recurrence is exact:
@@ -321,6 +390,7 @@ MVX_MODULE(mksimplex, m) {
     m.attr("np") = mvx::numpy();
     m.attr("combinations") = mvx::import("itertools").attr("combinations");
     m.attr("math") = mvx::import("math");
+    (void)pythons_math();
     mvx::def(m, "comb", &comb_entry, "");
     mvx::def(m, "mksimplex", &mksimplex, kDoc);
 }

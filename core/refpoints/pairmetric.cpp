@@ -49,7 +49,7 @@ static const char* const kMetrics[] = {"euclidean", "cityblock", "cosine", "cosi
 // The C-contiguous, aligned float64 matrix the kernels read (the array itself
 // when it is one already).
 static mvx::array_t<double> float64_matrix(py::handle X, const char* name, py::ssize_t rows, py::ssize_t cols) {
-    if (!py::isinstance<mvx::array>(X))
+    if (!mvx::is_ndarray(X))
         mvx::raisef(PyExc_TypeError, "pairmetric: %s must be a numpy array, not '%.200s'", name,
                     Py_TYPE(X.ptr())->tp_name);
     py::object c = mvx::c_array(mvx::call(mvx::numpy().attr("ascontiguousarray"), X, "float64"));

@@ -81,7 +81,7 @@ constexpr size_t kPopulationSteps = 1024;
 // C order, whatever layout astype gave).  An int64 array in C order, as
 // argsort and choice give, is read where it lies: no copy of fresh memory.
 static std::vector<int64_t> int64_values(const py::object& arr) {
-    const bool in_place = py::isinstance<mvx::array>(arr) && [&arr] {
+    const bool in_place = mvx::is_ndarray(arr) && [&arr] {
         const mvx::array own = mvx::array_view_of(arr, "an index array");
         return mvx::has_dtype<int64_t>(own) && (own.flags() & mvx::array::c_style) != 0;
     }();
@@ -103,7 +103,7 @@ template <typename Ok>
 static std::vector<int64_t> drawn(const py::object& result, int64_t count, Ok ok, const std::string& call,
                                   const std::string& want) {
     const auto refuse = [&] { mvx::raise(PyExc_ValueError, "migrate: " + call + " must give " + want); };
-    if (!py::isinstance<mvx::array>(result)) refuse();
+    if (!mvx::is_ndarray(result)) refuse();
     const mvx::array a = mvx::array_view_of(result, "numpy.random's result");
     const char kind = a.dtype().kind();
     if ((kind != 'i' && kind != 'u') || a.ndim() != 1 || a.shape(0) != count) refuse();

@@ -138,7 +138,7 @@ static void bucket_as(const mvx::array& a, const std::vector<int64_t>& starts, i
 // bucket_as for any 1-D integer array; false when NewChrIx is no such array.
 static bool bucket(const py::object& NewChrIx, const std::vector<int64_t>& starts, int64_t total, bool separate,
                    std::vector<py::object>& lists) {
-    if (!py::isinstance<mvx::array>(NewChrIx)) return false;
+    if (!mvx::is_ndarray(NewChrIx)) return false;
     mvx::array a = mvx::array_view_of(NewChrIx, "the selection's result");
     const char kind = a.dtype().kind();
     if (a.ndim() != 1 || (kind != 'i' && kind != 'u')) return false;

@@ -52,7 +52,7 @@ using mvx::sorting::wrong_dims;
 // give, whatever an override of astype returns, so that numpy's unique of
 // ObjV and the kernels see the same rows); any other object's astype.
 mvx::array own_f64(const py::object& o) {
-    if (py::isinstance<mvx::array>(o)) return mvx::array_t<double, mvx::array::forcecast | mvx::nd::aligned>(o);
+    if (mvx::is_ndarray(o)) return mvx::array_t<double, mvx::array::forcecast | mvx::nd::aligned>(o);
     return mvx::own_copy<double>(o);
 }
 
@@ -60,7 +60,7 @@ mvx::array own_f64(const py::object& o) {
 // already is one (C-contiguous, aligned, native order; only read), else a
 // C-contiguous copy, or its float64 values for another element type.
 mvx::array float64(const py::object& ObjV) {
-    if (py::isinstance<mvx::array>(ObjV) && mvx::has_dtype<double>(mvx::array_view_of(ObjV, "ObjV")))
+    if (mvx::is_ndarray(ObjV) && mvx::has_dtype<double>(mvx::array_view_of(ObjV, "ObjV")))
         return mvx::c_array<double>(ObjV);
     return own_f64(ObjV);
 }
@@ -98,7 +98,7 @@ std::vector<double> checked_levels(const mvx::array& X, const mvx::array& levels
 // lexicographic order of the rows (numpy's unique over rows; of a subclass,
 // over the plain ndarray of its buffer, which the kernels read: base_array).
 std::vector<size_t> first_occurrences(const py::object& ObjV) {
-    if (py::isinstance<mvx::array>(ObjV)) {
+    if (mvx::is_ndarray(ObjV)) {
         const mvx::array a = mvx::array_view_of(ObjV, "ObjV");
         if (a.ndim() == 2 && mvx::has_dtype<double>(a)) {
             // numpy sorts stably here (return_index), so the native rows are its own
