@@ -196,6 +196,60 @@ def run_python(*argv, timeout=60, path=()):
                           timeout=timeout)
 
 
+def hooked(fn, args, action, at=None):
+    """fn(*args) with `action()` run once in the middle of the call, where a
+    host's Python code runs: at its first check of the interpreter's signal
+    handlers (its first poll, or its first Python code) when `at` is None,
+    else when it enters numpy's Python function named `at` (a profile hook).
+    Neither depends on timing: the signal is sent by another thread while
+    this one waits in a lock in compiled code, so it is pending as the call
+    starts and nothing before the call runs its handler.  Returns (outcome,
+    whether action ran during the call)."""
+    import _thread
+    import itertools
+    import threading
+
+    before, after = iter([None]), iter([None])
+    ran = []
+
+    def once():
+        if not ran:
+            ran.append(before.__length_hint__() == 0 and after.__length_hint__() == 1)
+            action()
+
+    def profile(frame, event, arg):
+        if event == "call" and frame.f_code.co_name == at and frame.f_globals.get("__name__", "").startswith("numpy"):
+            once()
+
+    go, sent = _thread.allocate_lock(), _thread.allocate_lock()
+    go.acquire()
+    sent.acquire()
+
+    def send():
+        with go:
+            signal.pthread_kill(threading.get_ident(), signal.SIGUSR1)
+        sent.release()
+
+    steps = [itertools.starmap(fn, [args])]
+    if at is None:
+        old = signal.signal(signal.SIGUSR1, lambda signum, frame: once())
+        sender = threading.Thread(target=send)
+        sender.start()
+        steps[:0] = [itertools.starmap(go.release, [()]), itertools.starmap(sent.acquire, [()])]
+    else:
+        sys.setprofile(profile)
+    try:
+        got = "value", list(itertools.chain(*steps[:-1], before, steps[-1], after))[-2]
+    except Exception as e:
+        got = "error", type(e).__name__ + ": " + str(e)
+    finally:
+        sys.setprofile(None)
+        if at is None:
+            sender.join()
+            signal.signal(signal.SIGUSR1, old)
+    return got, bool(ran and ran[0])
+
+
 def outcome(fn, args, seed=7):
     """("value", fn(*args)), or ("error", "<exception>: <message>") for the
     exception it raised, numpy's and the C library's generators seeded with

@@ -63,8 +63,24 @@ enum Flag : int {
 
 bool is_array(PyObject* o);  // numpy.ndarray or a subclass
 bool is_descr(PyObject* o);  // a numpy.dtype
+// Whether no weak reference can reach o (Python code could take a new
+// reference through one).
+bool no_weak_reference(PyObject* o);
+// A new numpy.ndarray over the buffer of the ndarray `o` (a subclass too),
+// with its own dimensions, strides, element type and flags copied from o's
+// (numpy's C view: no method of a subclass runs): what a call reads an
+// argument through, so that Python code that later sets o.dtype, o.shape or
+// o.strides in place changes nothing the call reads.  A new reference, or
+// null with the exception set.
+PyObject* own_view(PyObject* o);
+// `r`, an ndarray the call has a reference to (stolen), as an array whose
+// fields no other code can reach: r itself when that reference is its only
+// one and no weak reference reaches it, else own_view(r).  Null stays null.
+PyObject* own_fields(PyObject* r);
 // numpy's conversion of any object to an array (a new reference, or null
-// with the exception set): element type kept, or `e` forced, with `flags`.
+// with the exception set): element type kept, or `e` forced, with `flags`;
+// an array whose fields are the call's own (own_fields: numpy hands back the
+// argument itself, or what its __array__ returned, when it needs no copy).
 PyObject* from_any(PyObject* o, int flags);
 PyObject* from_any(PyObject* o, Elem e, int flags);
 PyObject* descr_of(Elem e);  // a new reference
@@ -138,8 +154,9 @@ public:
     array_t() : array(py::reinterpret_steal<array>(nd::empty(elem_of<T>(), {0}))) {}
     array_t(py::handle h, borrowed_t) : array(h, borrowed_t{}) {}
     array_t(py::handle h, stolen_t) : array(h, stolen_t{}) {}
-    // numpy's conversion to T's type with ExtraFlags (always through numpy,
-    // which hands back the array itself when it already is one).
+    // numpy's conversion to T's type with ExtraFlags (always through numpy;
+    // where numpy hands back the array itself, a view of it with fields of
+    // the call's own: nd::from_any).
     array_t(const py::object& o) : array(nd::from_any(o.ptr(), elem_of<T>(), ExtraFlags), stolen_t{}) {
         if (!m_ptr) throw py::error_already_set();
     }
