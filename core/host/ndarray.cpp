@@ -34,8 +34,9 @@ py::dtype descr_for(Elem e) {
 bool is_array(PyObject* o) { return npy().PyArray_Check_(o); }
 bool is_descr(PyObject* o) { return npy().PyArrayDescr_Check_(o); }
 
-PyObject* own_view(PyObject* o) {
-    return npy().PyArray_View_(o, nullptr, reinterpret_cast<PyObject*>(npy().PyArray_Type_));
+PyObject* own_view(PyObject* o, bool same_type) {
+    return npy().PyArray_View_(o, nullptr,
+                               same_type ? nullptr : reinterpret_cast<PyObject*>(npy().PyArray_Type_));
 }
 
 bool no_weak_reference(PyObject* o) {

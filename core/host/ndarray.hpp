@@ -66,13 +66,15 @@ bool is_descr(PyObject* o);  // a numpy.dtype
 // Whether no weak reference can reach o (Python code could take a new
 // reference through one).
 bool no_weak_reference(PyObject* o);
-// A new numpy.ndarray over the buffer of the ndarray `o` (a subclass too),
-// with its own dimensions, strides, element type and flags copied from o's
-// (numpy's C view: no method of a subclass runs): what a call reads an
-// argument through, so that Python code that later sets o.dtype, o.shape or
-// o.strides in place changes nothing the call reads.  A new reference, or
-// null with the exception set.
-PyObject* own_view(PyObject* o);
+// A new array over the buffer of the ndarray `o` (a subclass too), with its
+// own dimensions, strides, element type and flags copied from o's: what a
+// call reads an argument through, so that Python code that later sets
+// o.dtype, o.shape or o.strides in place changes nothing the call reads.  A
+// numpy.ndarray (numpy's C view: no method of a subclass runs), or with
+// `same_type` one of o's own type (its __array_finalize__ runs, as for any
+// view of it), whose methods are the subclass's.  A new reference, or null
+// with the exception set.
+PyObject* own_view(PyObject* o, bool same_type = false);
 // `r`, an ndarray the call has a reference to (stolen), as an array whose
 // fields no other code can reach: r itself when that reference is its only
 // one and no weak reference reaches it, else own_view(r).  Null stays null.
@@ -199,11 +201,18 @@ struct elem_check<array_t<T, F>> {
 [[noreturn]] void fail_view_of(const char* what);
 }  // namespace nd
 
+//
+// array_view reads an argument the caller handed in: what it returns is a
+// view of it of the same type with fields of the call's own (nd::own_view),
+// so Python code that sets the caller's dtype, shape or strides later
+// changes nothing read through it.  array_view_of returns `o` itself.
 template <typename A = array>
 inline A array_view(py::handle o, PyObject* type, const char* msg) {
     static_assert(std::is_base_of<array, A>::value, "an array type");
     if (!o || !nd::is_array(o.ptr()) || !nd::elem_check<A>::ok(o.ptr())) nd::fail_view(type, msg);
-    return py::reinterpret_borrow<A>(o);
+    PyObject* v = nd::own_view(o.ptr(), true);
+    if (v == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<A>(v);
 }
 // The same with the operator's own RuntimeError text (mvx::fail's form).
 template <typename A = array>

@@ -104,12 +104,11 @@ array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_
 // call's own (nd::own_fields).
 static py::object fields_of_own(py::object r) { return owned(nd::own_fields(r.release().ptr())); }
 
-// c_array(arr); `in_place`: arr itself was readable in place (the result is
-// a view of it).
-static py::object c_array(py::handle arr, bool& in_place) {
+py::object c_array(py::handle arr) {
     const bool is_array = nd::is_array(arr.ptr());
-    in_place = is_array && readable_in_place(py::reinterpret_borrow<array>(arr));
-    if (in_place) return owned(nd::own_view(arr.ptr()));
+    const bool in_place = is_array && readable_in_place(py::reinterpret_borrow<array>(arr));
+    // of arr's own type: a subclass's methods (its astype, its indexing) stay its own
+    if (in_place) return owned(nd::own_view(arr.ptr(), true));
     // arr's dimensions as the call was given them, whatever numpy's Python
     // code (or a host's) sets in place meanwhile
     const py::object like = is_array ? owned(nd::own_view(arr.ptr())) : py::object();
@@ -125,17 +124,10 @@ static py::object c_array(py::handle arr, bool& in_place) {
     return fields_of_own(std::move(n));
 }
 
-py::object c_array(py::handle arr) {
-    bool in_place = false;
-    return c_array(arr, in_place);
-}
-
 array c_array(py::handle arr, Elem e) {
-    bool in_place = false;
-    const array a = array_view_of(c_array(arr, in_place), "numpy.ascontiguousarray's result");
+    const array a = array_view_of(c_array(arr), "numpy.ascontiguousarray's result");
     if (a.dtype().equal(py::reinterpret_steal<dtype>(nd::descr_of(e)))) return a;
-    // a subclass read in place converts itself (its astype); numpy's arrays by numpy's
-    return own_copy(in_place && !is_plain_ndarray(arr) ? arr : py::handle(a), e);
+    return own_copy(a, e);
 }
 
 py::object own_copy(Returned returned) {

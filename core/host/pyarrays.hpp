@@ -145,8 +145,8 @@ inline array_t<T> own_copy(py::handle arr, Layout layout = Layout::kept) {
 //
 // The policy on an ndarray subclass's methods: numpy converts, and the
 // argument's own astype runs where the element type must change.  The
-// layout is numpy's: a view of the array itself when it is readable in
-// place, else numpy.ascontiguousarray(arr), copied once more by numpy.array
+// layout is numpy's: a view of the array itself (of its own type) when it is
+// readable in place, else numpy.ascontiguousarray(arr), copied once more by numpy.array
 // into aligned memory in the machine's byte order where that view still is
 // unaligned or byte-swapped (no method of a subclass runs: numpy's functions
 // make a plain array of its buffer).  What numpy returned is held to arr's
@@ -155,7 +155,8 @@ inline array_t<T> own_copy(py::handle arr, Layout layout = Layout::kept) {
 // anew where anything else holds it.  Then, for c_array<T>, an array of
 // another element type is converted by its own astype (own_copy<T>: so a
 // subclass's astype runs for a subclass that was readable in place, numpy's
-// for the plain copy); one of element type T is read in place.
+// for the plain copy, as for any array handed in); one of element type T is
+// read in place.
 py::object c_array(py::handle arr);
 array c_array(py::handle arr, Elem e);
 
