@@ -51,6 +51,9 @@ public:
     bool exact() const { return exact_; }
     // Whether they are those of `chrom`.
     bool of(py::handle chrom) const;
+    // The array they were read from: a view of the population with fields of
+    // the call's own (base_array), taken before anything polled.
+    const py::object& read() const { return chrom_; }
 
 private:
     py::object given_, chrom_, min_, max_;
