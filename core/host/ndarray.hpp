@@ -209,10 +209,13 @@ struct elem_check<array_t<T, F>> {
 template <typename A = array>
 inline A array_view(py::handle o, PyObject* type, const char* msg) {
     static_assert(std::is_base_of<array, A>::value, "an array type");
-    if (!o || !nd::is_array(o.ptr()) || !nd::elem_check<A>::ok(o.ptr())) nd::fail_view(type, msg);
+    if (!o || !nd::is_array(o.ptr())) nd::fail_view(type, msg);
     PyObject* v = nd::own_view(o.ptr(), true);
     if (v == nullptr) throw py::error_already_set();
-    return py::reinterpret_steal<A>(v);
+    A a = py::reinterpret_steal<A>(v);
+    // the view as a subclass's __array_finalize__ left it
+    if (!nd::elem_check<A>::ok(v)) nd::fail_view(type, msg);
+    return a;
 }
 // The same with the operator's own RuntimeError text (mvx::fail's form).
 template <typename A = array>

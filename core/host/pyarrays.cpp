@@ -107,8 +107,12 @@ static py::object fields_of_own(py::object r) { return owned(nd::own_fields(r.re
 py::object c_array(py::handle arr) {
     const bool is_array = nd::is_array(arr.ptr());
     const bool in_place = is_array && readable_in_place(py::reinterpret_borrow<array>(arr));
-    // of arr's own type: a subclass's methods (its astype, its indexing) stay its own
-    if (in_place) return owned(nd::own_view(arr.ptr(), true));
+    if (in_place) {
+        // of arr's own type: a subclass's methods (its astype, its indexing)
+        // stay its own; read as its __array_finalize__ left it
+        py::object v = owned(nd::own_view(arr.ptr(), true));
+        return readable_in_place(py::reinterpret_borrow<array>(v)) ? v : c_array(v);
+    }
     // arr's dimensions as the call was given them, whatever numpy's Python
     // code (or a host's) sets in place meanwhile
     const py::object like = is_array ? owned(nd::own_view(arr.ptr())) : py::object();
