@@ -7,7 +7,8 @@ seed a call takes from numpy (and the randint call that draws it), the
 seeding rule of the Parallel flag, the pair loop and the parent draw of the
 crossover operators, their exchangeable units, the population they are tested
 on and the check of a crossover against its model; the child-process runners
-(one that interrupts its child); arguments whose shape, dtype, astype or __array__ lie, ints whose
+(one that interrupts its child); a host's code run once in the middle of a
+call, at its first poll or at a numpy function (hooked); arguments whose shape, dtype, astype or __array__ lie, ints whose
 comparisons lie; the
 unaligned form of an array; the list of modules the build makes; a small valid
 call of every public function (ROWS).  Test files

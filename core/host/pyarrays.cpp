@@ -141,6 +141,10 @@ py::object own_copy(Returned returned) {
     return owned(nd::from_any(r.ptr(), nd::ensurecopy));
 }
 
+// Whether an element type's values are their bytes alone (no object
+// references, no fields): booleans, integers, floats and complex numbers.
+static bool plain_numbers(const dtype& d) { return std::strchr("biufc", d.kind()) != nullptr; }
+
 // What `arr.astype(T)` returned, `result`, as own_copy<T> gives it; `given`:
 // a view of arr taken before astype ran (its dimensions and layout as the
 // call was given them), None when arr is no ndarray.
@@ -164,7 +168,11 @@ static array checked_astype(const py::object& given, py::object result, Elem e) 
 
 // arr.astype(dt) as own_copy<T> gives it.
 static array checked_astype(py::handle arr, const dtype& dt, Elem e) {
-    const py::object given = nd::is_array(arr.ptr()) ? owned(nd::own_view(arr.ptr())) : py::none();
+    // numpy's own astype of numbers runs no Python code: arr's fields stay
+    const bool stays = is_plain_ndarray(arr) && plain_numbers(array_view_of(arr, "an array").dtype());
+    const py::object given = !nd::is_array(arr.ptr()) ? py::none()
+                             : stays                  ? py::reinterpret_borrow<py::object>(arr)
+                                                      : owned(nd::own_view(arr.ptr()));
     return checked_astype(given, call(arr.attr("astype"), dt), e);
 }
 
@@ -175,10 +183,6 @@ static void copy_items(const void* from, void* to, size_t n, size_t item) {
     polled_blocks(n, (item + 7) / 8, interpreter_stop(),
                   [f, t, item](Block b) { std::memcpy(t + b.lo * item, f + b.lo * item, (b.hi - b.lo) * item); });
 }
-
-// Whether an element type's values are their bytes alone (no object
-// references, no fields): booleans, integers, floats and complex numbers.
-static bool plain_numbers(const dtype& d) { return std::strchr("biufc", d.kind()) != nullptr; }
 
 // What numpy's astype makes of a plain C-contiguous ndarray already of
 // element type `like`'s, a numeric one: the same new C-contiguous array, its
