@@ -62,7 +62,8 @@ bool held_alone(py::handle r) {
     // array's, is such a view)
     for (const nd::Fields* f = nd::fields(r.ptr()); !(f->flags & nd::owndata);) {
         PyObject* base = f->base;
-        if (base == nullptr || !nd::is_array(base) || Py_REFCNT(base) != 1 || !nd::no_weak_reference(base)) return false;
+        if (base == nullptr || !nd::is_array(base) || Py_REFCNT(base) != 1 || !nd::no_weak_reference(base))
+            return false;
         f = nd::fields(base);
     }
     return true;
