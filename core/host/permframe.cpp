@@ -139,7 +139,12 @@ Population population(const char* name, const py::object& OldChrom, bool paralle
     const bool shared = made == Made::shared;
     if (!shared) check(name, chrom, Nind, Lind, Lb, Ub, parallel);
     mvx::array_t<int32_t> rows = shared ? checked_copy(name, chrom, Nind, Lind, Lb, Ub, parallel) : chrom;
-    return Population{std::move(chrom), std::move(rows), Nind, Lind, Lb, Ub};
+    py::object converted = chrom;
+    if (shared && nd::is_array(OldChrom.ptr())) {
+        const mvx::array given = py::reinterpret_borrow<mvx::array>(OldChrom);
+        if (given.data() == chrom.data() && readable_in_place(given) && has_dtype<int32_t>(given)) converted = OldChrom;
+    }
+    return Population{std::move(chrom), std::move(rows), Nind, Lind, Lb, Ub, std::move(converted)};
 }
 
 bool too_small(const Population& pop, const cx::Pairing& p) {
