@@ -7,7 +7,8 @@ seed a call takes from numpy (and the randint call that draws it), the
 seeding rule of the Parallel flag, the pair loop and the parent draw of the
 crossover operators, their exchangeable units, the population they are tested
 on and the check of a crossover against its model; the child-process runners
-(one that interrupts its child); arguments whose shape, dtype, astype or __array__ lie, ints whose
+(one that interrupts its child); a host's code run once in the middle of a
+call, at its first poll or at a numpy function (hooked); arguments whose shape, dtype, astype or __array__ lie, ints whose
 comparisons lie; the
 unaligned form of an array; the list of modules the build makes; a small valid
 call of every public function (ROWS).  Test files
@@ -194,6 +195,60 @@ def run_python(*argv, timeout=60, path=()):
     text."""
     return subprocess.run([sys.executable, *argv], capture_output=True, text=True, env=child_env(path),
                           timeout=timeout)
+
+
+def hooked(fn, args, action, at=None):
+    """fn(*args) with `action()` run once in the middle of the call, where a
+    host's Python code runs: at its first check of the interpreter's signal
+    handlers (its first poll, or its first Python code) when `at` is None,
+    else when it enters numpy's Python function named `at` (a profile hook).
+    Neither depends on timing: the signal is sent by another thread while
+    this one waits in a lock in compiled code, so it is pending as the call
+    starts and nothing before the call runs its handler.  Returns (outcome,
+    whether action ran during the call)."""
+    import _thread
+    import itertools
+    import threading
+
+    before, after = iter([None]), iter([None])
+    ran = []
+
+    def once():
+        if not ran:
+            ran.append(before.__length_hint__() == 0 and after.__length_hint__() == 1)
+            action()
+
+    def profile(frame, event, arg):
+        if event == "call" and frame.f_code.co_name == at and frame.f_globals.get("__name__", "").startswith("numpy"):
+            once()
+
+    go, sent = _thread.allocate_lock(), _thread.allocate_lock()
+    go.acquire()
+    sent.acquire()
+
+    def send():
+        with go:
+            signal.pthread_kill(threading.get_ident(), signal.SIGUSR1)
+        sent.release()
+
+    steps = [itertools.starmap(fn, [args])]
+    if at is None:
+        old = signal.signal(signal.SIGUSR1, lambda signum, frame: once())
+        sender = threading.Thread(target=send)
+        sender.start()
+        steps[:0] = [itertools.starmap(go.release, [()]), itertools.starmap(sent.acquire, [()])]
+    else:
+        sys.setprofile(profile)
+    try:
+        got = "value", list(itertools.chain(*steps[:-1], before, steps[-1], after))[-2]
+    except Exception as e:
+        got = "error", type(e).__name__ + ": " + str(e)
+    finally:
+        sys.setprofile(None)
+        if at is None:
+            sender.join()
+            signal.signal(signal.SIGUSR1, old)
+    return got, bool(ran and ran[0])
 
 
 def outcome(fn, args, seed=7):

@@ -12,6 +12,15 @@ the columns reversed, the values put back, then out-of-range values: 10**9,
 empties every list argument.  A broadcast view of one column (a FieldDR
 broadcast over its variables) is rewritten through the array it views.
 
+At each firing the handler also sets the arrays' own fields in place, over
+the same buffer, as numpy lets any Python code do: an element type of half
+the item size and back, the shape flattened and back, the strides of the
+other order and back (a call reads an argument through an array object of
+its own, never through the caller's again).  A second route runs the same
+rewrites from a `sys.setprofile` hook at every call of numpy's Python
+functions during the call (at the dimension's first size: what it runs is
+fixed by the arguments, so it fires the same number of times at every run).
+
 The call may raise whatever it likes; the process must not end.  Around it,
 the same arguments built afresh are given to a call with no handler before
 and after: the two outcomes must be one (result, or exception and message).
@@ -76,7 +85,7 @@ DIMS = [d for d in S.DIMS if (d.function, d.dim) not in LEFT_OUT]
 
 
 CHILD_SCRIPT = r"""
-import collections, itertools, importlib, json, os, resource, signal, sys, time
+import collections, itertools, importlib, json, os, resource, signal, sys, time, warnings
 import numpy as np
 import sweep_ctrl_c as S
 from models import outcome, same_outcome
@@ -103,19 +112,47 @@ def owner(a):
 
 
 def targets(args):
-    # (arrays to rewrite, lists to empty) among the arguments and the lists among them
-    arrays, lists, todo = [], [], list(args)
+    # (arrays to rewrite, arrays whose fields to set, lists to empty) among
+    # the arguments and the lists among them; an array is rewritten through
+    # a view of the test's own, whatever fields the handler gave it
+    arrays, fields, lists, todo = [], [], [], list(args)
     while todo:
         x = todo.pop()
         if isinstance(x, np.ndarray):
             w = owner(x)
-            if w is not None and w.size and all(w is not a for a, _ in arrays):
-                arrays.append((w, w.copy()))
+            if w is not None and w.size and all(w is not a for a, _, _ in arrays):
+                arrays.append((w, w.view(), w.copy()))
+            if all(x is not a for a, _ in fields):
+                fields.append((x, (x.dtype, x.shape, x.strides)))
         elif isinstance(x, (list, tuple)):
             if isinstance(x, list):
                 lists.append(x)
             todo.extend(x)
-    return arrays, lists
+    return arrays, fields, lists
+
+
+def other_fields(x, given, k):
+    # the k-th setting of x's own fields: an element type of half the item
+    # size, back, the shape flattened, back, the strides of the other order,
+    # back (numpy refuses some on some arrays: left as they are)
+    dtype, shape, strides = given
+    step = k % 6
+    try:
+        if step == 0 and dtype.kind in "iufc" and dtype.itemsize > 1:
+            x.dtype = np.dtype(dtype.kind + str(dtype.itemsize // 2)).newbyteorder(dtype.byteorder)
+        elif step == 1:
+            x.dtype = dtype
+        elif step == 2:
+            x.shape = (x.size,)
+        elif step == 3:
+            x.shape = shape
+        elif step == 4 and x.ndim >= 2:
+            order = "F" if x.flags.c_contiguous else "C"
+            x.strides = np.empty(shape, dtype, order=order).strides
+        elif step == 5:
+            x.strides = strides
+    except (ValueError, AttributeError, TypeError):
+        pass
 
 
 def ints(dtype):
@@ -141,11 +178,28 @@ def rewrite(a, kept, k):
 
 class Handler:
     def __init__(self, args, before, after):
-        self.arrays, self.lists = targets(args)
+        self.arrays, self.fields, self.lists = targets(args)
         self.before, self.after = before, after
         self.fired = self.during = 0
         self.busy = False
         self.free_at = 0.0  # the handler's rewrites take at most half the call's time
+
+    def running(self):
+        # between the call's start and its return: the marker before it
+        # taken, the one after it not yet
+        return self.before.__length_hint__() == 0 and self.after.__length_hint__() == 1
+
+    def fire(self):
+        self.during += self.running()
+        with warnings.catch_warnings():  # numpy 2.4 deprecates setting the strides
+            warnings.simplefilter("ignore")
+            for _, a, kept in self.arrays:
+                rewrite(a, kept, self.fired)
+            for x, given in self.fields:
+                other_fields(x, given, self.fired)
+        for lst in self.lists:
+            lst.clear()
+        self.fired += 1
 
     def __call__(self, signum, frame):
         t0 = time.perf_counter()
@@ -153,34 +207,37 @@ class Handler:
             return
         self.busy = True
         try:
-            # between the call's start and its return: the marker before it
-            # taken, the one after it not yet
-            if self.before.__length_hint__() == 0 and self.after.__length_hint__() == 1:
-                self.during += 1
-            for a, kept in self.arrays:
-                rewrite(a, kept, self.fired)
-            for lst in self.lists:
-                lst.clear()
-            self.fired += 1
+            self.fire()
         finally:
             self.busy = False
             t1 = time.perf_counter()
             self.free_at = 2 * t1 - t0
 
+    def profile(self, frame, event, arg):
+        # a call of numpy's Python code during the call (a profile hook runs
+        # no hook of its own, so the rewrites' numpy calls fire nothing)
+        if event == "call" and self.running() and frame.f_globals.get("__name__", "").startswith("numpy"):
+            self.fire()
 
-def hostile(fn, args):
+
+def hostile(fn, args, profiled=False):
     # fn(*args) called from compiled code between two markers, the handler
-    # firing every `interval` seconds; (firings during the call, its exception)
+    # firing every `interval` seconds, or at numpy's Python calls when
+    # `profiled`; (firings during the call, its exception)
     before, after = iter([None]), iter([None])
     handler = Handler(args, before, after)
-    signal.signal(signal.SIGALRM, handler)
-    signal.setitimer(signal.ITIMER_REAL, interval, interval)
+    if profiled:
+        sys.setprofile(handler.profile)
+    else:
+        signal.signal(signal.SIGALRM, handler)
+        signal.setitimer(signal.ITIMER_REAL, interval, interval)
     raised = None
     try:
         collections.deque(itertools.chain(before, itertools.starmap(fn, [args]), after), maxlen=0)
     except Exception as e:
         raised = type(e).__name__
     finally:
+        sys.setprofile(None)
         signal.setitimer(signal.ITIMER_REAL, 0, 0)
         signal.signal(signal.SIGALRM, signal.SIG_IGN)
     return handler.during, raised
@@ -201,6 +258,13 @@ for i in indices:
     d = S.DIMS[i]
     module, name = S.fn_path(d.function)
     fn = getattr(importlib.import_module(module), name)
+    s = sizes(d)[0]
+    print(MARK + json.dumps({"index": i, "size": s, "route": "profile"}), flush=True)
+    want = outcome(fn, build(d, s))
+    profiled, raised = hostile(fn, build(d, s), profiled=True)
+    if not same_outcome(outcome(fn, build(d, s)), want):
+        raised = "a call after it differs from one before"
+    profiled = {"profiled": profiled, "profile_raised": raised}
     for s in sizes(d):
         print(MARK + json.dumps({"index": i, "size": s}), flush=True)
         want = outcome(fn, build(d, s))
@@ -210,7 +274,7 @@ for i in indices:
             break
     print(MARK + json.dumps({"index": i, "size": s, "during": during, "raised": raised,
                              "same": same_outcome(again, want), "want": str(want)[:200],
-                             "again": str(again)[:200]}), flush=True)
+                             "again": str(again)[:200], **profiled}), flush=True)
 """
 
 
@@ -253,7 +317,8 @@ def run_batch(indices):
             break
         # the dimension that was running when the child ended
         ended = last["index"] if last and last["index"] not in out else indices[0]
-        out[ended] = {"index": ended, "size": last and last["size"], "ended": code, "stderr": report(stderr)}
+        out[ended] = {"index": ended, "size": last and last["size"], "route": last and last.get("route", "signal"),
+                      "ended": code, "stderr": report(stderr)}
         indices = indices[indices.index(ended) + 1:]
     return out
 
@@ -284,7 +349,8 @@ def test_a_handler_that_rewrites_the_arguments_crashes_nothing(dim, rewritten):
     i = S.DIMS.index(dim)
     rec = rewritten[i].result()[i]
     where = f"{dim.function}, {dim.dim}, size {rec['size']}"
-    assert "ended" not in rec, f"{where}: the process ended ({rec['ended']}):\n{rec['stderr']}"
+    assert "ended" not in rec, f"{where} ({rec['route']}): the process ended ({rec['ended']}):\n{rec['stderr']}"
+    assert rec["profile_raised"] != "a call after it differs from one before", f"{where}: after the profiled call"
     if (dim.function, dim.dim) not in UNPOLLED:
         assert rec["during"] >= 1, f"{where}: the handler never ran during the call"
     assert rec["same"], f"{where}: a call after it gives {rec['again']}, before it {rec['want']}"

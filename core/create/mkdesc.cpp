@@ -250,7 +250,7 @@ bool any_negative(const py::object& P) {
 // array becomes its float64 values.
 py::object not_negative(py::object P, const char* msg) {
     mvx::poll_interpreter();
-    if (py::isinstance<mvx::array>(P) && !mvx::held_alone(P)) P = mvx::own_copy(P);
+    if (mvx::is_ndarray(P) && !mvx::held_alone(P)) P = mvx::own_copy(P);
     if (any_negative(P)) mvx::fail(msg);
     const py::object values = entry_values(P);
     if (values.ptr() == P.ptr()) return P;

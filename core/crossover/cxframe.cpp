@@ -95,6 +95,8 @@ std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     if (!(a.flags() & mvx::array::c_style) && !read_in_place(a))
         a = numpy_result(mvx::call(numpy().attr("ascontiguousarray"), a), "numpy.ascontiguousarray", a,
                          mvx::Use::read);
+    // checked and read through fields of the call's own: a poll below runs Python code
+    a = array_view_of(base_array(a), "GeneID");
     if (a.ndim() != 1) value_error(f, kGeneIdNot1D);
     if (a.shape(0) < Lind) value_error(f, "GeneID must hold at least one ID per gene (Lind entries).");
     const StopCheck stop = interpreter_stop();

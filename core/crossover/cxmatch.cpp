@@ -60,7 +60,7 @@ static py::object cxmatch(py::args args, py::kwargs kw) {
     if (!compare(Method, 1, Py_EQ) && !compare(Method, 2, Py_EQ)) fail(kMethod);
     const permhost::Population pop = permhost::population("cxmatch", OldChrom, Parallel);
     const cx::Pairing p = cx::pairing("cxmatch", a[2]);
-    if (permhost::too_small(pop, p)) return pop.chrom;
+    if (permhost::too_small(pop, p)) return pop.converted;
     const double pc = cx::checked_rate(a[1], 0.7, "error in cxmatch: XOVR must be in [0,1]. (交叉概率XOVR必须在[0, 1]之间。)",
                                        cx::NanRate::is_default);
     const int randDelta = rand_delta();

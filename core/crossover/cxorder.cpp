@@ -50,7 +50,7 @@ static py::object cxorder(py::args args, py::kwargs kw) {
         a[3], "error in cxorder: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const permhost::Population pop = permhost::population("cxorder", a[0], Parallel);
     const cx::Pairing p = cx::pairing("cxorder", a[2]);
-    if (permhost::too_small(pop, p)) return pop.chrom;
+    if (permhost::too_small(pop, p)) return pop.converted;
     const double pc =
         cx::checked_rate(a[1], 0.7, "error in cxorder: XOVR must be in [0,1]. (交叉概率XOVR必须在[0, 1]之间。)");
     const int randDelta = rand_delta();

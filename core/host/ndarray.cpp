@@ -33,12 +33,30 @@ py::dtype descr_for(Elem e) {
 
 bool is_descr(PyObject* o) { return npy().PyArrayDescr_Check_(o); }
 
+PyObject* own_view(PyObject* o, bool same_type) {
+    return npy().PyArray_View_(o, nullptr,
+                               same_type ? nullptr : reinterpret_cast<PyObject*>(npy().PyArray_Type_));
+}
+
+bool no_weak_reference(PyObject* o) {
+    const Py_ssize_t at = Py_TYPE(o)->tp_weaklistoffset;
+    return at <= 0 || *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(o) + at) == nullptr;
+}
+
+PyObject* own_fields(PyObject* r) {
+    if (r == nullptr || (Py_REFCNT(r) == 1 && no_weak_reference(r))) return r;
+    PyObject* v = own_view(r);
+    Py_DECREF(r);
+    return v;
+}
+
 PyObject* from_any(PyObject* o, int flags) {
     if (o == nullptr) {
         PyErr_SetString(PyExc_ValueError, "cannot create a pybind11::array from a nullptr");
         return nullptr;
     }
-    return npy().PyArray_FromAny_(o, nullptr, 0, 0, py::detail::npy_api::NPY_ARRAY_ENSUREARRAY_ | flags, nullptr);
+    return own_fields(
+        npy().PyArray_FromAny_(o, nullptr, 0, 0, py::detail::npy_api::NPY_ARRAY_ENSUREARRAY_ | flags, nullptr));
 }
 
 PyObject* from_any(PyObject* o, Elem e, int flags) {
@@ -46,8 +64,8 @@ PyObject* from_any(PyObject* o, Elem e, int flags) {
         PyErr_SetString(PyExc_ValueError, "cannot create a pybind11::array_t from a nullptr");
         return nullptr;
     }
-    return npy().PyArray_FromAny_(o, descr_for(e).release().ptr(), 0, 0,
-                                  py::detail::npy_api::NPY_ARRAY_ENSUREARRAY_ | flags, nullptr);
+    return own_fields(npy().PyArray_FromAny_(o, descr_for(e).release().ptr(), 0, 0,
+                                             py::detail::npy_api::NPY_ARRAY_ENSUREARRAY_ | flags, nullptr));
 }
 
 PyObject* descr_of(Elem e) { return descr_for(e).release().ptr(); }

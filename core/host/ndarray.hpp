@@ -68,8 +68,26 @@ enum Flag : int {
 };
 
 bool is_descr(PyObject* o);  // a numpy.dtype
+// Whether no weak reference can reach o (Python code could take a new
+// reference through one).
+bool no_weak_reference(PyObject* o);
+// A new array over the buffer of the ndarray `o` (a subclass too), with its
+// own dimensions, strides, element type and flags copied from o's: what a
+// call reads an argument through, so that Python code that later sets
+// o.dtype, o.shape or o.strides in place changes nothing the call reads.  A
+// numpy.ndarray (numpy's C view: no method of a subclass runs), or with
+// `same_type` one of o's own type (its __array_finalize__ runs, as for any
+// view of it), whose methods are the subclass's.  A new reference, or null
+// with the exception set.
+PyObject* own_view(PyObject* o, bool same_type = false);
+// `r`, an ndarray the call has a reference to (stolen), as an array whose
+// fields no other code can reach: r itself when that reference is its only
+// one and no weak reference reaches it, else own_view(r).  Null stays null.
+PyObject* own_fields(PyObject* r);
 // numpy's conversion of any object to an array (a new reference, or null
-// with the exception set): element type kept, or `e` forced, with `flags`.
+// with the exception set): element type kept, or `e` forced, with `flags`;
+// an array whose fields are the call's own (own_fields: numpy hands back the
+// argument itself, or what its __array__ returned, when it needs no copy).
 PyObject* from_any(PyObject* o, int flags);
 PyObject* from_any(PyObject* o, Elem e, int flags);
 PyObject* descr_of(Elem e);  // a new reference
@@ -143,8 +161,9 @@ public:
     array_t() : array(py::reinterpret_steal<array>(nd::empty(elem_of<T>(), {0}))) {}
     array_t(py::handle h, borrowed_t) : array(h, borrowed_t{}) {}
     array_t(py::handle h, stolen_t) : array(h, stolen_t{}) {}
-    // numpy's conversion to T's type with ExtraFlags (always through numpy,
-    // which hands back the array itself when it already is one).
+    // numpy's conversion to T's type with ExtraFlags (always through numpy;
+    // where numpy hands back the array itself, a view of it with fields of
+    // the call's own: nd::from_any).
     array_t(const py::object& o) : array(nd::from_any(o.ptr(), elem_of<T>(), ExtraFlags), stolen_t{}) {
         if (!m_ptr) throw py::error_already_set();
     }
@@ -187,11 +206,21 @@ struct elem_check<array_t<T, F>> {
 [[noreturn]] void fail_view_of(const char* what);
 }  // namespace nd
 
+//
+// array_view reads an argument the caller handed in: what it returns is a
+// view of it of the same type with fields of the call's own (nd::own_view),
+// so Python code that sets the caller's dtype, shape or strides later
+// changes nothing read through it.  array_view_of returns `o` itself.
 template <typename A = array>
 inline A array_view(py::handle o, PyObject* type, const char* msg) {
     static_assert(std::is_base_of<array, A>::value, "an array type");
-    if (!o || !is_ndarray(o.ptr()) || !nd::elem_check<A>::ok(o.ptr())) nd::fail_view(type, msg);
-    return py::reinterpret_borrow<A>(o);
+    if (!o || !is_ndarray(o.ptr())) nd::fail_view(type, msg);
+    PyObject* v = nd::own_view(o.ptr(), true);
+    if (v == nullptr) throw py::error_already_set();
+    A a = py::reinterpret_steal<A>(v);
+    // the view as a subclass's __array_finalize__ left it
+    if (!nd::elem_check<A>::ok(v)) nd::fail_view(type, msg);
+    return a;
 }
 // The same with the operator's own RuntimeError text (mvx::fail's form).
 template <typename A = array>

@@ -52,9 +52,12 @@ static bool with_read_type(const mvx::array& a, F&& f) {
 
 mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int Lind, const Extremes& extremes,
                                Made* made) {
-    const mvx::array a = array_view_of(chrom, "OldChrom");
+    // the exact extremes' own view: what they were read from, whatever Python
+    // code set on the caller's array during their polls
+    const bool same = extremes.exact() && extremes.of(chrom);
+    const mvx::array a = array_view_of(same ? py::handle(extremes.read()) : py::handle(chrom), "OldChrom");
     if (made != nullptr) *made = Made::shared;
-    if (extremes.exact() && extremes.of(chrom) && !readable_in_place(a) && !has_dtype<int32_t>(a)) {
+    if (same && !readable_in_place(a) && !has_dtype<int32_t>(a)) {
         if (made != nullptr) *made = Made::here;
         auto out = empty<int32_t>(Nind, Lind);
         int32_t* to = data(out);
@@ -136,7 +139,12 @@ Population population(const char* name, const py::object& OldChrom, bool paralle
     const bool shared = made == Made::shared;
     if (!shared) check(name, chrom, Nind, Lind, Lb, Ub, parallel);
     mvx::array_t<int32_t> rows = shared ? checked_copy(name, chrom, Nind, Lind, Lb, Ub, parallel) : chrom;
-    return Population{std::move(chrom), std::move(rows), Nind, Lind, Lb, Ub};
+    py::object converted = chrom;
+    if (shared && is_ndarray(OldChrom.ptr())) {
+        const mvx::array given = py::reinterpret_borrow<mvx::array>(OldChrom);
+        if (given.data() == chrom.data() && readable_in_place(given) && has_dtype<int32_t>(given)) converted = OldChrom;
+    }
+    return Population{std::move(chrom), std::move(rows), Nind, Lind, Lb, Ub, std::move(converted)};
 }
 
 bool too_small(const Population& pop, const cx::Pairing& p) {

@@ -51,6 +51,9 @@ public:
     bool exact() const { return exact_; }
     // Whether they are those of `chrom`.
     bool of(py::handle chrom) const;
+    // The array they were read from: a view of the population with fields of
+    // the call's own (base_array), taken before anything polled.
+    const py::object& read() const { return chrom_; }
 
 private:
     py::object given_, chrom_, min_, max_;
@@ -83,14 +86,17 @@ mvx::array_t<int32_t> checked_copy(const char* name, const mvx::array_t<int32_t>
                                    int Ub, bool parallel);
 
 // The crossovers' population: shape, extremes Lb and Ub of the population as
-// passed, its C-contiguous int32 form `chrom` (the caller's own array when it
-// is one), and the rows the kernel indexes with: chrom itself where the call
+// passed, its C-contiguous int32 form `chrom` (a view of the caller's own
+// array when it is one: `converted`), and the rows the kernel indexes with: chrom itself where the call
 // holds it alone (as_int32's Made::here and Made::alone), else (rows Python
 // code could reach) its checked_copy; checked to hold values of Lb..Ub alone
 // and to repeat none in a row.
 struct Population {
     mvx::array_t<int32_t> chrom, rows;
     int Nind, Lind, Lb, Ub;
+    // chrom as the caller is handed it back: the caller's own array where
+    // chrom reads its buffer through a view of the call's own, else chrom
+    py::object converted;
 };
 Population population(const char* name, const py::object& OldChrom, bool parallel);
 

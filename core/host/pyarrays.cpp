@@ -55,21 +55,15 @@ static array readable(array a, const char* fn) {
     return a;
 }
 
-// Whether no weak reference can reach o (Python code could take a new
-// reference through one).
-static bool no_weak_reference(PyObject* o) {
-    const Py_ssize_t at = Py_TYPE(o)->tp_weaklistoffset;
-    return at <= 0 || *reinterpret_cast<PyObject**>(reinterpret_cast<char*>(o) + at) == nullptr;
-}
-
 bool held_alone(py::handle r) {
-    if (!r || !is_ndarray(r.ptr()) || Py_REFCNT(r.ptr()) != 1 || !no_weak_reference(r.ptr())) return false;
+    if (!r || !is_ndarray(r.ptr()) || Py_REFCNT(r.ptr()) != 1 || !nd::no_weak_reference(r.ptr())) return false;
     // r owns its buffer, or is a view whose base chain of arrays, each held
     // by its view alone, ends at the owner (a subclass's copy, a masked
     // array's, is such a view)
     for (const nd::Fields* f = nd::fields(r.ptr()); !(f->flags & nd::owndata);) {
         PyObject* base = f->base;
-        if (base == nullptr || !is_ndarray(base) || Py_REFCNT(base) != 1 || !no_weak_reference(base)) return false;
+        if (base == nullptr || !is_ndarray(base) || Py_REFCNT(base) != 1 || !nd::no_weak_reference(base))
+            return false;
         f = nd::fields(base);
     }
     return true;
@@ -107,17 +101,38 @@ array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_
     return used_as(a, alone, fn, dt, use);
 }
 
+// r, an ndarray numpy or Python code returned, as one whose fields are the
+// call's own (nd::own_fields).
+static py::object fields_of_own(py::object r) { return owned(nd::own_fields(r.release().ptr())); }
+
 py::object c_array(py::handle arr) {
-    if (is_ndarray(arr) && readable_in_place(py::reinterpret_borrow<array>(arr)))
-        return py::reinterpret_borrow<py::object>(arr);
+    const bool is_array = is_ndarray(arr.ptr());
+    const bool in_place = is_array && readable_in_place(py::reinterpret_borrow<array>(arr));
+    if (in_place) {
+        // of arr's own type: a subclass's methods (its astype, its indexing)
+        // stay its own; read as its __array_finalize__ left it
+        py::object v = owned(nd::own_view(arr.ptr(), true));
+        return readable_in_place(py::reinterpret_borrow<array>(v)) ? v : c_array(v);
+    }
+    // arr's dimensions as the call was given them, whatever numpy's Python
+    // code (or a host's) sets in place meanwhile
+    const py::object like = is_array ? owned(nd::own_view(arr.ptr())) : py::object();
     py::object c = mvx::call(numpy().attr("ascontiguousarray"), arr);
-    const array a = numpy_result(c, "numpy.ascontiguousarray", arr);
+    (void)numpy_result(c, "numpy.ascontiguousarray", like);
+    c = fields_of_own(std::move(c));
+    const array a = array_view_of(c, "numpy.ascontiguousarray's result");
     if (!(a.flags() & nd::c_contiguous)) bad_result("numpy.ascontiguousarray", "an array that is not C-contiguous");
     if (readable_in_place(a)) return c;
     py::object native = mvx::call(a.dtype().attr("newbyteorder"), "=");
     py::object n = mvx::call(numpy().attr("array"), c, native);
-    (void)numpy_result(n, "numpy.array", arr, Use::read);
-    return n;
+    (void)numpy_result(n, "numpy.array", like, Use::read);
+    return fields_of_own(std::move(n));
+}
+
+array c_array(py::handle arr, Elem e) {
+    const array a = array_view_of(c_array(arr), "numpy.ascontiguousarray's result");
+    if (a.dtype().equal(py::reinterpret_steal<dtype>(nd::descr_of(e)))) return a;
+    return own_copy(a, e);
 }
 
 py::object own_copy(Returned returned) {
@@ -127,23 +142,39 @@ py::object own_copy(Returned returned) {
     return owned(nd::from_any(r.ptr(), nd::ensurecopy));
 }
 
-// What `arr.astype(T)` returned, `result`, as own_copy<T> gives it.
-static array checked_astype(py::handle arr, py::object result, Elem e) {
+// Whether an element type's values are their bytes alone (no object
+// references, no fields): booleans, integers, floats and complex numbers.
+static bool plain_numbers(const dtype& d) { return std::strchr("biufc", d.kind()) != nullptr; }
+
+// What `arr.astype(T)` returned, `result`, as own_copy<T> gives it; `given`:
+// a view of arr taken before astype ran (its dimensions and layout as the
+// call was given them), None when arr is no ndarray.
+static array checked_astype(const py::object& given, py::object result, Elem e) {
     (void)array_view_of(result, "astype's result");
     result = own_copy(Returned{std::move(result)});
-    const bool from_array = is_ndarray(arr.ptr());
+    const bool from_array = !given.is_none();
     int flags = nd::forcecast | nd::aligned;
-    if (from_array && (nd::fields(arr.ptr())->flags & nd::c_contiguous) != 0) flags |= nd::c_contiguous;
+    if (from_array && (nd::fields(given.ptr())->flags & nd::c_contiguous) != 0) flags |= nd::c_contiguous;
     PyObject* o = nd::from_any(result.ptr(), e, flags);
     if (o == nullptr) raise_pending();
     const array r = py::reinterpret_steal<array>(o);
     if (from_array) {
-        const array a = py::reinterpret_borrow<array>(arr);
+        const array a = py::reinterpret_borrow<array>(given);
         bool same = a.ndim() == r.ndim();
         for (Py_ssize_t k = 0; same && k < a.ndim(); ++k) same = a.shape(k) == r.shape(k);
         if (!same) raise(PyExc_ValueError, "astype returned an array of other dimensions than its array's");
     }
     return r;
+}
+
+// arr.astype(dt) as own_copy<T> gives it.
+static array checked_astype(py::handle arr, const dtype& dt, Elem e) {
+    // numpy's own astype of numbers runs no Python code: arr's fields stay
+    const bool stays = is_plain_ndarray(arr) && plain_numbers(array_view_of(arr, "an array").dtype());
+    const py::object given = !is_ndarray(arr.ptr()) ? py::none()
+                             : stays                  ? py::reinterpret_borrow<py::object>(arr)
+                                                      : owned(nd::own_view(arr.ptr()));
+    return checked_astype(given, call(arr.attr("astype"), dt), e);
 }
 
 // n items of `item` bytes from `from` to `to`, between polls.
@@ -153,10 +184,6 @@ static void copy_items(const void* from, void* to, size_t n, size_t item) {
     polled_blocks(n, (item + 7) / 8, interpreter_stop(),
                   [f, t, item](Block b) { std::memcpy(t + b.lo * item, f + b.lo * item, (b.hi - b.lo) * item); });
 }
-
-// Whether an element type's values are their bytes alone (no object
-// references, no fields): booleans, integers, floats and complex numbers.
-static bool plain_numbers(const dtype& d) { return std::strchr("biufc", d.kind()) != nullptr; }
 
 // What numpy's astype makes of a plain C-contiguous ndarray already of
 // element type `like`'s, a numeric one: the same new C-contiguous array, its
@@ -215,7 +242,7 @@ py::object own_copy(py::handle obj) {
 array own_copy(py::handle arr, Elem e, Layout layout) {
     const dtype dt = py::reinterpret_steal<dtype>(nd::descr_of(e));
     py::object copy = polled_copy(arr, dt);
-    array a = !copy.is_none() ? array_view_of(copy, "a copy") : checked_astype(arr, call(arr.attr("astype"), dt), e);
+    array a = !copy.is_none() ? array_view_of(copy, "a copy") : checked_astype(arr, dt, e);
     if (layout == Layout::c) {
         // numpy's conversion hands back the array itself when it already is one
         PyObject* o = nd::from_any(a.ptr(), e, nd::c_contiguous | nd::forcecast);
@@ -230,8 +257,8 @@ bool is_plain_ndarray(py::handle o) {
 }
 
 py::object base_array(py::handle o) {
-    if (is_plain_ndarray(o) || !is_ndarray(o.ptr())) return py::reinterpret_borrow<py::object>(o);
-    return owned(nd::from_any(o.ptr(), 0));
+    if (!is_ndarray(o.ptr())) return py::reinterpret_borrow<py::object>(o);
+    return owned(nd::own_view(o.ptr()));
 }
 
 bool is_plain_f64_matrix(py::handle obj) {

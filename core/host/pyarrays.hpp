@@ -136,28 +136,33 @@ inline array_t<T> own_copy(py::handle arr, Layout layout = Layout::kept) {
 
 // This argument as a C array that the call may read: `arr` as a C-contiguous
 // array whose buffer a kernel may read in place (aligned, in the machine's
-// byte order).  c_array(arr) keeps the element type; c_array<T>(arr) gives
-// element type T.  Nothing the caller holds is ever written.
+// byte order), read through an array object of the call's own (a view with
+// its own dimensions, strides and element type, or a copy), so that Python
+// code that sets arr.dtype, arr.shape or arr.strides in place later changes
+// nothing the call reads.  c_array(arr) keeps the element type;
+// c_array<T>(arr) gives element type T.  Nothing the caller holds is ever
+// written.
 //
 // The policy on an ndarray subclass's methods: numpy converts, and the
 // argument's own astype runs where the element type must change.  The
-// layout is numpy's: the array itself when it is readable in place, else
-// numpy.ascontiguousarray(arr), copied once more by numpy.array into aligned
-// memory in the machine's byte order where that view still is unaligned or
-// byte-swapped (no method of a subclass runs: numpy's functions make a plain
-// array of its buffer).  What numpy returned is held to arr's own dimensions
-// (numpy_result) and read as C-contiguous, aligned and native only when its
-// flags say so.  Then, for c_array<T>, an array of another element type is
-// converted by its own astype (own_copy<T>: so a subclass's astype runs for a
-// subclass that was readable in place, numpy's for the plain copy); one of
-// element type T is read in place.
+// layout is numpy's: a view of the array itself (of its own type) when it is
+// readable in place, else numpy.ascontiguousarray(arr), copied once more by numpy.array
+// into aligned memory in the machine's byte order where that view still is
+// unaligned or byte-swapped (no method of a subclass runs: numpy's functions
+// make a plain array of its buffer).  What numpy returned is held to arr's
+// own dimensions as the call was given them (numpy_result), read as
+// C-contiguous, aligned and native only when its flags say so, and viewed
+// anew where anything else holds it.  Then, for c_array<T>, an array of
+// another element type is converted by its own astype (own_copy<T>: so a
+// subclass's astype runs for a subclass that was readable in place, numpy's
+// for the plain copy, as for any array handed in); one of element type T is
+// read in place.
 py::object c_array(py::handle arr);
+array c_array(py::handle arr, Elem e);
 
 template <typename T>
 inline array_t<T> c_array(py::handle arr) {
-    const array a = array_view_of(c_array(arr), "numpy.ascontiguousarray's result");
-    if (!has_dtype<T>(a)) return own_copy<T>(a);
-    return py::reinterpret_borrow<array_t<T>>(a);
+    return py::reinterpret_borrow<array_t<T>>(c_array(arr, elem_of<T>()));
 }
 
 // numpy.empty((rows, cols), T): C-contiguous, uninitialised.
@@ -180,11 +185,12 @@ inline T* data(array_t<T>& a) {
 // its indexing).
 bool is_plain_ndarray(py::handle o);
 
-// An ndarray of a subclass as a numpy.ndarray over the same buffer, with its
-// own dimensions, strides and element type (numpy's C view: none of the
-// subclass's methods runs), so that numpy's functions give the values what
-// they give a plain array of them; a plain ndarray or any other object as it
-// is.
+// An ndarray (of a subclass too) as a new numpy.ndarray over the same
+// buffer, with its own dimensions, strides and element type (numpy's C
+// view: none of the subclass's methods runs), so that numpy's functions give
+// the values what they give a plain array of them, and Python code that sets
+// the argument's fields in place changes nothing read through it; any other
+// object as it is.
 py::object base_array(py::handle o);
 
 // True when `obj` is a numpy.ndarray itself (no subclass) of two dimensions

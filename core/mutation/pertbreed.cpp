@@ -100,7 +100,7 @@ static std::vector<int32_t> gradient_vector(py::handle arg, int Lind) {
         (void)mvx::int_within(arg, 0, LLONG_MAX, kGradientNegative);
         every = static_cast<int32_t>(mvx::int_within(arg, LLONG_MIN, mvx::kIntMax, kGradientTooBig));
     } else if (mvx::is_ndarray(arg)) {
-        const mvx::array a = mvx::array_view_of(arg, "Gradient");
+        const mvx::array a = mvx::array_view(arg, "Gradient");  // read twice, polls apart: fields of its own
         if (a.ndim() != 1)
             mvx::fail(
                 "error in pertbreed: Gradient must be a vector if Gradient is an Numpy ndarray. "

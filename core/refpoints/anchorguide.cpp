@@ -92,8 +92,15 @@ static mvx::array_t<double> matrix(const py::object& o, const char* what) {
 }
 
 // Gamma: computed from the reference vectors (the angle of each to its
-// nearest neighbour) when not given, else the caller's, checked.
-static py::object gamma_of(const py::dict& ns, const mvx::array_t<double>& refPoint, py::object Gamma,
+// nearest neighbour) when not given, else the caller's, checked.  `value`
+// is what the call returns, `read` what it reads: a view of it with fields
+// of the call's own, taken before its checks.
+struct Gammas {
+    py::object value;
+    mvx::array read;
+};
+
+static Gammas gamma_of(const py::dict& ns, const mvx::array_t<double>& refPoint, py::object Gamma,
                            const py::object& Parallel, int mode) {
     using namespace mvx;
     if (Gamma.is_none()) {
@@ -122,12 +129,13 @@ static py::object gamma_of(const py::dict& ns, const mvx::array_t<double>& refPo
         calGamma(s, rows, to_c_int(static_cast<Py_ssize_t>(selfCos.shape(1))),
                  static_cast<double*>(mvx::array(Gamma).mutable_data()), mode, stop);
     }
-    const mvx::array gamma = array_view(Gamma, PyExc_TypeError, "error in anchorguide: Gamma must be a Numpy ndarray.");
+    (void)array_view(Gamma, PyExc_TypeError, "error in anchorguide: Gamma must be a Numpy ndarray.");
+    const mvx::array gamma = array_view_of(base_array(Gamma), "Gamma");
     if (gamma.ndim() != 1 || !mvx::has_dtype<double>(gamma) || !(gamma.flags() & mvx::array::c_style))
         raise(PyExc_ValueError, "error in anchorguide: Gamma must be a 1-D C-contiguous float64 Numpy ndarray.");
     if (gamma.shape(0) < refPoint.shape(0))
         raise(PyExc_ValueError, "error in anchorguide: Gamma must hold one entry per reference point.");
-    return Gamma;
+    return {Gamma, gamma};
 }
 
 // Each individual's total constraint violation, CV's negative entries set to
@@ -218,7 +226,7 @@ static mvx::array_t<bool> survivors(const Cosines& c, const std::vector<double>&
     const StopCheck stop = interpreter_stop();
     std::vector<int> nearestRef = polled_fill(n, 0, stop);
     m_argmin_axis(c.cosDist.data(), N, Kc, 1, nearestRef.data(), mode, stop);
-    const mvx::array aligned = array_view_of(c_array(gamma), "Gamma");  // the caller's, read
+    const mvx::array aligned = array_view_of(c_array(gamma), "Gamma");  // the caller's buffer, read
     const double* g = static_cast<const double*>(aligned.data());
     std::vector<double> anglePenalty = polled_fill(static_cast<size_t>(gamma.shape(0)), 0.0, stop);
     polled_units(anglePenalty.size(), 4, stop,
@@ -252,10 +260,10 @@ static py::object core(const py::dict& ns, const py::object& ObjV_, const py::ob
     (void)to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
     if (N < 1 || refPoint.shape(0) < 1)
         raise(PyExc_ValueError, "error in anchorguide: ObjV and refPoint must have at least one row.");
-    const py::object Gamma = gamma_of(ns, refPoint, Gamma_, Parallel, mode);
+    const Gammas Gamma = gamma_of(ns, refPoint, Gamma_, Parallel, mode);
     const std::vector<double> cvSum = violation_sums(CV, N);
     const Cosines c = cosines(ns, ObjV, refPoint, Parallel, mode);
-    return mvx::make_tuple(survivors(c, cvSum, array_view_of(Gamma, "Gamma"), P_theta, mode), Gamma);
+    return mvx::make_tuple(survivors(c, cvSum, Gamma.read, P_theta, mode), Gamma.value);
 }
 
 // float(P_theta) rounded to the nearest 32-bit float.

@@ -22,7 +22,7 @@ Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
                                "numpy.broadcast_to", {N, 1});
         c.ones = true;
     } else if (mvx::is_ndarray(FitnV_N)) {
-        c.FitnV = array_view_of(FitnV_N, "FitnV_N");
+        c.FitnV = array_view(FitnV_N, "FitnV_N");
         if (c.FitnV.ndim() != 2 || c.FitnV.shape(1) != 1) fail(name, kNotColumn);
     } else {
         fail(name, kNeither);

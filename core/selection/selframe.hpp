@@ -120,7 +120,9 @@ inline const char* sentence(Msg m) {
 // --------------------------------------------------------------- frame --
 
 struct Column {
-    // The caller's array; for an int FitnV_N a read-only float64 view of
+    // The caller's array, read through a view of it with fields of the
+    // call's own (array_view), whatever Python code sets on the caller's
+    // object later; for an int FitnV_N a read-only float64 view of
     // N x 1 ones over a single element (stride 0), which the operators read
     // only where they have no path for `ones`.
     mvx::array FitnV;

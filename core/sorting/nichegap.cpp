@@ -47,11 +47,13 @@ namespace {
 
 using mvx::sorting::wrong_dims;
 
-// An array argument as float64 values the kernels may read: an ndarray's
-// own values, converted by numpy from its buffer (the values its astype would
-// give, whatever an override of astype returns, so that numpy's unique of
-// ObjV and the kernels see the same rows); any other object's astype.
-mvx::array own_f64(const py::object& o) {
+// An array argument as float64 values the kernels may read, through an
+// array of the call's own: an ndarray's own values, converted by numpy from
+// its buffer (the values its astype would give, whatever an override of
+// astype returns, so that numpy's unique of ObjV and the kernels see the same
+// rows), a view with its own fields where they need no conversion; any other
+// object's astype.
+mvx::array f64_of(const py::object& o) {
     if (mvx::is_ndarray(o)) return mvx::array_t<double, mvx::array::forcecast | mvx::nd::aligned>(o);
     return mvx::own_copy<double>(o);
 }
@@ -62,7 +64,7 @@ mvx::array own_f64(const py::object& o) {
 mvx::array float64(const py::object& ObjV) {
     if (mvx::is_ndarray(ObjV) && mvx::has_dtype<double>(mvx::array_view_of(ObjV, "ObjV")))
         return mvx::c_array<double>(ObjV);
-    return own_f64(ObjV);
+    return f64_of(ObjV);
 }
 
 // The crowding distances of the population made of rows[0..n) of X with
@@ -122,17 +124,20 @@ static py::object nichegap(py::args args, py::kwargs kw) {
     auto a = mvx::bind("nichegap", args, kw,
                        {mvx::req("ObjV"), mvx::req("levels"), mvx::opt("enhanceFlag", false),
                         mvx::opt("Parallel", false)});
-    const py::object &ObjV = a[0], &levelsIn = a[1], &enhanceFlag = a[2];
+    const py::object &given = a[0], &levelsIn = a[1], &enhanceFlag = a[2];
+    // the arrays as the call was given them, read through views of its own
+    // from here on, whatever Python code sets in place (base_array)
+    const py::object ObjV = mvx::base_array(given), levelsView = mvx::base_array(levelsIn);
     const int par = mvx::parallel_flag(
         a[3], "error in nichegap: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
-    py::object Nind = py::tuple(ObjV.attr("shape"))[0];
+    py::object Nind = py::tuple(given.attr("shape"))[0];
     const Py_ssize_t len = py::len(levelsIn);
     if (mvx::compare(Nind, py::int_(len), Py_NE))
         mvx::fail(
             "error in nichegap: ObjV and levels disagree. "
             "(目标函数矩阵ObjV行数必须和帕累托分级Numpy ndarray一维数组levels的长度相同。)");
     (void)mvx::to_c_int(len);  // the row count is a C int: refused before levels or ObjV is copied
-    const mvx::array levels = own_f64(levelsIn);
+    const mvx::array levels = f64_of(levelsView);
 
     if (mvx::int_equals(enhanceFlag, 0)) {  // an int by its own value too
         const mvx::array X = float64(ObjV);
