@@ -209,6 +209,25 @@ REWRITES_P = "class Rate(float):\n    def __lt__(self, o):\n        P[:] = 10**9
 # ring steps (a list of sides)
 CHOICE = "np.random.choice = lambda *a, **k: {}\n"
 STEPS = "real = np.random.choice\nnp.random.choice = lambda a, *r, **k: {} if isinstance(a, list) else real(a, *r, **k)\n"
+# numpy.random.randint replaced by the host: the seed draw writes {value}
+# into the caller's array {name}, after the call's checks and before its kernel
+SEED_DRAW_WRITES = ("real = np.random.randint\ndef writes(*a, **k):\n    {name}[...] = {value}\n    return real(*a, **k)\n"
+                    "np.random.randint = writes\n")
+# a per-gene (or per-row) vector argument's valid value, what the seed draw
+# writes into it (a value its check refuses), and the call with {} for it
+VECTOR_ARGS = {
+    "mixgauss-A": ("np.ones(4)", "-1.0", "mixgauss(P, 0.9, False, {})"),
+    "mixsimbin-n": ("np.full(4, 20.0)", "-1.0", "mixsimbin(P, 0.9, False, {})"),
+    "mixray-Alpha": ("np.full(4, 0.5)", "5.0", "mixray(P, 0.9, False, {})"),
+    "mixmid-Alpha": ("np.full((4, 4), 0.5)", "5.0", "mixmid(P, 0.9, False, {})"),
+    "pertflat-Alpha": ("np.full(4, 0.5)", "np.inf", "pertflat('RI', P, F, 0.5, {})"),
+    "pertnormal-Sigma3": ("np.full(4, 0.5)", "-1.0", "pertnormal('RI', P, F, 0.5, {})"),
+    "pertpower-DisI": ("np.full(4, 20.0)", "-1.0", "pertpower('RI', P, F, 0.5, {})"),
+    "pertbreed-MutShrink": ("np.full(4, 0.5)", "2.0", "pertbreed('RI', P, F, 0.5, {})"),
+    **{f"{f}-Pm": ("np.full(4, 0.5)", "2.0", f"{f}('RI', P, F, {{}})")
+       for f in ("pertflat", "pertnormal", "pertpower", "pertbreed")},
+    "pertbits-Pm": ("np.full(4, 0.5)", "2.0", "pertbits('BG', (P > 4).astype(np.int32), None, {})"),
+}
 
 MID_CALL = {
     "pertdiff-entry-empties-XrList": (
@@ -262,11 +281,16 @@ MID_CALL = {
     # numpy.random.randint, looked up at every call, runs after the fitness
     # check and before the kernel: NaN written then was converted to a row
     **{f"{f}-seed-draw-writes-NaN-into-FitnV": (
-        f"F = {FITN_V}\nG = F.copy()\nreal = np.random.randint\n"
-        "def writes(*a, **k):\n    F[:] = np.nan\n    return real(*a, **k)\n"
-        "np.random.randint = writes\n",
+        f"F = {FITN_V}\nG = F.copy()\n" + SEED_DRAW_WRITES.format(name="F", value="np.nan"),
         f"{f}(F, 4)", f"{f}(G, 4)", ["G"])
        for f in ("pickamber", "pickbirch")},
+    # the same after the check of a per-gene vector argument: the kernel read
+    # the caller's buffer, and so the value written there
+    **{f"{case}-seed-draw-writes-{value}": (
+        f"P, F = {MID_CALL_POP}, {MID_CALL_FIELD}\nV = {valid}\nW = V.copy()\n"
+        + SEED_DRAW_WRITES.format(name="V", value=value),
+        call.format("V"), call.format("W"), ["P", "F", "W"])
+       for case, (valid, value, call) in VECTOR_ARGS.items()},
     # a selection that keeps the array it returns, rewritten past population
     # 0 by a gc callback (its first firing) while pickgroups makes the lists
     # of its 200 populations (more than the interpreter keeps for reuse)
@@ -295,7 +319,8 @@ import numpy as np
 from models import outcome, same_result as same
 setup, lying, true, unchanged, *refusal = json.loads(sys.argv[1])
 ns = {"np": np}
-for name in ("pertdiff", "migrate", "cxmatch", "cxorder", "pertperm", "pickgroups", "cxtwo", "pickamber", "pickbirch"):
+for name in ("pertdiff", "migrate", "cxmatch", "cxorder", "pertperm", "pickgroups", "cxtwo", "pickamber", "pickbirch",
+             "mixgauss", "mixsimbin", "mixray", "mixmid", "pertflat", "pertnormal", "pertpower", "pertbreed", "pertbits"):
     ns[name] = getattr(importlib.import_module("morvex.core." + name), name)
 exec(setup, ns)
 kept = {n: copy.deepcopy(ns[n]) for n in unchanged}

@@ -27,4 +27,10 @@ double one_per_gene(Py_ssize_t n) {
 
 bool is_py_number(py::handle o) { return PyFloat_Check(o.ptr()) || PyLong_Check(o.ptr()); }
 
+py::object own_values(py::object c, Elem e) {
+    if (held_alone(c)) return c;
+    // a subclass's buffer as a plain array: no method of it runs
+    return own_copy(base_array(c), e, Layout::c);
+}
+
 }  // namespace mvx

@@ -44,7 +44,9 @@
 //     x < 0 etc. of Python do, so a huge int fails it by value before any
 //     conversion; the value is then float(x);
 //   - a numpy array (subclasses included): ndim, then each dimension in
-//     order, then c_array<T> (host/pyarrays.hpp), then the element test over all entries;
+//     order, then c_array<T> (host/pyarrays.hpp) held as the call's own
+//     (own_values: the caller's buffer copied), then the element test over
+//     all entries of that copy, which the kernel reads;
 //   - anything else: the type message.
 // Every message is raised as RuntimeError; numpy's own exception stands when
 // an array cannot be converted.
@@ -97,6 +99,17 @@ struct VecArg {
 // A Python float or int (subclasses and bools included).
 bool is_py_number(py::handle o);
 
+// `c`, a C-contiguous aligned native array that c_array made of an argument,
+// as the call's own: `c` itself where the call holds it alone (a conversion's
+// new array), else its copy, made between polls (the caller's buffer, which
+// Python code run later in the call, the seed draw's `numpy.random.randint`
+// or a signal handler at a poll, could write into).
+py::object own_values(py::object c, Elem e);
+template <typename T>
+inline mvx::array_t<T> own_values(mvx::array_t<T> c) {
+    return py::reinterpret_borrow<mvx::array_t<T>>(own_values(std::move(c), elem_of<T>()));
+}
+
 template <typename T>
 inline VecArg<T> vec_form(py::handle arg, std::initializer_list<Py_ssize_t> shape, const VecRule<T>& rule) {
     VecArg<T> v;
@@ -116,7 +129,8 @@ inline VecArg<T> vec_form(py::handle arg, std::initializer_list<Py_ssize_t> shap
     size_t d = 0;
     for (Py_ssize_t want : shape)
         if (a.shape(d++) != want) fail(rule.length_msg);
-    v.array = c_array<T>(a);
+    // the values the check admits are those the kernel reads: the call's own
+    v.array = own_values(c_array<T>(a));
     if (rule.elements_bad && rule.elements_bad(v.array.data(), static_cast<size_t>(v.array.size()), interpreter_stop()))
         fail(rule.element_msg);
     v.kind = VecArg<T>::Array;
