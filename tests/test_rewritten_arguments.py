@@ -143,10 +143,13 @@ class Handler:
         self.before, self.after = before, after
         self.fired = self.during = 0
         self.busy = False
-        self.free_at = 0.0  # the handler's rewrites take at most half the call's time
+        # the handler's rewrites take at most half the call's time, counted
+        # in this thread's CPU time: a busy machine that stalls a rewrite
+        # does not silence the firings after it
+        self.free_at = 0.0
 
     def __call__(self, signum, frame):
-        t0 = time.perf_counter()
+        t0 = time.thread_time()
         if self.busy or t0 < self.free_at:  # a firing during the handler's own work waits for the next
             return
         self.busy = True
@@ -162,7 +165,7 @@ class Handler:
             self.fired += 1
         finally:
             self.busy = False
-            t1 = time.perf_counter()
+            t1 = time.thread_time()
             self.free_at = 2 * t1 - t0
 
 
