@@ -188,10 +188,11 @@ def child_env(path=()):
     return env
 
 
-def run_python(*argv, timeout=60, path=()):
+def run_python(*argv, timeout=600, path=()):
     """`python *argv` in a child process, so that a crash or a hang fails the
     calling test instead of the run.  Returns the CompletedProcess, output as
-    text."""
+    text.  `timeout`, seconds of wall time, only guards a hang: far above
+    what a child takes on a busy two-core machine under the sanitizers."""
     return subprocess.run([sys.executable, *argv], capture_output=True, text=True, env=child_env(path),
                           timeout=timeout)
 
@@ -257,7 +258,7 @@ else:
 """
 
 
-def refused(name, args, limit=1 << 30, timeout=60):
+def refused(name, args, limit=1 << 30, timeout=600):
     """What morvex.core.<name>(*eval(args)) raised in a child process whose
     address space is limited to `limit` bytes (no limit under
     AddressSanitizer): "<exception>: <message>", or "no exception"."""
@@ -366,7 +367,7 @@ def thread_cpu(pid):
 class Answer:
     """What interrupted() saw: `output`, the lines the child printed
     ("KeyboardInterrupt" when a poll inside a call answered, ["no answer"]
-    when none did), and `cpu`, the CPU seconds of the child's main thread
+    when none did, ["hang"] when the child did not get that far), and `cpu`, the CPU seconds of the child's main thread
     from the first SIGINT to the answer (None without one)."""
 
     def __init__(self, output, cpu=None):
@@ -376,7 +377,7 @@ class Answer:
         return f"Answer({self.output!r}, cpu={self.cpu})"
 
 
-def interrupted(name, args, after=0.5, guard=120, setup="", hang=600):
+def interrupted(name, args, after=0.5, guard=120, setup="", hang=300):
     """Calls morvex.core.<name>(*eval(args)) over and over in a child process
     (`name` may also be the dotted path of any function; `setup`, statements
     run there first) and, from `after` seconds of the child's CPU time into
@@ -390,8 +391,9 @@ def interrupted(name, args, after=0.5, guard=120, setup="", hang=600):
     call may answer: a call that never polls is never interrupted, however
     short it is.  `guard` seconds of the child's CPU time from the first
     SIGINT on without an answer give ["no answer"] (the child is then
-    killed), and so do `hang` seconds of wall time (a child that waits
-    instead of working): guards, not the measure."""
+    killed); `hang` seconds of wall time before either give ["hang"] (a
+    child that waits instead of working, or one that did not get the
+    processor for that long): guards, not the measure."""
     if not os.path.exists(THREAD_STAT.format(pid=os.getpid())):
         pytest.skip("the answer is measured from /proc")
     # one thread for numpy's linear algebra: the measure is the main thread's
@@ -409,7 +411,7 @@ def interrupted(name, args, after=0.5, guard=120, setup="", hang=600):
             except subprocess.TimeoutExpired:
                 try:
                     if thread_cpu(child.pid) - start > after + guard:
-                        break
+                        return Answer(["no answer"])
                 except OSError:  # the child ended since: communicate reads it
                     pass
                 continue
@@ -417,7 +419,7 @@ def interrupted(name, args, after=0.5, guard=120, setup="", hang=600):
             if len(lines) >= 2 and lines[-1].startswith("cpu "):
                 return Answer(lines[:-1], float(lines[-1][4:]))
             return Answer(lines)
-        return Answer(["no answer"])
+        return Answer(["hang"])
     finally:
         if child.poll() is None:
             child.kill()
