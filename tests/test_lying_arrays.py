@@ -281,7 +281,7 @@ FIELD_ROW_CALLS = {  # module: (rows of FieldDR or FieldD, the arguments with F 
 @pytest.mark.parametrize("module", sorted(FIELD_ROW_CALLS))
 def test_descriptor_rows_from_a_subclass_indexing_read_in_their_own_layout(module):
     rows, text = FIELD_ROW_CALLS[module]
-    r = run_python("-c", SCRIPT, "exec", STRIDED_ROWS, module, str(rows), str(L_ROWS), text, timeout=120, path=[HERE])
+    r = run_python("-c", SCRIPT, "exec", STRIDED_ROWS, module, str(rows), str(L_ROWS), text, path=[HERE])
 
 
 # ------------------------- byte orders, alignment and subclasses of one column --

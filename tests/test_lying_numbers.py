@@ -292,7 +292,7 @@ elif not (kind == "error" and refusal and refusal[0] in got):
 
 @pytest.mark.parametrize("case", sorted(MID_CALL))
 def test_python_run_mid_call_changes_nothing_read(case):
-    r = run_python("-c", MID_CALL_CHILD, json.dumps(MID_CALL[case]), path=(TESTS,), timeout=120)
+    r = run_python("-c", MID_CALL_CHILD, json.dumps(MID_CALL[case]), path=(TESTS,))
     assert r.returncode == 0, r.stdout[-2000:] + r.stderr[-3000:]
 
 

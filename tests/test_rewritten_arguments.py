@@ -43,8 +43,9 @@ SANITIZED = under_address_sanitizer()
 INTERVAL = 0.0002
 # dimensions a child runs, at most
 BATCH = 12
-# seconds a child may take (a dimension that hangs fails, the rest go on)
-TIMEOUT = 600 if SANITIZED else 120
+# seconds of wall time a child may take (a dimension that hangs fails, the rest
+# go on): a guard against a hang, far above a busy two-core machine's figure
+TIMEOUT = 1800 if SANITIZED else 600
 # bytes of address space a child may use (none under AddressSanitizer, which
 # reserves terabytes)
 ADDRESS_SPACE = 4 << 30

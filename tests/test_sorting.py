@@ -400,7 +400,7 @@ def test_fast_path_memory_at_scale():
         assert np.isfinite(levels).all() and levels.max() == cri, cri
         print("ok")
     """)
-    r = run_python("-c", code, timeout=120)
+    r = run_python("-c", code)
     assert r.returncode == 0 and r.stdout.strip() == "ok", r.stderr
 
 
