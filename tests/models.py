@@ -367,8 +367,9 @@ def thread_cpu(pid):
 class Answer:
     """What interrupted() saw: `output`, the lines the child printed
     ("KeyboardInterrupt" when a poll inside a call answered, ["no answer"]
-    when none did, ["hang"] when the child did not get that far), and `cpu`, the CPU seconds of the child's main thread
-    from the first SIGINT to the answer (None without one)."""
+    when none did, ["hang"] when the child did not get that far), and `cpu`,
+    the CPU seconds of the child's main thread from the first SIGINT to the
+    answer (None without one)."""
 
     def __init__(self, output, cpu=None):
         self.output, self.cpu = output, cpu
