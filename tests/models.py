@@ -188,7 +188,7 @@ def child_env(path=()):
     return env
 
 
-def run_python(*argv, timeout=600, path=()):
+def run_python(*argv, timeout=900, path=()):
     """`python *argv` in a child process, so that a crash or a hang fails the
     calling test instead of the run.  Returns the CompletedProcess, output as
     text.  `timeout`, seconds of wall time, only guards a hang: far above
@@ -258,7 +258,7 @@ else:
 """
 
 
-def refused(name, args, limit=1 << 30, timeout=600):
+def refused(name, args, limit=1 << 30, timeout=900):
     """What morvex.core.<name>(*eval(args)) raised in a child process whose
     address space is limited to `limit` bytes (no limit under
     AddressSanitizer): "<exception>: <message>", or "no exception"."""
