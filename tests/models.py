@@ -189,10 +189,11 @@ def child_env(path=()):
     return env
 
 
-def run_python(*argv, timeout=60, path=()):
+def run_python(*argv, timeout=900, path=()):
     """`python *argv` in a child process, so that a crash or a hang fails the
     calling test instead of the run.  Returns the CompletedProcess, output as
-    text."""
+    text.  `timeout`, seconds of wall time, only guards a hang: far above
+    what a child takes on a busy two-core machine under the sanitizers."""
     return subprocess.run([sys.executable, *argv], capture_output=True, text=True, env=child_env(path),
                           timeout=timeout)
 
@@ -312,7 +313,7 @@ else:
 """
 
 
-def refused(name, args, limit=1 << 30, timeout=60):
+def refused(name, args, limit=1 << 30, timeout=900):
     """What morvex.core.<name>(*eval(args)) raised in a child process whose
     address space is limited to `limit` bytes (no limit under
     AddressSanitizer): "<exception>: <message>", or "no exception"."""
@@ -322,11 +323,56 @@ def refused(name, args, limit=1 << 30, timeout=60):
     return r.stdout.strip()
 
 
+class Timespec(ctypes.Structure):
+    _fields_ = [("tv_sec", ctypes.c_long), ("tv_nsec", ctypes.c_long)]
+
+
+class Itimerspec(ctypes.Structure):
+    _fields_ = [("it_interval", Timespec), ("it_value", Timespec)]
+
+
+class Sigevent(ctypes.Structure):
+    _fields_ = [("sigev_value", ctypes.c_void_p), ("sigev_signo", ctypes.c_int), ("sigev_notify", ctypes.c_int),
+                ("pad", ctypes.c_int * 12)]
+
+
+CLOCK_PROCESS_CPUTIME_ID, CLOCK_THREAD_CPUTIME_ID, SIGEV_THREAD_ID = 2, 3, 4
+
+
+def cpu_timer(clock, signum):
+    """A timer on a CPU-time clock of this process (CLOCK_PROCESS_CPUTIME_ID,
+    or CLOCK_THREAD_CPUTIME_ID: the calling thread's) that sends `signum` to
+    the calling thread, where Python runs its handlers when it is the main
+    one.  Returns arm(first, period): the first expiry after `first` seconds
+    of that clock, then one every `period` seconds (none when 0); arm(0, 0)
+    stops it.  The signals come with the work done, however busy the machine."""
+    import threading
+
+    rt = ctypes.CDLL(None, use_errno=True)
+    if not hasattr(rt, "timer_create"):  # glibc before 2.34
+        rt = ctypes.CDLL("librt.so.1", use_errno=True)
+    timer = ctypes.c_void_p()
+    to_caller = Sigevent(None, signum, SIGEV_THREAD_ID)
+    to_caller.pad[0] = threading.get_native_id()
+    if rt.timer_create(clock, ctypes.byref(to_caller), ctypes.byref(timer)) != 0:
+        raise OSError(ctypes.get_errno(), "timer_create")
+
+    def arm(first, period):
+        def spec(seconds):
+            ns = int(round(seconds * 1e9))
+            return Timespec(ns // 10**9, ns % 10**9)
+        if rt.timer_settime(timer, 0, ctypes.byref(Itimerspec(spec(period), spec(first))), None) != 0:
+            raise OSError(ctypes.get_errno(), "timer_settime")
+
+    return arm
+
+
 INTERRUPTED_SCRIPT = r"""
-import collections, importlib, itertools, os, signal, sys
+import collections, importlib, itertools, os, signal, sys, time
 import numpy as np
+from models import CLOCK_THREAD_CPUTIME_ID, cpu_timer
 exec(sys.argv[3])  # the child's setup
-path, args = sys.argv[1], eval(sys.argv[2])
+path, args, after = sys.argv[1], eval(sys.argv[2]), float(sys.argv[4])
 module, name = path.rsplit(".", 1) if "." in path else ("morvex.core." + path, path)
 fn = getattr(importlib.import_module(module), name)
 
@@ -339,22 +385,26 @@ def calls():
 def on_sigint(signum, frame):
     # Only a poll in compiled code finds calls() the innermost frame.  A signal
     # that Python code inside a call meets (numpy's own helpers) is let go: the
-    # parent sends another, until a poll answers one.
+    # timer sends another, until a poll answers one.
     if frame is not None and frame.f_code is calls.__code__:
         raise KeyboardInterrupt
 
 
 signal.signal(signal.SIGINT, on_sigint)
+# SIGINT to this thread `after` seconds of its CPU time into the calls, then
+# every tenth of a second of it
+arm = cpu_timer(CLOCK_THREAD_CPUTIME_ID, signal.SIGINT)
 print("ready", flush=True)
+first = time.thread_time() + after
+arm(after, 0.1)
 try:
     calls()
 except KeyboardInterrupt:
-    stat = sys.argv[4]  # the main thread's CPU time, read as the parent reads it
-    with open(stat.format(pid=os.getpid())) as f:
-        cpu = f.read()
+    cpu = time.thread_time() - first
+    arm(0, 0)
     np.random.random()  # numpy's generator is free again (its lock released)
     print("KeyboardInterrupt", flush=True)
-    print("cpu " + cpu.rsplit(")", 1)[1].strip(), flush=True)
+    print("cpu " + repr(cpu), flush=True)
 """
 
 # A thread's statistics: after the command's name, fields 14 and 15 (user and
@@ -362,18 +412,19 @@ except KeyboardInterrupt:
 THREAD_STAT = "/proc/{pid}/task/{pid}/stat"
 
 
-def thread_cpu(stat_fields):
-    """The CPU time, in seconds, of the fields of a thread's statistics that
-    follow its command's name."""
-    fields = stat_fields.split()
+def thread_cpu(pid):
+    """The CPU time, in seconds, of the main thread of process `pid`."""
+    with open(THREAD_STAT.format(pid=pid)) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 class Answer:
     """What interrupted() saw: `output`, the lines the child printed
     ("KeyboardInterrupt" when a poll inside a call answered, ["no answer"]
-    when none did), and `cpu`, the CPU seconds of the child's main thread
-    from the first SIGINT to the answer (None without one)."""
+    when none did, ["hang"] when the child did not get that far), and `cpu`,
+    the CPU seconds of the child's main thread from the first SIGINT to the
+    answer (None without one)."""
 
     def __init__(self, output, cpu=None):
         self.output, self.cpu = output, cpu
@@ -382,42 +433,49 @@ class Answer:
         return f"Answer({self.output!r}, cpu={self.cpu})"
 
 
-def interrupted(name, args, after=0.5, guard=120, setup=""):
+def interrupted(name, args, after=0.5, guard=120, setup="", hang=300):
     """Calls morvex.core.<name>(*eval(args)) over and over in a child process
     (`name` may also be the dotted path of any function; `setup`, statements
-    run there first) and, from `after` seconds into the calls on, sends it
-    SIGINT every tenth of a second.  Returns an Answer: the lines the child
-    printed and the CPU time its main thread spent from the first SIGINT to
-    the answer, which a busy machine does not inflate as it does wall time.
+    run there first) and, from `after` seconds of the child's CPU time into
+    the calls on, sends it SIGINT every tenth of a second of that CPU time
+    (a timer of its own).  Returns an Answer: the lines the child printed
+    and the CPU time its main thread spent from the first SIGINT to the
+    answer.  Both count the child's work, which a busy machine does not
+    inflate as it does wall time.
 
     The calls follow one another in compiled code, and only a poll inside a
     call may answer: a call that never polls is never interrupted, however
-    short it is.  `guard` seconds of wall time without an answer give
-    ["no answer"] (the child is then killed): a guard against a hang, not
-    the measure."""
+    short it is.  `guard` seconds of the child's CPU time from the first
+    SIGINT on without an answer give ["no answer"] (the child is then
+    killed); `hang` seconds of wall time before either give ["hang"] (a
+    child that waits instead of working, or one that did not get the
+    processor for that long): guards, not the measure."""
     if not os.path.exists(THREAD_STAT.format(pid=os.getpid())):
         pytest.skip("the answer is measured from /proc")
     # one thread for numpy's linear algebra: the measure is the main thread's
-    env = dict(child_env(), OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1", MKL_NUM_THREADS="1")
-    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_SCRIPT, name, args, setup, THREAD_STAT],
+    env = dict(child_env([os.path.dirname(os.path.abspath(__file__))]),
+               OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1", MKL_NUM_THREADS="1")
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_SCRIPT, name, args, setup, str(after)],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
     try:
         assert child.stdout.readline() == "ready\n", child.stderr.read()
-        time.sleep(after)
-        with open(THREAD_STAT.format(pid=child.pid)) as f:
-            start = thread_cpu(f.read().rsplit(")", 1)[1])
-        deadline = time.monotonic() + guard
+        start = thread_cpu(child.pid)
+        deadline = time.monotonic() + hang
         while time.monotonic() < deadline:
-            child.send_signal(signal.SIGINT)
             try:
                 out, err = child.communicate(timeout=0.1)
             except subprocess.TimeoutExpired:
+                try:
+                    if thread_cpu(child.pid) - start > after + guard:
+                        return Answer(["no answer"])
+                except OSError:  # the child ended since: communicate reads it
+                    pass
                 continue
             lines = (out + err).splitlines()
             if len(lines) >= 2 and lines[-1].startswith("cpu "):
-                return Answer(lines[:-1], thread_cpu(lines[-1][4:]) - start)
+                return Answer(lines[:-1], float(lines[-1][4:]))
             return Answer(lines)
-        return Answer(["no answer"])
+        return Answer(["hang"])
     finally:
         if child.poll() is None:
             child.kill()

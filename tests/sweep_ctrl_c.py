@@ -376,9 +376,10 @@ CHARTS = os.path.join(os.environ.get("TMPDIR", "/tmp"), "morvex-sweep-charts-") 
 # ------------------------------------------------------------ the child --
 
 CHILD_SCRIPT = r"""
-import ctypes, gc, importlib, json, math, resource, signal, sys, threading, time
+import gc, importlib, json, math, resource, signal, sys, time
 import numpy as np
 import sweep_ctrl_c as S
+from models import CLOCK_PROCESS_CPUTIME_ID, cpu_timer
 
 function = sys.argv[1]
 module, name = S.fn_path(function)
@@ -386,40 +387,13 @@ fn = getattr(importlib.import_module(module), name)
 dims = [d for d in S.DIMS + S.HARNESS if d.function == function]
 
 
-class Timespec(ctypes.Structure):
-    _fields_ = [("tv_sec", ctypes.c_long), ("tv_nsec", ctypes.c_long)]
-
-
-class Itimerspec(ctypes.Structure):
-    _fields_ = [("it_interval", Timespec), ("it_value", Timespec)]
-
-
-class Sigevent(ctypes.Structure):
-    _fields_ = [("sigev_value", ctypes.c_void_p), ("sigev_signo", ctypes.c_int), ("sigev_notify", ctypes.c_int),
-                ("pad", ctypes.c_int * 12)]
-
-
-libc = ctypes.CDLL(None, use_errno=True)
-try:
-    timer_create = libc.timer_create
-except AttributeError:  # glibc before 2.34
-    timer_create = ctypes.CDLL("librt.so.1", use_errno=True).timer_create
-    libc = ctypes.CDLL("librt.so.1", use_errno=True)
 # the process's CPU clock; each signal sent to the main thread, where
 # Python runs its handlers
-CLOCK_PROCESS_CPUTIME_ID, SIGEV_THREAD_ID = 2, 4
-timer = ctypes.c_void_p()
-to_main = Sigevent(None, signal.SIGINT, SIGEV_THREAD_ID)
-to_main.pad[0] = threading.get_native_id()
-if timer_create(CLOCK_PROCESS_CPUTIME_ID, ctypes.byref(to_main), ctypes.byref(timer)) != 0:
-    raise OSError(ctypes.get_errno(), "timer_create")
+set_timer = cpu_timer(CLOCK_PROCESS_CPUTIME_ID, signal.SIGINT)
 
 
 def arm(seconds):
-    ns = int(seconds * 1e9)
-    period = Itimerspec(Timespec(0, ns), Timespec(0, ns))
-    if libc.timer_settime(timer, 0, ctypes.byref(period), None) != 0:
-        raise OSError(ctypes.get_errno(), "timer_settime")
+    set_timer(seconds, seconds)
 
 
 # a guard against a runaway call: MemoryError ends the dimension's growth

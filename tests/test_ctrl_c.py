@@ -3,15 +3,20 @@ interrupts it: no thread is started, none is left running, and what the
 process does after an interrupted call (fork, the interpreter's end) meets
 nothing of the call's.  Each case runs in a child process, so that a crash or
 a hang fails one test."""
+import os
+
 import pytest
 
 from models import run_python
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+
 ONE_THREAD = r"""
 import os
 os.environ["OPENBLAS_NUM_THREADS"] = "1"  # numpy's linear algebra starts no thread
-import collections, importlib, itertools, subprocess, sys, threading, time
+import collections, importlib, itertools, signal, sys, threading, time
 import numpy as np
+from models import CLOCK_THREAD_CPUTIME_ID, cpu_timer
 
 name, setup, args = sys.argv[1:4]
 exec(setup)
@@ -34,14 +39,14 @@ fn(*args)
 sys.setprofile(None)
 print("during", sorted(seen), flush=True)
 
-# the calls repeated from compiled code until a SIGINT sent from outside
-# lands in one of them
-kill = subprocess.Popen(["sh", "-c", f"sleep 0.3; kill -INT {os.getpid()}"])
+# the calls repeated from compiled code until a SIGINT, sent by the kernel
+# after 0.3 s of this thread's CPU time (all of it spent in the calls), lands
+# in one of them
+cpu_timer(CLOCK_THREAD_CPUTIME_ID, signal.SIGINT)(0.3, 0)
 try:
     collections.deque(itertools.starmap(fn, itertools.repeat(args)), maxlen=0)
 except KeyboardInterrupt:
     print("interrupted", threads() == before, flush=True)
-kill.wait()
 
 pid = os.fork()
 if pid == 0:
@@ -75,7 +80,7 @@ CASES = {
 @pytest.mark.parametrize("case", CASES)
 def test_calls_stay_on_the_callers_thread_interrupted_or_not(case):
     setup, args = CASES[case]
-    r = run_python("-c", ONE_THREAD, case.split(",")[0], setup, args)
+    r = run_python("-c", ONE_THREAD, case.split(",")[0], setup, args, path=[HERE])
     assert r.returncode == 0 and "Fatal" not in r.stderr, r.stderr[-3000:]
     lines = r.stdout.splitlines()
     before = lines[-1].removeprefix("before ")

@@ -10,7 +10,7 @@ EXAMPLES = Path(__file__).resolve().parents[1] / "examples"
 
 
 def run_example(name):
-    r = run_python(str(EXAMPLES / name), timeout=300)
+    r = run_python(str(EXAMPLES / name))
     assert r.returncode == 0, r.stderr[-2000:]
     return r.stdout
 

@@ -149,9 +149,9 @@ CASES = [(str(k), "%s-%d" % (r.name, k)) for k, r in enumerate(ROWS)] + [
     (name, name) for name in ("cos_simularity", "cos_pairmetric", "cos_self")]
 
 
-def assert_table_passes(script, key, timeout):
+def assert_table_passes(script, key):
     # a table's calls for one key in a child process: none crashes, none fails
-    r = run_python("-c", script, "table", key, timeout=timeout, path=[HERE])
+    r = run_python("-c", script, "table", key, path=[HERE])
     assert r.returncode == 0, r.stderr[-3000:]
     bad = json.loads(r.stdout.splitlines()[-1])
     assert not bad, "\n".join(bad)
@@ -159,7 +159,7 @@ def assert_table_passes(script, key, timeout):
 
 @pytest.mark.parametrize("key", [k for k, _ in CASES], ids=[i for _, i in CASES])
 def test_lying_array_arguments_refuse_or_give_the_true_result(key):
-    assert_table_passes(SCRIPT, key, 300)
+    assert_table_passes(SCRIPT, key)
 
 
 # ------------------------------------------------------ the reproducers --
@@ -200,7 +200,7 @@ REPRODUCERS = [  # statements run in a child process
 
 @pytest.mark.parametrize("statements", REPRODUCERS, ids=lambda s: s.split("\n")[0].split()[-1])
 def test_reproducers_of_lying_arrays_refuse_or_give_the_true_result(statements):
-    r = run_python("-c", SCRIPT, "exec", statements, timeout=300, path=[HERE])
+    r = run_python("-c", SCRIPT, "exec", statements, path=[HERE])
     assert r.returncode == 0, r.stderr[-3000:]
 
 
@@ -281,7 +281,7 @@ FIELD_ROW_CALLS = {  # module: (rows of FieldDR or FieldD, the arguments with F 
 @pytest.mark.parametrize("module", sorted(FIELD_ROW_CALLS))
 def test_descriptor_rows_from_a_subclass_indexing_read_in_their_own_layout(module):
     rows, text = FIELD_ROW_CALLS[module]
-    r = run_python("-c", SCRIPT, "exec", STRIDED_ROWS, module, str(rows), str(L_ROWS), text, timeout=120, path=[HERE])
+    r = run_python("-c", SCRIPT, "exec", STRIDED_ROWS, module, str(rows), str(L_ROWS), text, path=[HERE])
 
 
 # ------------------------- byte orders, alignment and subclasses of one column --
@@ -412,7 +412,7 @@ HELD_REPRODUCERS = [  # statements run in a child process
 
 @pytest.mark.parametrize("statements", HELD_REPRODUCERS, ids=lambda s: s.split("agree('")[1].split("'")[0])
 def test_subclass_methods_change_no_result_and_write_no_caller_array(statements):
-    r = run_python("-c", HELD_ARRAYS, statements, timeout=300, path=[HERE])
+    r = run_python("-c", HELD_ARRAYS, statements, path=[HERE])
 
 
 # ------------------------------------- numpy functions that a host replaced --
@@ -532,7 +532,7 @@ REPLACED_CASES = [(k, i) for k, i in CASES if not i.startswith("migrate-")]
 
 @pytest.mark.parametrize("key", [k for k, _ in REPLACED_CASES], ids=[i for _, i in REPLACED_CASES])
 def test_replaced_numpy_functions_refuse_or_give_numpy_s_result(key):
-    assert_table_passes(REPLACED_SCRIPT, key, 600)
+    assert_table_passes(REPLACED_SCRIPT, key)
 
 
 # The reported calls, at sizes where the fault showed (a crash, a write into
@@ -573,5 +573,5 @@ REPLACED_CALLS = [  # (module, function replaced, its replacement, arguments)
 def test_reported_calls_with_a_replaced_numpy_function(module, name, fake, args):
     statements = (f"from morvex.core.{module} import {module} as fn\n"
                   f"np.random.seed(5)\nargs = ({args},)\ncheck(fn, args, {name!r}, {fake})")
-    r = run_python("-c", REPLACED_SCRIPT, "exec", statements, timeout=300, path=[HERE])
+    r = run_python("-c", REPLACED_SCRIPT, "exec", statements, path=[HERE])
     assert r.returncode == 0, r.stderr[-3000:]

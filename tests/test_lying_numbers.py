@@ -146,7 +146,7 @@ def lies_of(module):
 @pytest.mark.parametrize("module", sorted(ARGS))
 def test_a_lying_int_is_refused_or_read_for_its_true_value(module):
     limit = "" if under_address_sanitizer() else str(1 << 30)
-    r = run_python("-c", CHILD, json.dumps(lies_of(module)), limit, path=(TESTS,), timeout=300)
+    r = run_python("-c", CHILD, json.dumps(lies_of(module)), limit, path=(TESTS,))
     lines = r.stdout.splitlines()
     last = [line for line in lines if line.startswith("call ")][-1:] or ["(none)"]
     assert r.returncode == 0, f"crashed in {last[0][5:]}:\n{r.stderr[-3000:]}"
@@ -337,7 +337,7 @@ elif not (kind == "error" and refusal and refusal[0] in got):
 
 @pytest.mark.parametrize("case", sorted(MID_CALL))
 def test_python_run_mid_call_changes_nothing_read(case):
-    r = run_python("-c", MID_CALL_CHILD, json.dumps(MID_CALL[case]), path=(TESTS,), timeout=120)
+    r = run_python("-c", MID_CALL_CHILD, json.dumps(MID_CALL[case]), path=(TESTS,))
     assert r.returncode == 0, r.stdout[-2000:] + r.stderr[-3000:]
 
 
@@ -412,7 +412,7 @@ print("faults", json.dumps(faults), flush=True)
 def test_a_lying_float_or_numpy_scalar_decides_as_the_value_it_holds(name):
     limit = "" if under_address_sanitizer() else str(1 << 30)
     r = run_python("-c", HELD_CHILD, name, json.dumps(HELD_VALUES[name]), limit, ",".join(FLOATS),
-                   path=(TESTS,), timeout=300)
+                   path=(TESTS,))
     lines = r.stdout.splitlines()
     last = [line for line in lines if line.startswith("call ")][-1:] or ["(none)"]
     assert r.returncode == 0, f"crashed in {last[0][5:]}:\n{r.stderr[-3000:]}"
@@ -519,8 +519,7 @@ print("faults", json.dumps(faults), flush=True)
 
 @pytest.mark.parametrize("name", sorted(RATE_CALLS))
 def test_a_rate_that_is_no_float_gets_the_outcome_of_the_float_it_converts_to(name):
-    r = run_python("-c", RATE_CHILD, name, json.dumps(RATE_CALLS[name]), json.dumps(RATE_VALUES), path=(TESTS,),
-                   timeout=300)
+    r = run_python("-c", RATE_CHILD, name, json.dumps(RATE_CALLS[name]), json.dumps(RATE_VALUES), path=(TESTS,))
     lines = r.stdout.splitlines()
     last = [line for line in lines if line.startswith("call ")][-1:] or ["(none)"]
     assert r.returncode == 0, f"crashed in {last[0][5:]}:\n{r.stderr[-3000:]}"
@@ -633,7 +632,7 @@ print("faults", json.dumps(faults), flush=True)
 
 @pytest.mark.parametrize("name", sorted(COUNT_CALLS))
 def test_a_count_that_is_no_int_gets_the_outcome_of_the_value_it_stands_for(name):
-    r = run_python("-c", COUNT_CHILD, name, json.dumps(COUNT_CALLS[name]), path=(TESTS,), timeout=300)
+    r = run_python("-c", COUNT_CHILD, name, json.dumps(COUNT_CALLS[name]), path=(TESTS,))
     lines = r.stdout.splitlines()
     last = [line for line in lines if line.startswith("call ")][-1:] or ["(none)"]
     assert r.returncode == 0, f"crashed in {last[0][5:]}:\n{r.stderr[-3000:]}"

@@ -86,7 +86,7 @@ print(json.dumps(out))
 def test_blocks_give_the_whole_products_bits():
     # each product cut as the table says (a a^T and one within the cut-off
     # in one call), every one numpy's one call's bytes
-    done = run_python("-c", CUTS_SCRIPT, json.dumps(CUTS), str(ENTRY), timeout=300)
+    done = run_python("-c", CUTS_SCRIPT, json.dumps(CUTS), str(ENTRY))
     assert done.returncode == 0, done.stderr
     assert json.loads(done.stdout) == [[[cut[-1], True], [1, True], [1, True]] for cut in CUTS]
 
@@ -119,7 +119,7 @@ print(json.dumps([calls(), same, y.base is x]))
 
 @pytest.mark.parametrize("call, args, shapes, calls", COSINE, ids=[f"{c[0]}-{c[2][0][0]}x{c[2][-1][0]}" for c in COSINE])
 def test_the_cosine_products_give_numpys_bits(call, args, shapes, calls):
-    done = run_python("-c", COSINE_SCRIPT, call, args, json.dumps(shapes), timeout=300)
+    done = run_python("-c", COSINE_SCRIPT, call, args, json.dumps(shapes))
     assert done.returncode == 0, done.stderr
     # the spy's numpy calls, the bytes, and whether numpy saw a matrix times its own transpose
     assert json.loads(done.stdout) == [calls, True, len(shapes) == 1]

@@ -329,6 +329,6 @@ print("fired", fired[0])
 def test_a_handler_that_empties_the_sizes_crashes_nothing():
     from models import run_python
 
-    r = run_python("-c", EMPTIED_SIZES, timeout=120)
+    r = run_python("-c", EMPTIED_SIZES)
     assert r.returncode == 0, r.stderr[-2000:]
     assert int(r.stdout.split()[-1]) > 0

@@ -306,7 +306,7 @@ def test_pool_table_that_cannot_be_had_raises_memoryerror():
             print("MemoryError")
         print(mkperm(2, np.array([[0.0] * 3, [9.0] * 3, [1.0] * 3])).shape)
     """)
-    out = run_python("-c", code, timeout=120)
+    out = run_python("-c", code)
     assert out.returncode == 0, out.stderr
     assert out.stdout.split("\n")[:2] == ["MemoryError", "(2, 3)"]
 

@@ -201,12 +201,13 @@ def test_point_sets_beyond_memory_raise_memory_error_quickly():
 
 RAM = "os.sysconf('SC_PHYS_PAGES') * os.sysconf('SC_PAGE_SIZE')"
 BEYOND_RAM_SCRIPT = f"""
-import os
+import os, time
 from morvex.core.mksimplex import mksimplex
+t0 = time.process_time()
 try:
     mksimplex(2, {RAM} // 8)  # two rows of 8 bytes each: twice the memory
 except MemoryError:
-    print("MemoryError")
+    print("MemoryError", time.process_time() - t0)
 """
 
 
@@ -214,8 +215,10 @@ except MemoryError:
 def test_two_dimensions_beyond_memory_answer_at_once():
     # The search once counted up to the memory bound one division at a time:
     # seconds, growing with the machine's memory, deaf to Ctrl-C.
-    r = run_python("-c", BEYOND_RAM_SCRIPT, timeout=30)  # a busy machine's start-up, not a measure of speed
-    assert r.stdout.strip() == "MemoryError", r.stderr
+    # The bound, CPU seconds of the call alone, is a guard, not a measure of speed.
+    r = run_python("-c", BEYOND_RAM_SCRIPT)
+    out = r.stdout.split()
+    assert out[:1] == ["MemoryError"] and float(out[1]) < 30, (r.stdout, r.stderr)
 
 
 @pytest.mark.skipif(not hasattr(os, "sysconf") or sys.platform != "linux", reason="Linux memory limits")

@@ -335,7 +335,7 @@ print("passed", flush=True)
 @pytest.mark.parametrize("case", ["cxmatch", "cxmatch uniform, first children", "cxorder", "cxorder global",
                                   "pertperm, ndarray subclass"])
 def test_population_rewritten_by_a_signal_handler_mid_call(case):
-    r = run_python("-c", REWRITE_SCRIPT, case, timeout=300)
+    r = run_python("-c", REWRITE_SCRIPT, case)
     assert r.returncode == 0 and r.stdout.endswith("passed\n"), (
         f"exit {r.returncode}\n{r.stdout[-1000:]}\n{r.stderr[-3000:]}")
 
@@ -865,6 +865,6 @@ print("passed", flush=True)
 
 
 def test_every_element_type_permutes_or_refuses_and_never_crashes():
-    r = run_python("-c", ELEMENT_TYPES_SCRIPT, "600", timeout=300, path=[os.path.dirname(__file__)])
+    r = run_python("-c", ELEMENT_TYPES_SCRIPT, "600", path=[os.path.dirname(__file__)])
     assert r.returncode == 0 and r.stdout.endswith("passed\n"), (
         f"exit {r.returncode}; last cases:\n{r.stdout[-1500:]}\n{r.stderr[-3000:]}")

@@ -52,8 +52,9 @@ SANITIZED = under_address_sanitizer()
 INTERVAL = 0.0002
 # dimensions a child runs, at most
 BATCH = 12
-# seconds a child may take (a dimension that hangs fails, the rest go on)
-TIMEOUT = 600 if SANITIZED else 120
+# seconds of wall time a child may take (a dimension that hangs fails, the rest
+# go on): a guard against a hang, far above a busy two-core machine's figure
+TIMEOUT = 1800 if SANITIZED else 600
 # bytes of address space a child may use (none under AddressSanitizer, which
 # reserves terabytes)
 ADDRESS_SPACE = 4 << 30
@@ -182,7 +183,10 @@ class Handler:
         self.before, self.after = before, after
         self.fired = self.during = 0
         self.busy = False
-        self.free_at = 0.0  # the handler's rewrites take at most half the call's time
+        # the handler's rewrites take at most half the call's time, counted
+        # in this thread's CPU time: a busy machine that stalls a rewrite
+        # does not silence the firings after it
+        self.free_at = 0.0
 
     def running(self):
         # between the call's start and its return: the marker before it
@@ -202,7 +206,7 @@ class Handler:
         self.fired += 1
 
     def __call__(self, signum, frame):
-        t0 = time.perf_counter()
+        t0 = time.thread_time()
         if self.busy or t0 < self.free_at:  # a firing during the handler's own work waits for the next
             return
         self.busy = True
@@ -210,7 +214,7 @@ class Handler:
             self.fire()
         finally:
             self.busy = False
-            t1 = time.perf_counter()
+            t1 = time.thread_time()
             self.free_at = 2 * t1 - t0
 
     def profile(self, frame, event, arg):

@@ -201,7 +201,7 @@ def hostile(a, huge=True):
 
 @pytest.mark.parametrize("row", ROWS, ids=lambda r: r.name)
 def test_hostile_arguments_raise_python_exceptions(row):
-    r = run_python("-c", HOSTILE_SCRIPT, row.name, timeout=120, path=[os.path.dirname(os.path.abspath(__file__))])
+    r = run_python("-c", HOSTILE_SCRIPT, row.name, path=[os.path.dirname(os.path.abspath(__file__))])
     assert r.returncode == 0, r.stderr[-2000:]
     assert r.stdout.splitlines()[-1] == "calls done 0", r.stderr[-2000:]
 
@@ -507,7 +507,7 @@ print(len(out), int(out.min()) >= 0 and int(out.max()) < n)
                                     ("pickcedar", 2**31 - 1), ("pickdune", 2**31 - 1), ("pickelm", 2**31 - 1),
                                     ("pickfern", 2**31 - 1)])
 def test_int_population_size_builds_no_column(name, n):
-    r = run_python("-c", INT_FITNV_SCRIPT, name, str(n), timeout=120)
+    r = run_python("-c", INT_FITNV_SCRIPT, name, str(n))
     assert r.returncode == 0, r.stderr[-2000:]
     assert r.stdout.split() == ["2", "True"]
 

@@ -400,7 +400,7 @@ def test_fast_path_memory_at_scale():
         assert np.isfinite(levels).all() and levels.max() == cri, cri
         print("ok")
     """)
-    r = run_python("-c", code, timeout=120)
+    r = run_python("-c", code)
     assert r.returncode == 0 and r.stdout.strip() == "ok", r.stderr
 
 
@@ -705,7 +705,7 @@ def test_rows_rewritten_by_a_signal_handler_mid_sort(call):
     # the distinct-rows sort orders rows the call owns: the caller's array
     # rewritten at every poll cannot break its ordering (the sort ran past
     # its range: SIGSEGV), and the process stays fit to call again
-    r = run_python("-c", REWRITTEN, call, timeout=300)
+    r = run_python("-c", REWRITTEN, call)
     assert r.returncode == 0 and r.stdout.split() == ["True", "True"], r.stderr[-3000:]
 
 
