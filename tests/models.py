@@ -358,10 +358,10 @@ def cpu_timer(clock, signum):
         raise OSError(ctypes.get_errno(), "timer_create")
 
     def arm(first, period):
-        def spec(seconds):
+        def timespec_of(seconds):
             ns = int(round(seconds * 1e9))
             return Timespec(ns // 10**9, ns % 10**9)
-        if rt.timer_settime(timer, 0, ctypes.byref(Itimerspec(spec(period), spec(first))), None) != 0:
+        if rt.timer_settime(timer, 0, ctypes.byref(Itimerspec(timespec_of(period), timespec_of(first))), None) != 0:
             raise OSError(ctypes.get_errno(), "timer_settime")
 
     return arm
