@@ -55,8 +55,8 @@ inline std::string shape_lie_text(const char* name, bool encode) {
 // varTypes (only those the operator reads).
 template <Op K, typename Bound>
 inline void rows_numpy(py::handle fieldD, size_t nvar, Rows<Bound>& r, const Texts& t) {
-    py::object fd = c_array(shaped_view(fieldD, {8, static_cast<Py_ssize_t>(nvar)}, PyExc_ValueError,
-                                             shape_lie_text(t.name, K == Op::Encmix)));
+    const py::object fd = methods_of(fieldD, c_array(shaped_argument(fieldD, {8, static_cast<Py_ssize_t>(nvar)},
+                                                                 PyExc_ValueError, shape_lie_text(t.name, K == Op::Encmix))));
     auto take = [&](int row, auto& out) {
         using T = typename std::remove_reference_t<decltype(out)>::value_type;
         const auto a = own_copy<T>(fd[py::int_(row)], mvx::Layout::c);
@@ -135,11 +135,11 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
 
     // Its own dimensions first: nothing is copied for an object whose shape
     // attribute does not describe its data.
-    mvx::array x = c_array(shaped_view(a[0], {Nind, xcols}, PyExc_ValueError, shape_lie_text(t.name, encode)));
+    mvx::array x = c_array(shaped_argument(a[0], {Nind, xcols}, PyExc_ValueError, shape_lie_text(t.name, encode)));
     // int64 genes (as mkbits makes them) are read in place by the decoders,
     // each as its int32 conversion, instead of through a converted copy.
     const bool wide = !encode && has_dtype<int64_t>(x);
-    if (!wide && !has_dtype<In>(x)) x = own_copy<In>(x);
+    if (!wide && !has_dtype<In>(x)) x = converted<In>(a[0], x);
     const size_t nvar = static_cast<size_t>(Nvar);
     Rows<Bound> r;
     if (!is_plain_f64_matrix(a[1]) || !rows_direct<K>(a[1], r)) rows_numpy<K>(a[1], nvar, r, t);

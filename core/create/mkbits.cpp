@@ -59,26 +59,36 @@ static bool default_int_is_int64() {
     });
 }
 
+// A dimension of the matrix: an int above 0 (True counts as 1), read once as
+// the value it holds, never through a subclass's comparisons or __int__.
+// `whole` is that value as an exact int, kept whole beyond 64 bits so that
+// numpy refuses a size as it would; `value` is it as C reads it, saturated.
+struct Dimension {
+    py::object whole;
+    long long value;
+};
+
+static Dimension dimension(py::handle o, const char* msg) {
+    if (!mvx::is_int(o)) mvx::fail(msg);
+    py::object whole = mvx::exact_int(mvx::plain_number(o));
+    const long long value = mvx::int_within(whole, 1, LLONG_MAX, msg);
+    return {std::move(whole), value};
+}
+
 static py::object mkbits(py::args args, py::kwargs kw) {
     auto a = mvx::bind("mkbits", args, kw, {mvx::req("Nind"), mvx::req("Lind"), mvx::opt("params2")});
-    const py::object &Nind = a[0], &Lind = a[1];
     static const char* const kNind =
         "error in mkbits: Nind must be a int number > 0. (种群个体数Nind必须是大于0的int类型数。)";
     static const char* const kLind =
         "error in mkbits: Lind must be a int number > 0. (染色体长度Lind必须是大于0的int类型数。)";
-    if (!mvx::is_positive_int(Nind)) mvx::fail(kNind);
-    if (!mvx::is_positive_int(Lind)) mvx::fail(kLind);
-    // the matrix's dimensions as C reads them
-    (void)mvx::int_within(Nind, 1, LLONG_MAX, kNind);
-    (void)mvx::int_within(Lind, 1, LLONG_MAX, kLind);
-    const py::object n = mvx::exact_int(Nind), l = mvx::exact_int(Lind);
-    const long long rows = PyLong_AsLongLong(n.ptr()), cols = PyLong_AsLongLong(l.ptr());
-    if (PyErr_Occurred()) PyErr_Clear();
-    if (default_int_is_int64() && rows > 0 && rows <= mvx::kIntMax && cols > 0 && cols <= mvx::kIntMax) {
+    const Dimension rows = dimension(a[0], kNind);
+    const Dimension cols = dimension(a[1], kLind);
+    if (default_int_is_int64() && rows.value <= mvx::kIntMax && cols.value <= mvx::kIntMax) {
         const mvx::NumpyBitGen g = mvx::numpy_global_bitgen();
-        if (g) return draw_bits(g, static_cast<Py_ssize_t>(rows), static_cast<Py_ssize_t>(cols));
+        if (g) return draw_bits(g, static_cast<Py_ssize_t>(rows.value), static_cast<Py_ssize_t>(cols.value));
     }
-    return mvx::call(mvx::numpy().attr("random").attr("randint"), 2, mvx::arg("size") = mvx::make_tuple(n, l));
+    return mvx::call(mvx::numpy().attr("random").attr("randint"), 2,
+                     mvx::arg("size") = mvx::make_tuple(rows.whole, cols.whole));
 }
 
 MVX_MODULE(mkbits, m) {

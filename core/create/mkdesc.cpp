@@ -137,7 +137,7 @@ py::object entries_once(const py::object& given) {
 // is.  numpy compared object entries by their own methods, which may answer
 // for another value: what is checked and used is this one conversion.
 py::object entry_values(const py::object& P) {
-    if (mvx::array_view_of(P, "precisions").dtype().kind() != 'O') return P;
+    if (mvx::as_array(P, "precisions").dtype().kind() != 'O') return P;
     return mvx::own_copy<double>(P, mvx::Layout::c);  // read as a flat buffer
 }
 
@@ -254,7 +254,7 @@ py::object not_negative(py::object P, const char* msg) {
     if (any_negative(P)) mvx::fail(msg);
     const py::object values = entry_values(P);
     if (values.ptr() == P.ptr()) return P;
-    const auto v = mvx::array_view_of<mvx::array_t<double>>(values, "precisions");
+    const auto v = mvx::as_array<mvx::array_t<double>>(values, "precisions");
     if (mvx::_checkA(v.data(), static_cast<size_t>(v.size()), mvx::interpreter_stop()) != 0) mvx::fail(msg);
     return values;
 }
@@ -346,7 +346,7 @@ py::object field_dr(const Bounds& b, const py::object& varTypes) {
 // rows.
 bool columnwise(const py::object& o, Py_ssize_t n) {
     if (!mvx::is_ndarray(o)) return false;
-    const auto a = mvx::array_view_of(o, "a numpy array");
+    const auto a = mvx::as_array(o, "a numpy array");
     if (a.ndim() != 1 || a.shape(0) != n) return false;
     const char kind = a.dtype().kind();
     return kind == 'b' || kind == 'i' || kind == 'u' || kind == 'f';

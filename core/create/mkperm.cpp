@@ -66,7 +66,7 @@ static bool constant_row(const mvx::array& F, Py_ssize_t k, Key key) {
 static bool row_constant(const py::object& FieldDR, int k) {
     py::object end = py::none();  // the end of the row compared: all of it, or its first element
     if (mvx::is_plain_ndarray(FieldDR)) {
-        const auto F = mvx::array_view_of(FieldDR, "FieldDR");
+        const auto F = mvx::as_array(FieldDR, "FieldDR");
         if (F.ndim() == 2 && k < F.shape(0) && F.shape(1) >= 1) {
             const auto same = [](auto v) { return v; };
             const mvx::dtype dt = F.dtype();
@@ -116,13 +116,13 @@ static py::object mkperm(py::args args, py::kwargs kw) {
             "error in mkperm: FieldDR must be a matrix with 3 rows. (译码矩阵FieldDR必须是3行的Numpy ndarray类型矩阵。)");
     // Lind, the result's width, is the shape's: an ndarray whose own
     // dimensions say otherwise is refused
-    if (!mvx::own_dims_are(FieldDR, shape))
+    if (!mvx::data_dims_are(FieldDR, shape))
         mvx::raise(PyExc_ValueError, "mkperm: the data of FieldDR do not match its shape");
     // A finite bound of a plain float64 FieldDR is read from its buffer; any
     // other goes through Python's integer conversion.
     auto bound = [&](int k) {
         if (mvx::is_plain_f64_matrix(FieldDR)) {
-            const auto F = mvx::array_view_of(FieldDR, "FieldDR");
+            const auto F = mvx::as_array(FieldDR, "FieldDR");
             double first;
             std::memcpy(&first, static_cast<const char*>(F.data()) + k * F.strides(0), sizeof first);
             if (std::isfinite(first)) return finite_to_c_int(first);

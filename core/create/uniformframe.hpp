@@ -39,7 +39,7 @@ inline py::object call(const Texts& t, const py::args& args, const py::kwargs& k
                        (K != Uniform::Mixed || f64_row(FieldDR, 2, vtv));
     if (!plain) {
         try {
-            py::object F = c_array(FieldDR);
+            const py::object F = methods_of(FieldDR, c_array(FieldDR));
             // numpy's cast of a row, a poll, then its copy
             auto take = [&F](int k, auto& out) {
                 using T = typename std::decay_t<decltype(out)>::value_type;

@@ -58,7 +58,7 @@ mvx::array_t<int32_t> int64_to_int32(const Frame& f, const mvx::array& pop, int 
 // 1-D, as the conversion would have them refused, and cut to the first Lind,
 // the only ones the kernels read.
 static py::object ids_in_reach(const Frame& f, py::object gid, int Lind) {
-    const mvx::array a = array_view_of(gid, "GeneID");
+    const mvx::array a = as_array(gid, "GeneID");
     if (a.ndim() == 1 && a.shape(0) > kIntMax) value_error(f, "GeneID must hold at most 2147483647 IDs.");
     if (a.ndim() != 1 && a.size() > kIntMax) value_error(f, kGeneIdNot1D);
     const char kind = a.dtype().kind();
@@ -79,7 +79,7 @@ std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     bool contiguous;
     if (mvx::is_ndarray(gid)) {
         gid = ids_in_reach(f, std::move(gid), Lind);
-        const mvx::array v = array_view_of(gid, "GeneID");
+        const mvx::array v = as_array(gid, "GeneID");
         contiguous = (v.flags() & mvx::array::c_style) != 0 || read_in_place(v);
     } else {
         py::object flags = gid.attr("flags");  // AttributeError for an object that is not an array
@@ -88,7 +88,7 @@ std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
     if (!contiguous) gid = mvx::call(numpy().attr("ascontiguousarray"), gid);
     // A numpy scalar has flags and a dtype but no dimension: a 0-d array.
     if (!mvx::is_ndarray(gid)) gid = mvx::call(numpy().attr("asarray"), gid);
-    mvx::array a = array_view_of(gid, "GeneID");
+    mvx::array a = as_array(gid, "GeneID");
     const bool wide = has_dtype<int64_t>(a);
     if (!wide && !has_dtype<int32_t>(a)) a = own_copy<int32_t>(a);
     // read as int32 or int64 below, whatever asarray or astype gave
@@ -96,7 +96,7 @@ std::vector<int32_t> gene_ids(const Frame& f, py::object gid, int Lind) {
         a = numpy_result(mvx::call(numpy().attr("ascontiguousarray"), a), "numpy.ascontiguousarray", a,
                          mvx::Use::read);
     // checked and read through fields of the call's own: a poll below runs Python code
-    a = array_view_of(base_array(a), "GeneID");
+    a = own_view(a, PyExc_TypeError, "GeneID");
     if (a.ndim() != 1) value_error(f, kGeneIdNot1D);
     if (a.shape(0) < Lind) value_error(f, "GeneID must hold at least one ID per gene (Lind entries).");
     const StopCheck stop = interpreter_stop();
@@ -129,7 +129,7 @@ py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p
                        double pc, int randDelta) {
     int Nind, Lind;
     if (is_plain_ndarray(chrom)) {  // a plain ndarray: its shape without a tuple
-        const mvx::array a = array_view_of(chrom, "OldChrom");
+        const mvx::array a = as_array(chrom, "OldChrom");
         if (a.ndim() != 2) value_error(f, "OldChrom must be a 2-D Numpy ndarray.");
         Nind = dimension(f, a.shape(0));
         Lind = dimension(f, a.shape(1));
@@ -142,7 +142,7 @@ py::object matrix_path(const Frame& f, const py::object& chrom, const Pairing& p
     if (Nind == 1) return mvx::call(as_it_is(chrom, PopShape{Nind, Lind}, f.name).attr("copy"));
 
     // Its own dimensions, before anything copies it.
-    mvx::array pop = array_view_of(c_array(population_view(chrom, PopShape{Nind, Lind}, f.name)), "OldChrom");
+    mvx::array pop = c_array(population_argument(chrom, PopShape{Nind, Lind}, f.name));
 
     // float64 and int32 are read in place; int64 becomes int32.
     if (has_dtype<double>(pop)) return run_matrix<double>(f, f.f64, pop, Nind, Lind, p, gid, Parallel, pc, randDelta);

@@ -7,7 +7,7 @@ namespace recomb {
 Run start(const char* name, py::handle chrom, const PopShape& s, const cx::Pairing& p, double pc) {
     Run r{s, p, pc, 0, {}, 0, {}};
     r.randDelta = rand_delta();
-    r.pop = c_array<double>(population_view(chrom, s, name));
+    r.pop = c_array<double>(population_argument(chrom, s, name));
     r.rows = cx::clamp_rows(p, s.Nind);
     r.out = empty<double>(r.rows, s.Lind);
     return r;

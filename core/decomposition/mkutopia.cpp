@@ -63,7 +63,7 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
             "error in mkutopia: old_idealPoint must be a 1-D Numpy ndarray. "
             "(输入参数old_idealPoint必须是一个Numpy ndarray类型的一维数组。)");
     const Py_ssize_t N = work.shape(0), M = work.shape(1);
-    if (mvx::array_view_of(old, "old_idealPoint").shape(0) < M)
+    if (mvx::as_array(old, "old_idealPoint").shape(0) < M)
         mvx::fail(
             "error in mkutopia: The length of old_idealPoint must not be smaller than the column number of "
             "ObjV. (输入参数old_idealPoint的长度不能小于ObjV的列数。)");

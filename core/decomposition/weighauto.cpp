@@ -55,7 +55,7 @@ static py::object weighauto(py::args args, py::kwargs kw) {
             "error in weighauto: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)");
         // The penalty reads rows and columns: a matrix of more dimensions
         // would be penalised in part only.
-        if (mvx::array_view_of(ObjV, "ObjV").ndim() > 2)
+        if (mvx::as_array(ObjV, "ObjV").ndim() > 2)
             mvx::raise(PyExc_ValueError,
                        "error in weighauto: ObjV must be a 2-D array when CV is given. "
                        "(给出CV时ObjV必须是二维数组。)");

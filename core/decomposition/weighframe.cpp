@@ -42,13 +42,13 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
     if (!is_ndarray(ObjV, 2)) fail_in(f, "ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型矩阵。)");
     // Nind, like Lind, must fit the kernels' 32-bit int: taken from the shape
     // before ObjV is copied or converted.
-    const mvx::array given_objv = array_view_of(ObjV, "ObjV");
+    const mvx::array given_objv = as_array(ObjV, "ObjV");
     const Py_ssize_t nind = given_objv.shape(0), lind = given_objv.shape(1);
     const int Lind = to_c_int(lind);
     (void)to_c_int(nind);
     const mvx::array obj = c_array<double>(ObjV);
     if (!is_ndarray(weights, 2)) fail_in(f, "weights must be a Numpy ndarray. (weights必须是numpy的array类型矩阵。)");
-    const auto given = array_view_of(weights, "weights");
+    const auto given = as_array(weights, "weights");
     if (given.shape(1) != lind || (given.shape(0) != nind && nind != 1))
         fail_in(f, "weights and ObjV disagree. (weights和ObjV不匹配，详见help()帮助文档。)");
     const mvx::array W = c_array<double>(weights);
@@ -65,7 +65,7 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
             fail_in(
                 f,
                 "idealPoint must be a 1-D Numpy ndarray. (输入参数idealPoint必须是一个numpy ndarray类型的一维数组。)");
-        if (array_view_of(idealPoint, "idealPoint").shape(0) != lind)
+        if (as_array(idealPoint, "idealPoint").shape(0) != lind)
             fail_in(f,
                     "The length of idealPoint must be equal to the column number of ObjV. "
                     "(输入参数idealPoint的长度必须等于ObjV的列数。)");

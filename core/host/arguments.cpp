@@ -130,7 +130,7 @@ Shape2 shape2(py::handle obj, Read how) {
     return Shape2{t[0], t[1]};
 }
 
-bool own_dims_are(py::handle obj, py::handle shape) {
+bool data_dims_are(py::handle obj, py::handle shape) {
     if (!is_ndarray(obj.ptr())) return true;
     const array a = py::reinterpret_borrow<array>(obj);
     const Py_ssize_t n = PyObject_Size(shape.ptr());

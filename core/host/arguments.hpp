@@ -90,7 +90,7 @@ Shape2 shape2(py::handle obj, Read how = Read::unpack);
 // attribute gives them); true for an object that is no ndarray.  A step that
 // hands an argument back as it is on what its shape attribute says refuses an
 // ndarray for which this is false.
-bool own_dims_are(py::handle obj, py::handle shape);
+bool data_dims_are(py::handle obj, py::handle shape);
 
 // `Nind, Lind = obj.shape` as 32-bit ints (shape2, then OverflowError "value
 // too large to convert to int" for a dimension beyond them).

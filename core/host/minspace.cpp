@@ -7,23 +7,23 @@ mvx::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const 
     if (!is_ndarray(maxormins, 1)) fail(msg);
     auto given = py::reinterpret_borrow<mvx::array>(maxormins);
     if (given.shape(0) != M) fail(msg);
-    mvx::array a = array_view_of(c_array(given), "numpy.ascontiguousarray's result");
+    mvx::array a = c_array(given);
     if (has_dtype<int32_t>(a)) return mvx::array_t<int32_t>(a);
     if (a.dtype().kind() == 'f') {
-        const mvx::array_t<double> v = c_array<double>(a);
+        const mvx::array_t<double> v = converted<double>(maxormins, a);
         const double* p = v.data();
         if (!polled_while(static_cast<size_t>(v.size()), 1, interpreter_stop(),
                           [p](size_t j) { return truncates_to_int32(p[j]); }))
             fail(msg);
     }
-    return own_copy<int32_t>(a);
+    return converted<int32_t>(maxormins, a);
 }
 
 mvx::array one_entry_maxormins(py::handle maxormins, const char* msg) {
     if (!is_ndarray(maxormins, 1)) fail(msg);
     auto m = py::reinterpret_borrow<mvx::array>(maxormins);
     if (m.shape(0) != 1) fail(msg);
-    return array_view_of(base_array(m), "maxormins");
+    return own_view(m, PyExc_TypeError, "maxormins");
 }
 
 void check_cv(py::handle CV, py::handle rows, const char* dim_msg, const char* rows_msg) {
@@ -35,10 +35,15 @@ void check_cv(py::handle CV, py::handle rows, const char* msg) { check_cv(CV, ro
 
 void penalise(mvx::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols) {
     const int n = to_c_int(rows), m = to_c_int(cols);
-    if (is_ndarray(CV, 2)) (void)to_c_int(array_view_of(CV, "CV").shape(1));  // refused before a copy
-    if (!readable_in_place(work))
-        raise(PyExc_TypeError, "the working copy of ObjV is not C-contiguous, aligned and in native byte order");
-    mvx::array cv = c_array<double>(CV);
+    if (is_ndarray(CV, 2)) (void)to_c_int(as_array(CV, "CV").shape(1));  // refused before a copy
+    const mvx::array_t<double> cv = c_array<double>(CV);
+    // CV's conversion may have run Python code, which may hold the working
+    // copy (a subclass's copy kept by its __array_finalize__): it is read and
+    // written through a view of the call's own, its fields checked there
+    work = own_view(work, PyExc_TypeError, "the working copy of ObjV is not an array");
+    if (!has_dtype<double>(work) || !readable_in_place(work))
+        raise(PyExc_TypeError,
+              "the working copy of ObjV is not float64, C-contiguous, aligned and in native byte order");
     if (work.ndim() != 2 || work.shape(0) != rows || work.shape(1) != cols || cv.ndim() != 2 || cv.shape(0) != rows)
         raise(PyExc_ValueError, "the data of ObjV or CV do not match their shape");
     modifyObjV(static_cast<double*>(work.mutable_data()), static_cast<const double*>(cv.data()), n, m,
@@ -60,7 +65,7 @@ mvx::array minimisation_space(const mvx::array& ObjV, py::handle maxormins, py::
     }
     if (!CV.is_none()) {
         check_cv(CV, py::int_(N), cv_msg);
-        if (!own) work = array_view_of(own_copy(ObjV), "ObjV.copy()'s result");
+        if (!own) work = as_array(own_copy(ObjV), "ObjV.copy()'s result");
         penalise(work, CV, N, M);
     }
     return work;

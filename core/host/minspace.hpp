@@ -44,7 +44,7 @@ mvx::array_t<int32_t> maxormins_int32(py::handle maxormins, Py_ssize_t M, const 
 
 // maxormins of a single-objective operator (ranking, scaling): a 1-D ndarray
 // of one entry, else `msg`; a subclass as the plain ndarray of its buffer
-// (base_array), so that its entry is numpy's, not its own indexing's.
+// (plain_view), so that its entry is numpy's, not its own indexing's.
 mvx::array one_entry_maxormins(py::handle maxormins, const char* msg);
 
 // A given CV: `CV.ndim != 2` raises `dim_msg`, then `CV.shape[0] != rows`
@@ -56,7 +56,8 @@ void check_cv(py::handle CV, py::handle rows, const char* msg);
 // The feasibility penalty on `work` (private, C-contiguous float64, rows x
 // cols) by the checked CV, converted to C-contiguous float64 first.  An
 // object whose claimed shape does not describe its data is refused before
-// any buffer is read.
+// any buffer is read.  `work` is then the plain view it was written through,
+// its element type and dimensions checked after CV's conversion.
 void penalise(mvx::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols);
 
 // _ObjV of a C-contiguous float64 matrix ObjV: scaled by maxormins into a new

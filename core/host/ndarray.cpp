@@ -33,9 +33,8 @@ py::dtype descr_for(Elem e) {
 
 bool is_descr(PyObject* o) { return npy().PyArrayDescr_Check_(o); }
 
-PyObject* own_view(PyObject* o, bool same_type) {
-    return npy().PyArray_View_(o, nullptr,
-                               same_type ? nullptr : reinterpret_cast<PyObject*>(npy().PyArray_Type_));
+PyObject* own_view(PyObject* o) {
+    return npy().PyArray_View_(o, nullptr, reinterpret_cast<PyObject*>(npy().PyArray_Type_));
 }
 
 bool no_weak_reference(PyObject* o) {
@@ -44,7 +43,7 @@ bool no_weak_reference(PyObject* o) {
 }
 
 PyObject* own_fields(PyObject* r) {
-    if (r == nullptr || (Py_REFCNT(r) == 1 && no_weak_reference(r))) return r;
+    if (r == nullptr || (Py_TYPE(r) == npy().PyArray_Type_ && Py_REFCNT(r) == 1 && no_weak_reference(r))) return r;
     PyObject* v = own_view(r);
     Py_DECREF(r);
     return v;

@@ -71,18 +71,17 @@ bool is_descr(PyObject* o);  // a numpy.dtype
 // Whether no weak reference can reach o (Python code could take a new
 // reference through one).
 bool no_weak_reference(PyObject* o);
-// A new array over the buffer of the ndarray `o` (a subclass too), with its
-// own dimensions, strides, element type and flags copied from o's: what a
-// call reads an argument through, so that Python code that later sets
-// o.dtype, o.shape or o.strides in place changes nothing the call reads.  A
-// numpy.ndarray (numpy's C view: no method of a subclass runs), or with
-// `same_type` one of o's own type (its __array_finalize__ runs, as for any
-// view of it), whose methods are the subclass's.  A new reference, or null
-// with the exception set.
-PyObject* own_view(PyObject* o, bool same_type = false);
-// `r`, an ndarray the call has a reference to (stolen), as an array whose
-// fields no other code can reach: r itself when that reference is its only
-// one and no weak reference reaches it, else own_view(r).  Null stays null.
+// A new numpy.ndarray over the buffer of the ndarray `o` (a subclass too),
+// with its own dimensions, strides, element type and flags copied from o's
+// (numpy's C view): what a call reads an argument through.  It is plain, so
+// no method of a subclass runs in making it (no __array_finalize__), and the
+// call hands it to no Python code, so nothing but the call can set its
+// dtype, shape or strides.  A new reference, or null with the exception set.
+PyObject* own_view(PyObject* o);
+// `r`, an ndarray the call has a reference to (stolen), as an array no
+// Python code can reach: r itself when it is a numpy.ndarray (no subclass)
+// whose one reference is the call's and which no weak reference reaches,
+// else own_view(r).  Null stays null.
 PyObject* own_fields(PyObject* r);
 // numpy's conversion of any object to an array (a new reference, or null
 // with the exception set): element type kept, or `e` forced, with `flags`;
@@ -179,15 +178,25 @@ public:
 
 // ------------------------------------------------------ checked views --
 
-// The one way to view a Python object as an array without converting it:
-// `o` itself as A (mvx::array, or mvx::array_t<T, F>), after checking that
-// it is a numpy.ndarray (a subclass too) and, for array_t<T, F>, that its
-// element type is T's and its layout the one F promises (C order for
-// array::c_style, Fortran order for array::f_style), since code that holds
-// such a type reads its buffer that way.  Otherwise raises `type` with `msg`, so a caller names the
-// argument in its own words.  A bare reinterpret_borrow to an array type
-// outside core/host/ is refused by the build: an object that only looks like
-// an array would have its memory read as an array header.
+// The two ways to hold a Python object as an array without converting it,
+// after checking that it is a numpy.ndarray (a subclass too) and, for
+// array_t<T, F>, that its element type is T's and its layout the one F
+// promises (C order for array::c_style, Fortran order for array::f_style),
+// since code that holds such a type reads its buffer that way:
+//
+//   own_view<A>(o, type, msg)  returns a new plain view of o made by the
+//                              call (nd::own_view): what a kernel reads;
+//                              otherwise raises `type` with `msg`, so a
+//                              caller names the argument in its own words;
+//   as_array<A>(o, what)       returns o itself, typed (an array an earlier
+//                              step established: a numpy result, a copy of
+//                              the call's own, a checked argument whose
+//                              methods the call asks); TypeError naming
+//                              `what` otherwise.
+//
+// A bare reinterpret_borrow to an array type outside core/host/ is refused
+// by the build: an object that only looks like an array would have its
+// memory read as an array header.
 namespace nd {
 template <typename A>
 struct elem_check {
@@ -206,31 +215,28 @@ struct elem_check<array_t<T, F>> {
 [[noreturn]] void fail_view_of(const char* what);
 }  // namespace nd
 
-//
-// array_view reads an argument the caller handed in: what it returns is a
-// view of it of the same type with fields of the call's own (nd::own_view),
-// so Python code that sets the caller's dtype, shape or strides later
-// changes nothing read through it.  array_view_of returns `o` itself.
+// own_view reads an argument the caller handed in: Python code that later
+// sets the caller's dtype, shape or strides, or runs in a subclass's
+// methods, changes nothing read through the view it returns.
 template <typename A = array>
-inline A array_view(py::handle o, PyObject* type, const char* msg) {
+inline A own_view(py::handle o, PyObject* type, const char* msg) {
     static_assert(std::is_base_of<array, A>::value, "an array type");
     if (!o || !is_ndarray(o.ptr())) nd::fail_view(type, msg);
-    PyObject* v = nd::own_view(o.ptr(), true);
+    PyObject* v = nd::own_view(o.ptr());
     if (v == nullptr) throw py::error_already_set();
     A a = py::reinterpret_steal<A>(v);
-    // the view as a subclass's __array_finalize__ left it
     if (!nd::elem_check<A>::ok(v)) nd::fail_view(type, msg);
     return a;
 }
 // The same with the operator's own RuntimeError text (mvx::fail's form).
 template <typename A = array>
-inline A array_view(py::handle o, const char* msg) {
-    return array_view<A>(o, PyExc_RuntimeError, msg);
+inline A own_view(py::handle o, const char* msg) {
+    return own_view<A>(o, PyExc_RuntimeError, msg);
 }
-// A view whose type an earlier step has established (a numpy result, a
-// checked argument): a TypeError naming `what` should that step change.
+// `o` itself, whose type an earlier step has established: a TypeError
+// naming `what` should that step change.
 template <typename A = array>
-inline A array_view_of(py::handle o, const char* what) {
+inline A as_array(py::handle o, const char* what) {
     if (!o || !is_ndarray(o.ptr()) || !nd::elem_check<A>::ok(o.ptr())) nd::fail_view_of(what);
     return py::reinterpret_borrow<A>(o);
 }

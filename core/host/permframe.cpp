@@ -20,14 +20,14 @@ constexpr int kRowsLayout = nd::c_contiguous | nd::aligned;
 // Whether c is an ndarray the kernels can index in place: native int32, in that layout.
 static bool indexable(py::handle c) {
     if (!mvx::is_ndarray(c)) return false;
-    const mvx::array a = array_view_of(c, "an ndarray");
+    const mvx::array a = as_array(c, "an ndarray");
     return has_dtype<int32_t>(a) && (a.flags() & kRowsLayout) == kRowsLayout;
 }
 
 mvx::array_t<int32_t> int32_rows(const char* name, const py::object& converted, int Nind, int Lind) {
     py::object c = converted;
     if (!indexable(c)) c = mvx::array_t<int32_t, kRowsLayout | mvx::array::forcecast>(converted);
-    const mvx::array a = array_view_of(c, "numpy's int32 conversion");
+    const mvx::array a = as_array(c, "numpy's int32 conversion");
     if (a.ndim() != 2 || a.shape(0) != Nind || a.shape(1) != Lind)
         raise(PyExc_ValueError, message(name, "OldChrom must be a 2-D Numpy ndarray.").c_str());
     return py::reinterpret_borrow<mvx::array_t<int32_t>>(c);
@@ -55,7 +55,7 @@ mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int
     // the exact extremes' own view: what they were read from, whatever Python
     // code set on the caller's array during their polls
     const bool same = extremes.exact() && extremes.of(chrom);
-    const mvx::array a = array_view_of(same ? py::handle(extremes.read()) : py::handle(chrom), "OldChrom");
+    const mvx::array a = as_array(same ? py::handle(extremes.read()) : py::handle(chrom), "OldChrom");
     if (made != nullptr) *made = Made::shared;
     if (same && !readable_in_place(a) && !has_dtype<int32_t>(a)) {
         if (made != nullptr) *made = Made::here;
@@ -68,7 +68,8 @@ mvx::array_t<int32_t> as_int32(const char* name, py::object chrom, int Nind, int
         return out;
     }
     py::object c = c_array(chrom);
-    if (!has_dtype<int32_t>(array_view_of(c, "numpy.ascontiguousarray's result"))) c = own_copy<int32_t>(c);
+    const mvx::array v = as_array(c, "numpy.ascontiguousarray's result");
+    if (!has_dtype<int32_t>(v)) c = converted<int32_t>(chrom, v);
     mvx::array_t<int32_t> rows = int32_rows(name, c, Nind, Lind);
     c = py::object();
     if (made != nullptr && held_alone(rows)) *made = Made::alone;
@@ -113,9 +114,9 @@ static void extremes_of(const mvx::array& a, py::object& lo, py::object& hi) {
     hi = scalar(e.hi);
 }
 
-Extremes::Extremes(const py::object& chrom) : given_(chrom), chrom_(base_array(chrom)) {
+Extremes::Extremes(const py::object& chrom) : given_(chrom), chrom_(plain_view(chrom)) {
     if (!is_plain_ndarray(chrom_)) return;
-    const mvx::array a = array_view_of(chrom_, "OldChrom");
+    const mvx::array a = as_array(chrom_, "OldChrom");
     if (a.ndim() != 2 || a.size() == 0) return;  // numpy's own error for no values
     exact_ = with_read_type(a, [&](auto t) { extremes_of<decltype(t)>(a, min_, max_); });
 }
@@ -126,7 +127,7 @@ bool Extremes::of(py::handle chrom) const { return chrom.ptr() == given_.ptr(); 
 
 Population population(const char* name, const py::object& OldChrom, bool parallel) {
     const auto [Nind, Lind] = pop_shape(OldChrom);
-    const mvx::array view = population_view(OldChrom, PopShape{Nind, Lind}, name);
+    const mvx::array view = population_argument(OldChrom, PopShape{Nind, Lind}, name);
     // as 32-bit ints (NaN: ValueError, infinities and values beyond int32: OverflowError)
     const Extremes extremes(OldChrom);
     const int Lb = to_c_int(exact_int(extremes.min()));

@@ -29,7 +29,7 @@ mvx::array_t<int32_t> int32_rows(const char* name, const py::object& converted, 
 void check(const char* name, const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub, bool parallel);
 
 // numpy.min(chrom) and numpy.max(chrom) of the population as passed, an
-// ndarray subclass as the plain ndarray of its buffer (base_array: its own
+// ndarray subclass as the plain ndarray of its buffer (plain_view: its own
 // min and max are not asked, so it gives what the plain array of its values
 // gives).  A 2-D ndarray of bools, integers, float32 or float64 holding
 // values is read in place, without a copy, in one polled pass
@@ -52,7 +52,7 @@ public:
     // Whether they are those of `chrom`.
     bool of(py::handle chrom) const;
     // The array they were read from: a view of the population with fields of
-    // the call's own (base_array), taken before anything polled.
+    // the call's own (plain_view), taken before anything polled.
     const py::object& read() const { return chrom_; }
 
 private:
@@ -61,7 +61,7 @@ private:
 };
 
 // The population made C-contiguous and int32 (the caller's own object when it
-// already is); population_view has checked its dimensions.  A plain ndarray
+// already is); population_argument has checked its dimensions.  A plain ndarray
 // of another element type, not laid out for reading in place (strided,
 // unaligned), whose extremes `extremes` read in C (Extremes::exact), once
 // they are shown to lie within int32, is converted here in one polled pass,

@@ -105,14 +105,13 @@ array numpy_result(py::handle r, const char* fn, std::initializer_list<Py_ssize_
 // call's own (nd::own_fields).
 static py::object fields_of_own(py::object r) { return owned(nd::own_fields(r.release().ptr())); }
 
-py::object c_array(py::handle arr) {
+array c_array(py::handle arr) {
     const bool is_array = is_ndarray(arr.ptr());
     const bool in_place = is_array && readable_in_place(py::reinterpret_borrow<array>(arr));
     if (in_place) {
-        // of arr's own type: a subclass's methods (its astype, its indexing)
-        // stay its own; read as its __array_finalize__ left it
-        py::object v = owned(nd::own_view(arr.ptr(), true));
-        return readable_in_place(py::reinterpret_borrow<array>(v)) ? v : c_array(v);
+        // made in C, so arr's fields are the ones just tested
+        const array v = as_array(owned(nd::own_view(arr.ptr())), "a view");
+        return readable_in_place(v) ? v : c_array(v);
     }
     // arr's dimensions as the call was given them, whatever numpy's Python
     // code (or a host's) sets in place meanwhile
@@ -120,19 +119,17 @@ py::object c_array(py::handle arr) {
     py::object c = mvx::call(numpy().attr("ascontiguousarray"), arr);
     (void)numpy_result(c, "numpy.ascontiguousarray", like);
     c = fields_of_own(std::move(c));
-    const array a = array_view_of(c, "numpy.ascontiguousarray's result");
+    const array a = as_array(c, "numpy.ascontiguousarray's result");
     if (!(a.flags() & nd::c_contiguous)) bad_result("numpy.ascontiguousarray", "an array that is not C-contiguous");
-    if (readable_in_place(a)) return c;
+    if (readable_in_place(a)) return a;
     py::object native = mvx::call(a.dtype().attr("newbyteorder"), "=");
     py::object n = mvx::call(numpy().attr("array"), c, native);
     (void)numpy_result(n, "numpy.array", like, Use::read);
-    return fields_of_own(std::move(n));
+    return as_array(fields_of_own(std::move(n)), "numpy.array's result");
 }
 
 array c_array(py::handle arr, Elem e) {
-    const array a = array_view_of(c_array(arr), "numpy.ascontiguousarray's result");
-    if (a.dtype().equal(py::reinterpret_steal<dtype>(nd::descr_of(e)))) return a;
-    return own_copy(a, e);
+    return converted(arr, c_array(arr), e);
 }
 
 py::object own_copy(Returned returned) {
@@ -150,7 +147,7 @@ static bool plain_numbers(const dtype& d) { return std::strchr("biufc", d.kind()
 // a view of arr taken before astype ran (its dimensions and layout as the
 // call was given them), None when arr is no ndarray.
 static array checked_astype(const py::object& given, py::object result, Elem e) {
-    (void)array_view_of(result, "astype's result");
+    (void)as_array(result, "astype's result");
     result = own_copy(Returned{std::move(result)});
     const bool from_array = !given.is_none();
     int flags = nd::forcecast | nd::aligned;
@@ -170,11 +167,30 @@ static array checked_astype(const py::object& given, py::object result, Elem e) 
 // arr.astype(dt) as own_copy<T> gives it.
 static array checked_astype(py::handle arr, const dtype& dt, Elem e) {
     // numpy's own astype of numbers runs no Python code: arr's fields stay
-    const bool stays = is_plain_ndarray(arr) && plain_numbers(array_view_of(arr, "an array").dtype());
+    const bool stays = is_plain_ndarray(arr) && plain_numbers(as_array(arr, "an array").dtype());
     const py::object given = !is_ndarray(arr.ptr()) ? py::none()
                              : stays                  ? py::reinterpret_borrow<py::object>(arr)
                                                       : owned(nd::own_view(arr.ptr()));
     return checked_astype(given, call(arr.attr("astype"), dt), e);
+}
+
+// Whether `view` is read from the buffer of `given`, an ndarray subclass.
+static bool subclass_buffer(py::handle given, const array& view) {
+    return is_ndarray(given.ptr()) && !is_plain_ndarray(given) && nd::fields(given.ptr())->data == view.data();
+}
+
+py::object methods_of(py::handle given, const py::object& c) {
+    if (is_ndarray(c.ptr()) && subclass_buffer(given, py::reinterpret_borrow<array>(c)))
+        return py::reinterpret_borrow<py::object>(given);
+    return c;
+}
+
+array converted(py::handle given, const array& view, Elem e) {
+    const dtype dt = py::reinterpret_steal<dtype>(nd::descr_of(e));
+    if (view.dtype().equal(dt)) return view;
+    if (subclass_buffer(given, view))
+        return checked_astype(py::reinterpret_borrow<py::object>(view), call(given.attr("astype"), dt), e);
+    return own_copy(view, e);
 }
 
 // n items of `item` bytes from `from` to `to`, between polls.
@@ -191,7 +207,7 @@ static void copy_items(const void* from, void* to, size_t n, size_t item) {
 // makes.
 static py::object polled_copy(py::handle arr, const dtype& like) {
     if (!is_plain_ndarray(arr)) return py::none();
-    const array a = array_view_of(arr, "an array");
+    const array a = as_array(arr, "an array");
     if (!a.dtype().equal(like) || !plain_numbers(a.dtype()) || !(a.flags() & array::c_style)) return py::none();
     std::vector<Py_ssize_t> shape(a.shape(), a.shape() + a.ndim());
     array out(a.dtype(), shape);
@@ -206,7 +222,7 @@ py::object vstack(py::handle arrays) {
     for (Py_ssize_t i = 0; i < n; ++i) {
         py::handle item = PyList_GET_ITEM(arrays.ptr(), i);
         if (!is_plain_ndarray(item)) break;
-        array a = array_view_of(item, "an array");
+        array a = as_array(item, "an array");
         if (a.ndim() != 2 || !readable_in_place(a) || !plain_numbers(a.dtype())) break;
         if (i > 0 && (!a.dtype().equal(parts[0].dtype()) || a.shape(1) != parts[0].shape(1))) break;
         if (a.shape(0) > PY_SSIZE_T_MAX - rows) break;
@@ -233,7 +249,7 @@ py::object vstack(py::handle arrays) {
 
 py::object own_copy(py::handle obj) {
     if (is_plain_ndarray(obj)) {
-        py::object copy = polled_copy(obj, array_view_of(obj, "an array").dtype());
+        py::object copy = polled_copy(obj, as_array(obj, "an array").dtype());
         if (!copy.is_none()) return copy;
     }
     return own_copy(Returned{call(obj.attr("copy"))});
@@ -242,7 +258,7 @@ py::object own_copy(py::handle obj) {
 array own_copy(py::handle arr, Elem e, Layout layout) {
     const dtype dt = py::reinterpret_steal<dtype>(nd::descr_of(e));
     py::object copy = polled_copy(arr, dt);
-    array a = !copy.is_none() ? array_view_of(copy, "a copy") : checked_astype(arr, dt, e);
+    array a = !copy.is_none() ? as_array(copy, "a copy") : checked_astype(arr, dt, e);
     if (layout == Layout::c) {
         // numpy's conversion hands back the array itself when it already is one
         PyObject* o = nd::from_any(a.ptr(), e, nd::c_contiguous | nd::forcecast);
@@ -256,7 +272,7 @@ bool is_plain_ndarray(py::handle o) {
     return Py_TYPE(o.ptr()) == reinterpret_cast<PyTypeObject*>(py::detail::npy_api::get().PyArray_Type_);
 }
 
-py::object base_array(py::handle o) {
+py::object plain_view(py::handle o) {
     if (!is_ndarray(o.ptr())) return py::reinterpret_borrow<py::object>(o);
     return owned(nd::own_view(o.ptr()));
 }

@@ -136,33 +136,62 @@ inline array_t<T> own_copy(py::handle arr, Layout layout = Layout::kept) {
 
 // This argument as a C array that the call may read: `arr` as a C-contiguous
 // array whose buffer a kernel may read in place (aligned, in the machine's
-// byte order), read through an array object of the call's own (a view with
-// its own dimensions, strides and element type, or a copy), so that Python
-// code that sets arr.dtype, arr.shape or arr.strides in place later changes
-// nothing the call reads.  c_array(arr) keeps the element type;
+// byte order), returned as an array of the call's own that no Python code
+// can reach (a plain numpy.ndarray view with its own dimensions, strides and
+// element type, or a copy), so that Python code that sets arr.dtype,
+// arr.shape or arr.strides in place later, or runs in arr's methods,
+// changes nothing the call reads.  c_array(arr) keeps the element type;
 // c_array<T>(arr) gives element type T.  Nothing the caller holds is ever
 // written.
 //
 // The policy on an ndarray subclass's methods: numpy converts, and the
 // argument's own astype runs where the element type must change.  The
-// layout is numpy's: a view of the array itself (of its own type) when it is
-// readable in place, else numpy.ascontiguousarray(arr), copied once more by numpy.array
-// into aligned memory in the machine's byte order where that view still is
-// unaligned or byte-swapped (no method of a subclass runs: numpy's functions
-// make a plain array of its buffer).  What numpy returned is held to arr's
-// own dimensions as the call was given them (numpy_result), read as
-// C-contiguous, aligned and native only when its flags say so, and viewed
-// anew where anything else holds it.  Then, for c_array<T>, an array of
-// another element type is converted by its own astype (own_copy<T>: so a
-// subclass's astype runs for a subclass that was readable in place, numpy's
-// for the plain copy, as for any array handed in); one of element type T is
-// read in place.
-py::object c_array(py::handle arr);
+// layout is numpy's: a plain view of the array itself when it is readable
+// in place (made in C: no __array_finalize__ runs), else
+// numpy.ascontiguousarray(arr), copied once more by numpy.array into aligned
+// memory in the machine's byte order where that view still is unaligned or
+// byte-swapped (no method of a subclass runs: numpy's functions make a plain
+// array of its buffer).  What numpy returned is held to arr's own dimensions
+// as the call was given them (numpy_result), read as C-contiguous, aligned
+// and native only when its flags say so, and viewed anew where anything
+// else holds it.  Then, for c_array<T>, an array of another element type is
+// converted (converted<T>): by arr's own astype where the view is arr's own
+// buffer (a subclass's astype runs for a subclass that was readable in
+// place), by numpy's for the plain copy, its result held to the view's
+// dimensions and read through a plain view; one of element type T is read
+// in place.
+array c_array(py::handle arr);
 array c_array(py::handle arr, Elem e);
 
 template <typename T>
 inline array_t<T> c_array(py::handle arr) {
     return py::reinterpret_borrow<array_t<T>>(c_array(arr, elem_of<T>()));
+}
+
+// `view`, an array of the call's own whose dimensions the call trusts (what
+// c_array made of `given`, or a plain view of it), with element type e (T):
+// view itself where it has that type; else, where view is `given`'s own
+// buffer and `given` an ndarray subclass, given's own astype, its result
+// held to view's dimensions; else numpy's astype of view (own_copy).
+// c_array<T>(arr) is converted<T>(arr, c_array(arr)).
+array converted(py::handle given, const array& view, Elem e);
+template <typename T>
+inline array_t<T> converted(py::handle given, const array& view) {
+    return py::reinterpret_borrow<array_t<T>>(converted(given, view, elem_of<T>()));
+}
+// The object whose methods the call asks for what `given` holds (a row by
+// its indexing, say), where `c` is what c_array made of it: given itself
+// where c is a view of given's own buffer and given an ndarray subclass, so
+// the subclass's methods are the ones asked; else c.  What the methods
+// return is input, held to the dimensions of c.
+py::object methods_of(py::handle given, const py::object& c);
+
+// `view`, the call's own view of `given` whose dimensions the call checked,
+// as c_array<T>(given) gives it: C-contiguous (c_array(view)), converted by
+// given's own astype where given is a subclass read in place.
+template <typename T>
+inline array_t<T> c_array(py::handle given, const array& view) {
+    return converted<T>(given, c_array(view));
 }
 
 // numpy.empty((rows, cols), T): C-contiguous, uninitialised.
@@ -185,13 +214,13 @@ inline T* data(array_t<T>& a) {
 // its indexing).
 bool is_plain_ndarray(py::handle o);
 
-// An ndarray (of a subclass too) as a new numpy.ndarray over the same
-// buffer, with its own dimensions, strides and element type (numpy's C
-// view: none of the subclass's methods runs), so that numpy's functions give
-// the values what they give a plain array of them, and Python code that sets
-// the argument's fields in place changes nothing read through it; any other
-// object as it is.
-py::object base_array(py::handle o);
+// A plain view made by the call: an ndarray (of a subclass too) as a new
+// numpy.ndarray over the same buffer, with its own dimensions, strides and
+// element type (numpy's C view: none of the subclass's methods runs), so
+// that numpy's functions give the values what they give a plain array of
+// them, and Python code that sets the argument's fields in place changes
+// nothing read through it; any other object as it is.
+py::object plain_view(py::handle o);
 
 // True when `obj` is a numpy.ndarray itself (no subclass) of two dimensions
 // holding native float64; its rows can then be read with f64_row.
@@ -205,7 +234,7 @@ template <typename T>
 inline bool f64_row(py::handle obj, Py_ssize_t r, std::vector<T>& out) {
     static_assert(std::is_same<T, double>::value || std::is_same<T, int32_t>::value, "float64 or int32 rows");
     if (!is_plain_f64_matrix(obj)) return false;
-    const auto a = array_view_of(obj, "a float64 matrix");
+    const auto a = as_array(obj, "a float64 matrix");
     if (r < 0 || r >= a.shape(0)) return false;
     const Py_ssize_t step = a.strides(1);
     const char* p = static_cast<const char*>(a.data()) + r * a.strides(0);

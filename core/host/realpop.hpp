@@ -7,8 +7,8 @@
 // Its shape is read by pop_shape (host/host.hpp): a 1-D or 3-D array is
 // refused by the unpacking before anything reads its entries.
 //
-// population_view(obj, s, name): obj as an array with nothing copied, once
-// its own dimensions are shown to be exactly Nind x Lind (shaped_view), so
+// population_argument(obj, s, name): obj as an array with nothing copied, once
+// its own dimensions are shown to be exactly Nind x Lind (shaped_argument), so
 // that neither a conversion nor a kernel reads beyond it whatever the
 // object's shape attribute said; ValueError "error in <name>: OldChrom must
 // be a 2-D Numpy ndarray." otherwise.
@@ -16,7 +16,7 @@
 // to be the shape its attribute gave (the operators that hand a population of
 // one row or one gene back as it is, or its copy).
 // The kernels read that view as c_array<T> gives it (host/pyarrays.hpp):
-// c_array<double>(population_view(obj, s, name)), or int32 genes.
+// c_array<double>(population_argument(obj, s, name)), or int32 genes.
 #pragma once
 
 #include <string>
@@ -30,15 +30,15 @@ inline std::string population_msg(const char* name) {
     return std::string("error in ") + name + ": OldChrom must be a 2-D Numpy ndarray.";
 }
 
-inline mvx::array population_view(py::handle obj, const PopShape& s, const char* name) {
-    return shaped_view(obj, {s.Nind, s.Lind}, PyExc_ValueError, population_msg(name));
+inline mvx::array population_argument(py::handle obj, const PopShape& s, const char* name) {
+    return shaped_argument(obj, {s.Nind, s.Lind}, PyExc_ValueError, population_msg(name));
 }
 
 // The population handed back as it is (a row or a gene too few for the
 // operator), as its shape attribute decides: an ndarray whose own dimensions
-// are not that shape is refused first, with population_view's ValueError.
+// are not that shape is refused first, with population_argument's ValueError.
 inline py::object as_it_is(py::object obj, py::handle shape, const char* name) {
-    if (!own_dims_are(obj, shape)) raise(PyExc_ValueError, population_msg(name));
+    if (!data_dims_are(obj, shape)) raise(PyExc_ValueError, population_msg(name));
     return obj;
 }
 inline py::object as_it_is(py::object obj, const PopShape& s, const char* name) {

@@ -3,10 +3,10 @@
 
 namespace mvx {
 
-mvx::array shaped_view(py::handle arr, std::initializer_list<Py_ssize_t> dims, PyObject* type, const std::string& msg) {
+mvx::array shaped_argument(py::handle arr, std::initializer_list<Py_ssize_t> dims, PyObject* type, const std::string& msg) {
     py::object o = mvx::is_ndarray(arr) ? py::reinterpret_borrow<py::object>(arr)
                                                    : mvx::call(numpy().attr("asarray"), arr);
-    const mvx::array a = array_view_of(o, "numpy.asarray's result");
+    const mvx::array a = as_array(o, "numpy.asarray's result");
     bool same = a.ndim() == static_cast<Py_ssize_t>(dims.size());
     Py_ssize_t d = 0;
     for (Py_ssize_t want : dims) same = same && a.shape(d++) == want;
@@ -30,7 +30,7 @@ bool is_py_number(py::handle o) { return PyFloat_Check(o.ptr()) || PyLong_Check(
 py::object own_values(py::object c, Elem e) {
     if (held_alone(c)) return c;
     // a subclass's buffer as a plain array: no method of it runs
-    return own_copy(base_array(c), e, Layout::c);
+    return own_copy(plain_view(c), e, Layout::c);
 }
 
 }  // namespace mvx

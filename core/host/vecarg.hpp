@@ -1,6 +1,6 @@
 // Array and vector arguments of the operators.
 //
-// shaped_view(arr, dims, type, msg): `arr` as a numpy array with nothing
+// shaped_argument(arr, dims, type, msg): `arr` as a numpy array with nothing
 // copied (the array itself, else numpy.asarray(arr), a view where its
 // __array__ gives one), once its own dimensions are shown to be `dims`;
 // otherwise raises `type` with `msg`.  So an argument whose shape attribute
@@ -64,7 +64,7 @@
 
 namespace mvx {
 
-mvx::array shaped_view(py::handle arr, std::initializer_list<Py_ssize_t> dims, PyObject* type, const std::string& msg);
+mvx::array shaped_argument(py::handle arr, std::initializer_list<Py_ssize_t> dims, PyObject* type, const std::string& msg);
 
 // Scalar tests on a Python number, comparing as Python does.
 // x < 0

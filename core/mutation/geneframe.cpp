@@ -6,7 +6,7 @@ namespace gene {
 
 Call call(py::handle OldChrom, py::handle FieldDR, const PopShape& shape, const char* name) {
     Call c;
-    c.chrom = c_array<double>(population_view(OldChrom, shape, name));
+    c.chrom = c_array<double>(population_argument(OldChrom, shape, name));
     c.NewChrom = empty<double>(shape.Nind, shape.Lind);
     c.randDelta = rand_delta();
     c.f = field_rows(FieldDR, static_cast<size_t>(shape.Lind), name);

@@ -56,7 +56,7 @@ static py::object pertbits(py::args args, py::kwargs kw) {
         a[4], "error in pertbits: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     const PopShape shape = pop_shape(a[1]);
     mvx::array_t<double> pm = per_gene(a[3], shape.Lind, kPm);
-    mvx::array_t<int32_t> chrom = c_array<int32_t>(population_view(a[1], shape, "pertbits"));
+    mvx::array_t<int32_t> chrom = c_array<int32_t>(population_argument(a[1], shape, "pertbits"));
     mvx::array_t<int32_t> NewChrom = empty<int32_t>(shape.Nind, shape.Lind);
     const int randDelta = rand_delta();
     _pertbits(chrom.data(), static_cast<size_t>(shape.Nind), static_cast<size_t>(shape.Lind), data(NewChrom), pm.data(),

@@ -100,7 +100,7 @@ static std::vector<int32_t> gradient_vector(py::handle arg, int Lind) {
         (void)mvx::int_within(arg, 0, LLONG_MAX, kGradientNegative);
         every = static_cast<int32_t>(mvx::int_within(arg, LLONG_MIN, mvx::kIntMax, kGradientTooBig));
     } else if (mvx::is_ndarray(arg)) {
-        const mvx::array a = mvx::array_view(arg, "Gradient");  // read twice, polls apart: fields of its own
+        const mvx::array a = mvx::own_view(arg, "Gradient");  // read twice, polls apart: fields of its own
         if (a.ndim() != 1)
             mvx::fail(
                 "error in pertbreed: Gradient must be a vector if Gradient is an Numpy ndarray. "
@@ -109,7 +109,7 @@ static std::vector<int32_t> gradient_vector(py::handle arg, int Lind) {
             mvx::fail(
                 "error in pertbreed: Gradient must be a vector which length is equal the length of chromosome. "
                 "(当Gradient是Numpy ndarray一维数组时，长度必须等于染色体长度。)");
-        mvx::array_t<double> values = mvx::c_array<double>(a);
+        mvx::array_t<double> values = mvx::c_array<double>(arg, a);
         const size_t n = static_cast<size_t>(Lind);
         const mvx::StopCheck stop = mvx::interpreter_stop();
         if (mvx::any_element(values.data(), n, [](double v) { return v > mvx::kIntMax; }, stop))
@@ -117,7 +117,7 @@ static std::vector<int32_t> gradient_vector(py::handle arg, int Lind) {
         if (mvx::any_element(values.data(), n, [](double v) { return !mvx::truncates_to_int32(v); }, stop))
             mvx::fail(kGradientElement);
         std::vector<int32_t> G;
-        mvx::append_polled(G, mvx::c_array<int32_t>(a).data(), n);
+        mvx::append_polled(G, mvx::c_array<int32_t>(arg, a).data(), n);
         if (mvx::_checkG(G.data(), n, stop)) mvx::fail(kGradientElement);
         return G;
     } else if (!arg.is_none()) {

@@ -145,7 +145,7 @@ static int entry_kind(const mvx::array& a, const EntryMessages& msg, int newNind
 
 static EntryArg entry(py::handle r, const EntryMessages& msg, int newNind, int Nind, int Lind) {
     if (r.is_none()) return EntryArg{mvx::array_t<double>(py::ssize_t{1}), mvx::pertdiff::kRandom, {}};
-    const mvx::array given = mvx::array_view(r, msg.data);
+    const mvx::array given = mvx::own_view(r, msg.data);
     // Its dimensions decide before anything copies it where the conversion to
     // float64 can neither fail nor warn (bool, integer and float elements), or
     // where it could not be held anyway (a dimension beyond 32 bits).
@@ -154,7 +154,7 @@ static EntryArg entry(py::handle r, const EntryMessages& msg, int newNind, int N
     for (Py_ssize_t d = 0; d < given.ndim(); ++d) huge = huge || given.shape(d) > mvx::kIntMax;
     const bool quiet = k == 'b' || k == 'i' || k == 'u' || (k == 'f' && given.dtype().itemsize() <= 8);
     if (huge || quiet) entry_kind(given, msg, newNind, Lind);
-    mvx::array_t<double> a = mvx::c_array<double>(given);
+    mvx::array_t<double> a = mvx::c_array<double>(r, given);
     const int kind = entry_kind(a, msg, newNind, Lind);
     if (kind != mvx::pertdiff::kIndex) return EntryArg{std::move(a), kind, {}};
     std::vector<double> index;
@@ -181,7 +181,7 @@ static Units result_units(const py::object& Mask_N, int Nind, int Lind) {
         return Units{to_c_int(Mask_N), py::object()};
     }
     if (mvx::is_ndarray(Mask_N)) {
-        const mvx::array m = mvx::array_view_of(Mask_N, "Mask_N");
+        const mvx::array m = mvx::as_array(Mask_N, "Mask_N");
         if (m.ndim() != 2)
             fail(
                 "error in pertdiff: The dimension of Mask_N must be 2 when it is a Numpy ndarray. "
@@ -262,7 +262,7 @@ static std::vector<EntryArg> entries(const py::object& arg, int newNind, int Nin
 // are written into memory of their own size, with no reallocation copying
 // them between two polls; a mask of one block is read once.
 static std::vector<int64_t> selected(const py::object& mask) {
-    const mvx::array m = mvx::array_view_of(mask, "Mask_N");
+    const mvx::array m = mvx::as_array(mask, "Mask_N");
     const bool* b = static_cast<const bool*>(m.data());
     const size_t n = static_cast<size_t>(m.size());
     const mvx::StopCheck stop = mvx::interpreter_stop();
@@ -312,7 +312,7 @@ static py::object pertdiff(py::args args, py::kwargs kw) {
             "error in pertdiff: OldChrom must have at least one row when a vector is drawn at random. "
             "(当需要随机选取向量时，OldChrom必须至少有一行。)");
 
-    mvx::array_t<double> chrom = c_array<double>(population_view(OldChrom, shape, "pertdiff"));
+    mvx::array_t<double> chrom = c_array<double>(population_argument(OldChrom, shape, "pertdiff"));
     const int randDelta = rand_delta();
     FieldCopy f = field_rows(FieldDR, static_cast<size_t>(Lind), "pertdiff");
     mvx::array_t<double> NewChrom = u.mask ? mvx::array_t<double>(static_cast<py::ssize_t>(units))

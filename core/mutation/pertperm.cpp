@@ -55,7 +55,7 @@ static const char* const kChromosomeError = "error in pertperm: Chromosome error
 // Lb..Ub; NaN and infinite genes do not.  A float extreme is compared as a
 // Python float, exactly: numpy would round the bound to float32 or float16.
 static bool genes_in_range(const py::object& chrom, const mvx::permhost::Extremes& extremes, int Lb, int Ub) {
-    const mvx::array a = mvx::array_view_of(chrom, "OldChrom");
+    const mvx::array a = mvx::as_array(chrom, "OldChrom");
     if (a.size() == 0) return true;
     py::object lo = extremes.min(), hi = extremes.max();
     if (a.dtype().kind() == 'f') {
@@ -70,7 +70,7 @@ static bool genes_in_range(const py::object& chrom, const mvx::permhost::Extreme
 // (mvx::own_copy) and checked as the population was.
 // (A plain ndarray's is numpy's copy(), made and checked by
 // permhost::checked_copy before the seed draw.)
-static mvx::array_t<int32_t> mutable_copy(const mvx::array_t<int32_t>& chrom, int Nind, int Lind, int Lb, int Ub,
+static mvx::array_t<int32_t> mutable_copy(const py::object& chrom, int Nind, int Lind, int Lb, int Ub,
                                          bool Parallel) {
     using namespace mvx;
     auto c = permhost::int32_rows("pertperm", own_copy(chrom), Nind, Lind);  // a new array, mutated below
@@ -100,11 +100,13 @@ static py::object pertperm(py::args args, py::kwargs kw) {
         fail(
             "error in pertperm: Lind must be or smaller than Ub - Lb + 1 for permutation, see the help. "
             "(编码长度Lind必须小于Ub - Lb + 1，详见help。)");
-    py::object contiguous = c_array(population_view(a[1], PopShape{Nind, Lind}, "pertperm"));
+    py::object contiguous = c_array(population_argument(a[1], PopShape{Nind, Lind}, "pertperm"));
     const permhost::Extremes extremes(contiguous);
     if (!genes_in_range(contiguous, extremes, Lb, Ub)) fail(kChromosomeError);
     auto chrom = permhost::as_int32("pertperm", contiguous, Nind, Lind, extremes);
-    const bool plain = is_plain_ndarray(chrom);
+    // the caller's subclass where the rows are its own buffer: its copy() makes NewChrom
+    const py::object owner = methods_of(a[1], chrom);
+    const bool plain = is_plain_ndarray(owner);
     mvx::array_t<int32_t> NewChrom;
     if (plain) NewChrom = permhost::checked_copy("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel);
     else (void)permhost::checked_copy("pertperm", chrom, Nind, Lind, Lb, Ub, Parallel);  // rows Python code can write
@@ -121,7 +123,7 @@ static py::object pertperm(py::args args, py::kwargs kw) {
     }
     const double pm = py::float_(Pm);
     const int randDelta = rand_delta();
-    if (!plain) NewChrom = mutable_copy(chrom, Nind, Lind, Lb, Ub, Parallel);
+    if (!plain) NewChrom = mutable_copy(owner, Nind, Lind, Lb, Ub, Parallel);
     _pertperm(data(NewChrom), Nind, Lind, Lb, Ub, MutN, pm, randDelta, Parallel, interpreter_stop());
     return std::move(NewChrom);
 }

@@ -152,14 +152,14 @@ inline py::object call(const Entry& e, const Args& a, RiKernel&& ri, IntKernel&&
         c.len = static_cast<size_t>(v > top ? top : v);
     };
     if (is_ri) {
-        mvx::array_t<double> chrom = c_array<double>(population_view(a.OldChrom, shape, e.name));
+        mvx::array_t<double> chrom = c_array<double>(population_argument(a.OldChrom, shape, e.name));
         mvx::array_t<double> NewChrom = empty<double>(shape.Nind, shape.Lind);
         FieldCopy f = field_rows(a.FieldDR, c.Lind, e.name);
         clamp();
         ri(chrom.data(), f, data(NewChrom), c);
         return ri_result(std::move(NewChrom), f.varTypes, e.name);
     }
-    mvx::array_t<int32_t> chrom = c_array<int32_t>(population_view(a.OldChrom, shape, e.name));
+    mvx::array_t<int32_t> chrom = c_array<int32_t>(population_argument(a.OldChrom, shape, e.name));
     mvx::array_t<int32_t> NewChrom = empty<int32_t>(shape.Nind, shape.Lind);
     clamp();
     p(chrom.data(), data(NewChrom), c);

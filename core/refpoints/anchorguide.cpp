@@ -84,11 +84,11 @@ static py::object lookup(const py::dict& ns, const char* name) {
 static mvx::array_t<double> matrix(const py::object& o, const char* what) {
     if (!mvx::is_ndarray(o))
         mvx::raisef(PyExc_TypeError, "error in anchorguide: %s must be a Numpy ndarray.", what);
-    const mvx::array a = mvx::array_view_of(o, what);
+    const mvx::array a = mvx::as_array(o, what);
     if (a.ndim() != 2 || !mvx::has_dtype<double>(a) || !(a.flags() & mvx::array::c_style))
         mvx::raisef(PyExc_ValueError, "error in anchorguide: %s must be a 2-D C-contiguous float64 Numpy ndarray.",
                     what);
-    return mvx::array_view_of<mvx::array_t<double>>(mvx::c_array(o), what);
+    return mvx::as_array<mvx::array_t<double>>(mvx::c_array(o), what);
 }
 
 // Gamma: computed from the reference vectors (the angle of each to its
@@ -110,7 +110,7 @@ static Gammas gamma_of(const py::dict& ns, const mvx::array_t<double>& refPoint,
         // written below: the call's own (a replaced function may return an
         // array it keeps, the caller's refPoint itself), else a copy of it
         mvx::array_t<double> selfCos =
-            array_view_of<mvx::array_t<double>>(own_copy(mvx::Returned{std::move(given)}), "selfCos");
+            as_array<mvx::array_t<double>>(own_copy(mvx::Returned{std::move(given)}), "selfCos");
         double* s = data(selfCos);
         bool ones = false;
         polled_units(static_cast<size_t>(selfCos.size()), 1, stop, [s, &ones](size_t k) {
@@ -129,8 +129,8 @@ static Gammas gamma_of(const py::dict& ns, const mvx::array_t<double>& refPoint,
         calGamma(s, rows, to_c_int(static_cast<Py_ssize_t>(selfCos.shape(1))),
                  static_cast<double*>(mvx::array(Gamma).mutable_data()), mode, stop);
     }
-    (void)array_view(Gamma, PyExc_TypeError, "error in anchorguide: Gamma must be a Numpy ndarray.");
-    const mvx::array gamma = array_view_of(base_array(Gamma), "Gamma");
+    if (!is_ndarray(Gamma)) raise(PyExc_TypeError, "error in anchorguide: Gamma must be a Numpy ndarray.");
+    const mvx::array gamma = own_view(Gamma, PyExc_TypeError, "Gamma");
     if (gamma.ndim() != 1 || !mvx::has_dtype<double>(gamma) || !(gamma.flags() & mvx::array::c_style))
         raise(PyExc_ValueError, "error in anchorguide: Gamma must be a 1-D C-contiguous float64 Numpy ndarray.");
     if (gamma.shape(0) < refPoint.shape(0))
@@ -140,16 +140,16 @@ static Gammas gamma_of(const py::dict& ns, const mvx::array_t<double>& refPoint,
 
 // Each individual's total constraint violation, CV's negative entries set to
 // 0 in place first; all 0 without CV.  A subclass's buffer is read and
-// written as the plain ndarray's (base_array): its own comparisons, indexing
+// written as the plain ndarray's (plain_view): its own comparisons, indexing
 // and sums decide nothing.
 static std::vector<double> violation_sums(const py::object& given, int N) {
     using namespace mvx;
     const StopCheck stop = interpreter_stop();
     std::vector<double> cvSum = polled_fill(static_cast<size_t>(N), 0.0, stop);
     if (given.is_none()) return cvSum;
-    (void)array_view(given, PyExc_TypeError, "error in anchorguide: CV must be a Numpy ndarray.");
-    const py::object CV = base_array(given);
-    const mvx::array cv = array_view_of(CV, "CV");
+    if (!is_ndarray(given)) raise(PyExc_TypeError, "error in anchorguide: CV must be a Numpy ndarray.");
+    const mvx::array cv = own_view(given, PyExc_TypeError, "CV");
+    const py::object& CV = cv;
     if (cv.ndim() != 2 || !mvx::has_dtype<double>(cv))
         raise(PyExc_ValueError, "error in anchorguide: CV must be a 2-D float64 Numpy ndarray.");
     if (cv.shape(0) != N)
@@ -205,11 +205,11 @@ static Cosines cosines(const py::dict& ns, const mvx::array_t<double>& ObjV, con
     if (c.cosDist.shape(0) != N || c.cosDist.shape(1) != refPoint.shape(0))
         raise(PyExc_ValueError,
               "error in anchorguide: cosDist must have one row per individual and one column per reference point.");
-    c.transNorm = array_view(pair[1], PyExc_TypeError, "error in anchorguide: transNorm must be a Numpy ndarray.");
+    c.transNorm = own_view(pair[1], PyExc_TypeError, "error in anchorguide: transNorm must be a Numpy ndarray.");
     if (!mvx::has_dtype<double>(c.transNorm) || !(c.transNorm.flags() & mvx::array::c_style) || c.transNorm.size() < N)
         raise(PyExc_ValueError,
               "error in anchorguide: transNorm must be C-contiguous float64 with one entry per individual.");
-    c.transNorm = array_view_of(c_array(c.transNorm), "transNorm");
+    c.transNorm = c_array(c.transNorm);
     return c;
 }
 
@@ -226,7 +226,7 @@ static mvx::array_t<bool> survivors(const Cosines& c, const std::vector<double>&
     const StopCheck stop = interpreter_stop();
     std::vector<int> nearestRef = polled_fill(n, 0, stop);
     m_argmin_axis(c.cosDist.data(), N, Kc, 1, nearestRef.data(), mode, stop);
-    const mvx::array aligned = array_view_of(c_array(gamma), "Gamma");  // the caller's buffer, read
+    const mvx::array aligned = c_array(gamma);  // the caller's buffer, read
     const double* g = static_cast<const double*>(aligned.data());
     std::vector<double> anglePenalty = polled_fill(static_cast<size_t>(gamma.shape(0)), 0.0, stop);
     polled_units(anglePenalty.size(), 4, stop,
@@ -291,7 +291,7 @@ static py::object anchorguide(const py::dict& ns, const py::args& args, const py
         parallel);
     // a view of more rows or columns than a 32-bit count holds is refused
     // before astype copies it
-    if (mvx::is_ndarray(a[1])) c_int_dims(array_view_of(a[1], "refPoint"));
+    if (mvx::is_ndarray(a[1])) c_int_dims(as_array(a[1], "refPoint"));
     py::object refPoint = mvx::own_copy<double>(a[1]);
     const float P_theta = single(a[2]);
     return core(ns, obj, refPoint, P_theta, a[3], a[4], Parallel);

@@ -70,12 +70,12 @@ static const char* const kCandErr =
 // drawn.
 static mvx::array reference_points(const py::object& refPoint, const py::object& levels) {
     using mvx::raise;
-    const mvx::array ref = mvx::array_view(refPoint, PyExc_TypeError,
+    const mvx::array ref = mvx::own_view(refPoint, PyExc_TypeError,
                                            "error in anchorniche: refPoint must be a Numpy ndarray.");
     if (ref.ndim() != 2 || !mvx::has_dtype<double>(ref))
         raise(PyExc_ValueError, "error in anchorniche: refPoint must be a 2-D float64 Numpy ndarray.");
     if (ref.shape(0) < 1) raise(PyExc_ValueError, "error in anchorniche: refPoint must have at least one row.");
-    if (mvx::array_view(levels, PyExc_TypeError, "error in anchorniche: levels must be a Numpy ndarray.").ndim() != 1)
+    if (mvx::own_view(levels, PyExc_TypeError, "error in anchorniche: levels must be a Numpy ndarray.").ndim() != 1)
         raise(PyExc_ValueError, "error in anchorniche: levels must be a 1-D Numpy ndarray.");
     return ref;
 }
@@ -100,7 +100,7 @@ static const char* const kLevelsErr =
 // rows of ObjV.
 static Levels split_levels(const py::object& levels, int criLevel, Py_ssize_t N) {
     using mvx::raise;
-    if (mvx::array_view_of(levels, "levels").shape(0) != N)
+    if (mvx::as_array(levels, "levels").shape(0) != N)
         raise(PyExc_IndexError, "error in anchorniche: levels must have one entry per row of ObjV.");
     const py::object& np = mvx::numpy();
     py::object cri = py::int_(criLevel);
@@ -110,7 +110,7 @@ static Levels split_levels(const py::object& levels, int criLevel, Py_ssize_t N)
     mvx::poll_interpreter();
     // the call marks its choices in it: an array of its own, whatever a
     // subclass's comparison handed back
-    l.chooseFlag = mvx::array_view<mvx::array_t<bool>>(mvx::own_copy(mvx::Returned{std::move(below)}), PyExc_ValueError,
+    l.chooseFlag = mvx::own_view<mvx::array_t<bool>>(mvx::own_copy(mvx::Returned{std::move(below)}), PyExc_ValueError,
                                                        kLevelsErr);
     if (l.chooseFlag.ndim() != 1 || l.chooseFlag.shape(0) != N) raise(PyExc_ValueError, kLevelsErr);
     py::object is_crit = mvx::call(np.attr("equal"), levels, cri);
@@ -191,7 +191,7 @@ static Association associate(const py::dict& ns, const mvx::array_t<double>& can
         "error in anchorniche: cos_simularity must return a writeable C-contiguous float64 matrix of one row per "
         "candidate and one column per reference point.";
     {
-        const mvx::array given = mvx::array_view(cosM, PyExc_ValueError, kCosErr);
+        const mvx::array given = mvx::own_view(cosM, PyExc_ValueError, kCosErr);
         if (!mvx::has_dtype<double>(given) || given.ndim() != 2 || given.shape(0) != NC || given.shape(1) != NR ||
             !(given.flags() & mvx::array::c_style) || !given.writeable())
             raise(PyExc_ValueError, kCosErr);
@@ -219,7 +219,7 @@ static void choose_in_critical_level(Levels& l, const Association& a, int needNu
     const StopCheck stop = interpreter_stop();
     const py::object picked =
         mvx::call(numpy().attr("ascontiguousarray"), py::object(l.chooseFlag[l.candMask]), "bool");
-    mvx::array_t<bool> earlier = array_view_of<mvx::array_t<bool>>(
+    mvx::array_t<bool> earlier = as_array<mvx::array_t<bool>>(
         numpy_result(picked, "numpy.ascontiguousarray", py::handle(), mvx::Use::read),
         "numpy.ascontiguousarray's bool result");
     // the candidates of the earlier levels are the N1 marked in chooseFlag
@@ -271,7 +271,7 @@ static py::object core(const py::dict& ns, const mvx::array_t<double>& ObjV, con
     // call alone holds (its rows are held to the levels below)
     const mvx::dtype f64 = mvx::dtype::of<double>();
     (void)numpy_result(cand, "numpy.ascontiguousarray", {-1, ObjV.shape(1)}, mvx::Use::write, &f64);
-    mvx::array_t<double> candObjV = array_view_of<mvx::array_t<double>>(cand, "the candidates' objectives");
+    mvx::array_t<double> candObjV = as_array<mvx::array_t<double>>(cand, "the candidates' objectives");
     const int NR = to_c_int(static_cast<Py_ssize_t>(ref.shape(0)));
     const int M = to_c_int(static_cast<Py_ssize_t>(ObjV.shape(1)));
     const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));

@@ -19,7 +19,7 @@ mvx::array working(py::object X, const char* name) {
     // 32-bit count holds, is refused before it is copied, with what the
     // steps after the copy would raise.
     if (mvx::is_ndarray(X)) {
-        const mvx::array v = array_view_of(X, name);
+        const mvx::array v = as_array(X, name);
         if (v.ndim() > 2) raisef(PyExc_ValueError, "%s must not have more than two dimensions", name);
         if (v.ndim() < 1) raise(PyExc_IndexError, "tuple index out of range");
         (void)to_c_int(v.shape(0));
@@ -30,11 +30,11 @@ mvx::array working(py::object X, const char* name) {
     // type the buffer is read in is the array's own (a subclass's dtype
     // attribute may name another).
     if (compare(X.attr("dtype"), reinterpret_cast<PyObject*>(&PyFloat_Type), Py_NE) ||
-        (mvx::is_ndarray(X) && !has_dtype<double>(array_view_of(X, name))))
+        (mvx::is_ndarray(X) && !has_dtype<double>(as_array(X, name))))
         X = own_copy<double>(X);
-    const mvx::array a = array_view_of(c_array(X), name);
+    const mvx::array a = c_array(X);
     if (a.ndim() > 2) raisef(PyExc_ValueError, "%s must not have more than two dimensions", name);
-    return array_view_of<mvx::array_t<double, mvx::array::c_style>>(a, name);
+    return as_array<mvx::array_t<double, mvx::array::c_style>>(a, name);
 }
 
 Dims dims(const mvx::array& a) {

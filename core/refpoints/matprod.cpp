@@ -53,7 +53,7 @@ mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<
         // the callers read and write it as an n x k C-ordered matrix
         const py::object r = mvx::call(matmul, a, bt);
         const mvx::dtype f64 = mvx::dtype::of<double>();
-        return array_view_of<mvx::array_t<double>>(
+        return as_array<mvx::array_t<double>>(
             numpy_result(r, "numpy.matmul", {static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k)}, mvx::Use::write,
                          &f64),
             "numpy.matmul's result");

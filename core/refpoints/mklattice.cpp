@@ -54,7 +54,7 @@ static mvx::array_t<double> grid_matrix(const py::object& rows, const py::object
     const mvx::dtype f64 = mvx::dtype::of<double>();
     (void)mvx::numpy_result(a, "numpy.empty", {mvx::cast<Py_ssize_t>(rows), mvx::cast<Py_ssize_t>(cols)},
                             mvx::Use::write, &f64);
-    return mvx::array_view_of<mvx::array_t<double>>(a, "Point");
+    return mvx::as_array<mvx::array_t<double>>(a, "Point");
 }
 
 static py::object mklattice(py::args args, py::kwargs kw) {

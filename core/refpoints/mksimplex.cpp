@@ -253,7 +253,7 @@ static mvx::array_t<double> empty_matrix(size_t rows, size_t cols) {
     const mvx::dtype f64 = mvx::dtype::of<double>();
     (void)mvx::numpy_result(a, "numpy.empty", {static_cast<Py_ssize_t>(rows), static_cast<Py_ssize_t>(cols)},
                             mvx::Use::write, &f64);
-    return mvx::array_view_of<mvx::array_t<double>>(a, "Point");
+    return mvx::as_array<mvx::array_t<double>>(a, "Point");
 }
 
 // Rows of the lattice of H divisions in D dimensions, or MemoryError.

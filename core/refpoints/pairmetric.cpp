@@ -53,7 +53,7 @@ static mvx::array_t<double> float64_matrix(py::handle X, const char* name, py::s
         mvx::raisef(PyExc_TypeError, "pairmetric: %s must be a numpy array, not '%.200s'", name,
                     Py_TYPE(X.ptr())->tp_name);
     py::object c = mvx::c_array(mvx::call(mvx::numpy().attr("ascontiguousarray"), X, "float64"));
-    const auto a = mvx::array_view_of<mvx::array_t<double>>(c, name);
+    const auto a = mvx::as_array<mvx::array_t<double>>(c, name);
     if (a.ndim() != 2 || a.shape(0) != rows || a.shape(1) != cols)
         mvx::raisef(PyExc_ValueError, "pairmetric: the data of %s do not match its shape", name);
     return a;

@@ -82,7 +82,7 @@ constexpr size_t kPopulationSteps = 1024;
 // argsort and choice give, is read where it lies: no copy of fresh memory.
 static std::vector<int64_t> int64_values(const py::object& arr) {
     const bool in_place = mvx::is_ndarray(arr) && [&arr] {
-        const mvx::array own = mvx::array_view_of(arr, "an index array");
+        const mvx::array own = mvx::as_array(arr, "an index array");
         return mvx::has_dtype<int64_t>(own) && (own.flags() & mvx::array::c_style) != 0;
     }();
     const mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast> a(
@@ -104,7 +104,7 @@ static std::vector<int64_t> drawn(const py::object& result, int64_t count, Ok ok
                                   const std::string& want) {
     const auto refuse = [&] { mvx::raise(PyExc_ValueError, "migrate: " + call + " must give " + want); };
     if (!mvx::is_ndarray(result)) refuse();
-    const mvx::array a = mvx::array_view_of(result, "numpy.random's result");
+    const mvx::array a = mvx::as_array(result, "numpy.random's result");
     const char kind = a.dtype().kind();
     if ((kind != 'i' && kind != 'u') || a.ndim() != 1 || a.shape(0) != count) refuse();
     std::vector<int64_t> v = int64_values(result);
@@ -272,7 +272,7 @@ constexpr Py_ssize_t kNumpySortMax = Py_ssize_t(1) << 20;
 // float64, int64 or int32) of more than kNumpySortMax members.
 static bool ranks_sorted_here(const py::object& column, std::vector<int64_t>& rank, const mvx::StopCheck& stop) {
     if (!mvx::is_plain_ndarray(column)) return false;
-    const mvx::array col = mvx::array_view_of(column, "a plain ndarray");
+    const mvx::array col = mvx::as_array(column, "a plain ndarray");
     if (col.ndim() != 1 || col.shape(0) <= kNumpySortMax) return false;
     if (mvx::has_dtype<double>(col)) return distinct_ranks<double>(col, rank, stop);
     if (mvx::has_dtype<int64_t>(col)) return distinct_ranks<int64_t>(col, rank, stop);

@@ -24,7 +24,7 @@ static py::object pickbest(py::args args, py::kwargs kw) {
     const mvx::sel::Column& c = bound.col;
     // numpy's argmax without an axis (its ValueError for a column without
     // rows); 0 for a column of ones.
-    const Py_ssize_t b = c.ones ? 0 : mvx::cast<Py_ssize_t>(mvx::call(mvx::numpy().attr("argmax"), c.FitnV));
+    const Py_ssize_t b = c.ones ? 0 : mvx::cast<Py_ssize_t>(mvx::call(mvx::numpy().attr("argmax"), c.given));
     if (b < 0 || b >= c.N) mvx::raise(PyExc_TypeError, "numpy.argmax returned a position outside FitnV");
     // numpy's tile of b, Nsel times.
     (void)mvx::sel::nsel_value("pickbest", a[1]);

@@ -139,7 +139,7 @@ static void bucket_as(const mvx::array& a, const std::vector<int64_t>& starts, i
 static bool bucket(const py::object& NewChrIx, const std::vector<int64_t>& starts, int64_t total, bool separate,
                    std::vector<py::object>& lists) {
     if (!mvx::is_ndarray(NewChrIx)) return false;
-    mvx::array a = mvx::array_view_of(NewChrIx, "the selection's result");
+    mvx::array a = mvx::as_array(NewChrIx, "the selection's result");
     const char kind = a.dtype().kind();
     if (a.ndim() != 1 || (kind != 'i' && kind != 'u')) return false;
     if (mvx::has_dtype<int32_t>(a)) {

@@ -59,7 +59,7 @@ static py::object pickpair(py::args args, py::kwargs kw) {
     const int Nsel = mvx::to_c_int(nsel), blocks = mvx::to_c_int(SUBPOP);
     // F(j, k) = FitnV[k * Nsel + j], read through the column's stride.
     mvx::array F = c.FitnV;
-    if (!mvx::has_dtype<double>(F)) F = mvx::own_copy<double>(F);
+    if (!mvx::has_dtype<double>(F)) F = mvx::converted<double>(c.given, F);
     mvx::array_t<int32_t> NewChrIx(Nsel);
     // In a column of ones every position keeps block 0: the later blocks
     // would lose every comparison, so none is made.

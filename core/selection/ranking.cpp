@@ -136,12 +136,14 @@ static std::vector<double> rank_fitness(const py::object& RM, py::handle given, 
     return RFun;
 }
 
-// Mask[idx].reshape(-1, 1).  From a plain ndarray that needs more than one
-// block of the polled loop the values are taken by numpy's take between
-// polls, a block of positions a call (the same values and element type;
-// every position is within Mask, so "clip" clips none and spares take the
-// buffer it makes for "raise"); any other object, or one block, is indexed
-// at once.
+// Mask[idx].reshape(-1, 1).  From a plain ndarray (`Mask` is then the
+// call's own view of it, taken where its length was checked) that needs more
+// than one block of the polled loop the values are taken by numpy's take
+// between polls, a block of positions a call (the same values and element
+// type; every position is within Mask, so "clip" clips none and spares take
+// the buffer it makes for "raise"); any other object, or one block, is
+// indexed at once.  take is handed a new view of Mask each time, so what one
+// call's Python code does to its argument is not what the next reads.
 static py::object masked_fitness(const py::object& Mask, const mvx::array_t<Py_ssize_t>& idx) {
     const size_t n = static_cast<size_t>(idx.size());
     if (!mvx::is_plain_ndarray(Mask) || n == 0) return mvx::call(Mask[idx].attr("reshape"), -1, 1);
@@ -158,7 +160,8 @@ static py::object masked_fitness(const py::object& Mask, const mvx::array_t<Py_s
             (void)mvx::numpy_result(out, "numpy.empty", {idx.size()}, mvx::Use::numpy_write);  // take writes it
         }
         const py::slice part(static_cast<Py_ssize_t>(b.lo), static_cast<Py_ssize_t>(b.hi), 1);
-        mvx::call(np.attr("take"), Mask, idx[part], mvx::arg("out") = out[part], mvx::arg("mode") = "clip");
+        mvx::call(np.attr("take"), mvx::plain_view(Mask), idx[part], mvx::arg("out") = out[part],
+                  mvx::arg("mode") = "clip");
     });
     return mvx::call(out.attr("reshape"), -1, 1);
 }
@@ -169,15 +172,18 @@ static py::object ranking(py::args args, py::kwargs kw) {
                         mvx::opt("Mask")});
     const py::object &ObjV = a[0], &CV = a[1], &maxormins = a[2], &RM = a[3], &SP = a[4], &Mask = a[5];
 
-    auto obj = mvx::array_view(ObjV, kObjVErr);
+    auto obj = mvx::own_view(ObjV, kObjVErr);
     if (obj.ndim() != 2 || obj.shape(1) != 1) mvx::fail(kObjVErr);
-    mvx::array_t<double, mvx::array::c_style> work = mvx::own_copy<double>(obj);  // ObjV.copy().astype(float)
+    // ObjV.copy().astype(float): its own astype, held to obj's dimensions
+    mvx::array_t<double, mvx::array::c_style> work = mvx::own_copy<double>(ObjV);
     const size_t Nind = static_cast<size_t>(work.shape(0));
     if (!maxormins.is_none()) apply_maxormins(maxormins, work);
 
     std::vector<double> RFun;
+    py::object mask;  // a plain Mask as the call's own view, its length the one checked
     if (!Mask.is_none()) {
         if (py::len(Mask.attr("shape")) != 1 || py::len(Mask) != Nind) mvx::fail(kMaskErr);
+        mask = mvx::is_plain_ndarray(Mask) ? mvx::plain_view(Mask) : Mask;
     } else {
         RFun = rank_fitness(RM, SP, Nind);
     }
@@ -197,7 +203,7 @@ static py::object ranking(py::args args, py::kwargs kw) {
         mvx::polled_units(Nind, 1, mvx::interpreter_stop(), [p = idx.mutable_data(), f = first.data()](size_t i) {
             p[i] = static_cast<Py_ssize_t>(f[i]);
         });
-        return masked_fitness(Mask, idx);
+        return masked_fitness(mask, idx);
     }
     mvx::array_t<double> FitnV = mvx::empty<double>(rows, 1);
     mvx::gather_rfun(RFun.data(), first.data(), Nind, mvx::data(FitnV), mvx::interpreter_stop());

@@ -64,12 +64,12 @@ static py::object scaling(py::args args, py::kwargs kw) {
     const py::object &CV = a[1], &maxormins = a[2];
     py::object Smul = a[3];
 
-    auto given = mvx::array_view(a[0], kObjVErr);
+    auto given = mvx::own_view(a[0], kObjVErr);
     if (given.ndim() != 2 || given.shape(1) != 1) mvx::fail(kObjVErr);
     // Nind as the native loops' 32-bit int, read from the shape before ObjV
     // is copied or converted (the conversion keeps the shape).
     const int Nind = mvx::to_c_int(given.shape(0));
-    mvx::array ObjV = mvx::c_array<double>(given);
+    mvx::array ObjV = mvx::c_array<double>(a[0], given);
     if (ObjV.ndim() != 2 || ObjV.shape(0) != Nind || ObjV.shape(1) != 1)
         mvx::raise(PyExc_ValueError, "the data of ObjV do not match its shape");
     const double* values = static_cast<const double*>(ObjV.data());

@@ -22,7 +22,8 @@ Column column(const char* name, py::handle FitnV_N, py::handle Nsel) {
                                "numpy.broadcast_to", {N, 1});
         c.ones = true;
     } else if (mvx::is_ndarray(FitnV_N)) {
-        c.FitnV = array_view(FitnV_N, "FitnV_N");
+        c.FitnV = own_view(FitnV_N, "FitnV_N");
+        c.given = py::reinterpret_borrow<py::object>(FitnV_N);
         if (c.FitnV.ndim() != 2 || c.FitnV.shape(1) != 1) fail(name, kNotColumn);
     } else {
         fail(name, kNeither);
@@ -62,9 +63,9 @@ mvx::array_t<int32_t> fitness_order(const Column& c) {
     // numpy's view of the column's own buffer (a subclass's methods are not
     // asked), its numbers in the machine's byte order: one order for every
     // byte order and subclass of the same values
-    mvx::array a = array_view_of(base_array(c.FitnV), "FitnV_N");
+    mvx::array a = own_view(c.FitnV, PyExc_TypeError, "FitnV_N");
     if (byte_swapped(a) && std::strchr("iuf", a.dtype().kind()) != nullptr)
-        a = array_view_of(c_array(a), "FitnV_N");
+        a = c_array(a);
     mvx::array_t<int32_t> order(c.N);
     const char* base = static_cast<const char*>(a.data());
     const std::ptrdiff_t st = c.N > 0 ? a.strides(0) : 0;
@@ -99,9 +100,7 @@ mvx::array_t<int32_t> fitness_order(const Column& c) {
 }
 
 mvx::array_t<double> float64_column(const Column& c) {
-    py::object a = c_array(c.FitnV);
-    if (!has_dtype<double>(array_view_of(a, "FitnV_N"))) return own_copy<double>(a);
-    return array_view_of<mvx::array_t<double>>(a, "FitnV_N");
+    return converted<double>(c.given, c_array(c.FitnV));
 }
 
 py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs& kw) {

@@ -121,11 +121,12 @@ inline const char* sentence(Msg m) {
 
 struct Column {
     // The caller's array, read through a view of it with fields of the
-    // call's own (array_view), whatever Python code sets on the caller's
+    // call's own (own_view), whatever Python code sets on the caller's
     // object later; for an int FitnV_N a read-only float64 view of
     // N x 1 ones over a single element (stride 0), which the operators read
     // only where they have no path for `ones`.
     mvx::array FitnV;
+    py::object given;   // the caller's FitnV_N, whose own methods run where they are asked
     Py_ssize_t N;       // its rows
     bool ones = false;  // FitnV_N an int: N equally fit individuals
 };

@@ -62,7 +62,7 @@ mvx::array f64_of(const py::object& o) {
 // already is one (C-contiguous, aligned, native order; only read), else a
 // C-contiguous copy, or its float64 values for another element type.
 mvx::array float64(const py::object& ObjV) {
-    if (mvx::is_ndarray(ObjV) && mvx::has_dtype<double>(mvx::array_view_of(ObjV, "ObjV")))
+    if (mvx::is_ndarray(ObjV) && mvx::has_dtype<double>(mvx::as_array(ObjV, "ObjV")))
         return mvx::c_array<double>(ObjV);
     return f64_of(ObjV);
 }
@@ -98,10 +98,10 @@ std::vector<double> checked_levels(const mvx::array& X, const mvx::array& levels
 
 // The first occurrence of every distinct row of ObjV, in the ascending
 // lexicographic order of the rows (numpy's unique over rows; of a subclass,
-// over the plain ndarray of its buffer, which the kernels read: base_array).
+// over the plain ndarray of its buffer, which the kernels read: plain_view).
 std::vector<size_t> first_occurrences(const py::object& ObjV) {
     if (mvx::is_ndarray(ObjV)) {
-        const mvx::array a = mvx::array_view_of(ObjV, "ObjV");
+        const mvx::array a = mvx::as_array(ObjV, "ObjV");
         if (a.ndim() == 2 && mvx::has_dtype<double>(a)) {
             // numpy sorts stably here (return_index), so the native rows are its own
             const mvx::array c = mvx::c_array<double>(a);
@@ -112,7 +112,7 @@ std::vector<size_t> first_occurrences(const py::object& ObjV) {
                 .first;
         }
     }
-    py::tuple t = mvx::call(mvx::numpy().attr("unique"), mvx::base_array(ObjV), mvx::arg("return_index") = true, mvx::arg("axis") = 0);
+    py::tuple t = mvx::call(mvx::numpy().attr("unique"), mvx::plain_view(ObjV), mvx::arg("return_index") = true, mvx::arg("axis") = 0);
     // read below: C-contiguous, aligned, native (a copy of one that is not)
     mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast | mvx::nd::aligned> idx(t[1]);
     return std::vector<size_t>(idx.data(), idx.data() + idx.size());
@@ -126,8 +126,8 @@ static py::object nichegap(py::args args, py::kwargs kw) {
                         mvx::opt("Parallel", false)});
     const py::object &given = a[0], &levelsIn = a[1], &enhanceFlag = a[2];
     // the arrays as the call was given them, read through views of its own
-    // from here on, whatever Python code sets in place (base_array)
-    const py::object ObjV = mvx::base_array(given), levelsView = mvx::base_array(levelsIn);
+    // from here on, whatever Python code sets in place (plain_view)
+    const py::object ObjV = mvx::plain_view(given), levelsView = mvx::plain_view(levelsIn);
     const int par = mvx::parallel_flag(
         a[3], "error in nichegap: Parallel must be None, True or False. (传入参数Parallel必须是None,True或者False。)");
     py::object Nind = py::tuple(given.attr("shape"))[0];

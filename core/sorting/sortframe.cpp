@@ -15,7 +15,7 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
     // ObjV.flags["C_CONTIGUOUS"] first: an object without flags (a list) raises AttributeError.
     if (!is_ndarray(ObjV)) py::object flags = ObjV.attr("flags");
     if (is_ndarray(ObjV, 2)) {  // rows and objectives are C ints: a matrix beyond them is refused before a copy
-        const mvx::array given = array_view_of(ObjV, "ObjV");
+        const mvx::array given = as_array(ObjV, "ObjV");
         if (!readable_in_place(given) || !has_dtype<double>(given)) c_int_dims(given);
     }
     const mvx::array X = c_array<double>(ObjV);
@@ -55,7 +55,7 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
             minObjV = mvx::own_copy(X);
         }
         const Py_ssize_t M = mvx::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
-        mvx::array work = array_view_of(minObjV, kMin);
+        mvx::array work = as_array(minObjV, kMin);
         penalise(work, CV, X.shape(0), M);
     }
     if (!minObjV) minObjV = X;
@@ -68,7 +68,7 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
         if (num_given.unread) num = std::min(num, to_c_int(sizes));
     }
     const int level = to_c_int_number(needLevel);
-    return core(array_view_of(minObjV, kMin), num, level);
+    return core(as_array(minObjV, kMin), num, level);
 }
 
 mvx::array_t<double> row_levels(const int32_t* levels, const size_t* back, size_t n) {
