@@ -1,14 +1,20 @@
-"""A module's first call sets nothing up: what it would set up on its first
-use (numpy's C interface, made by pybind11's call-once, which releases the
-interpreter lock while it waits; numpy.random, which numpy 2 imports on its
-first use, reading files) is set up when the module is imported.
+"""What a module's first call does in Python that its later calls do not:
+the modules it imports, the files it opens and the Python functions it runs.
 
 One child process imports every module, then calls each (its first ROWS
 row) once and LATER times more alike, and records for each call the modules
 it imports and the files it opens (audit hooks) and the Python functions it
-runs (a profile hook: pybind11's lookup of numpy's C interface runs
-numpy.lib.NumpyVersion).  A first call may do none of these that its later
-calls do not.  The lock itself is not watched: numpy's own loops let go of
+runs (a profile hook).  A first call may do none of these that its later
+calls do not: what a module takes from Python on its first use is taken
+when it is imported (numpy's C interface, whose lookup by pybind11 runs
+numpy.lib.NumpyVersion; numpy.random, which numpy 2 imports on its first
+use, reading files).  Set-up made in C on a first call is allowed, so long
+as it does none of these: a value made once under the interpreter lock
+(`Once`, core/host/once.hpp).  That no set-up lets go of the lock (as
+pybind11's call-once does while it waits) is the build's part: its refusal
+of "a thread, a lock of our own or a release of the interpreter lock"
+(morvex_refuse_outside in CMakeLists.txt) stops the configure on a file
+that has one.  The lock itself is not watched: numpy's own loops let go of
 it in every call alike (numpy 1.25 on every copy), and which thread runs
 then is the scheduler's choice."""
 import json
