@@ -106,7 +106,8 @@ static Gammas gamma_of(const py::dict& ns, const mvx::array_t<double>& refPoint,
     if (Gamma.is_none()) {
         const StopCheck stop = interpreter_stop();
         mvx::array_t<double> given = matrix(
-            mvx::call(lookup(ns, "cos_simularity_self_and_modify_the_eye_elements"), refPoint, Parallel), "selfCos");
+            mvx::call(lookup(ns, "cos_simularity_self_and_modify_the_eye_elements"), plain_view(refPoint), Parallel),
+            "selfCos");
         // written below: the call's own (a replaced function may return an
         // array it keeps, the caller's refPoint itself), else a copy of it
         mvx::array_t<double> selfCos =
@@ -199,7 +200,8 @@ static Cosines cosines(const py::dict& ns, const mvx::array_t<double>& ObjV, con
     auto transObjV = empty<double>(N, M);
     m_sub_row(ObjV.data(), idealPoint.data(), data(transObjV), N, M, mode, stop);
 
-    py::tuple pair = mvx::call(lookup(ns, "cos_pairmetric"), transObjV, refPoint, Parallel);
+    // a function a host may replace: handed views, so the call's arrays stay its own
+    py::tuple pair = mvx::call(lookup(ns, "cos_pairmetric"), transObjV, plain_view(refPoint), Parallel);
     if (pair.size() != 2) check_unpack(static_cast<Py_ssize_t>(pair.size()), 2);
     Cosines c{matrix(pair[0], "cosDist"), mvx::array()};
     if (c.cosDist.shape(0) != N || c.cosDist.shape(1) != refPoint.shape(0))

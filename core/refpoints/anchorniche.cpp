@@ -186,7 +186,9 @@ static Association associate(const py::dict& ns, const mvx::array_t<double>& can
     using namespace mvx;
     const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));
     const int M = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(1)));
-    py::object cosM = mvx::call(module_global(ns, "cos_simularity"), candObjV, refPoint, Parallel);
+    // a function a host may replace: handed a view, so candObjV stays the call's own
+    py::object cosM =
+        mvx::call(module_global(ns, "cos_simularity"), mvx::plain_view(candObjV), refPoint, Parallel);
     static const char* const kCosErr =
         "error in anchorniche: cos_simularity must return a writeable C-contiguous float64 matrix of one row per "
         "candidate and one column per reference point.";
