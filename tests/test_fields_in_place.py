@@ -61,6 +61,14 @@ def args():
     return (rng.random(({n}, 3)), rng.integers(1, 4, {n}).astype(float), {enhanced})
 """
 
+# Mask's length is checked before the first poll, its values read after it
+RANKING = """
+from morvex.core.ranking import ranking as fn
+def args():
+    rng = np.random.default_rng(5)
+    return (rng.random(({n}, 1)), None, None, 0, 2, rng.random({n}))
+"""
+
 # (case, the function's arguments at a size where it polls (n, and the
 # sanitized build's), the change to the arguments, where it runs)
 CASES = [
@@ -74,6 +82,7 @@ CASES = [
      "args[0].dtype = np.float32", None),
     ("nichegap-levels-shape", NICHEGAP.replace("{enhanced}", "False"), (600_000, 300_000),
      "args[1].shape = (1, -1)", None),
+    ("ranking-Mask-dtype", RANKING, (100_000, 20_000), "args[5].dtype = np.float32", None),
 ]
 
 

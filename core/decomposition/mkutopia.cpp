@@ -53,7 +53,7 @@ static py::object mkutopia(py::args args, py::kwargs kw) {
         mvx::fail("error in mkutopia: ObjV must be a Numpy ndarray. (ObjV必须是numpy的array类型矩阵。)");
     const mvx::array obj = mvx::c_array<double>(ObjV);
     const mvx::array work = mvx::minimisation_space(
-        obj, maxormins, CV,
+        ObjV, obj, maxormins, CV,
         "error in mkutopia: maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)",
         "error in mkutopia: CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)", 0);
     if (old.is_none()) return column_best(work, reverse);

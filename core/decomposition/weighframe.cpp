@@ -53,7 +53,7 @@ py::object call(const Frame& f, const py::args& args, const py::kwargs& kw) {
         fail_in(f, "weights and ObjV disagree. (weights和ObjV不匹配，详见help()帮助文档。)");
     const mvx::array W = c_array<double>(weights);
     const mvx::array work = minimisation_space(
-        obj, maxormins, CV,
+        ObjV, obj, maxormins, CV,
         message(f, "maxormins and ObjV disagree. (输入参数maxormins和ObjV不匹配，详见help()帮助文档。)").c_str(),
         message(f, "CV and ObjV disagree. (违反约束程度矩阵的行数必须和目标函数值矩阵的行数相同。)").c_str(), mode);
 

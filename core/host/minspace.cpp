@@ -50,8 +50,8 @@ void penalise(mvx::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols)
                to_c_int(cv.shape(1)), interpreter_stop());
 }
 
-mvx::array minimisation_space(const mvx::array& ObjV, py::handle maxormins, py::handle CV, const char* mm_msg,
-                              const char* cv_msg, int mode) {
+mvx::array minimisation_space(py::handle given, const mvx::array& ObjV, py::handle maxormins, py::handle CV,
+                              const char* mm_msg, const char* cv_msg, int mode) {
     const Py_ssize_t N = ObjV.shape(0), M = ObjV.shape(1);
     mvx::array work = ObjV;  // ObjV itself until a private matrix exists
     bool own = false;
@@ -65,7 +65,7 @@ mvx::array minimisation_space(const mvx::array& ObjV, py::handle maxormins, py::
     }
     if (!CV.is_none()) {
         check_cv(CV, py::int_(N), cv_msg);
-        if (!own) work = as_array(own_copy(ObjV), "ObjV.copy()'s result");
+        if (!own) work = as_array(own_copy(methods_of(given, ObjV)), "ObjV.copy()'s result");
         penalise(work, CV, N, M);
     }
     return work;
@@ -78,7 +78,7 @@ mvx::array scaled_objv(py::handle given, py::handle maxormins, const char* msg, 
     if (!maxormins.is_none()) {
         if (!is_ndarray(maxormins) || py::reinterpret_borrow<mvx::array>(maxormins).ndim() != 1) fail(msg);
         if (ObjV.ndim() < 2) raise(PyExc_IndexError, "tuple index out of range");
-        if (ObjV.ndim() == 2) out = minimisation_space(ObjV, maxormins, py::none(), msg, msg, mode);
+        if (ObjV.ndim() == 2) out = minimisation_space(given, ObjV, maxormins, py::none(), msg, msg, mode);
         else (void)maxormins_int32(maxormins, ObjV.shape(1), msg);
     }
     if (out.ndim() != 2)

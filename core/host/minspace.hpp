@@ -60,12 +60,14 @@ void check_cv(py::handle CV, py::handle rows, const char* msg);
 // its element type and dimensions checked after CV's conversion.
 void penalise(mvx::array& work, py::handle CV, Py_ssize_t rows, Py_ssize_t cols);
 
-// _ObjV of a C-contiguous float64 matrix ObjV: scaled by maxormins into a new
-// matrix when it is given, penalised by CV when it is given (on a copy of
-// ObjV when there is no scaled matrix), else ObjV itself, only read.  The
-// checks of maxormins and CV raise `mm_msg` and `cv_msg`, in that order.
-mvx::array minimisation_space(const mvx::array& ObjV, py::handle maxormins, py::handle CV, const char* mm_msg,
-                              const char* cv_msg, int mode);
+// _ObjV of a C-contiguous float64 matrix ObjV (what c_array made of the
+// caller's `given`): scaled by maxormins into a new matrix when it is given,
+// penalised by CV when it is given (on ObjV.copy() when there is no scaled
+// matrix: given's own copy where ObjV is its buffer), else ObjV itself, only
+// read.  The checks of maxormins and CV raise `mm_msg` and `cv_msg`, in that
+// order.
+mvx::array minimisation_space(py::handle given, const mvx::array& ObjV, py::handle maxormins, py::handle CV,
+                              const char* mm_msg, const char* cv_msg, int mode);
 
 // _ObjV of the selection modules (anchorniche, anchorguide): ObjV must be an
 // array (AttributeError otherwise), made C-contiguous float64; scaled by a

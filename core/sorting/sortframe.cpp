@@ -52,11 +52,12 @@ py::object call(const char* name, const py::args& args, const py::kwargs& kw, co
         check_cv(CV, sizes, msg.cv_dim, msg.cv_rows);
         if (!minObjV) {
             if (X.ndim() > 2) wrong_dims(2, X.ndim());
-            minObjV = mvx::own_copy(X);
+            minObjV = mvx::own_copy(methods_of(ObjV, X));  // ObjV.copy(): a subclass's own
         }
         const Py_ssize_t M = mvx::cast<Py_ssize_t>(py::tuple(X.attr("shape"))[1]);  // IndexError for a 1-D ObjV
         mvx::array work = as_array(minObjV, kMin);
         penalise(work, CV, X.shape(0), M);
+        minObjV = work;  // the view it was checked and written through
     }
     if (!minObjV) minObjV = X;
 
