@@ -102,6 +102,10 @@ TAILS = []  # the zeros after the arguments' copies
 # maxormins.  A finalize that changes the views those methods make changes
 # their answer, so there any result is the call's; a crash, a runaway or a
 # write past an argument is still a fault.
+# There the routes that keep arrays are left out: the arrays kept are those
+# numpy's own methods build (argmax's raveled view and result), and numpy
+# does not guard against their being retyped midway: with pickbest's
+# argmax done in Python the same case corrupts numpy's heap.
 ASKED = {("pickbest", 0), ("migrate", 5), ("weighauto", 0), ("weighauto", 2)}
 
 
@@ -266,6 +270,8 @@ def cases(module):
                     a = a[j]
                 what = "argument %s (%s %s)" % ("][".join(map(str, what)), a.dtype, a.shape)
             for route in ROUTES:
+                if route.startswith("keeps") and any((module, p[0]) in ASKED for p in chosen):
+                    continue
                 desc = "%s, call %d, %s: a finalize that %s" % (name, k, what, route)
                 yield desc, module, (name, k), args, chosen, route
 
