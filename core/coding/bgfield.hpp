@@ -56,7 +56,8 @@ inline std::string shape_lie_text(const char* name, bool encode) {
 template <Op K, typename Bound>
 inline void rows_numpy(py::handle fieldD, size_t nvar, Rows<Bound>& r, const Texts& t) {
     const py::object fd = methods_of(fieldD, c_array(shaped_argument(fieldD, {8, static_cast<Py_ssize_t>(nvar)},
-                                                                 PyExc_ValueError, shape_lie_text(t.name, K == Op::Encmix))));
+                                                                     PyExc_ValueError,
+                                                                     shape_lie_text(t.name, K == Op::Encmix))));
     auto take = [&](int row, auto& out) {
         using T = typename std::remove_reference_t<decltype(out)>::value_type;
         const auto a = own_copy<T>(fd[py::int_(row)], mvx::Layout::c);

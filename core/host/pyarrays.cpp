@@ -128,9 +128,7 @@ array c_array(py::handle arr) {
     return as_array(fields_of_own(std::move(n)), "numpy.array's result");
 }
 
-array c_array(py::handle arr, Elem e) {
-    return converted(arr, c_array(arr), e);
-}
+array c_array(py::handle arr, Elem e) { return converted(arr, c_array(arr), e); }
 
 py::object own_copy(Returned returned) {
     py::object r = std::move(returned.value);

@@ -25,9 +25,9 @@ FieldCopy field_rows(py::handle FieldDR, size_t Lind, const char* name) {
     // numpy, made C-contiguous first.
     const bool plain = is_plain_f64_matrix(FieldDR);
     const std::string lie = std::string(name) + ": the data of FieldDR do not match their shape";
-    py::object fdr = plain ? py::reinterpret_borrow<py::object>(FieldDR)
-                           : c_array(shaped_argument(FieldDR, {3, static_cast<Py_ssize_t>(Lind)}, PyExc_ValueError,
-                                                      lie));
+    py::object fdr = plain
+                         ? py::reinterpret_borrow<py::object>(FieldDR)
+                         : c_array(shaped_argument(FieldDR, {3, static_cast<Py_ssize_t>(Lind)}, PyExc_ValueError, lie));
     if (!plain || !f64_row(fdr, 0, c.lbs) || !f64_row(fdr, 1, c.ubs) || !f64_row(fdr, 2, c.varTypes)) {
         if (!plain) fdr = methods_of(FieldDR, fdr);
         // numpy's contiguous copy and its cast of each row, a poll after

@@ -3,7 +3,8 @@
 
 namespace mvx {
 
-mvx::array shaped_argument(py::handle arr, std::initializer_list<Py_ssize_t> dims, PyObject* type, const std::string& msg) {
+mvx::array shaped_argument(py::handle arr, std::initializer_list<Py_ssize_t> dims, PyObject* type,
+                           const std::string& msg) {
     py::object o = mvx::is_ndarray(arr) ? py::reinterpret_borrow<py::object>(arr)
                                                    : mvx::call(numpy().attr("asarray"), arr);
     const mvx::array a = as_array(o, "numpy.asarray's result");

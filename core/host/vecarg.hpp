@@ -64,7 +64,8 @@
 
 namespace mvx {
 
-mvx::array shaped_argument(py::handle arr, std::initializer_list<Py_ssize_t> dims, PyObject* type, const std::string& msg);
+mvx::array shaped_argument(py::handle arr, std::initializer_list<Py_ssize_t> dims, PyObject* type,
+                           const std::string& msg);
 
 // Scalar tests on a Python number, comparing as Python does.
 // x < 0

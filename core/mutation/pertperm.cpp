@@ -70,8 +70,7 @@ static bool genes_in_range(const py::object& chrom, const mvx::permhost::Extreme
 // (mvx::own_copy) and checked as the population was.
 // (A plain ndarray's is numpy's copy(), made and checked by
 // permhost::checked_copy before the seed draw.)
-static mvx::array_t<int32_t> mutable_copy(const py::object& chrom, int Nind, int Lind, int Lb, int Ub,
-                                         bool Parallel) {
+static mvx::array_t<int32_t> mutable_copy(const py::object& chrom, int Nind, int Lind, int Lb, int Ub, bool Parallel) {
     using namespace mvx;
     auto c = permhost::int32_rows("pertperm", own_copy(chrom), Nind, Lind);  // a new array, mutated below
     permhost::check("pertperm", c, Nind, Lind, Lb, Ub, Parallel);

@@ -105,13 +105,13 @@ static Gammas gamma_of(const py::dict& ns, const mvx::array_t<double>& refPoint,
     using namespace mvx;
     if (Gamma.is_none()) {
         const StopCheck stop = interpreter_stop();
-        mvx::array_t<double> given = matrix(
-            mvx::call(lookup(ns, "cos_simularity_self_and_modify_the_eye_elements"), plain_view(refPoint), Parallel),
-            "selfCos");
+        mvx::array_t<double> given = matrix(mvx::call(lookup(ns, "cos_simularity_self_and_modify_the_eye_elements"),
+                                                      plain_view(refPoint), Parallel),
+                                            "selfCos");
         // written below: the call's own (a replaced function may return an
         // array it keeps, the caller's refPoint itself), else a copy of it
-        mvx::array_t<double> selfCos =
-            as_array<mvx::array_t<double>>(own_copy(mvx::Returned{std::move(given)}), "selfCos");
+        mvx::array_t<double> selfCos = as_array<mvx::array_t<double>>(own_copy(mvx::Returned{std::move(given)}),
+                                                                      "selfCos");
         double* s = data(selfCos);
         bool ones = false;
         polled_units(static_cast<size_t>(selfCos.size()), 1, stop, [s, &ones](size_t k) {

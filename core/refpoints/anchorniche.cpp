@@ -71,7 +71,7 @@ static const char* const kCandErr =
 static mvx::array reference_points(const py::object& refPoint, const py::object& levels) {
     using mvx::raise;
     const mvx::array ref = mvx::own_view(refPoint, PyExc_TypeError,
-                                           "error in anchorniche: refPoint must be a Numpy ndarray.");
+                                         "error in anchorniche: refPoint must be a Numpy ndarray.");
     if (ref.ndim() != 2 || !mvx::has_dtype<double>(ref))
         raise(PyExc_ValueError, "error in anchorniche: refPoint must be a 2-D float64 Numpy ndarray.");
     if (ref.shape(0) < 1) raise(PyExc_ValueError, "error in anchorniche: refPoint must have at least one row.");
@@ -111,7 +111,7 @@ static Levels split_levels(const py::object& levels, int criLevel, Py_ssize_t N)
     // the call marks its choices in it: an array of its own, whatever a
     // subclass's comparison handed back
     l.chooseFlag = mvx::own_view<mvx::array_t<bool>>(mvx::own_copy(mvx::Returned{std::move(below)}), PyExc_ValueError,
-                                                       kLevelsErr);
+                                                     kLevelsErr);
     if (l.chooseFlag.ndim() != 1 || l.chooseFlag.shape(0) != N) raise(PyExc_ValueError, kLevelsErr);
     py::object is_crit = mvx::call(np.attr("equal"), levels, cri);
     mvx::poll_interpreter();
@@ -187,8 +187,7 @@ static Association associate(const py::dict& ns, const mvx::array_t<double>& can
     const int NC = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(0)));
     const int M = to_c_int(static_cast<Py_ssize_t>(candObjV.shape(1)));
     // a function a host may replace: handed a view, so candObjV stays the call's own
-    py::object cosM =
-        mvx::call(module_global(ns, "cos_simularity"), mvx::plain_view(candObjV), refPoint, Parallel);
+    py::object cosM = mvx::call(module_global(ns, "cos_simularity"), mvx::plain_view(candObjV), refPoint, Parallel);
     static const char* const kCosErr =
         "error in anchorniche: cos_simularity must return a writeable C-contiguous float64 matrix of one row per "
         "candidate and one column per reference point.";
@@ -221,9 +220,9 @@ static void choose_in_critical_level(Levels& l, const Association& a, int needNu
     const StopCheck stop = interpreter_stop();
     const py::object picked =
         mvx::call(numpy().attr("ascontiguousarray"), py::object(l.chooseFlag[l.candMask]), "bool");
-    mvx::array_t<bool> earlier = as_array<mvx::array_t<bool>>(
-        numpy_result(picked, "numpy.ascontiguousarray", py::handle(), mvx::Use::read),
-        "numpy.ascontiguousarray's bool result");
+    mvx::array_t<bool> earlier = as_array<mvx::array_t<bool>>(numpy_result(picked, "numpy.ascontiguousarray",
+                                                                           py::handle(), mvx::Use::read),
+                                                              "numpy.ascontiguousarray's bool result");
     // the candidates of the earlier levels are the N1 marked in chooseFlag
     const size_t n = a.assocRef.size();
     if (earlier.ndim() != 1 || static_cast<size_t>(earlier.size()) != n) raise(PyExc_ValueError, kLevelsErr);

@@ -53,10 +53,10 @@ mvx::array_t<double> matmul_t(const mvx::array_t<double>& a, const mvx::array_t<
         // the callers read and write it as an n x k C-ordered matrix
         const py::object r = mvx::call(matmul, a, bt);
         const mvx::dtype f64 = mvx::dtype::of<double>();
-        return as_array<mvx::array_t<double>>(
-            numpy_result(r, "numpy.matmul", {static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k)}, mvx::Use::write,
-                         &f64),
-            "numpy.matmul's result");
+        return as_array<mvx::array_t<double>>(numpy_result(r, "numpy.matmul",
+                                                           {static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k)},
+                                                           mvx::Use::write, &f64),
+                                              "numpy.matmul's result");
     }
     mvx::array_t<double> C = empty<double>(static_cast<Py_ssize_t>(n), static_cast<Py_ssize_t>(k));
     polled_units(rows.blocks, rows.len * (per_row / kFmasPerStep + 1), stop, [&](size_t q) {

@@ -65,7 +65,7 @@ static py::object clampback(py::args args, py::kwargs kw) {
     // An object whose shape attribute does not describe its data is refused
     // before anything copies or reads it.
     mvx::array chrom = mvx::c_array(mvx::shaped_argument(OldChrom, {Nind, Lind}, PyExc_ValueError,
-                                                          "clampback: the data of OldChrom do not match their shape"));
+                                                         "clampback: the data of OldChrom do not match their shape"));
     if (!mvx::has_dtype<double>(chrom)) chrom = mvx::converted<double>(OldChrom, chrom);
     mvx::array_t<double> NewChrom = mvx::empty<double>(Nind, Lind);
     const size_t n = static_cast<size_t>(Nind), l = static_cast<size_t>(Lind);

@@ -64,8 +64,7 @@ mvx::array_t<int32_t> fitness_order(const Column& c) {
     // asked), its numbers in the machine's byte order: one order for every
     // byte order and subclass of the same values
     mvx::array a = own_view(c.FitnV, PyExc_TypeError, "FitnV_N");
-    if (byte_swapped(a) && std::strchr("iuf", a.dtype().kind()) != nullptr)
-        a = c_array(a);
+    if (byte_swapped(a) && std::strchr("iuf", a.dtype().kind()) != nullptr) a = c_array(a);
     mvx::array_t<int32_t> order(c.N);
     const char* base = static_cast<const char*>(a.data());
     const std::ptrdiff_t st = c.N > 0 ? a.strides(0) : 0;
@@ -99,9 +98,7 @@ mvx::array_t<int32_t> fitness_order(const Column& c) {
     return order;
 }
 
-mvx::array_t<double> float64_column(const Column& c) {
-    return converted<double>(c.given, c_array(c.FitnV));
-}
+mvx::array_t<double> float64_column(const Column& c) { return converted<double>(c.given, c_array(c.FitnV)); }
 
 py::object small_scheme(const Scheme& s, const py::args& args, const py::kwargs& kw) {
     const Call bound = call(s.name, args, kw);

@@ -62,8 +62,7 @@ mvx::array f64_of(const py::object& o) {
 // already is one (C-contiguous, aligned, native order; only read), else a
 // C-contiguous copy, or its float64 values for another element type.
 mvx::array float64(const py::object& ObjV) {
-    if (mvx::is_ndarray(ObjV) && mvx::has_dtype<double>(mvx::as_array(ObjV, "ObjV")))
-        return mvx::c_array<double>(ObjV);
+    if (mvx::is_ndarray(ObjV) && mvx::has_dtype<double>(mvx::as_array(ObjV, "ObjV"))) return mvx::c_array<double>(ObjV);
     return f64_of(ObjV);
 }
 
@@ -112,7 +111,8 @@ std::vector<size_t> first_occurrences(const py::object& ObjV) {
                 .first;
         }
     }
-    py::tuple t = mvx::call(mvx::numpy().attr("unique"), mvx::plain_view(ObjV), mvx::arg("return_index") = true, mvx::arg("axis") = 0);
+    py::tuple t = mvx::call(mvx::numpy().attr("unique"), mvx::plain_view(ObjV), mvx::arg("return_index") = true,
+                            mvx::arg("axis") = 0);
     // read below: C-contiguous, aligned, native (a copy of one that is not)
     mvx::array_t<int64_t, mvx::array::c_style | mvx::array::forcecast | mvx::nd::aligned> idx(t[1]);
     return std::vector<size_t>(idx.data(), idx.data() + idx.size());

@@ -111,8 +111,7 @@ static py::object matmul_t(py::args args, py::kwargs kw) {
                         mvx::req("granule")});
     const auto x = mvx::own_view<mvx::array_t<double>>(a[0], PyExc_TypeError, "a: a float64 array");
     // a matrix times its own transpose: one view of it for both
-    const auto y =
-        a[1].is(a[0]) ? x : mvx::own_view<mvx::array_t<double>>(a[1], PyExc_TypeError, "b: a float64 array");
+    const auto y = a[1].is(a[0]) ? x : mvx::own_view<mvx::array_t<double>>(a[1], PyExc_TypeError, "b: a float64 array");
     if (x.ndim() != 2 || y.ndim() != 2 || x.shape(1) != y.shape(1) || !(x.flags() & mvx::array::c_style) ||
         !(y.flags() & mvx::array::c_style))
         mvx::raise(PyExc_ValueError, "two C-contiguous matrices of as many columns");
