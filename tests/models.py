@@ -26,6 +26,7 @@ import sys
 import tempfile
 import time
 from collections import namedtuple
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 import numpy as np
@@ -197,6 +198,19 @@ def run_python(*argv, timeout=900, path=()):
     return subprocess.run([sys.executable, *argv], capture_output=True, text=True, env=child_env(path),
                           timeout=timeout)
 
+
+
+def in_batches(keys, run_batch, size):
+    """The pool and {key: the future of run_batch(its batch)} of `keys` in
+    batches of `size`, one child a core at once (shut the pool down when
+    done)."""
+    pool = ThreadPoolExecutor(len(os.sched_getaffinity(0)))
+    futures = {}
+    for k in range(0, len(keys), size):
+        batch = keys[k:k + size]
+        f = pool.submit(run_batch, batch)
+        futures.update((key, f) for key in batch)
+    return pool, futures
 
 def hooked(fn, args, action, at=None):
     """fn(*args) with `action()` run once in the middle of the call, where a

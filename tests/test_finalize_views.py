@@ -38,12 +38,11 @@ import os
 import signal
 import subprocess
 import sys
-from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import pytest
 
-from models import ROWS, child_env, under_address_sanitizer
+from models import ROWS, child_env, in_batches, under_address_sanitizer
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SANITIZED = under_address_sanitizer()
@@ -383,12 +382,7 @@ def finalized(request):
     BATCH modules a child, one child a core at once."""
     chosen = [item.callspec.params["module"] for item in request.session.items
               if item.module is request.module and hasattr(item, "callspec")]
-    pool = ThreadPoolExecutor(len(os.sched_getaffinity(0)))
-    futures = {}
-    for k in range(0, len(chosen), BATCH):
-        batch = chosen[k:k + BATCH]
-        f = pool.submit(run_batch, batch)
-        futures.update((m, f) for m in batch)
+    pool, futures = in_batches(chosen, run_batch, BATCH)
     yield futures
     pool.shutdown(wait=False, cancel_futures=True)
 

@@ -37,15 +37,13 @@ where an access out of bounds is seen whether or not it would crash), so
 that the calls stay short there.
 """
 import json
-import os
 import subprocess
 import sys
-from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
 import sweep_ctrl_c as S
-from models import under_address_sanitizer
+from models import in_batches, under_address_sanitizer
 
 SANITIZED = under_address_sanitizer()
 # seconds of wall time between two firings of the handler
@@ -338,12 +336,7 @@ def rewritten(request):
             i = S.DIMS.index(call.params["dim"])
             if i not in chosen:
                 chosen.append(i)
-    pool = ThreadPoolExecutor(len(os.sched_getaffinity(0)))
-    futures = {}
-    for k in range(0, len(chosen), BATCH):
-        batch = chosen[k:k + BATCH]
-        f = pool.submit(run_batch, batch)
-        futures.update((i, f) for i in batch)
+    pool, futures = in_batches(chosen, run_batch, BATCH)
     yield futures
     pool.shutdown(wait=False, cancel_futures=True)
 
