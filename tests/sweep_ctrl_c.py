@@ -43,7 +43,9 @@ over an argument or a matrix, a sort, a factorisation: one call that
 cannot be cut without changing its bits) may stay deaf: its row names the
 call, its own CPU time measured alone at the dimension's last size, and the
 size from which it passes DEAF (`numpy_call`), and README's list of numpy
-work left unpolled names it too.  Nothing of morvex's own is exempt.
+work left unpolled names it too.  The figures are a slow core's (about 10 G
+multiply-adds a second, one BLAS thread) with every core of the machine
+busy, over three runs.  Nothing of morvex's own is exempt.
 """
 import importlib
 import json
@@ -242,7 +244,8 @@ DIMS = [
         Dim(name, "Nsel", lambda s: (A([[1.0], [3.0], [2.0], [0.5], [2.5]]), s), 10**6),
         Dim(name, "Nsel, int population", lambda s: (2**31 - 1, s), 10**6),
         Dim(name, "rows", lambda s: (random(s, 1) + 0.5, 3), 10**6,
-            numpy_call="numpy's argmax of FitnV_N: 0.20 s at 2.56e8 rows" if name == "pickbest" else None),
+            numpy_call="numpy's argmax of FitnV_N: 0.34 s at 2.56e8 rows, past 0.5 s from about 4e8"
+            if name == "pickbest" else None),
     )],
     Dim("pickarena", "Nsel", lambda s: (A([[1.0], [3.0], [2.0], [0.5], [2.5]]), s), 10**6),
     Dim("pickarena", "Nsel, Parallel", lambda s: (5, s, 4, True), 10**6),
@@ -297,57 +300,61 @@ DIMS = [
     Dim("pairmetric", "rows", lambda s: (random(s, 3), random(s, 3)), 10**3),
     Dim("pairmetric", "objectives", lambda s: (random(100, s), random(100, s)), 10**4),
     Dim("pairmetric", "rows, cosine", lambda s: (random(s, 1000),) * 2 + ("cosine",), 500,
-        numpy_call=SELF_PRODUCT + ": 1.30 s at 8000 rows x 1000, past 0.5 s from about 5000 rows"),
+        numpy_call=SELF_PRODUCT + ": 2.7 to 3.2 s at 8000 rows x 1000, past 0.5 s from about 3300 rows"),
     Dim("pairmetric", "objectives, cosine", lambda s: (random(500, s),) * 2 + ("cosine",), 10**3,
-        numpy_call=SELF_PRODUCT + ": 1.22 s at 500 rows x 256000, past 0.5 s from about 120000 objectives"),
+        numpy_call=SELF_PRODUCT + ": 0.75 to 0.86 s at 500 rows x 64000, past 0.5 s from about 40000 objectives"),
     Dim("pairmetric", "rows of B, cosine", lambda s: (random(50, 3), random(s, 3), "cosine"), 10**4,
-        numpy_call=FEW_ROWS_PRODUCT + ": 0.79 s at 5.12e6 rows x 3, past 0.5 s from about 3e6 rows"),
+        numpy_call=FEW_ROWS_PRODUCT + ": 0.6 to 1.5 s at 2.56e6 rows x 3, 1.8 s at 5.12e6, past 0.5 s from about "
+                   "1e6 rows"),
     Dim("pairmetric", "rows, cityblock", lambda s: (random(s, 3),) * 2 + ("cityblock",), 10**3),
     Dim("anchorniche", "rows", lambda s: (random(s, 3), np.ones(s), 1, s - 1, random(10, 3)), 10**4,
         numpy_call="numpy's copy of the candidates, ObjV[candMask] (the longest of the level split's passes, one "
-                   "call each): 0.13 s at 5.12e6 rows x 3; past 0.5 s from 1.02e7 rows (0.52 s)"),
+                   "call each): 0.14 to 0.17 s at 2.56e6 rows x 3; past 0.5 s from about 8e6 rows"),
     Dim("anchorniche", "objectives", lambda s: (random(1000, s), np.ones(1000), 1, 999, random(10, s)), 10**3,
         numpy_call="numpy.linalg.det, then numpy.linalg.solve, of the M x M extreme points (an LU factorisation "
-                   "each): 1.05 s and 1.01 s at 4000 objectives; past 0.5 s from 3000 (0.49 s, 0.50 s)"),
+                   "each): 2.0 to 2.5 s each at 4000 objectives; past 0.5 s from about 2400"),
     Dim("anchorniche", "reference points", lambda s: (random(1000, 3), np.ones(1000), 1, 999, random(s, 3)), 10**3),
     Dim("anchorniche.cos_simularity", "rows", lambda s: (random(s, 1000),) * 2 + (True,), 500),
     Dim("anchorniche.cos_simularity", "objectives", lambda s: (random(500, s),) * 2 + (True,), 10**3),
     Dim("anchorniche.cos_simularity", "rows of B", lambda s: (random(50, 3), random(s, 3), True), 10**4,
-        numpy_call=FEW_ROWS_PRODUCT + ": 0.88 s at 5.12e6 rows x 3, past 0.5 s from about 2.5e6 rows"),
+        numpy_call=FEW_ROWS_PRODUCT + ": 0.6 to 1.1 s at 2.56e6 rows x 3, 1.4 to 2.2 s at 5.12e6, past 0.5 s from "
+                   "about 1e6 rows"),
     Dim("anchorguide", "rows", lambda s: (random(s, 3), random(100, 3), 2.0), 10**4),
     Dim("anchorguide", "objectives", lambda s: (random(1000, s), random(100, s), 2.0), 10**3),
     Dim("anchorguide", "reference points", lambda s: (random(1000, 3), random(s, 3), 2.0), 10**3,
-        numpy_call=SELF_PRODUCT + " (the reference vectors' cosines): 0.59 s at 8000 reference points x 3, 2.67 s "
-                   "at 16000; past 0.5 s from about 7500"),
+        numpy_call=SELF_PRODUCT + " (the reference vectors' cosines): 0.65 to 1.2 s at 8000 reference points x 3; "
+                   "past 0.5 s from about 6000"),
     Dim("anchorguide.cos_pairmetric", "rows", lambda s: (random(s, 1000),) * 2 + (True,), 500),
     Dim("anchorguide.cos_pairmetric", "objectives", lambda s: (random(500, s),) * 2 + (True,), 10**3),
     Dim("anchorguide.cos_pairmetric", "rows of B", lambda s: (random(50, 3), random(s, 3), True), 10**4,
-        numpy_call=FEW_ROWS_PRODUCT + ": 0.85 s at 5.12e6 rows x 3, past 0.5 s from about 3e6 rows"),
+        numpy_call=FEW_ROWS_PRODUCT + ": 0.6 to 1.2 s at 2.56e6 rows x 3, 1.1 to 2.0 s at 5.12e6, past 0.5 s from "
+                   "about 1e6 rows"),
     Dim("anchorguide.cos_simularity_self_and_modify_the_eye_elements", "rows", lambda s: (random(s, 1000), True), 500,
-        numpy_call=SELF_PRODUCT + ": 1.59 s at 8000 rows x 1000, past 0.5 s from about 5000 rows"),
+        numpy_call=SELF_PRODUCT + ": 2.6 to 3.0 s at 8000 rows x 1000, past 0.5 s from about 3500 rows"),
     Dim("anchorguide.cos_simularity_self_and_modify_the_eye_elements", "objectives",
         lambda s: (random(500, s), True), 10**3,
-        numpy_call=SELF_PRODUCT + ": 1.22 s at 500 rows x 256000, past 0.5 s from about 110000 objectives"),
+        numpy_call=SELF_PRODUCT + ": 0.6 to 0.8 s at 500 rows x 64000, 1.4 to 1.8 s at 128000, past 0.5 s from "
+                   "about 45000 objectives"),
 
     # decomposition
     Dim("mkutopia", "rows", lambda s: (random(s, 3), random(s, 2)), 10**5,
-        numpy_call=IDEAL_POINT + ": 0.74 s at 1.28e7 rows x 3"),
+        numpy_call=IDEAL_POINT + ": 0.77 to 1.03 s at 1.28e7 rows x 3, past 0.5 s from about 7e6"),
     Dim("mkutopia", "objectives", lambda s: (random(100, s),), 10**5,
-        numpy_call=IDEAL_POINT + ": 0.41 s at 100 rows x 3.2e6"),
+        numpy_call=IDEAL_POINT + ": 0.61 to 0.76 s at 100 rows x 3.2e6, past 0.5 s from about 2.5e6"),
     Dim("mkutopia", "CV columns", lambda s: (random(100, 3), random(100, s)), 10**5),
     Dim("weighmax", "rows", lambda s: (random(s, 3), random(s, 3), np.zeros(3)), 10**5),
     Dim("weighmax", "rows, default ideal point", lambda s: (random(s, 3), random(s, 3)), 10**5,
-        numpy_call=IDEAL_POINT + ": 0.60 s at 2.56e7 rows x 3"),
+        numpy_call=IDEAL_POINT + ": 0.87 to 1.0 s at 1.28e7 rows x 3, past 0.5 s from about 7e6"),
     Dim("weighmax", "objectives", lambda s: (random(10, s), random(10, s), np.zeros(s)), 10**5),
     Dim("weighpen", "rows", lambda s: (random(s, 3), random(s, 3), np.zeros(3)), 10**5),
     Dim("weighpen", "rows, default ideal point", lambda s: (random(s, 3), random(s, 3)), 10**5,
-        numpy_call=IDEAL_POINT + ": 0.57 s at 2.56e7 rows x 3"),
+        numpy_call=IDEAL_POINT + ": 0.80 to 0.98 s at 1.28e7 rows x 3, past 0.5 s from about 7e6"),
     Dim("weighpen", "objectives", lambda s: (random(1, s), random(3, s), np.zeros(s)), 10**5),
     Dim("weighauto", "rows", lambda s: (random(s, 10),), 10**5,
-        numpy_call=WEIGHAUTO_PASSES + ": 0.10 s at 3.2e6 rows x 10, 0.88 s on memory fresh to the VM; past 0.5 s "
-                   "from 6.4e6 rows on fresh memory (1.77 s), from 1.28e7 on memory in use (0.51 s)"),
+        numpy_call=WEIGHAUTO_PASSES + ": 0.24 to 0.29 s at 3.2e6 rows x 10, 0.88 s on memory fresh to the VM; past "
+                   "0.5 s from 6.4e6 rows"),
     Dim("weighauto", "objectives", lambda s: (random(100, s),), 10**4,
-        numpy_call=WEIGHAUTO_PASSES + ": 0.61 s to 1.7 s at 100 x 6.4e5 (the more on memory fresh to the VM), "
+        numpy_call=WEIGHAUTO_PASSES + ": 0.36 to 1.7 s at 100 x 6.4e5 (the more on memory fresh to the VM), "
                    "0.10 s at 100 x 3.2e5; past 0.5 s from 100 x 6.4e5"),
     Dim("weighauto", "CV columns", lambda s: (random(100, 2), random(100, s)), 10**4),
 

@@ -95,10 +95,13 @@ def test_blocks_give_the_whole_products_bits():
 # cut: (call, shapes of the arguments, numpy calls of the product).  1500 x
 # 20000 against 1500 x 20000 was cut by the result's columns once, which gave
 # another last bit in thousands of entries; it is cut by rows now (31 blocks
-# of 48 rows, the last of 60).  Few rows against many, once cut by columns,
-# and a matrix against itself are numpy's one call.
+# of 48 rows, the last of 60).  1000 x 9000 against 100 x 9000 (1.3 G
+# multiply-adds with its entries) is cut too: 10 blocks of 96 rows, the last
+# of 136.  Few rows against many, once cut by columns, and a matrix against
+# itself are numpy's one call.
 COSINE = [
     ("anchorniche.cos_simularity", "A, B, False", [(1500, 20000), (1500, 20000)], 31),
+    ("anchorguide.cos_pairmetric", "A, B, False", [(1000, 9000), (100, 9000)], 10),
     ("anchorguide.cos_pairmetric", "A, B, False", [(1500, 20000), (1500, 20000)], 31),
     ("anchorniche.cos_simularity", "A, B, False", [(60, 1000), (20000, 1000)], 1),
     ("pairmetric.pairmetric", "A, A, 'cosine_similarity'", [(1500, 20000)], 1),

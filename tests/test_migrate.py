@@ -164,9 +164,9 @@ def distinct_fitness(kind, n, seed):
 
 @pytest.mark.parametrize("kind,select,replacement", [("float", 1, 2), (np.int64, 0, 2), (np.int32, 1, 0)])
 def test_large_fitness_columns_rank_as_numpys_argsort(kind, select, replacement):
-    """Populations beyond 2^20 members are ranked in the module when their values are distinct
+    """Populations beyond 2^19 members are ranked in the module when their values are distinct
     (the second) and by numpy where two tie (the third): both as numpy's argsort ranks them."""
-    sizes = [3, 2**20 + 5, 2**20 + 1]
+    sizes = [3, 2**19 + 5, 2**19 + 1]
     f = [distinct_fitness(kind, n, n) for n in sizes]
     f[2][3] = f[2][1]
     np.random.seed(1)

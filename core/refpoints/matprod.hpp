@@ -42,13 +42,18 @@
 namespace mvx {
 
 struct ProductCut {
-    // Up to here one call: about a tenth of a second of a core.
-    size_t whole_fmas = size_t(1) << 32;
-    // A block: a quarter of that (half to one and a half of it), so that
-    // one block with its fresh memory stays well inside the half second of
-    // CPU that Ctrl-C may wait on a busy host.  OpenBLAS packs b anew for
-    // each block, which a smaller block pays for in speed.
-    size_t block_fmas = size_t(1) << 30;
+    // Up to here one call: at most about a tenth of a second of CPU on a slow
+    // core of about 10 G multiply-adds a second, with every core of the
+    // machine busy (one BLAS thread): 0.04 to 0.08 s measured for products
+    // of this weight, 100 x 51000 against 100 x 51000 (nearly all
+    // multiply-adds) and 1000 x 1250 against 100 x 1250.
+    size_t whole_fmas = size_t(1) << 29;
+    // A block: a quarter of that (half to one and a half of it, at most a
+    // few hundredths of a second of such a core), so that one block with its
+    // fresh memory stays far inside the half second of CPU that Ctrl-C may
+    // wait on a busy host.  OpenBLAS packs b anew for each block, which a
+    // smaller block pays for in speed.
+    size_t block_fmas = size_t(1) << 27;
     size_t granule = 48;
 };
 

@@ -264,9 +264,11 @@ static bool distinct_ranks(const mvx::array& col, std::vector<int64_t>& rank, co
     return true;
 }
 
-// The most members whose ranks numpy's argsort makes (a few hundredths of a
-// second of CPU between two polls); a larger population is sorted here.
-constexpr Py_ssize_t kNumpySortMax = Py_ssize_t(1) << 20;
+// The most members whose ranks numpy's argsort makes: at most about a
+// twentieth of a second of CPU between two polls on a slow, busy core
+// (0.05 to 0.06 s measured for 2^19 distinct doubles with every core busy,
+// 0.15 s for 2^20); a larger population is sorted here.
+constexpr Py_ssize_t kNumpySortMax = Py_ssize_t(1) << 19;
 
 // distinct_ranks for a column numpy would sort by value (a plain ndarray of
 // float64, int64 or int32) of more than kNumpySortMax members.
