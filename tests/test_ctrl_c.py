@@ -18,6 +18,9 @@ import collections, importlib, itertools, signal, sys, threading, time
 import numpy as np
 from models import CLOCK_THREAD_CPUTIME_ID, cpu_timer
 
+# Ctrl-C raises KeyboardInterrupt, also where the run was started with
+# SIGINT ignored (a background job of a shell without job control)
+signal.signal(signal.SIGINT, signal.default_int_handler)
 name, setup, args = sys.argv[1:4]
 exec(setup)
 fn = getattr(importlib.import_module("morvex.core." + name), name)
@@ -95,6 +98,7 @@ from morvex.core.migrate import migrate
 
 s = (1 << 20) + 10
 fired = []
+signal.signal(signal.SIGINT, signal.default_int_handler)  # as in ONE_THREAD
 
 
 def tracer(frame, event, arg):
