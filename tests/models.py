@@ -179,13 +179,24 @@ def numpy_draws(call):
 
 # --------------------------------------------------------- child process --
 
+def environ_copy():
+    """os.environ as a dict.  A pool's thread may copy it while pytest's main
+    thread sets or deletes PYTEST_CURRENT_TEST, going from one test to the
+    next: a copy that met such a change is taken again."""
+    while True:
+        try:
+            return dict(os.environ)
+        except (KeyError, RuntimeError):
+            pass
+
+
 def child_env(path=()):
     """The environment of a child process: morvex imported from where this
     process imports it (the folders in `path` come first on PYTHONPATH),
     charts drawn headless."""
     import morvex
 
-    env = dict(os.environ, MPLBACKEND="Agg")
+    env = dict(environ_copy(), MPLBACKEND="Agg")
     env["PYTHONPATH"] = os.pathsep.join([*path, os.path.dirname(os.path.dirname(morvex.__file__))])
     return env
 
