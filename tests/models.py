@@ -196,7 +196,8 @@ def child_env(path=()):
     charts drawn headless."""
     import morvex
 
-    env = dict(environ_copy(), MPLBACKEND="Agg")
+    env = environ_copy()
+    env["MPLBACKEND"] = "Agg"
     env["PYTHONPATH"] = os.pathsep.join([*path, os.path.dirname(os.path.dirname(morvex.__file__))])
     return env
 
